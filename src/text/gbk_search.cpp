@@ -1,0 +1,124 @@
+#include "text/gbk_search.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace picmove::text {
+namespace {
+
+unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+bool same_folded(const char* a, std::string_view b) {
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <typename Find>
+std::string replace_with(std::string_view text, std::string_view pattern,
+                         std::string_view replacement, Find find_next) {
+    if (pattern.empty()) {
+        return std::string(text);
+    }
+    std::string out;
+    std::size_t done = 0;
+    std::size_t at = find_next(text, pattern, 0);
+    if (at == std::string_view::npos) {
+        return std::string(text);
+    }
+    out.reserve(text.size());
+    while (at != std::string_view::npos) {
+        out.append(text.substr(done, at - done));
+        out.append(replacement);
+        done = at + pattern.size();
+        at = find_next(text, pattern, done);
+    }
+    out.append(text.substr(done));
+    return out;
+}
+
+}  // namespace
+
+bool is_char_start(std::string_view text, std::size_t pos) {
+    // A byte outside the lead-byte range always ends a character, so the run of lead-range
+    // bytes right before pos pairs up from its start: pos starts a character when that run is
+    // even. This keeps the check local instead of scanning from the start of the text.
+    std::size_t run = 0;
+    while (run < pos && is_gbk_lead_byte(static_cast<unsigned char>(text[pos - run - 1]))) {
+        ++run;
+    }
+    return run % 2 == 0;
+}
+
+std::size_t find_text(std::string_view text, std::string_view pattern, std::size_t from) {
+    if (from > text.size()) {
+        return std::string_view::npos;
+    }
+    if (pattern.empty()) {
+        return from;
+    }
+    for (std::size_t at = text.find(pattern, from); at != std::string_view::npos;
+         at = text.find(pattern, at + 1)) {
+        if (is_char_start(text, at)) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::size_t find_text_folded(std::string_view text, std::string_view pattern, std::size_t from) {
+    if (from > text.size()) {
+        return std::string_view::npos;
+    }
+    if (pattern.empty()) {
+        return from;
+    }
+    if (pattern.size() > text.size()) {
+        return std::string_view::npos;
+    }
+    const unsigned char first = fold(static_cast<unsigned char>(pattern[0]));
+    const std::size_t last = text.size() - pattern.size();
+    for (std::size_t at = from; at <= last; ++at) {
+        if (fold(static_cast<unsigned char>(text[at])) == first &&
+            same_folded(text.data() + at, pattern) && is_char_start(text, at)) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool contains(std::string_view text, std::string_view pattern) {
+    return find_text(text, pattern) != std::string_view::npos;
+}
+
+std::string replace_all(std::string_view text, std::string_view pattern,
+                        std::string_view replacement) {
+    return replace_with(text, pattern, replacement,
+                        [](std::string_view t, std::string_view p, std::size_t from) {
+                            return find_text(t, p, from);
+                        });
+}
+
+std::string replace_all_folded(std::string_view text, std::string_view pattern,
+                               std::string_view replacement) {
+    return replace_with(text, pattern, replacement,
+                        [](std::string_view t, std::string_view p, std::size_t from) {
+                            return find_text_folded(t, p, from);
+                        });
+}
+
+std::string fold_case(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](char c) { return static_cast<char>(fold(static_cast<unsigned char>(c))); });
+    return out;
+}
+
+bool equals_folded(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && same_folded(a.data(), b);
+}
+
+}  // namespace picmove::text

@@ -1,0 +1,33 @@
+#pragma once
+
+// The timestamp text that starts every log line, and the log sink through which the core writes
+// log lines without knowing where they go.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace picmove::text {
+
+struct LocalTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+
+LocalTime current_local_time();
+
+// "2026年12月14日9时5分" style, UTF-8: the date always, then the time down to its last non-zero
+// part.
+std::string timestamp_text(const LocalTime& time);
+
+// A log message (UTF-8, with its own leading spaces and closing "\r\n") after the timestamp.
+std::string log_line(const LocalTime& time, std::string_view message);
+
+// Receives log messages without timestamp; the receiver adds it when it writes the line.
+using LogSink = std::function<void(std::string_view message)>;
+
+}  // namespace picmove::text

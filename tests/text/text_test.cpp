@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "text/base64.h"
+#include "text/encoding.h"
+#include "text/gbk_search.h"
+#include "text/md5.h"
+#include "text/text_pieces.h"
+#include "text/timestamp.h"
+
+namespace picmove::text {
+namespace {
+
+constexpr auto npos = std::string::npos;
+
+// "乗" (81 5C) and "亅" (81 7C) end in "\" and "|"; "丂" (81 40) ends in "@".
+const std::string kBackslashChar = "\x81\x5C";
+const std::string kBarChar = "\x81\x7C";
+
+TEST(GbkSearch, NeverMatchesOnSecondByte) {
+    struct Case {
+        std::string text, pattern;
+        std::size_t from, expected;
+    };
+    const std::vector<Case> cases = {
+        {"a" + kBarChar + "|b", "|", 0, 3},
+        {kBackslashChar + "\\", "\\", 0, 2},
+        {kBackslashChar, "\\", 0, npos},
+        {"\x81\x81\x81\x7C|", "|", 0, 4},
+        {"\x81\x81\x81\x7C|", "\x7C|", 0, npos},
+        {"\x81\x81\x81\x81\x7C|", "\x7C|", 0, 4},
+        {"abcabc", "bc", 2, 4},
+        {"abc", "", 3, 3},
+        {"abc", "x", 9, npos},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(find_text(c.text, c.pattern, c.from), c.expected) << c.text << " / " << c.pattern;
+    }
+}
+
+TEST(GbkSearch, FoldedFindIgnoresOnlyAsciiLetterCase) {
+    EXPECT_EQ(find_text_folded("x_.WEBP", "_.webp"), 1u);
+    EXPECT_EQ(find_text_folded("\xC1\xC2", "\xE1\xE2"), npos);  // high bytes are not folded
+    EXPECT_EQ(find_text_folded("\x81Zz", "z"), 2u);              // "\x81Z" is one character
+    EXPECT_EQ(find_text_folded("ab", "abc"), npos);
+}
+
+TEST(GbkSearch, ReplaceAll) {
+    EXPECT_EQ(replace_all("a.jpg a.jpg", "a.jpg", "b"), "b b");
+    EXPECT_EQ(replace_all("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(replace_all(kBackslashChar + "\\", "\\", "/"), kBackslashChar + "/");
+    EXPECT_EQ(replace_all("abc", "", "x"), "abc");
+    EXPECT_EQ(replace_all_folded("\" HTTP \" http", "\" http", "\"http"), "\"http \"http");
+    EXPECT_EQ(replace_all_folded("X_.WebP_.webp", "_.webp", ""), "X");
+}
+
+TEST(TextPieces, SplitKeepsInnerEmptyPiecesAndDropsEmptyLast) {
+    using Pieces = std::vector<std::string>;
+    EXPECT_EQ(split("a.b.c", "."), (Pieces{"a", "b", "c"}));
+    EXPECT_EQ(split("a.b.", "."), (Pieces{"a", "b"}));
+    EXPECT_EQ(split(".a..b", "."), (Pieces{"", "a", "", "b"}));
+    EXPECT_EQ(split("", "."), Pieces{});
+    EXPECT_EQ(split("\x81.x", "."), Pieces{"\x81.x"});
+}
+
+TEST(TextPieces, TrimRemovesAsciiAndFullWidthSpaces) {
+    EXPECT_EQ(trim_spaces("  \xA1\xA1 a b \xA1\xA1 "), "a b");
+    EXPECT_EQ(trim_spaces("\xA1\xA1"), "");
+    // "\xB0\xA1" is one character ending in A1: the A1 A1 at the end is not a full-width space.
+    EXPECT_EQ(trim_spaces("\xB0\xA1\xA1"), "\xB0\xA1\xA1");
+}
+
+TEST(TextPieces, TextBetweenAndAfterLast) {
+    EXPECT_EQ(text_between("x[a]b[c]", "[", "]"), "a");
+    EXPECT_EQ(text_between("x[a", "[", "]"), "");
+    EXPECT_EQ(text_between("x[a", "[", ""), "a");
+    EXPECT_EQ(text_between("xa]", "[", "]"), "");
+    EXPECT_EQ(text_after_last("a/b/c", "/"), "c");
+    EXPECT_EQ(text_after_last("abc", "/"), "");
+    EXPECT_EQ(all_texts_between("<a> 1 </a><a></a><a>2</a><a>3", "<a>", "</a>"),
+              (std::vector<std::string>{"1", "2"}));
+}
+
+TEST(Encoding, RoundTripsAndMarksWhatGbkCannotHold) {
+    const std::string utf8 = "图片搬家 abc";
+    const std::string gbk = utf8_to_gbk(utf8);
+    EXPECT_EQ(gbk, "\xCD\xBC\xC6\xAC\xB0\xE1\xBC\xD2 abc");
+    EXPECT_EQ(gbk_to_utf8(gbk), utf8);
+    EXPECT_EQ(utf16le_to_gbk(gbk_to_utf16le(gbk)), gbk);
+    EXPECT_EQ(utf16le_to_utf8(utf8_to_utf16le(utf8)), utf8);
+    EXPECT_EQ(utf8_to_gbk("a😀b"), "a?b");
+    EXPECT_EQ(utf8_to_gbk("a\xFF" "b"), "a?b");
+    EXPECT_EQ(utf16le_to_gbk(std::string("a\0\x3D\xD8\x00\xDE" "b\0", 8)), "a?b");
+    EXPECT_EQ(gbk_to_utf8(kBarChar), "亅");
+    EXPECT_EQ(gbk_to_utf8(""), "");
+}
+
+TEST(Base64, EncodesAndDecodesAsTheAssistantDoes) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+        {"\xE5\x9B\xBE", "5Zu+"},
+    };
+    for (const auto& [plain, encoded] : cases) {
+        EXPECT_EQ(base64_encode(plain), encoded);
+        EXPECT_EQ(base64_decode(encoded), plain);
+    }
+    EXPECT_EQ(base64_decode(base64_encode(std::string("a\0b", 3))), "ab");
+}
+
+TEST(Base64, WellFormedness) {
+    EXPECT_TRUE(is_well_formed_base64("Zm9v"));
+    EXPECT_TRUE(is_well_formed_base64("Zg=="));
+    EXPECT_FALSE(is_well_formed_base64(""));
+    EXPECT_FALSE(is_well_formed_base64("Zm9"));
+    EXPECT_FALSE(is_well_formed_base64("Z=9v"));
+    EXPECT_FALSE(is_well_formed_base64("Z==="));
+    EXPECT_FALSE(is_well_formed_base64("Zm9v\nZm9v"));
+}
+
+TEST(Md5, LowerCaseHex) {
+    EXPECT_EQ(md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(md5_hex("http://a.com/x.jpg").size(), 32u);
+}
+
+TEST(Timestamp, ShowsTimeDownToItsLastNonZeroPart) {
+    struct Case {
+        LocalTime time;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{2026, 1, 2, 0, 0, 0}, "2026年1月2日"},
+        {{2026, 1, 2, 9, 5, 0}, "2026年1月2日9时5分"},
+        {{2026, 1, 2, 9, 0, 0}, "2026年1月2日9时"},
+        {{2026, 12, 31, 0, 0, 7}, "2026年12月31日0时0分7秒"},
+        {{2026, 12, 31, 23, 0, 7}, "2026年12月31日23时0分7秒"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(timestamp_text(c.time), c.expected);
+    }
+    EXPECT_EQ(log_line({2026, 1, 2, 0, 0, 0}, "  x\r\n"), "2026年1月2日  x\r\n");
+}
+
+}  // namespace
+}  // namespace picmove::text
