@@ -101,15 +101,17 @@ std::string convert(std::string_view in, Source source, const char* from, const 
 
 }  // namespace
 
-std::string gbk_to_utf8(std::string_view gbk) { return convert(gbk, Source::gbk, "CP936", "UTF-8"); }
+std::string gbk_to_utf8(std::string_view gbk) {
+    return convert(gbk, Source::gbk, "CP936", "UTF-8");
+}
 
 std::string utf8_to_gbk(std::string_view utf8) {
     return convert(utf8, Source::utf8, "UTF-8", "CP936");
 }
 
 std::string utf16le_to_gbk(std::string_view utf16le) {
-    return convert(utf16le.substr(0, utf16le.size() & ~std::size_t{1}), Source::utf16le,
-                   "UTF-16LE", "CP936");
+    return convert(utf16le.substr(0, utf16le.size() & ~std::size_t{1}), Source::utf16le, "UTF-16LE",
+                   "CP936");
 }
 
 std::string gbk_to_utf16le(std::string_view gbk) {
@@ -121,8 +123,8 @@ std::string utf8_to_utf16le(std::string_view utf8) {
 }
 
 std::string utf16le_to_utf8(std::string_view utf16le) {
-    return convert(utf16le.substr(0, utf16le.size() & ~std::size_t{1}), Source::utf16le,
-                   "UTF-16LE", "UTF-8");
+    return convert(utf16le.substr(0, utf16le.size() & ~std::size_t{1}), Source::utf16le, "UTF-16LE",
+                   "UTF-8");
 }
 
 }  // namespace picmove::text

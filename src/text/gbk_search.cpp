@@ -6,7 +6,9 @@
 namespace picmove::text {
 namespace {
 
-unsigned char fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+unsigned char fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 bool same_folded(const char* a, std::string_view b) {
     for (std::size_t i = 0; i < b.size(); ++i) {

@@ -10,7 +10,9 @@
 
 namespace picmove::text {
 
-inline bool is_gbk_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool is_gbk_lead_byte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
+}
 
 // True when pos is the first byte of a character (or the end of the text).
 bool is_char_start(std::string_view text, std::size_t pos);
@@ -23,7 +25,8 @@ std::size_t find_text_folded(std::string_view text, std::string_view pattern, st
 bool contains(std::string_view text, std::string_view pattern);
 
 // Every non-overlapping occurrence, left to right, replaced by the replacement.
-std::string replace_all(std::string_view text, std::string_view pattern, std::string_view replacement);
+std::string replace_all(std::string_view text, std::string_view pattern,
+                        std::string_view replacement);
 std::string replace_all_folded(std::string_view text, std::string_view pattern,
                                std::string_view replacement);
 

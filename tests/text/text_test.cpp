@@ -43,7 +43,7 @@ TEST(GbkSearch, NeverMatchesOnSecondByte) {
 TEST(GbkSearch, FoldedFindIgnoresOnlyAsciiLetterCase) {
     EXPECT_EQ(find_text_folded("x_.WEBP", "_.webp"), 1u);
     EXPECT_EQ(find_text_folded("\xC1\xC2", "\xE1\xE2"), npos);  // high bytes are not folded
-    EXPECT_EQ(find_text_folded("\x81Zz", "z"), 2u);              // "\x81Z" is one character
+    EXPECT_EQ(find_text_folded("\x81Zz", "z"), 2u);             // "\x81Z" is one character
     EXPECT_EQ(find_text_folded("ab", "abc"), npos);
 }
 
@@ -91,16 +91,21 @@ TEST(Encoding, RoundTripsAndMarksWhatGbkCannotHold) {
     EXPECT_EQ(utf16le_to_gbk(gbk_to_utf16le(gbk)), gbk);
     EXPECT_EQ(utf16le_to_utf8(utf8_to_utf16le(utf8)), utf8);
     EXPECT_EQ(utf8_to_gbk("a😀b"), "a?b");
-    EXPECT_EQ(utf8_to_gbk("a\xFF" "b"), "a?b");
-    EXPECT_EQ(utf16le_to_gbk(std::string("a\0\x3D\xD8\x00\xDE" "b\0", 8)), "a?b");
+    EXPECT_EQ(utf8_to_gbk("a\xFF"
+                          "b"),
+              "a?b");
+    EXPECT_EQ(utf16le_to_gbk(std::string("a\0\x3D\xD8\x00\xDE"
+                                         "b\0",
+                                         8)),
+              "a?b");
     EXPECT_EQ(gbk_to_utf8(kBarChar), "亅");
     EXPECT_EQ(gbk_to_utf8(""), "");
 }
 
 TEST(Base64, EncodesAndDecodesAsTheAssistantDoes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-        {"\xE5\x9B\xBE", "5Zu+"},
+        {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
+        {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"\xE5\x9B\xBE", "5Zu+"},
     };
     for (const auto& [plain, encoded] : cases) {
         EXPECT_EQ(base64_encode(plain), encoded);

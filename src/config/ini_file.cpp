@@ -1,0 +1,165 @@
+#include "config/ini_file.h"
+
+#include <fstream>
+#include <system_error>
+
+#include "text/gbk_search.h"
+
+namespace picmove::config {
+namespace {
+
+std::string_view trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = s.find_last_not_of(" \t");
+    return s.substr(first, last - first + 1);
+}
+
+// The section name of a "[name]" line, or nullopt for any other line.
+std::optional<std::string_view> section_name(std::string_view line) {
+    const std::string_view t = trim(line);
+    if (t.size() < 2 || t.front() != '[') {
+        return std::nullopt;
+    }
+    const auto close = t.find(']');
+    if (close == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return trim(t.substr(1, close - 1));
+}
+
+// The key name of a "key=value" line, or nullopt.
+std::optional<std::string_view> key_name(std::string_view line) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() == ';') {
+        return std::nullopt;
+    }
+    return trim(line.substr(0, equals));
+}
+
+struct Place {
+    std::optional<std::size_t> section;  // line of the section header
+    std::optional<std::size_t> key;      // line of the key
+    std::size_t section_end = 0;         // line after the section's last non-empty line
+};
+
+Place find_place(const std::vector<std::string>& lines, std::string_view section,
+                 std::string_view key) {
+    Place place;
+    bool inside = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (const auto name = section_name(lines[i])) {
+            if (inside) {
+                break;
+            }
+            inside = text::equals_folded(*name, section);
+            if (inside) {
+                place.section = i;
+                place.section_end = i + 1;
+            }
+            continue;
+        }
+        if (!inside) {
+            continue;
+        }
+        if (!trim(lines[i]).empty()) {
+            place.section_end = i + 1;
+        }
+        const auto name = key_name(lines[i]);
+        if (name && text::equals_folded(*name, key)) {
+            place.key = i;
+            return place;
+        }
+    }
+    return place;
+}
+
+}  // namespace
+
+std::optional<IniFile> IniFile::load(const std::filesystem::path& path) {
+    IniFile ini;
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return ini;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (file.bad()) {
+        return std::nullopt;
+    }
+    if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) {
+        ini.line_end_ = "\n";
+    }
+    std::size_t start = 0;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string::npos) {
+            end = content.size();
+        }
+        std::string line = content.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        ini.lines_.push_back(std::move(line));
+        start = end + 1;
+    }
+    return ini;
+}
+
+std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
+    const Place place = find_place(lines_, section, key);
+    if (!place.key) {
+        return std::nullopt;
+    }
+    const std::string& line = lines_[*place.key];
+    std::string_view v = trim(std::string_view(line).substr(line.find('=') + 1));
+    if (v.size() >= 2 &&
+        ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\''))) {
+        v = v.substr(1, v.size() - 2);
+    }
+    return std::string(v);
+}
+
+void IniFile::set_value(std::string_view section, std::string_view key, std::string_view value) {
+    std::string line = std::string(key) + "=" + std::string(value);
+    const Place place = find_place(lines_, section, key);
+    if (place.key) {
+        lines_[*place.key] = std::move(line);
+    } else if (place.section) {
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place.section_end),
+                      std::move(line));
+    } else {
+        lines_.push_back("[" + std::string(section) + "]");
+        lines_.push_back(std::move(line));
+    }
+}
+
+bool IniFile::save(const std::filesystem::path& path, std::string* error) const {
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), ec);
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    for (const auto& line : lines_) {
+        file << line << line_end_;
+    }
+    file.flush();
+    if (!file) {
+        if (error != nullptr) {
+            *error = ec ? ec.message() : std::string("write failed");
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace picmove::config

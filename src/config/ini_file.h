@@ -1,0 +1,38 @@
+#pragma once
+
+// An options file with the semantics sellers' old options files were written with: section and key
+// names compare without letter case, values are GBK bytes, and every line that is not a key being
+// written stays exactly as it was.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace picmove::config {
+
+class IniFile {
+  public:
+    // A missing file gives an empty one; nullopt only when the file exists but cannot be read.
+    static std::optional<IniFile> load(const std::filesystem::path& path);
+
+    // The value with surrounding spaces removed, and one pair of enclosing quotes; nullopt when
+    // the section or key is absent.
+    std::optional<std::string> value(std::string_view section, std::string_view key) const;
+
+    // Replaces the key's value in place, or adds the key at the end of its section, or adds the
+    // section at the end of the file.
+    void set_value(std::string_view section, std::string_view key, std::string_view value);
+
+    // Writes the file (creating its folder); false with the reason in error when it cannot.
+    bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
+
+    const std::vector<std::string>& lines() const { return lines_; }
+
+  private:
+    std::vector<std::string> lines_;
+    std::string line_end_ = "\r\n";
+};
+
+}  // namespace picmove::config

@@ -1,0 +1,122 @@
+#include "package/package_listing.h"
+
+#include <boost/regex.hpp>
+#include <exception>
+#include <unordered_set>
+
+#include "package/package_file.h"
+#include "package/tmall536.h"
+#include "text/encoding.h"
+#include "text/gbk_search.h"
+
+namespace picmove::package {
+namespace {
+
+void skip_rule_line(const text::LogSink& log, std::size_t number, const char* reason) {
+    log("  第" + std::to_string(number) + "条提取规则无法使用，已跳过：" +
+        text::gbk_to_utf8(reason) + "\r\n");
+}
+
+bool is_dropped_candidate(std::string_view candidate) {
+    return candidate.empty() || text::contains(candidate, "href") ||
+           text::contains(candidate, "item.tao");
+}
+
+}  // namespace
+
+std::string prepare_package_text(std::string text, const ListingSwitches& switches,
+                                 const text::LogSink& log) {
+    // Some exports put a space between the opening quote and the address.
+    if (text::contains(text, "\" http")) {
+        log("  发现特殊代码，正在预处理……\r\n");
+        text = text::replace_all_folded(text, "\" http", "\"http");
+        log("  预处理完毕……\r\n");
+    }
+    if (switches.tmall536) {
+        decode_tmall536_cells(text, log);
+    }
+    return text::replace_all_folded(text, "_.webp", "");
+}
+
+std::vector<std::string> match_rules(std::string_view text,
+                                     const std::vector<std::string>& rule_patterns,
+                                     const ListingSwitches& switches, const text::LogSink& log) {
+    std::vector<std::string> rows;
+    const std::size_t rule_count = rule_patterns.size();
+    for (std::size_t i = 0; i < rule_count; ++i) {
+        // The last rule finds the marketplace's own pictures; it runs only when protected
+        // pictures are to be handled.
+        if (i + 1 == rule_count && !switches.protected_pictures) {
+            break;
+        }
+        std::vector<std::string> found;
+        try {
+            const boost::regex rule(rule_patterns[i], boost::regex::perl | boost::regex::icase);
+            const boost::cregex_iterator end;
+            for (boost::cregex_iterator match(text.data(), text.data() + text.size(), rule);
+                 match != end; ++match) {
+                std::string candidate = (*match)[1].str();
+                if (is_dropped_candidate(candidate)) {
+                    continue;
+                }
+                if (switches.tmall536) {
+                    std::erase(candidate, '\\');
+                }
+                if (text::contains(candidate, "|")) {
+                    candidate.insert(0, 1, '#');
+                }
+                found.push_back(std::move(candidate));
+            }
+        } catch (const std::exception& error) {
+            skip_rule_line(log, i + 1, error.what());
+            continue;
+        }
+        rows.insert(rows.end(), std::make_move_iterator(found.begin()),
+                    std::make_move_iterator(found.end()));
+    }
+    return rows;
+}
+
+void remove_duplicate_rows(std::vector<std::string>& rows) {
+    std::vector<bool> first(rows.size(), false);
+    {
+        std::unordered_set<std::string_view> seen;
+        seen.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            first[i] = seen.insert(rows[i]).second;
+        }
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (first[i]) {
+            if (kept != i) {
+                rows[kept] = std::move(rows[i]);
+            }
+            ++kept;
+        }
+    }
+    rows.resize(kept);
+}
+
+ListingResult list_package(const std::filesystem::path& path,
+                           const std::vector<std::string>& rule_patterns,
+                           const ListingSwitches& switches, const text::LogSink& log,
+                           AddressList& list) {
+    ListingResult result;
+    list.clear();
+    log("  开始提取待处理图片地址……\r\n");
+    const std::optional<std::string> bytes = read_package_bytes(path);
+    result.package_read = bytes.has_value();
+    if (bytes) {
+        result.package_text = prepare_package_text(package_text_from_bytes(*bytes), switches, log);
+    }
+    std::vector<std::string> rows = match_rules(result.package_text, rule_patterns, switches, log);
+    remove_duplicate_rows(rows);
+    list.append_rows(rows);
+    result.row_count = list.row_count();
+    log("  读取成功，成功提取了：  " + std::to_string(result.row_count) +
+        "  张不重复待处理图片\r\n");
+    return result;
+}
+
+}  // namespace picmove::package
