@@ -1,0 +1,17 @@
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_list.h"
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "list") {
+        return picmove::cli::run_list(args, std::cout, std::cerr);
+    }
+    std::cerr << picmove::cli::kListUsage;
+    return command.empty() || command == "--help" ? 0 : 1;
+}

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "service/rule_list.h"
+#include "support/package_generator.h"
+#include "text/encoding.h"
+#include "text/gbk_search.h"
+
+namespace picmove {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliListTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("picmove_cli_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        package_ = testing::generate_package(dir_, "shop", {.items = 40, .seed = 11});
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::string read(const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str();
+    }
+
+    CliRun run(const std::string& arguments) {
+        const fs::path out = dir_ / "out.txt";
+        const fs::path err = dir_ / "err.txt";
+        const std::string command = std::string("'") + PICMOVE_CLI + "' " + arguments + " >'" +
+                                    out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+    }
+
+    std::string expected_output(bool protected_pictures) const {
+        std::string output;
+        for (const auto& row : testing::expected_rows(package_.planted, protected_pictures)) {
+            output += text::gbk_to_utf8(row) + "\n";
+        }
+        return output;
+    }
+
+    std::string quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
+
+    fs::path dir_;
+    testing::GeneratedPackage package_;
+};
+
+TEST_F(CliListTest, ListsRowsOnStdoutAndLogLinesOnStderr) {
+    const CliRun plain = run("list " + quoted(package_.package));
+    EXPECT_EQ(plain.exit_code, 0);
+    EXPECT_EQ(plain.out, expected_output(false));
+    EXPECT_NE(plain.err.find("  开始提取待处理图片地址……\r\n"), std::string::npos);
+    EXPECT_NE(plain.err.find("张不重复待处理图片\r\n"), std::string::npos);
+
+    EXPECT_EQ(run("list --protected " + quoted(package_.package)).out, expected_output(true));
+}
+
+TEST_F(CliListTest, OptionsFileAndRuleFileCount) {
+    const fs::path options = dir_ / "options.ini";
+    std::ofstream(options, std::ios::binary) << "[DL_PIC]\r\nqchd=1\r\ntmsj=0\r\n";
+    const CliRun with_options =
+        run("list " + quoted(package_.package) + " --options " + quoted(options));
+    EXPECT_EQ(with_options.exit_code, 0);
+    EXPECT_EQ(with_options.out, expected_output(true));
+
+    const fs::path rules = dir_ / "rules.txt";
+    std::ofstream(rules, std::ios::binary)
+        << service::encode_rule_list({R"(src="(["']http[^"]+?\.png))", "unused"});
+    const CliRun with_rules = run("list " + quoted(package_.package) + " --rules " + quoted(rules));
+    EXPECT_EQ(with_rules.exit_code, 0);
+    EXPECT_FALSE(with_rules.out.empty());
+    std::istringstream lines(with_rules.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(text::fold_case(line).ends_with(".png")) << line;
+    }
+}
+
+TEST_F(CliListTest, UnreadablePackageAndBadArguments) {
+    const CliRun missing = run("list " + quoted(dir_ / "missing.csv"));
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_TRUE(missing.out.empty());
+    EXPECT_NE(missing.err.find("missing.csv"), std::string::npos);
+
+    EXPECT_EQ(run("list " + quoted(dir_)).exit_code, 2);
+    EXPECT_EQ(run("list").exit_code, 1);
+    EXPECT_EQ(run("list " + quoted(package_.package) + " --rules").exit_code, 1);
+    EXPECT_EQ(run("list " + quoted(package_.package) + " --bogus").exit_code, 1);
+}
+
+}  // namespace
+}  // namespace picmove

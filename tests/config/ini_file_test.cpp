@@ -1,0 +1,75 @@
+#include "config/ini_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace picmove::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+class IniFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("picmove_ini_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path write(const std::string& content) {
+        const fs::path path = dir_ / "options.ini";
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+    static std::string read(const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str();
+    }
+    fs::path dir_;
+};
+
+TEST_F(IniFileTest, ReadsWithoutLetterCaseAndTrimsValues) {
+    const auto ini = IniFile::load(
+        write("; seller notes\r\n[dl_pic]\r\n Fall = 2 \r\nqcllr=\"http://x.cn/?a=b\"\r\n"
+              "[PR_INFO]\r\nbackups=\xD5\xE6\r\n"));
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(ini->value("DL_PIC", "fall"), "2");
+    EXPECT_EQ(ini->value("DL_PIC", "qcllr"), "http://x.cn/?a=b");
+    EXPECT_EQ(ini->value("PR_INFO", "backups"), "\xD5\xE6");  // "真" in GBK
+    EXPECT_EQ(ini->value("PR_INFO", "fall"), std::nullopt);
+    EXPECT_EQ(ini->value("NONE", "fall"), std::nullopt);
+}
+
+TEST_F(IniFileTest, WritesInPlaceAndKeepsEverythingElse) {
+    const fs::path path = write("; seller notes\r\n[DL_PIC]\r\nfall=2\r\n\r\n[OTHER]\r\nx=1\r\n");
+    auto ini = IniFile::load(path);
+    ASSERT_TRUE(ini);
+    ini->set_value("DL_PIC", "FALL", "3");
+    ini->set_value("DL_PIC", "qcl", "1");
+    ini->set_value("PR_INFO", "backups", "\xBC\xD9");
+    ASSERT_TRUE(ini->save(path));
+    EXPECT_EQ(read(path),
+              "; seller notes\r\n[DL_PIC]\r\nFALL=3\r\nqcl=1\r\n\r\n[OTHER]\r\nx=1\r\n"
+              "[PR_INFO]\r\nbackups=\xBC\xD9\r\n");
+}
+
+TEST_F(IniFileTest, MissingFileIsEmptyAndSavingCreatesItsFolder) {
+    auto ini = IniFile::load(dir_ / "none.ini");
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(ini->value("DL_PIC", "fall"), std::nullopt);
+    ini->set_value("DL_PIC", "fall", "1");
+    const fs::path nested = dir_ / "options" / "options.ini";
+    ASSERT_TRUE(ini->save(nested));
+    EXPECT_EQ(read(nested), "[DL_PIC]\r\nfall=1\r\n");
+}
+
+}  // namespace
+}  // namespace picmove::config

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "package/memory_address_list.h"
+#include "package/package_listing.h"
+#include "service/rule_list.h"
+
+namespace picmove::package {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kStart = "  开始提取待处理图片地址……\r\n";
+const std::string kSpecial = "  发现特殊代码，正在预处理……\r\n";
+const std::string kSpecialDone = "  预处理完毕……\r\n";
+const std::string kDecode = "  正在进行助理5.36数据包的解密处理（可能需要较长时间）……\r\n";
+const std::string kDecodeDone = "  解密处理完毕……\r\n";
+
+std::string counted(int rows) {
+    return "  读取成功，成功提取了：  " + std::to_string(rows) + "  张不重复待处理图片\r\n";
+}
+
+// A skipped rule's line ends with Boost's own reason, which is not ours to pin down.
+std::string skipped(int rule) {
+    return "  第" + std::to_string(rule) + "条提取规则无法使用，已跳过：";
+}
+
+// Expected lines ending in "\r\n" are whole lines; the others are the start of a line.
+void expect_log(const std::vector<std::string>& actual, const std::vector<std::string>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        if (expected[i].ends_with("\r\n")) {
+            EXPECT_EQ(actual[i], expected[i]);
+        } else {
+            EXPECT_TRUE(actual[i].starts_with(expected[i]) && actual[i].ends_with("\r\n"))
+                << actual[i];
+        }
+    }
+}
+
+struct Listed {
+    ListingResult result;
+    std::vector<std::string> rows;
+    std::vector<std::string> log;
+};
+
+class ListingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("picmove_listing_" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Listed list(const std::string& bytes, const std::vector<std::string>& rules,
+                ListingSwitches switches = {}) {
+        const fs::path path = dir_ / "items.csv";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return list_path(path, rules, switches);
+    }
+
+    Listed list_path(const fs::path& path, const std::vector<std::string>& rules,
+                     ListingSwitches switches = {}) {
+        Listed listed;
+        MemoryAddressList list;
+        listed.result = list_package(
+            path, rules, switches,
+            [&listed](std::string_view message) { listed.log.emplace_back(message); }, list);
+        listed.rows = list.rows();
+        return listed;
+    }
+
+    fs::path dir_;
+};
+
+// The default rules with a last rule that never runs unless asked to.
+std::vector<std::string> rules() {
+    return service::default_rule_patterns();
+}
+
+TEST_F(ListingTest, TextStepsAndCandidateFilters) {
+    using Rows = std::vector<std::string>;
+    using Log = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        std::string package;
+        std::vector<std::string> rules;
+        ListingSwitches switches;
+        Rows rows;
+        Log log;
+        std::string text;  // the package text afterwards, when it matters
+    };
+    const std::string zero(
+        "<img src=\"\"http://a.cn/1.jpg\"\">\0<img src=\"\"http://a.cn/2.jpg\"\">", 60);
+    const std::vector<Case> cases = {
+        {"only the text before a zero byte is searched",
+         zero,
+         rules(),
+         {},
+         Rows{"\"http://a.cn/1.jpg"},
+         Log{kStart, counted(1)},
+         "<img src=\"\"http://a.cn/1.jpg\"\">"},
+        {"a space before http is repaired, letter case ignored once found",
+         "<img src=\"\" http://a.cn/1.jpg\"\"><IMG SRC=\"\" HTTP://a.cn/2.jpg\"\">",
+         rules(),
+         {},
+         Rows{"\"http://a.cn/1.jpg", "\"http://a.cn/2.jpg"},
+         Log{kStart, kSpecial, kSpecialDone, counted(2)},
+         "<img src=\"\"http://a.cn/1.jpg\"\"><IMG SRC=\"\"http://a.cn/2.jpg\"\">"},
+        {"the repair looks for lower-case http only",
+         "<IMG SRC=\"\" HTTP://a.cn/2.jpg\"\">",
+         rules(),
+         {},
+         Rows{},
+         Log{kStart, counted(0)},
+         "<IMG SRC=\"\" HTTP://a.cn/2.jpg\"\">"},
+        {"_.webp is cut from the text and the rows",
+         "<img src=\"\"http://a.cn/1.jpg_.webp\"\"><img src='http://a.cn/2.png_.WEBP'>",
+         rules(),
+         {},
+         Rows{"\"http://a.cn/1.jpg", "'http://a.cn/2.png"},
+         Log{kStart, counted(2)},
+         "<img src=\"\"http://a.cn/1.jpg\"\"><img src='http://a.cn/2.png'>"},
+        {"candidates holding href or item.tao are dropped, case-exact",
+         "<a href=\"\"http://a.cn/x\"\"><img src=\"\"https://item.taobao.com/1.jpg\"\">"
+         "<img src=\"\"http://a.cn/HREF.jpg\"\">",
+         {R"((\w+=""[^"]+))", "unused last rule"},
+         {},
+         Rows{"src=\"\"http://a.cn/HREF.jpg"},
+         Log{kStart, counted(1)},
+         ""},
+        {"item.tao is dropped by the default rules",
+         "<img src=\"\"https://item.taobao.com/1.jpg\"\">",
+         rules(),
+         {},
+         Rows{},
+         Log{kStart, counted(0)},
+         ""},
+        {"a rule that does not compile or whose matching fails is skipped",
+         "<img src=\"\"http://a.cn/1.jpg\"\">" + std::string(40, 'x'),
+         {"(unclosed", R"(src=""?(["']http[^"]+))", "(x+x+)+y", "last"},
+         {},
+         Rows{"\"http://a.cn/1.jpg"},
+         Log{kStart, skipped(1), skipped(3), counted(1)},
+         ""},
+        {"the last rule runs only for protected pictures",
+         "<img src=\"\"https://img.alicdn.com/imgextra/i1/1.jpg\"\"><img "
+         "src=\"\"http://a.cn/1.jpg\"\">",
+         rules(),
+         {},
+         Rows{"\"http://a.cn/1.jpg"},
+         Log{kStart, counted(1)},
+         ""},
+        {"the last rule with protected pictures",
+         "<img src=\"\"https://img.alicdn.com/imgextra/i1/1.jpg\"\"><img "
+         "src=\"\"http://a.cn/1.jpg\"\">",
+         rules(),
+         {.protected_pictures = true},
+         Rows{"\"http://a.cn/1.jpg", "\"https://img.alicdn.com/imgextra/i1/1.jpg"},
+         Log{kStart, counted(2)},
+         ""},
+        {"a one-rule list lists nothing without protected pictures",
+         "<img src=\"\"http://a.cn/1.jpg\"\">",
+         {R"(src=""(["']http[^"]+))"},
+         {},
+         Rows{},
+         Log{kStart, counted(0)},
+         ""},
+        {"5.36 packages: escaped slashes are unescaped in the rows",
+         "<img src=\"http:\\/\\/a.cn\\/1.jpg\">",
+         rules(),
+         {.tmall536 = true},
+         Rows{"\"http://a.cn/1.jpg"},
+         Log{kStart, kDecode, kDecodeDone, counted(1)},
+         ""},
+        {"picture-column entries get the local-picture marker",
+         "\"Nm1:1:0:|http://a.cn/p.jpg;nm2:1:1:|;\",\"x\"",
+         rules(),
+         {},
+         Rows{"#Nm1:1:0:|http://a.cn/p.jpg", "#nm2:1:1:|"},
+         Log{kStart, counted(2)},
+         ""},
+        {"exact duplicates go, rows differing in letter case stay",
+         "<img src=\"\"http://a.cn/1.jpg\"\"><img src=\"\"HTTP://A.CN/1.JPG\"\">"
+         "<div style=\"\"background:url(http://a.cn/1.jpg)\"\"><img src=\"\"http://a.cn/1.jpg\"\">",
+         {R"(src=""?(["']http[^"]+))", R"(src=""?(["']http[^"]+))", R"(url(\(http[^)]+))", "last"},
+         {},
+         Rows{"\"http://a.cn/1.jpg", "\"HTTP://A.CN/1.JPG", "(http://a.cn/1.jpg"},
+         Log{kStart, counted(3)},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Listed listed = list(c.package, c.rules, c.switches);
+        EXPECT_TRUE(listed.result.package_read);
+        EXPECT_EQ(listed.rows, c.rows);
+        expect_log(listed.log, c.log);
+        EXPECT_EQ(listed.result.row_count, static_cast<int>(c.rows.size()));
+        if (!c.text.empty()) {
+            EXPECT_EQ(listed.result.package_text, c.text);
+        }
+    }
+}
+
+TEST_F(ListingTest, MissingPackageListsNothing) {
+    const Listed listed = list_path(dir_ / "missing.csv", rules());
+    EXPECT_FALSE(listed.result.package_read);
+    EXPECT_TRUE(listed.rows.empty());
+    EXPECT_EQ(listed.log, (std::vector<std::string>{kStart, counted(0)}));
+}
+
+TEST_F(ListingTest, Utf16PackageIsReadAsGbk) {
+    // "图" in UTF-16LE, then an address; the text ends at the first zero character.
+    std::string utf16("\xFF\xFE\xFE\x56", 4);
+    for (const char c : std::string("<img src='http://a.cn/1.jpg'>")) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    utf16 += std::string("\0\0x\0", 4);
+    const Listed listed = list(utf16, rules());
+    EXPECT_EQ(listed.result.package_text, "\xCD\xBC<img src='http://a.cn/1.jpg'>");
+    EXPECT_EQ(listed.rows, std::vector<std::string>{"'http://a.cn/1.jpg"});
+}
+
+}  // namespace
+}  // namespace picmove::package

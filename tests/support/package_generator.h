@@ -1,0 +1,57 @@
+#pragma once
+
+// Writes realistic Assistant data packages for tests and benchmarks, together with a record of
+// every address planted in them and how listing should report it.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace picmove::testing {
+
+enum class PackageEncoding {
+    gbk_csv,      // comma-separated GBK, as the Assistant writes CSV
+    utf16le_tsv,  // tab-separated UTF-16LE with byte-order mark
+};
+
+struct PackageSpec {
+    int items = 100;
+    PackageEncoding encoding = PackageEncoding::gbk_csv;
+    std::uint32_t seed = 1;
+    // Extra description text per item (Chinese filler), to reach a wanted package size.
+    int filler_bytes = 600;
+};
+
+// How listing reports a planted address.
+enum class Listed {
+    always,          // a row with the default rules
+    when_protected,  // a row only when protected pictures are listed (the last rule)
+    never,           // a hyperlink or item page: not a row
+};
+
+struct PlantedAddress {
+    Listed listed = Listed::always;
+    int rule = 0;       // the default rule that finds it (1-based), 0 for never
+    long sequence = 0;  // planting order, which is the order in the text
+    std::string row;    // the row text listing gives (GBK), or the planted text for never
+};
+
+struct GeneratedPackage {
+    std::filesystem::path package;
+    std::filesystem::path record;       // beside the package: package name + ".record"
+    std::filesystem::path picture_dir;  // the folder of the local .tbi files
+    std::vector<PlantedAddress> planted;
+};
+
+GeneratedPackage generate_package(const std::filesystem::path& dir, const std::string& base_name,
+                                  const PackageSpec& spec);
+
+std::vector<PlantedAddress> read_record(const std::filesystem::path& record);
+
+// The rows listing must give, in list order: rules in order, each in text order, and only the
+// first of every exact row text.
+std::vector<std::string> expected_rows(const std::vector<PlantedAddress>& planted,
+                                       bool protected_pictures);
+
+}  // namespace picmove::testing
