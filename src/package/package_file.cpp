@@ -29,19 +29,23 @@ std::optional<std::string> read_package_bytes(const std::filesystem::path& path)
     return bytes;
 }
 
-std::string package_text_from_bytes(std::string_view bytes) {
+std::string package_text_from_bytes(std::string bytes) {
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-        std::string_view utf16 = bytes.substr(2);
+        std::string_view utf16 = std::string_view(bytes).substr(2);
         for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
             if (utf16[i] == '\0' && utf16[i + 1] == '\0') {
                 utf16 = utf16.substr(0, i);
                 break;
             }
         }
-        std::string text = text::utf16le_to_gbk(utf16);
-        return text.substr(0, text.find('\0'));
+        bytes = text::utf16le_to_gbk(utf16);
     }
-    return std::string(bytes.substr(0, bytes.find('\0')));
+    // Taken in by value and cut in place: packages run to hundreds of megabytes.
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string::npos) {
+        bytes.resize(zero);
+    }
+    return bytes;
 }
 
 PackageChoice choose_package(std::string_view chosen_path, char separator) {

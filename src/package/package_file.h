@@ -15,7 +15,7 @@ std::optional<std::string> read_package_bytes(const std::filesystem::path& path)
 // The package text (GBK) of the file's bytes: a file that starts with FF FE is UTF-16LE and is
 // converted without its byte-order mark; any other file is GBK already. Either way the text ends
 // at its first zero byte.
-std::string package_text_from_bytes(std::string_view bytes);
+std::string package_text_from_bytes(std::string bytes);
 
 // What choosing a file sets. The path is the text the path box shows, the directory is the path up
 // to and including its last separator, the base name the file name without its last extension.

@@ -1,7 +1,11 @@
 #include "package/package_listing.h"
 
+#include <algorithm>
+#include <atomic>
 #include <boost/regex.hpp>
 #include <exception>
+#include <optional>
+#include <thread>
 #include <unordered_set>
 
 #include "package/package_file.h"
@@ -12,7 +16,7 @@
 namespace picmove::package {
 namespace {
 
-void skip_rule_line(const text::LogSink& log, std::size_t number, const char* reason) {
+void skip_rule_line(const text::LogSink& log, std::size_t number, const std::string& reason) {
     log("  第" + std::to_string(number) + "条提取规则无法使用，已跳过：" +
         text::gbk_to_utf8(reason) + "\r\n");
 }
@@ -20,6 +24,37 @@ void skip_rule_line(const text::LogSink& log, std::size_t number, const char* re
 bool is_dropped_candidate(std::string_view candidate) {
     return candidate.empty() || text::contains(candidate, "href") ||
            text::contains(candidate, "item.tao");
+}
+
+struct RuleOutcome {
+    std::vector<std::string> rows;
+    std::optional<std::string> failure;  // why the rule was skipped
+};
+
+RuleOutcome run_rule(std::string_view text, const std::string& pattern, bool tmall536) {
+    RuleOutcome outcome;
+    try {
+        const boost::regex rule(pattern, boost::regex::perl | boost::regex::icase);
+        const boost::cregex_iterator end;
+        for (boost::cregex_iterator match(text.data(), text.data() + text.size(), rule);
+             match != end; ++match) {
+            std::string candidate = (*match)[1].str();
+            if (is_dropped_candidate(candidate)) {
+                continue;
+            }
+            if (tmall536) {
+                std::erase(candidate, '\\');
+            }
+            if (text::contains(candidate, "|")) {
+                candidate.insert(0, 1, '#');
+            }
+            outcome.rows.push_back(std::move(candidate));
+        }
+    } catch (const std::exception& error) {
+        outcome.rows.clear();
+        outcome.failure = error.what();
+    }
+    return outcome;
 }
 
 }  // namespace
@@ -35,44 +70,48 @@ std::string prepare_package_text(std::string text, const ListingSwitches& switch
     if (switches.tmall536) {
         decode_tmall536_cells(text, log);
     }
-    return text::replace_all_folded(text, "_.webp", "");
+    if (text::find_text_folded(text, "_.webp") != std::string::npos) {
+        text = text::replace_all_folded(text, "_.webp", "");
+    }
+    return text;
 }
 
 std::vector<std::string> match_rules(std::string_view text,
                                      const std::vector<std::string>& rule_patterns,
                                      const ListingSwitches& switches, const text::LogSink& log) {
-    std::vector<std::string> rows;
-    const std::size_t rule_count = rule_patterns.size();
-    for (std::size_t i = 0; i < rule_count; ++i) {
-        // The last rule finds the marketplace's own pictures; it runs only when protected
-        // pictures are to be handled.
-        if (i + 1 == rule_count && !switches.protected_pictures) {
-            break;
+    // The last rule finds the marketplace's own pictures; it runs only when protected pictures
+    // are to be handled.
+    std::size_t runnable = rule_patterns.size();
+    if (runnable > 0 && !switches.protected_pictures) {
+        --runnable;
+    }
+    // Each rule is a full pass over a package of up to hundreds of megabytes, so the rules run
+    // side by side; their rows and log lines are put together in rule order afterwards.
+    std::vector<RuleOutcome> outcomes(runnable);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < runnable; i = next++) {
+            outcomes[i] = run_rule(text, rule_patterns[i], switches.tmall536);
         }
-        std::vector<std::string> found;
-        try {
-            const boost::regex rule(rule_patterns[i], boost::regex::perl | boost::regex::icase);
-            const boost::cregex_iterator end;
-            for (boost::cregex_iterator match(text.data(), text.data() + text.size(), rule);
-                 match != end; ++match) {
-                std::string candidate = (*match)[1].str();
-                if (is_dropped_candidate(candidate)) {
-                    continue;
-                }
-                if (switches.tmall536) {
-                    std::erase(candidate, '\\');
-                }
-                if (text::contains(candidate, "|")) {
-                    candidate.insert(0, 1, '#');
-                }
-                found.push_back(std::move(candidate));
-            }
-        } catch (const std::exception& error) {
-            skip_rule_line(log, i + 1, error.what());
+    };
+    {
+        const std::size_t helpers =
+            std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), runnable);
+        std::vector<std::jthread> pool;
+        for (std::size_t t = 1; t < helpers; ++t) {
+            pool.emplace_back(work);
+        }
+        work();
+    }
+
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < runnable; ++i) {
+        if (outcomes[i].failure) {
+            skip_rule_line(log, i + 1, *outcomes[i].failure);
             continue;
         }
-        rows.insert(rows.end(), std::make_move_iterator(found.begin()),
-                    std::make_move_iterator(found.end()));
+        rows.insert(rows.end(), std::make_move_iterator(outcomes[i].rows.begin()),
+                    std::make_move_iterator(outcomes[i].rows.end()));
     }
     return rows;
 }
@@ -105,10 +144,11 @@ ListingResult list_package(const std::filesystem::path& path,
     ListingResult result;
     list.clear();
     log("  开始提取待处理图片地址……\r\n");
-    const std::optional<std::string> bytes = read_package_bytes(path);
+    std::optional<std::string> bytes = read_package_bytes(path);
     result.package_read = bytes.has_value();
     if (bytes) {
-        result.package_text = prepare_package_text(package_text_from_bytes(*bytes), switches, log);
+        result.package_text =
+            prepare_package_text(package_text_from_bytes(std::move(*bytes)), switches, log);
     }
     std::vector<std::string> rows = match_rules(result.package_text, rule_patterns, switches, log);
     remove_duplicate_rows(rows);

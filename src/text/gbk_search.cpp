@@ -83,9 +83,19 @@ std::size_t find_text_folded(std::string_view text, std::string_view pattern, st
     }
     const unsigned char first = fold(static_cast<unsigned char>(pattern[0]));
     const std::size_t last = text.size() - pattern.size();
+    const bool first_is_letter = first >= 'a' && first <= 'z';
     for (std::size_t at = from; at <= last; ++at) {
-        if (fold(static_cast<unsigned char>(text[at])) == first &&
-            same_folded(text.data() + at, pattern) && is_char_start(text, at)) {
+        if (!first_is_letter) {
+            // No case to fold on the first byte: let memchr jump to the candidates.
+            const void* hit = std::memchr(text.data() + at, pattern[0], last - at + 1);
+            if (hit == nullptr) {
+                break;
+            }
+            at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+        } else if (fold(static_cast<unsigned char>(text[at])) != first) {
+            continue;
+        }
+        if (same_folded(text.data() + at, pattern) && is_char_start(text, at)) {
             return at;
         }
     }
