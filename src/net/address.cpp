@@ -1,0 +1,122 @@
+#include "net/address.h"
+
+#include <cstdio>
+
+#include "text/gbk_search.h"
+#include "text/text_pieces.h"
+
+namespace picmove::net {
+namespace {
+
+// The leading digits after the first ":" of a host text, as WinINet read them; no digits or 0
+// means the default port.
+std::optional<int> port_of(std::string_view host_text, int default_port) {
+    const std::size_t colon = host_text.find(':');
+    if (colon == std::string_view::npos) {
+        return default_port;
+    }
+    long port = 0;
+    for (std::size_t i = colon + 1; i < host_text.size(); ++i) {
+        const char c = host_text[i];
+        if (c < '0' || c > '9') {
+            break;
+        }
+        port = port * 10 + (c - '0');
+        if (port > 65535) {
+            return std::nullopt;
+        }
+    }
+    return port == 0 ? default_port : static_cast<int>(port);
+}
+
+std::string host_without_port(std::string_view host_text) {
+    return text::fold_case(host_text.substr(0, host_text.find(':')));
+}
+
+// The path starts at the first "/" at or after the host. The search for the host begins where
+// the host begins: a short host such as "h" would otherwise be found inside "http://".
+std::string path_after_host(std::string_view address, std::string_view host,
+                            std::size_t host_start) {
+    std::size_t at = text::find_text_folded(address, host, host_start);
+    if (at == std::string_view::npos) {
+        at = host_start;
+    }
+    const std::size_t slash = text::find_text(address, "/", at);
+    return slash == std::string_view::npos ? std::string("/") : std::string(address.substr(slash));
+}
+
+}  // namespace
+
+std::optional<AddressParts> split_timed_address(std::string_view address) {
+    AddressParts parts;
+    std::size_t start = 0;
+    const std::size_t http = text::find_text(address, "http://");
+    const std::size_t https = text::find_text(address, "https://");
+    if (https != std::string_view::npos && (http == std::string_view::npos || https < http)) {
+        parts.secure = true;
+        start = https + 8;
+    } else if (http != std::string_view::npos) {
+        start = http + 7;
+    }
+    const std::size_t end = text::find_text(address, "/", start);
+    const std::string_view host_text =
+        address.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    const auto port = port_of(host_text, parts.secure ? 443 : 80);
+    parts.host = host_without_port(host_text);
+    if (!port || parts.host.empty()) {
+        return std::nullopt;
+    }
+    parts.port = *port;
+    parts.path = path_after_host(address, parts.host, start);
+    return parts;
+}
+
+std::optional<AddressParts> split_direct_address(std::string_view address) {
+    AddressParts parts;
+    std::string lower = text::fold_case(address);
+    parts.secure = lower.substr(0, 5) == "https";
+    if (lower.empty() || lower.back() != '/') {
+        lower += '/';
+    }
+    std::size_t start = 0;
+    std::string host_text;
+    if (lower.starts_with("https://")) {
+        start = 8;
+        host_text = text::text_between(lower, "https://", "/");
+    } else {
+        const std::size_t http = text::find_text(lower, "http://");
+        if (http != std::string::npos) {
+            start = http + 7;
+        } else {
+            lower.insert(0, "http://");
+        }
+        host_text = text::text_between(lower, "http://", "/");
+    }
+    const auto port = port_of(host_text, parts.secure ? 443 : 80);
+    parts.host = host_without_port(host_text);
+    if (!port || parts.host.empty()) {
+        return std::nullopt;
+    }
+    parts.port = *port;
+    parts.path = path_after_host(address, parts.host, start);
+    return parts;
+}
+
+std::string curl_url(const AddressParts& parts) {
+    std::string url = parts.secure ? "https://" : "http://";
+    url += parts.host;
+    url += ':';
+    url += std::to_string(parts.port);
+    for (const unsigned char c : parts.path) {
+        if (c <= 0x20 || c >= 0x7F) {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            url += escaped;
+        } else {
+            url += static_cast<char>(c);
+        }
+    }
+    return url;
+}
+
+}  // namespace picmove::net

@@ -1,0 +1,65 @@
+#include "net/com_request.h"
+
+#include "net/address.h"
+#include "net/cookie_text.h"
+#include "net/transfer.h"
+#include "text/gbk_search.h"
+
+namespace picmove::net {
+namespace {
+
+constexpr const char* kAgent = "Mozilla/4.0 (compatible; Win32; WinHttp.WinHttpRequest.5)";
+constexpr const char* kAccept =
+    "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
+constexpr int kDefaultTimeoutSeconds = 15;
+
+}  // namespace
+
+HttpReply com_request(Network& network, const ComRequestArgs& args) {
+    HttpReply reply;
+    const auto parts = split_direct_address(args.address);
+    if (!parts) {
+        reply.error = "unsupported address";
+        return reply;
+    }
+    TransferSpec spec;
+    spec.url = curl_url(*parts);
+    spec.method = args.method.empty() ? std::string("GET") : args.method;
+    spec.user_agent = kAgent;
+    spec.header_lines = {
+        "Referer: " + (args.referrer.empty() ? args.address : args.referrer),
+        std::string("Accept: ") + kAccept,
+        "Accept-Language: zh-cn",
+        "Content-Type: application/x-www-form-urlencoded",
+    };
+    if (!args.cookie_text.empty()) {
+        spec.header_lines.push_back("Cookie: " + args.cookie_text);
+    }
+    spec.no_answer_body = text::equals_folded(spec.method, "HEAD");
+    if (!spec.no_answer_body && (!args.body_text.empty() || text::equals_folded(spec.method, "POST"))) {
+        spec.send_body = true;
+        spec.body = args.body_text;
+    }
+    spec.proxy = args.proxy;
+    spec.proxy_user = args.proxy_user;
+    spec.proxy_password = args.proxy_password;
+    const int seconds = args.timeout_seconds > 0 ? args.timeout_seconds : kDefaultTimeoutSeconds;
+    spec.connect_limit = std::chrono::seconds(seconds);
+    spec.stall_limit = std::chrono::seconds(seconds);
+    spec.stop = args.stop;
+
+    TransferResult result = run_transfer(network, spec);
+    reply.completed = result.completed;
+    reply.error = std::move(result.error);
+    if (!result.completed) {
+        return reply;
+    }
+    reply.status = result.status;
+    reply.body = std::move(result.body);
+    reply.cookies = strict_collection(result.headers, "Set-Cookie");
+    reply.headers = std::move(result.headers);
+    return reply;
+}
+
+}  // namespace picmove::net

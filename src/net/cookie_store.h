@@ -1,0 +1,47 @@
+#pragma once
+
+// The per-user cookie store: every cookie that the requests without a cookie text of their own
+// received, and every cookie that the login browser hands over, kept in one cookie-jar file
+// that only the user may read (mode 0600). Cookies that end with the process are not read back
+// from the file when the next process starts. Safe to use from several threads; the requests
+// reach the same cookies through the libcurl share of their Network.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace picmove::net {
+
+class CurlShare;
+
+class CookieStore {
+public:
+    // Reads the jar file, creating it empty when it is missing.
+    CookieStore(CurlShare& share, std::filesystem::path jar);
+
+    // False when the jar file could neither be read nor created: the store then works in
+    // memory only.
+    bool file_ok() const { return file_ok_; }
+    const std::filesystem::path& jar() const { return jar_; }
+
+    // The cookies for an address ("host/path", "http://host/path" or "https://..."), HttpOnly
+    // cookies included, as a cookie text.
+    std::string stored_cookies(std::string_view address) const;
+
+    // One cookie as the answer from url would have set it with this Set-Cookie value; saved at
+    // once. False when the value is not a cookie or its Domain does not cover the host of url.
+    bool add_cookie(std::string_view url, std::string_view set_cookie);
+
+    // Every Set-Cookie line of a raw header block, stored for "http://" + host.
+    void store_received_cookies(std::string_view raw_headers, std::string_view host);
+
+    // Writes the jar file from the cookies in memory.
+    bool save();
+
+private:
+    CurlShare& share_;
+    std::filesystem::path jar_;
+    bool file_ok_ = false;
+};
+
+}  // namespace picmove::net

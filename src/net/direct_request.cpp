@@ -1,0 +1,99 @@
+#include "net/direct_request.h"
+
+#include "net/address.h"
+#include "net/cookie_text.h"
+#include "net/transfer.h"
+#include "text/gbk_search.h"
+#include "text/text_pieces.h"
+
+namespace picmove::net {
+namespace {
+
+constexpr const char* kDefaultAgent = "Mozilla/4.0 (compatible; MSIE 9.0; Windows NT 6.1)";
+
+// The request has no time limit of its own; these stand in for the limits that WinINet applied
+// to every connection, so that a silent server cannot hold a caller for ever.
+constexpr std::chrono::seconds kConnectLimit{60};
+constexpr std::chrono::seconds kStallLimit{60};
+
+std::string agent_of(const std::string& headers) {
+    const std::size_t at = text::find_text_folded(headers, "User-Agent:");
+    if (at == std::string::npos) {
+        return kDefaultAgent;
+    }
+    const std::size_t start = at + 11;
+    const std::size_t end = text::find_text(headers, "\r\n", start);
+    std::string agent;
+    if (end != std::string::npos) {
+        agent = text::trim_spaces(std::string_view(headers).substr(start, end - start));
+    }
+    if (agent.empty()) {
+        agent = text::trim_spaces(text::text_between(headers, ":", ""));
+    }
+    return agent;
+}
+
+std::string header_text(const DirectRequestArgs& args) {
+    std::string headers = args.extra_headers;
+    if (headers.empty()) {
+        headers = "Accept: */*";
+    } else if (!text::contains(headers, "Accept:")) {
+        headers += "\r\nAccept: */*";
+    }
+    if (!text::contains(headers, "Referer:")) {
+        headers += "\r\nReferer: " + args.address;
+    }
+    if (!text::contains(headers, "Accept-Language:")) {
+        headers += "\r\nAccept-Language: zh-cn";
+    }
+    if (!text::contains(headers, "Content-Type:")) {
+        headers += "\r\nContent-Type: application/x-www-form-urlencoded";
+    }
+    if (args.cookie_text && !args.cookie_text->empty()) {
+        headers += "\r\nCookie: " + *args.cookie_text;
+    }
+    return headers;
+}
+
+}  // namespace
+
+HttpReply direct_request(Network& network, const DirectRequestArgs& args) {
+    HttpReply reply;
+    const auto parts = split_direct_address(args.address);
+    if (!parts) {
+        reply.error = "unsupported address";
+    } else {
+        TransferSpec spec;
+        spec.url = curl_url(*parts);
+        spec.method = args.method_code == 1 ? "POST" : args.method_code == 2 ? "HEAD" : "GET";
+        spec.user_agent = agent_of(args.extra_headers);
+        spec.header_lines = header_lines(header_text(args));
+        spec.use_cookie_store = !args.cookie_text.has_value();
+        spec.follow_redirects = !args.no_redirects;
+        if (spec.method == "POST") {
+            spec.send_body = true;
+            spec.body = args.byte_body.empty() ? args.body_text : args.byte_body;
+        }
+        spec.no_answer_body = spec.method == "HEAD";
+        spec.proxy = args.proxy;
+        spec.connect_limit = kConnectLimit;
+        spec.stall_limit = kStallLimit;
+        spec.stop = args.stop;
+
+        TransferResult result = run_transfer(network, spec);
+        reply.completed = result.completed;
+        reply.error = std::move(result.error);
+        if (result.completed) {
+            reply.status = result.status;
+            reply.body = std::move(result.body);
+            reply.headers = text::replace_all_folded(result.headers, "Set-Cookie", "Set-Cookie");
+            reply.cookies = full_collection(reply.headers);
+        }
+    }
+    if (args.cookie_text) {
+        reply.cookie_text = cookie_merge(*args.cookie_text, reply.cookies);
+    }
+    return reply;
+}
+
+}  // namespace picmove::net

@@ -1,0 +1,50 @@
+#pragma once
+
+// What every request of the process shares: the per-user cookie store, the DNS cache and TLS
+// sessions (libcurl's share interface), the idle connections of earlier requests, and the
+// settings that hold for all requests. The program makes one; it must outlive every request
+// made through it. All member functions may be called from any thread.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace picmove::net {
+
+class CookieStore;
+class CurlShare;
+class MultiPool;
+
+struct NetworkSettings {
+    // The per-user cookie store (Netscape cookie-jar format, mode 0600). Empty: cookies live
+    // in memory for the life of the process.
+    std::filesystem::path cookie_jar;
+    // A PEM file of the certificate authorities that https answers must chain to. Empty: the
+    // system's bundle.
+    std::string ca_bundle;
+    // Keep connections open between requests of the same thread of work.
+    bool reuse_connections = true;
+};
+
+class Network {
+public:
+    explicit Network(NetworkSettings settings);
+    ~Network();
+    Network(const Network&) = delete;
+    Network& operator=(const Network&) = delete;
+
+    const NetworkSettings& settings() const { return settings_; }
+    CookieStore& cookie_store() { return *cookie_store_; }
+    const CookieStore& cookie_store() const { return *cookie_store_; }
+
+    CurlShare& share() { return *share_; }
+    MultiPool& multi_pool() { return *multi_pool_; }
+
+private:
+    NetworkSettings settings_;
+    std::unique_ptr<CurlShare> share_;
+    std::unique_ptr<MultiPool> multi_pool_;
+    std::unique_ptr<CookieStore> cookie_store_;
+};
+
+}  // namespace picmove::net

@@ -1,0 +1,97 @@
+#include "net/timed_request.h"
+
+#include "net/address.h"
+#include "net/cookie_text.h"
+#include "net/transfer.h"
+#include "text/gbk_search.h"
+#include "text/text_pieces.h"
+
+namespace picmove::net {
+namespace {
+
+constexpr const char* kAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr const char* kAcceptLine =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*\r\n";
+constexpr int kDefaultTimeoutSeconds = 90;
+
+bool holds_more_than_spaces(const std::string& text) {
+    return !text::replace_all(text::replace_all(text, " ", ""), "\xA1\xA1", "").empty();
+}
+
+bool lacks(const std::string& headers, std::string_view name) {
+    return text::find_text_folded(headers, name) == std::string::npos;
+}
+
+}  // namespace
+
+HttpReply timed_request(Network& network, const TimedRequestArgs& args) {
+    HttpReply reply;
+    const auto parts = split_timed_address(args.address);
+    if (!parts) {
+        reply.error = "unsupported address";
+        return reply;
+    }
+    TransferSpec spec;
+    spec.method = args.method.empty() ? std::string("GET") : args.method;
+    const bool post = text::equals_folded(spec.method, "POST");
+    if (!post && !text::equals_folded(spec.method, "GET")) {
+        reply.error = "unsupported method";
+        return reply;
+    }
+    spec.url = curl_url(*parts);
+    spec.user_agent = kAgent;
+
+    const bool sends_cookie = !text::trim_spaces(args.cookie_text).empty();
+    if (sends_cookie) {
+        spec.cookie = args.cookie_text;
+    }
+    spec.use_cookie_store = !sends_cookie || args.store_cookies;
+
+    std::string headers = args.extra_headers;
+    if (lacks(headers, "Accept: ")) {
+        headers += kAcceptLine;
+    }
+    if (lacks(headers, "Referer: ")) {
+        headers += "Referer: " + args.address + "\r\n";
+    }
+    if (lacks(headers, "Accept-Language: ")) {
+        headers += "Accept-Language: zh-cn\r\n";
+    }
+    if (post && !args.body_text.empty()) {
+        if (lacks(headers, "Content-Type: ")) {
+            headers += "Content-Type: application/x-www-form-urlencoded\r\n";
+        }
+        headers += "Content-Length: " + std::to_string(args.body_text.size()) + "\r\n";
+        spec.send_body = true;
+        spec.body = args.body_text;
+    }
+    spec.header_lines = header_lines(headers);
+
+    if (holds_more_than_spaces(args.proxy)) {
+        spec.proxy = args.proxy;
+    }
+    if (holds_more_than_spaces(args.user_name)) {
+        spec.user = args.user_name;
+        if (holds_more_than_spaces(args.password)) {
+            spec.password = args.password;
+        }
+    }
+    const int seconds = args.timeout_seconds > 0 ? args.timeout_seconds : kDefaultTimeoutSeconds;
+    spec.total_limit = std::chrono::seconds(seconds);
+    spec.stop = args.stop;
+
+    TransferResult result = run_transfer(network, spec);
+    reply.completed = result.completed;
+    reply.error = std::move(result.error);
+    if (!result.completed) {
+        return reply;
+    }
+    reply.status = result.status;
+    reply.body = std::move(result.body);
+    reply.cookies = strict_collection(result.headers, "Set-Cookie:");
+    reply.headers = std::move(result.headers);
+    return reply;
+}
+
+}  // namespace picmove::net

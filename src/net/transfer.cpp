@@ -1,0 +1,243 @@
+#include "net/transfer.h"
+
+#include <curl/curl.h>
+
+#include <memory>
+
+#include "net/cookie_store.h"
+#include "net/curl_share.h"
+#include "net/multi_pool.h"
+#include "net/network.h"
+#include "text/text_pieces.h"
+
+namespace picmove::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long one wait for the connection may last before the stop flag and the stall limit are
+// looked at again.
+constexpr int kPollMilliseconds = 20;
+
+struct Progress {
+    const std::atomic<bool>* stop = nullptr;
+    bool connected = false;
+    Clock::time_point last_activity = Clock::now();
+    curl_off_t last_down = 0;
+    curl_off_t last_up = 0;
+    std::string body;
+    std::string headers;
+    bool saw_set_cookie = false;
+};
+
+bool stop_requested(const Progress& progress) {
+    return progress.stop && progress.stop->load();
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    static_cast<Progress*>(user)->body.append(data, size * count);
+    return size * count;
+}
+
+// Keeps only the header block of the last answer: redirects and interim answers each start a
+// new block with their status line.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* progress = static_cast<Progress*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) {
+        progress->headers.clear();
+    }
+    if (line.size() > 11 && curl_strnequal(line.data(), "set-cookie:", 11)) {
+        progress->saw_set_cookie = true;
+    }
+    progress->headers.append(line);
+    return size * count;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto* progress = static_cast<Progress*>(user);
+    if (down != progress->last_down || up != progress->last_up) {
+        progress->last_down = down;
+        progress->last_up = up;
+        progress->last_activity = Clock::now();
+    }
+    return stop_requested(*progress) ? 1 : 0;
+}
+
+int on_connected(void* user, char*, char*, int, int) {
+    auto* progress = static_cast<Progress*>(user);
+    progress->connected = true;
+    progress->last_activity = Clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+using SlistHandle = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
+
+void set_options(CURL* easy, Network& network, const TransferSpec& spec, Progress& progress,
+                 curl_slist* headers) {
+    curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SHARE, network.share().handle());
+    if (!network.settings().reuse_connections) {
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    }
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!network.settings().ca_bundle.empty()) {
+        curl_easy_setopt(easy, CURLOPT_CAINFO, network.settings().ca_bundle.c_str());
+    }
+
+    if (spec.no_answer_body) {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (spec.send_body) {
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                         static_cast<curl_off_t>(spec.body.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, spec.body.data());
+    }
+    // A method libcurl would choose by itself is left to it, so that a POST answered by a
+    // redirect goes on as a GET, as in a browser.
+    const bool libcurl_method = (spec.method == "GET" && !spec.send_body) ||
+                                (spec.method == "POST" && spec.send_body) ||
+                                (spec.method == "HEAD" && spec.no_answer_body);
+    if (!libcurl_method) {
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    if (!spec.user_agent.empty()) {
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, spec.user_agent.c_str());
+    }
+    if (spec.use_cookie_store) {
+        curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+    }
+    if (!spec.cookie.empty()) {
+        curl_easy_setopt(easy, CURLOPT_COOKIE, spec.cookie.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, spec.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
+
+    curl_easy_setopt(easy, CURLOPT_PROXY, spec.proxy.c_str());
+    if (!spec.proxy.empty() && !spec.proxy_user.empty()) {
+        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, spec.proxy_user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, spec.proxy_password.c_str());
+        curl_easy_setopt(easy, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    }
+    if (!spec.user.empty()) {
+        // Sent only when the server asks for them, as WinINet did with the connection's user.
+        curl_easy_setopt(easy, CURLOPT_USERNAME, spec.user.c_str());
+        curl_easy_setopt(easy, CURLOPT_PASSWORD, spec.password.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
+    }
+
+    if (spec.total_limit.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(spec.total_limit.count()));
+    }
+    if (spec.connect_limit.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                         static_cast<long>(spec.connect_limit.count()));
+    }
+
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &progress);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &progress);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &on_connected);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &progress);
+}
+
+// Runs the exchange in small steps; returns the libcurl result, or an error text of its own
+// when the stop flag or the stall limit ended it.
+CURLcode drive(CURLM* multi, CURL* easy, const TransferSpec& spec, Progress& progress,
+               std::string& own_error) {
+    curl_multi_add_handle(multi, easy);
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        if (stop_requested(progress)) {
+            own_error = "cancelled";
+            break;
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        if (running == 0) {
+            int queued = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                    result = message->data.result;
+                }
+            }
+            break;
+        }
+        if (spec.stall_limit.count() > 0 && progress.connected &&
+            Clock::now() - progress.last_activity > spec.stall_limit) {
+            own_error = "no data moved within the time limit";
+            break;
+        }
+        curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::string> header_lines(std::string_view header_text) {
+    std::vector<std::string> lines;
+    for (auto& line : text::split(header_text, "\r\n")) {
+        if (line.empty()) {
+            continue;
+        }
+        if (line.back() == ':') {
+            line.back() = ';';
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+TransferResult run_transfer(Network& network, const TransferSpec& spec) {
+    TransferResult result;
+    Progress progress;
+    progress.stop = spec.stop;
+
+    curl_slist* list = nullptr;
+    for (const auto& line : spec.header_lines) {
+        list = curl_slist_append(list, line.c_str());
+    }
+    // libcurl would ask large bodies for "100-continue" first; the peers never saw that.
+    list = curl_slist_append(list, "Expect:");
+    SlistHandle headers(list, &curl_slist_free_all);
+
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    set_options(easy.get(), network, spec, progress, headers.get());
+
+    CURLM* multi = network.multi_pool().acquire();
+    std::string own_error;
+    const CURLcode code = drive(multi, easy.get(), spec, progress, own_error);
+    network.multi_pool().release(multi);
+
+    if (spec.use_cookie_store && progress.saw_set_cookie) {
+        network.cookie_store().save();
+    }
+    if (!own_error.empty()) {
+        result.error = own_error;
+        return result;
+    }
+    if (code != CURLE_OK) {
+        result.error = code == CURLE_ABORTED_BY_CALLBACK ? "cancelled" : curl_easy_strerror(code);
+        return result;
+    }
+    result.completed = true;
+    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    result.body = std::move(progress.body);
+    result.headers = std::move(progress.headers);
+    return result;
+}
+
+}  // namespace picmove::net

@@ -1,0 +1,371 @@
+#include "support/recording_server.h"
+
+#include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace picmove::test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The bytes of one connection, plain or TLS.
+class Transport {
+public:
+    explicit Transport(int fd, SSL* ssl = nullptr) : fd_(fd), ssl_(ssl) {}
+    ~Transport() {
+        if (ssl_) {
+            SSL_free(ssl_);
+        }
+    }
+    Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
+    int fd() const { return fd_; }
+    bool has_buffered() const { return ssl_ && SSL_pending(ssl_) > 0; }
+    ssize_t receive(char* data, std::size_t size) {
+        if (ssl_) {
+            const int n = SSL_read(ssl_, data, static_cast<int>(size));
+            return n > 0 ? n : -1;
+        }
+        return ::recv(fd_, data, size, 0);
+    }
+    ssize_t send(const char* data, std::size_t size) {
+        if (ssl_) {
+            const int n = SSL_write(ssl_, data, static_cast<int>(size));
+            return n > 0 ? n : -1;
+        }
+        return ::send(fd_, data, size, MSG_NOSIGNAL);
+    }
+    void close() {
+        if (ssl_) {
+            SSL_shutdown(ssl_);
+        }
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+    }
+
+private:
+    int fd_;
+    SSL* ssl_;
+};
+
+// httplib's view of a connection. Keeps the bytes that httplib has taken since the last
+// request began: at the moment its headers are parsed, exactly the request line and headers.
+class RecordingStream : public httplib::Stream {
+public:
+    explicit RecordingStream(Transport& transport) : transport_(transport) {}
+
+    bool has_buffered() const { return position_ < buffer_.size() || transport_.has_buffered(); }
+    std::string take_consumed() { return std::exchange(consumed_, {}); }
+
+    bool is_readable() const override { return has_buffered() || wait_for(POLLIN, 5000); }
+    bool is_writable() const override { return wait_for(POLLOUT, 5000); }
+    ssize_t read(char* data, std::size_t size) override {
+        if (position_ == buffer_.size()) {
+            buffer_.resize(4096);
+            const ssize_t n = transport_.receive(buffer_.data(), buffer_.size());
+            if (n <= 0) {
+                buffer_.clear();
+                position_ = 0;
+                return -1;
+            }
+            buffer_.resize(static_cast<std::size_t>(n));
+            position_ = 0;
+        }
+        const std::size_t n = std::min(size, buffer_.size() - position_);
+        std::copy_n(buffer_.data() + position_, n, data);
+        consumed_.append(data, n);
+        position_ += n;
+        return static_cast<ssize_t>(n);
+    }
+    ssize_t write(const char* data, std::size_t size) override {
+        return transport_.send(data, size);
+    }
+    void get_remote_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override {
+        ip = "127.0.0.1";
+        port = 0;
+    }
+    socket_t socket() const override { return transport_.fd(); }
+
+private:
+    bool wait_for(short events, int milliseconds) const {
+        pollfd p{transport_.fd(), events, 0};
+        return ::poll(&p, 1, milliseconds) > 0;
+    }
+
+    Transport& transport_;
+    std::string buffer_;
+    std::size_t position_ = 0;
+    std::string consumed_;
+};
+
+// The connection whose request the current thread is answering.
+struct Connection {
+    Transport* transport = nullptr;
+    std::size_t record = 0;
+    bool dropped = false;
+};
+thread_local Connection* current_connection = nullptr;
+
+}  // namespace
+
+struct RecordingServer::Impl {
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    bool stopping = false;
+    std::map<std::string, std::vector<ScriptedAnswer>> scripts;
+    std::map<std::string, std::size_t> served;
+    ScriptedAnswer default_answer;
+    std::vector<ReceivedRequest> records;
+    std::atomic<std::size_t> connections{0};
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = 0;
+    bool secure = false;
+
+    // False when the server stops first.
+    bool pause(std::chrono::milliseconds how_long) {
+        std::unique_lock lock(mutex);
+        return !wake.wait_for(lock, how_long, [this] { return stopping; });
+    }
+
+    std::size_t record(const httplib::Request& request, std::string head) {
+        if (head.ends_with("\r\n\r\n")) {
+            head.resize(head.size() - 4);
+        }
+        std::lock_guard lock(mutex);
+        records.push_back({std::move(head), request.method, request.target, {}});
+        return records.size() - 1;
+    }
+
+    ScriptedAnswer next_answer(const std::string& path) {
+        std::lock_guard lock(mutex);
+        const auto script = scripts.find(path);
+        if (script == scripts.end() || script->second.empty()) {
+            return default_answer;
+        }
+        const std::size_t index = std::min(served[path]++, script->second.size() - 1);
+        return script->second[index];
+    }
+
+    void answer(const httplib::Request& request, httplib::Response& response) {
+        Connection* connection = current_connection;
+        if (connection) {
+            std::lock_guard lock(mutex);
+            records.at(connection->record).body = request.body;
+        }
+        const ScriptedAnswer answer = next_answer(request.path);
+        if (answer.delay.count() > 0 && !pause(answer.delay)) {
+            return;
+        }
+        if (answer.drop_connection && connection) {
+            connection->dropped = true;
+            ::shutdown(connection->transport->fd(), SHUT_RDWR);
+            return;
+        }
+        response.status = answer.redirect_to.empty() ? answer.status : 302;
+        std::string content_type = "text/plain";
+        for (const auto& [name, value] : answer.headers) {
+            if (::strcasecmp(name.c_str(), "Content-Type") == 0) {
+                content_type = value;
+            } else {
+                response.headers.emplace(name, value);
+            }
+        }
+        if (!answer.redirect_to.empty()) {
+            response.set_header("Location", answer.redirect_to);
+        }
+        if (answer.pieces <= 1 && answer.piece_delay.count() == 0) {
+            response.set_content(answer.body, content_type);
+            return;
+        }
+        const std::size_t piece =
+            std::max<std::size_t>(1, (answer.body.size() + answer.pieces - 1) / answer.pieces);
+        response.set_content_provider(
+            answer.body.size(), content_type,
+            [this, body = answer.body, piece, wait = answer.piece_delay](
+                std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                if (!pause(wait)) {
+                    return false;
+                }
+                sink.write(body.data() + offset, std::min(piece, length));
+                return true;
+            });
+    }
+};
+
+namespace {
+
+// httplib's server with its own connection loop, so that the request bytes pass through a
+// RecordingStream. Base is httplib::Server or httplib::SSLServer.
+template <class Base>
+class Recording : public Base {
+public:
+    template <class... Args>
+    explicit Recording(RecordingServer::Impl& owner, Args&&... args)
+        : Base(std::forward<Args>(args)...), owner_(owner) {}
+
+private:
+    bool process_and_close_socket(socket_t sock) override {
+        ++owner_.connections;
+        SSL* ssl = nullptr;
+        if constexpr (std::is_base_of_v<httplib::SSLServer, Base>) {
+            ssl = SSL_new(this->ssl_context());
+            SSL_set_fd(ssl, sock);
+            if (SSL_accept(ssl) != 1) {
+                Transport(sock, ssl).close();
+                return false;
+            }
+        }
+        Transport transport(sock, ssl);
+        RecordingStream stream(transport);
+        bool ok = true;
+        for (std::size_t left = this->keep_alive_max_count_; left > 0 && ok; --left) {
+            if (!wait_for_request(stream, sock)) {
+                break;
+            }
+            Connection connection{&transport};
+            current_connection = &connection;
+            bool closed = false;
+            ok = this->process_request(stream, left == 1, closed, [&](httplib::Request& request) {
+                connection.record = owner_.record(request, stream.take_consumed());
+            });
+            current_connection = nullptr;
+            stream.take_consumed();
+            if (closed || connection.dropped) {
+                break;
+            }
+        }
+        transport.close();
+        return ok;
+    }
+
+    bool wait_for_request(const RecordingStream& stream, socket_t sock) {
+        const auto until = Clock::now() + std::chrono::seconds(this->keep_alive_timeout_sec_);
+        while (!stream.has_buffered()) {
+            if (this->svr_sock_ == INVALID_SOCKET || Clock::now() > until) {
+                return false;
+            }
+            pollfd p{sock, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0) {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    RecordingServer::Impl& owner_;
+};
+
+std::unique_ptr<httplib::Server> https_server(RecordingServer::Impl& owner,
+                                              const TlsIdentity& identity) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> cert_bio(
+        BIO_new_mem_buf(identity.certificate_pem.data(),
+                        static_cast<int>(identity.certificate_pem.size())),
+        &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> key_bio(
+        BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size())),
+        &BIO_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(
+        PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr), &X509_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+    return std::make_unique<Recording<httplib::SSLServer>>(owner, cert.get(), key.get(),
+                                                           nullptr);
+}
+
+std::unique_ptr<RecordingServer::Impl> start(std::unique_ptr<RecordingServer::Impl> impl) {
+    httplib::Server& server = *impl->server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    server.set_keep_alive_max_count(1000);
+    server.set_keep_alive_timeout(5);
+    const auto handler = [raw = impl.get()](const httplib::Request& request,
+                                            httplib::Response& response) {
+        raw->answer(request, response);
+    };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Delete(".*", handler);
+    server.Patch(".*", handler);
+    server.Options(".*", handler);
+    impl->port = server.bind_to_any_port("127.0.0.1");
+    impl->thread = std::thread([&server] { server.listen_after_bind(); });
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (!server.is_running() && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return impl;
+}
+
+}  // namespace
+
+RecordingServer::RecordingServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+std::unique_ptr<RecordingServer> RecordingServer::start_http() {
+    auto impl = std::make_unique<Impl>();
+    impl->server = std::make_unique<Recording<httplib::Server>>(*impl);
+    return std::unique_ptr<RecordingServer>(new RecordingServer(start(std::move(impl))));
+}
+
+std::unique_ptr<RecordingServer> RecordingServer::start_https(const TlsIdentity& identity) {
+    auto impl = std::make_unique<Impl>();
+    impl->secure = true;
+    impl->server = https_server(*impl, identity);
+    return std::unique_ptr<RecordingServer>(new RecordingServer(start(std::move(impl))));
+}
+
+RecordingServer::~RecordingServer() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->wake.notify_all();
+    impl_->server->stop();
+    if (impl_->thread.joinable()) {
+        impl_->thread.join();
+    }
+}
+
+int RecordingServer::port() const { return impl_->port; }
+
+std::string RecordingServer::host() const { return "127.0.0.1:" + std::to_string(impl_->port); }
+
+std::string RecordingServer::url(std::string_view path) const {
+    return (impl_->secure ? "https://" : "http://") + host() + std::string(path);
+}
+
+void RecordingServer::script(const std::string& path, std::vector<ScriptedAnswer> answers) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->scripts[path] = std::move(answers);
+    impl_->served[path] = 0;
+}
+
+void RecordingServer::set_default(ScriptedAnswer answer) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->default_answer = std::move(answer);
+}
+
+std::vector<ReceivedRequest> RecordingServer::requests() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->records;
+}
+
+std::size_t RecordingServer::connections() const { return impl_->connections.load(); }
+
+}  // namespace picmove::test
