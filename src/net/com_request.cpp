@@ -37,7 +37,8 @@ HttpReply com_request(Network& network, const ComRequestArgs& args) {
         spec.header_lines.push_back("Cookie: " + args.cookie_text);
     }
     spec.no_answer_body = text::equals_folded(spec.method, "HEAD");
-    if (!spec.no_answer_body && (!args.body_text.empty() || text::equals_folded(spec.method, "POST"))) {
+    if (!spec.no_answer_body &&
+        (!args.body_text.empty() || text::equals_folded(spec.method, "POST"))) {
         spec.send_body = true;
         spec.body = args.body_text;
     }

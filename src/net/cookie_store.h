@@ -15,7 +15,7 @@ namespace picmove::net {
 class CurlShare;
 
 class CookieStore {
-public:
+  public:
     // Reads the jar file, creating it empty when it is missing.
     CookieStore(CurlShare& share, std::filesystem::path jar);
 
@@ -38,7 +38,7 @@ public:
     // Writes the jar file from the cookies in memory.
     bool save();
 
-private:
+  private:
     CurlShare& share_;
     std::filesystem::path jar_;
     bool file_ok_ = false;

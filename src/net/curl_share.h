@@ -12,7 +12,7 @@
 namespace picmove::net {
 
 class CurlShare {
-public:
+  public:
     CurlShare();
     ~CurlShare();
     CurlShare(const CurlShare&) = delete;
@@ -20,7 +20,7 @@ public:
 
     CURLSH* handle() const { return share_; }
 
-private:
+  private:
     static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self);
     static void unlock(CURL*, curl_lock_data data, void* self);
 

@@ -16,7 +16,7 @@ class Network;
 
 struct DirectRequestArgs {
     std::string address;
-    int method_code = 0;  // 0 GET, 1 POST, 2 HEAD; any other value: GET
+    int method_code = 0;    // 0 GET, 1 POST, 2 HEAD; any other value: GET
     std::string body_text;  // the POST body when byte_body is empty; a HEAD sends no body
     // Absent: the cookie store supplies the cookies and keeps those the answer sets. Present,
     // even empty: sent in a Cookie line when not empty, the store is neither read nor written,

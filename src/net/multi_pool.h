@@ -13,7 +13,7 @@
 namespace picmove::net {
 
 class MultiPool {
-public:
+  public:
     MultiPool() = default;
     ~MultiPool();
     MultiPool(const MultiPool&) = delete;
@@ -22,7 +22,7 @@ public:
     CURLM* acquire();
     void release(CURLM* multi);
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<CURLM*> idle_;
 };

@@ -27,7 +27,7 @@ struct NetworkSettings {
 };
 
 class Network {
-public:
+  public:
     explicit Network(NetworkSettings settings);
     ~Network();
     Network(const Network&) = delete;
@@ -40,7 +40,7 @@ public:
     CurlShare& share() { return *share_; }
     MultiPool& multi_pool() { return *multi_pool_; }
 
-private:
+  private:
     NetworkSettings settings_;
     std::unique_ptr<CurlShare> share_;
     std::unique_ptr<MultiPool> multi_pool_;

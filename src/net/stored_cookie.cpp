@@ -35,9 +35,8 @@ std::string default_path(std::string_view request_path) {
 }
 
 bool domain_covers(std::string_view domain, std::string_view host) {
-    return host == domain ||
-           (host.size() > domain.size() && host.ends_with(domain) &&
-            host[host.size() - domain.size() - 1] == '.');
+    return host == domain || (host.size() > domain.size() && host.ends_with(domain) &&
+                              host[host.size() - domain.size() - 1] == '.');
 }
 
 bool is_loopback(std::string_view host) {
@@ -79,8 +78,9 @@ std::optional<StoredCookie> parse_set_cookie(std::string_view url, std::string_v
         const std::string& item = items[i];
         const std::size_t eq = item.find('=');
         const std::string key = text::fold_case(trimmed(std::string_view(item).substr(0, eq)));
-        const std::string value =
-            eq == std::string::npos ? std::string() : trimmed(std::string_view(item).substr(eq + 1));
+        const std::string value = eq == std::string::npos
+                                      ? std::string()
+                                      : trimmed(std::string_view(item).substr(eq + 1));
         if (key == "domain" && !value.empty()) {
             std::string domain = text::fold_case(value);
             if (domain.front() == '.') {
@@ -100,7 +100,8 @@ std::optional<StoredCookie> parse_set_cookie(std::string_view url, std::string_v
             }
         } else if (key == "max-age") {
             std::int64_t seconds = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+            const auto [end, error] =
+                std::from_chars(value.data(), value.data() + value.size(), seconds);
             if (error == std::errc() && end == value.data() + value.size()) {
                 max_age = seconds;
                 cookie.expires = seconds <= 0 ? 1 : now + seconds;

@@ -63,10 +63,15 @@ HttpReply timed_request(Network& network, const TimedRequestArgs& args) {
             headers += "Content-Type: application/x-www-form-urlencoded\r\n";
         }
         headers += "Content-Length: " + std::to_string(args.body_text.size()) + "\r\n";
-        spec.send_body = true;
-        spec.body = args.body_text;
     }
     spec.header_lines = header_lines(headers);
+    if (post) {
+        // An empty POST still says "Content-Length: 0", as WinINet's did: servers refuse a POST
+        // without a length. It gets no Content-Type of libcurl's making.
+        spec.send_body = true;
+        spec.body = args.body_text;
+        spec.header_lines.push_back("Content-Type:");
+    }
 
     if (holds_more_than_spaces(args.proxy)) {
         spec.proxy = args.proxy;

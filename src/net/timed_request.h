@@ -19,8 +19,8 @@ struct TimedRequestArgs {
     // Sent in a Cookie line when it holds more than spaces; the cookie store is then neither
     // read nor written, unless store_cookies is set.
     std::string cookie_text;
-    std::string proxy;        // host:port of an http proxy; empty or spaces: direct
-    int timeout_seconds = 0;  // for the whole exchange; 0 or less: 90
+    std::string proxy;          // host:port of an http proxy; empty or spaces: direct
+    int timeout_seconds = 0;    // for the whole exchange; 0 or less: 90
     std::string extra_headers;  // header lines, each ending "\r\n"
     std::string user_name;      // given to a server that asks for them
     std::string password;

@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 
 // The bytes of one connection, plain or TLS.
 class Transport {
-public:
+  public:
     explicit Transport(int fd, SSL* ssl = nullptr) : fd_(fd), ssl_(ssl) {}
     ~Transport() {
         if (ssl_) {
@@ -55,7 +55,7 @@ public:
         ::close(fd_);
     }
 
-private:
+  private:
     int fd_;
     SSL* ssl_;
 };
@@ -63,7 +63,7 @@ private:
 // httplib's view of a connection. Keeps the bytes that httplib has taken since the last
 // request began: at the moment its headers are parsed, exactly the request line and headers.
 class RecordingStream : public httplib::Stream {
-public:
+  public:
     explicit RecordingStream(Transport& transport) : transport_(transport) {}
 
     bool has_buffered() const { return position_ < buffer_.size() || transport_.has_buffered(); }
@@ -102,7 +102,7 @@ public:
     }
     socket_t socket() const override { return transport_.fd(); }
 
-private:
+  private:
     bool wait_for(short events, int milliseconds) const {
         pollfd p{transport_.fd(), events, 0};
         return ::poll(&p, 1, milliseconds) > 0;
@@ -215,12 +215,12 @@ namespace {
 // RecordingStream. Base is httplib::Server or httplib::SSLServer.
 template <class Base>
 class Recording : public Base {
-public:
+  public:
     template <class... Args>
     explicit Recording(RecordingServer::Impl& owner, Args&&... args)
         : Base(std::forward<Args>(args)...), owner_(owner) {}
 
-private:
+  private:
     bool process_and_close_socket(socket_t sock) override {
         ++owner_.connections;
         SSL* ssl = nullptr;
@@ -285,8 +285,7 @@ std::unique_ptr<httplib::Server> https_server(RecordingServer::Impl& owner,
         PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr), &X509_free);
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
         PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
-    return std::make_unique<Recording<httplib::SSLServer>>(owner, cert.get(), key.get(),
-                                                           nullptr);
+    return std::make_unique<Recording<httplib::SSLServer>>(owner, cert.get(), key.get(), nullptr);
 }
 
 std::unique_ptr<RecordingServer::Impl> start(std::unique_ptr<RecordingServer::Impl> impl) {
@@ -342,9 +341,13 @@ RecordingServer::~RecordingServer() {
     }
 }
 
-int RecordingServer::port() const { return impl_->port; }
+int RecordingServer::port() const {
+    return impl_->port;
+}
 
-std::string RecordingServer::host() const { return "127.0.0.1:" + std::to_string(impl_->port); }
+std::string RecordingServer::host() const {
+    return "127.0.0.1:" + std::to_string(impl_->port);
+}
 
 std::string RecordingServer::url(std::string_view path) const {
     return (impl_->secure ? "https://" : "http://") + host() + std::string(path);
@@ -366,6 +369,8 @@ std::vector<ReceivedRequest> RecordingServer::requests() const {
     return impl_->records;
 }
 
-std::size_t RecordingServer::connections() const { return impl_->connections.load(); }
+std::size_t RecordingServer::connections() const {
+    return impl_->connections.load();
+}
 
 }  // namespace picmove::test

@@ -21,8 +21,8 @@ struct ScriptedAnswer {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;  // in this order
     std::string body;
-    std::chrono::milliseconds delay{0};  // before anything of the answer is sent
-    int pieces = 1;                      // the body in this many pieces ...
+    std::chrono::milliseconds delay{0};        // before anything of the answer is sent
+    int pieces = 1;                            // the body in this many pieces ...
     std::chrono::milliseconds piece_delay{0};  // ... with this pause before each
     std::string redirect_to;                   // answers 302 with this Location
     bool drop_connection = false;              // closes the connection instead of answering
@@ -38,7 +38,7 @@ struct ReceivedRequest {
 };
 
 class RecordingServer {
-public:
+  public:
     static std::unique_ptr<RecordingServer> start_http();
     static std::unique_ptr<RecordingServer> start_https(const TlsIdentity& identity);
     ~RecordingServer();
@@ -61,7 +61,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     explicit RecordingServer(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };

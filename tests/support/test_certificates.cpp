@@ -14,7 +14,9 @@ namespace {
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
 
-Key new_key() { return Key(EVP_EC_gen("P-256"), &EVP_PKEY_free); }
+Key new_key() {
+    return Key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+}
 
 void add_extension(X509* issuer, X509* subject, int nid, const char* value) {
     X509V3_CTX context;
