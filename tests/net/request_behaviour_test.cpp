@@ -1,0 +1,342 @@
+// Time limits, cancellation, redirects, TLS, proxies and connection reuse of the requests.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "net/com_request.h"
+#include "net/direct_request.h"
+#include "net/network.h"
+#include "net/timed_request.h"
+#include "net_test_helpers.h"
+#include "support/recording_server.h"
+#include "text/base64.h"
+
+namespace picmove::net {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testing::answer;
+using testing::TempDir;
+
+// Runs a request and tells how long it took.
+template <typename Request>
+std::pair<HttpReply, Clock::duration> timed_run(Request request) {
+    const auto start = Clock::now();
+    HttpReply reply = request();
+    return {std::move(reply), Clock::now() - start};
+}
+
+test::ScriptedAnswer slow_answer(std::chrono::milliseconds delay) {
+    test::ScriptedAnswer slow = answer("late");
+    slow.delay = delay;
+    return slow;
+}
+
+// 6 pieces with 300 ms before each: every wait is short, the whole answer takes 1.8 s.
+test::ScriptedAnswer trickling_answer() {
+    test::ScriptedAnswer trickle = answer(std::string(6000, 'p'));
+    trickle.pieces = 6;
+    trickle.piece_delay = 300ms;
+    return trickle;
+}
+
+TEST(RequestLimits, TimedRequestGivesUpAfterItsTimeout) {
+    auto server = test::RecordingServer::start_http();
+    server->set_default(slow_answer(4s));
+    Network network({});
+    TimedRequestArgs args;
+    args.address = server->url("/slow.jpg");
+    args.timeout_seconds = 1;
+    const auto [reply, took] = timed_run([&] { return timed_request(network, args); });
+    EXPECT_FALSE(reply.completed);
+    EXPECT_EQ(reply.body, "");
+    EXPECT_EQ(reply.headers, "");
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2500ms);
+}
+
+TEST(RequestLimits, TimedLimitCoversTheWholeExchangeComLimitEachWait) {
+    auto server = test::RecordingServer::start_http();
+    server->set_default(trickling_answer());
+    Network network({});
+
+    TimedRequestArgs timed_args;
+    timed_args.address = server->url("/trickle");
+    timed_args.timeout_seconds = 1;
+    const auto [timed, timed_took] = timed_run([&] { return timed_request(network, timed_args); });
+    EXPECT_FALSE(timed.completed);
+    EXPECT_EQ(timed.body, "");
+    EXPECT_LT(timed_took, 1500ms);
+
+    ComRequestArgs com_args;
+    com_args.address = server->url("/trickle");
+    com_args.timeout_seconds = 1;
+    const HttpReply com = com_request(network, com_args);
+    EXPECT_TRUE(com.completed) << com.error;
+    EXPECT_EQ(com.body, std::string(6000, 'p'));
+}
+
+TEST(RequestLimits, ComRequestGivesUpWhenOneWaitOutlastsTheTimeout) {
+    auto server = test::RecordingServer::start_http();
+    server->set_default(slow_answer(4s));
+    Network network({});
+    ComRequestArgs args;
+    args.address = server->url("/slow.jpg");
+    args.timeout_seconds = 1;
+    const auto [reply, took] = timed_run([&] { return com_request(network, args); });
+    EXPECT_FALSE(reply.completed);
+    EXPECT_EQ(reply.body, "");
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2500ms);
+}
+
+TEST(RequestLimits, ComRequestGivesUpWhenTheConnectionCannotBeMade) {
+    // A listening socket that never accepts and whose queue is full: the connect phase waits
+    // until its own limit ends it.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), length);
+    }
+    Network network({});
+    ComRequestArgs args;
+    args.address = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x.jpg";
+    args.timeout_seconds = 1;
+    const auto [reply, took] = timed_run([&] { return com_request(network, args); });
+    EXPECT_FALSE(reply.completed);
+    EXPECT_EQ(reply.body, "");
+    EXPECT_GE(took, 900ms);
+    EXPECT_LT(took, 2500ms);
+    for (const int fd : fillers) {
+        ::close(fd);
+    }
+    ::close(listener);
+}
+
+TEST(RequestCancellation, EveryPathReturnsAtOnceWhenStopped) {
+    auto server = test::RecordingServer::start_http();
+    server->set_default(slow_answer(5s));
+    Network network({});
+    std::atomic<bool> stop{false};
+    const std::vector<std::pair<std::string, std::function<HttpReply()>>> paths = {
+        {"timed",
+         [&] {
+             TimedRequestArgs args;
+             args.address = server->url("/x");
+             args.stop = &stop;
+             return timed_request(network, args);
+         }},
+        {"direct",
+         [&] {
+             DirectRequestArgs args;
+             args.address = server->url("/x");
+             args.cookie_text = "a=1";
+             args.stop = &stop;
+             return direct_request(network, args);
+         }},
+        {"com",
+         [&] {
+             ComRequestArgs args;
+             args.address = server->url("/x");
+             args.stop = &stop;
+             return com_request(network, args);
+         }},
+    };
+    for (const auto& [name, request] : paths) {
+        SCOPED_TRACE(name);
+        stop = false;
+        std::jthread stopper([&] {
+            std::this_thread::sleep_for(200ms);
+            stop = true;
+        });
+        const auto [reply, took] = timed_run(request);
+        EXPECT_FALSE(reply.completed);
+        EXPECT_EQ(reply.body, "");
+        EXPECT_EQ(reply.error, "cancelled");
+        EXPECT_LT(took, 700ms);
+    }
+    EXPECT_EQ(server->requests().size(), 3u);
+}
+
+TEST(RequestFailures, DroppedConnectionGivesEmptyBodyAndKeepsSecretsOutOfTheError) {
+    auto server = test::RecordingServer::start_http();
+    test::ScriptedAnswer drop;
+    drop.drop_connection = true;
+    server->set_default(drop);
+    Network network({});
+    DirectRequestArgs args;
+    args.address = server->url("/x?token=T0KEN");
+    args.cookie_text = "session=S3CRET";
+    const HttpReply reply = direct_request(network, args);
+    EXPECT_FALSE(reply.completed);
+    EXPECT_EQ(reply.body, "");
+    EXPECT_FALSE(reply.error.empty());
+    EXPECT_EQ(reply.error.find("S3CRET"), std::string::npos);
+    EXPECT_EQ(reply.error.find("T0KEN"), std::string::npos);
+    EXPECT_EQ(reply.cookie_text, "session=S3CRET");
+}
+
+TEST(RequestRedirects, FollowedUnlessTheDirectRequestSaysNo) {
+    auto server = test::RecordingServer::start_http();
+    test::ScriptedAnswer moved;
+    moved.redirect_to = server->url("/there.jpg");
+    moved.headers = {{"set-cookie", "r=1; path=/"}};
+    server->script("/here.jpg", {moved});
+    server->script("/there.jpg", {answer("picture")});
+    Network network({});
+
+    TimedRequestArgs timed_args;
+    timed_args.address = server->url("/here.jpg");
+    EXPECT_EQ(timed_request(network, timed_args).body, "picture");
+
+    DirectRequestArgs direct_args;
+    direct_args.address = server->url("/here.jpg");
+    direct_args.cookie_text = "";
+    direct_args.no_redirects = true;
+    const HttpReply stayed = direct_request(network, direct_args);
+    EXPECT_TRUE(stayed.completed);
+    EXPECT_EQ(stayed.status, 302);
+    EXPECT_NE(stayed.headers.find("Location: " + server->url("/there.jpg")), std::string::npos);
+    EXPECT_NE(stayed.headers.find("Set-Cookie: r=1; path=/\r\n"), std::string::npos);
+    EXPECT_EQ(stayed.cookies, "r=1");
+    EXPECT_EQ(stayed.cookie_text, "r=1");
+    EXPECT_EQ(server->requests().size(), 3u);
+}
+
+TEST(RequestTls, CertificatesAreCheckedAgainstTheCaBundle) {
+    TempDir dir;
+    const auto authority = test::make_test_authority("picmove test CA");
+    const auto stranger = test::make_test_authority("someone else");
+    ASSERT_TRUE(test::write_text_file(dir.path() / "ca.pem", authority.ca_pem));
+    ASSERT_TRUE(test::write_text_file(dir.path() / "other.pem", stranger.ca_pem));
+    auto server = test::RecordingServer::start_https(authority.server);
+    server->set_default(answer("secret picture"));
+
+    NetworkSettings trusting;
+    trusting.ca_bundle = (dir.path() / "ca.pem").string();
+    Network network(trusting);
+    DirectRequestArgs direct_args;
+    direct_args.address = server->url("/x");
+    EXPECT_EQ(direct_request(network, direct_args).body, "secret picture");
+    TimedRequestArgs timed_args;
+    timed_args.address = server->url("/x");
+    EXPECT_EQ(timed_request(network, timed_args).body, "secret picture");
+    ComRequestArgs com_args;
+    com_args.address = server->url("/x");
+    EXPECT_EQ(com_request(network, com_args).body, "secret picture");
+
+    NetworkSettings other;
+    other.ca_bundle = (dir.path() / "other.pem").string();
+    Network refusing(other);
+    const HttpReply refused = direct_request(refusing, direct_args);
+    EXPECT_FALSE(refused.completed);
+    EXPECT_EQ(refused.body, "");
+    EXPECT_EQ(server->requests().size(), 3u);
+}
+
+TEST(RequestProxies, RequestsGoThroughTheProxyWithItsCredentials) {
+    auto proxy = test::RecordingServer::start_http();
+    test::ScriptedAnswer ask;
+    ask.status = 407;
+    ask.headers = {{"Proxy-Authenticate", "Basic realm=\"proxy\""}};
+    proxy->script("http://pictures.example/p.jpg", {ask, answer("via proxy")});
+    proxy->set_default(answer("via proxy"));
+    Network network({});
+
+    ComRequestArgs com_args;
+    com_args.address = "http://pictures.example/p.jpg";
+    com_args.proxy = proxy->host();
+    com_args.proxy_user = "user";
+    com_args.proxy_password = "pass";
+    EXPECT_EQ(com_request(network, com_args).body, "via proxy");
+
+    TimedRequestArgs timed_args;
+    timed_args.address = "http://pictures.example/t.jpg";
+    timed_args.proxy = proxy->host();
+    EXPECT_EQ(timed_request(network, timed_args).body, "via proxy");
+
+    const auto requests = proxy->requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(
+        requests[0].head.starts_with("GET http://pictures.example/p.jpg HTTP/1.1\r\n"
+                                     "Host: pictures.example\r\n"))
+        << requests[0].head;
+    EXPECT_EQ(requests[0].head.find("Proxy-Authorization"), std::string::npos);
+    EXPECT_NE(requests[1].head.find("Proxy-Authorization: Basic " +
+                                    text::base64_encode("user:pass") + "\r\n"),
+              std::string::npos)
+        << requests[1].head;
+    EXPECT_TRUE(requests[2].head.starts_with("GET http://pictures.example/t.jpg HTTP/1.1\r\n"));
+}
+
+TEST(RequestProxies, ProxyUserWithoutProxyIsIgnored) {
+    auto server = test::RecordingServer::start_http();
+    server->set_default(answer("direct"));
+    Network network({});
+    ComRequestArgs args;
+    args.address = server->url("/x");
+    args.proxy_user = "user";
+    args.proxy_password = "pass";
+    EXPECT_EQ(com_request(network, args).body, "direct");
+    EXPECT_EQ(server->requests().at(0).head.find("Authorization"), std::string::npos);
+}
+
+TEST(RequestAuthentication, TimedRequestAnswersTheServersQuestionWithItsUser) {
+    auto server = test::RecordingServer::start_http();
+    test::ScriptedAnswer ask;
+    ask.status = 401;
+    ask.headers = {{"WWW-Authenticate", "Basic realm=\"pictures\""}};
+    server->script("/private.jpg", {ask, answer("private")});
+    Network network({});
+    TimedRequestArgs args;
+    args.address = server->url("/private.jpg");
+    args.user_name = "seller";
+    args.password = "pw";
+    EXPECT_EQ(timed_request(network, args).body, "private");
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].head.find("Authorization"), std::string::npos);
+    EXPECT_NE(requests[1].head.find("Authorization: Basic " + text::base64_encode("seller:pw")),
+              std::string::npos);
+}
+
+TEST(ConnectionReuse, ConnectionsAreKeptOnlyWhenTheSettingSaysSo) {
+    for (const bool reuse : {true, false}) {
+        SCOPED_TRACE(reuse);
+        auto server = test::RecordingServer::start_http();
+        server->set_default(answer(std::string(60 * 1024, 'x')));
+        NetworkSettings settings;
+        settings.reuse_connections = reuse;
+        Network network(settings);
+        for (int i = 0; i < 10; ++i) {
+            ComRequestArgs args;
+            args.address = server->url("/p.jpg");
+            ASSERT_EQ(com_request(network, args).body.size(), 60u * 1024);
+        }
+        EXPECT_EQ(server->connections(), reuse ? 1u : 10u);
+        // Reused or not, every request looks the same to the server.
+        const auto requests = server->requests();
+        EXPECT_EQ(requests.front().head.substr(requests.front().head.find("\r\n")),
+                  requests.back().head.substr(requests.back().head.find("\r\n")));
+    }
+}
+
+}  // namespace
+}  // namespace picmove::net
