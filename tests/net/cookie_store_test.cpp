@@ -1,0 +1,237 @@
+// The per-user cookie store: round trips through the jar file, and which requests read and
+// write it.
+
+#include "net/cookie_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "net/com_request.h"
+#include "net/direct_request.h"
+#include "net/network.h"
+#include "net/timed_request.h"
+#include "net_test_helpers.h"
+#include "support/recording_server.h"
+
+namespace picmove::net {
+namespace {
+
+using testing::answer;
+using testing::TempDir;
+using testing::with_jar;
+
+std::string file_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The items of a cookie text in byte order, where the order of cookies with paths of the same
+// length is not fixed.
+std::string sorted_items(const std::string& cookie_text) {
+    std::vector<std::string> items;
+    std::stringstream in(cookie_text);
+    for (std::string item; std::getline(in, item, ';');) {
+        items.push_back(item.substr(item.find_first_not_of(' ')));
+    }
+    std::sort(items.begin(), items.end());
+    std::string joined;
+    for (const auto& item : items) {
+        joined += (joined.empty() ? "" : "; ") + item;
+    }
+    return joined;
+}
+
+TEST(CookieStore, RoundTripThroughTheJarFile) {
+    TempDir dir;
+    {
+        Network network(with_jar(dir));
+        CookieStore& store = network.cookie_store();
+        ASSERT_TRUE(store.file_ok());
+        const std::string shop = "https://shop.example.com/";
+        EXPECT_TRUE(store.add_cookie(shop, "sid=S1; Path=/; HttpOnly; Max-Age=3600"));
+        EXPECT_TRUE(store.add_cookie(shop, "deep=D; Path=/a; Max-Age=3600"));
+        EXPECT_TRUE(store.add_cookie(shop, "wide=W; Domain=.example.com; Max-Age=3600"));
+        EXPECT_TRUE(store.add_cookie(shop, "safe=1; Secure; Max-Age=3600"));
+        EXPECT_TRUE(store.add_cookie(shop, "old=1; Expires=Thu, 01 Jan 2004 00:00:00 GMT"));
+        EXPECT_TRUE(store.add_cookie(shop, "gone=1; Max-Age=3600"));
+        EXPECT_TRUE(store.add_cookie(shop, "gone=1; Max-Age=0"));
+        EXPECT_TRUE(store.add_cookie("http://shop.example.com/dir/page", "here=H; Max-Age=3600"));
+        EXPECT_TRUE(store.add_cookie(shop, "session=1"));
+        EXPECT_FALSE(store.add_cookie(shop, "foreign=1; Domain=other.example.org"));
+        EXPECT_FALSE(store.add_cookie(shop, "no value pair"));
+        EXPECT_EQ(sorted_items(store.stored_cookies("shop.example.com/")),
+                  "session=1; sid=S1; wide=W");
+    }
+    const auto mode = std::filesystem::status(dir.path() / "cookies.txt").permissions();
+    EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NE(file_text(dir.path() / "cookies.txt").find("#HttpOnly_shop.example.com\t"),
+              std::string::npos);
+
+    Network reopened(with_jar(dir));
+    struct Case {
+        std::string address, expected;
+    };
+    const std::vector<Case> cases = {
+        // HttpOnly cookies come back too; a cookie without expiry ended with its process.
+        {"shop.example.com/", "sid=S1; wide=W"},
+        {"shop.example.com/a/b.jpg", "deep=D; sid=S1; wide=W"},
+        {"shop.example.com/a", "deep=D; sid=S1; wide=W"},
+        {"shop.example.com/ab", "sid=S1; wide=W"},
+        {"https://shop.example.com/", "safe=1; sid=S1; wide=W"},
+        {"http://shop.example.com/dir/other", "here=H; sid=S1; wide=W"},
+        {"img.example.com/x", "wide=W"},
+        {"example.com/", "wide=W"},
+        {"shop.example.org/", ""},
+        {"nothing.example.net/", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sorted_items(reopened.cookie_store().stored_cookies(c.address)), c.expected)
+            << c.address;
+    }
+}
+
+TEST(CookieStore, StoresReceivedCookiesForTheHost) {
+    TempDir dir;
+    Network network(with_jar(dir));
+    network.cookie_store().store_received_cookies(
+        "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: b=2; HttpOnly\r\n\r\n",
+        "pic.example.com");
+    network.cookie_store().store_received_cookies("HTTP/1.1 200 OK\r\nset-cookie: c=3\r\n\r\n",
+                                                  "pic.example.com");
+    EXPECT_EQ(sorted_items(network.cookie_store().stored_cookies("pic.example.com/x")), "a=1; b=2");
+}
+
+// One request against a server whose answer sets "new=N"; the store holds "kept=K" for the
+// server's host before it.
+struct StoreCase {
+    std::string name;
+    std::function<void(Network&, const std::string& url)> send;
+    std::string expected_cookie_line;  // empty: no Cookie line
+    bool stores_answer;
+};
+
+TEST(CookieStore, WhichRequestsReadAndWriteIt) {
+    const std::vector<StoreCase> cases = {
+        {"direct without cookie text",
+         [](Network& n, const std::string& url) {
+             DirectRequestArgs args;
+             args.address = url;
+             direct_request(n, args);
+         },
+         "Cookie: kept=K", true},
+        {"direct with an empty cookie text",
+         [](Network& n, const std::string& url) {
+             DirectRequestArgs args;
+             args.address = url;
+             args.cookie_text = "";
+             direct_request(n, args);
+         },
+         "", false},
+        {"direct with a cookie text",
+         [](Network& n, const std::string& url) {
+             DirectRequestArgs args;
+             args.address = url;
+             args.cookie_text = "mine=M";
+             direct_request(n, args);
+         },
+         "Cookie: mine=M", false},
+        {"timed without cookie text",
+         [](Network& n, const std::string& url) {
+             TimedRequestArgs args;
+             args.address = url;
+             timed_request(n, args);
+         },
+         "Cookie: kept=K", true},
+        {"timed with a cookie text",
+         [](Network& n, const std::string& url) {
+             TimedRequestArgs args;
+             args.address = url;
+             args.cookie_text = "mine=M";
+             timed_request(n, args);
+         },
+         "Cookie: mine=M", false},
+        {"timed with a cookie text and store cookies",
+         [](Network& n, const std::string& url) {
+             TimedRequestArgs args;
+             args.address = url;
+             args.cookie_text = "mine=M";
+             args.store_cookies = true;
+             timed_request(n, args);
+         },
+         "Cookie: kept=K; mine=M", true},
+        {"com path",
+         [](Network& n, const std::string& url) {
+             ComRequestArgs args;
+             args.address = url;
+             com_request(n, args);
+         },
+         "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto server = test::RecordingServer::start_http();
+        test::ScriptedAnswer sets = answer("ok");
+        sets.headers = {{"Set-Cookie", "new=N; Path=/; Max-Age=3600"}};
+        server->set_default(sets);
+        TempDir dir;
+        {
+            Network network(with_jar(dir));
+            ASSERT_TRUE(network.cookie_store().add_cookie(server->url("/"),
+                                                          "kept=K; Path=/; Max-Age=3600"));
+            c.send(network, server->url("/page"));
+        }
+        const auto requests = server->requests();
+        ASSERT_EQ(requests.size(), 1u);
+        const std::size_t at = requests[0].head.find("\r\nCookie: ");
+        const std::string line =
+            at == std::string::npos
+                ? std::string()
+                : requests[0].head.substr(at + 2, requests[0].head.find("\r\n", at + 2) - at - 2);
+        EXPECT_EQ(line, c.expected_cookie_line);
+        // What the next process finds in the jar.
+        Network next(with_jar(dir));
+        EXPECT_EQ(sorted_items(next.cookie_store().stored_cookies(server->url("/"))),
+                  c.stores_answer ? "kept=K; new=N" : "kept=K");
+    }
+}
+
+TEST(CookieStore, SeveralThreadsStoreIntoOneJar) {
+    auto server = test::RecordingServer::start_http();
+    for (int t = 0; t < 5; ++t) {
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = "t" + std::to_string(t) + "i" + std::to_string(i);
+            test::ScriptedAnswer sets = answer("ok");
+            sets.headers = {{"Set-Cookie", name + "=v; Path=/; Max-Age=3600"}};
+            server->script("/" + name, {sets});
+        }
+    }
+    TempDir dir;
+    {
+        Network network(with_jar(dir));
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < 5; ++t) {
+            workers.emplace_back([&, t] {
+                for (int i = 0; i < 10; ++i) {
+                    DirectRequestArgs args;
+                    args.address = server->url("/t" + std::to_string(t) + "i" + std::to_string(i));
+                    direct_request(network, args);
+                }
+            });
+        }
+    }
+    Network next(with_jar(dir));
+    const std::string stored = next.cookie_store().stored_cookies(server->url("/"));
+    EXPECT_EQ(std::count(stored.begin(), stored.end(), '='), 50);
+}
+
+}  // namespace
+}  // namespace picmove::net
