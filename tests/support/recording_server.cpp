@@ -293,6 +293,9 @@ std::unique_ptr<RecordingServer::Impl> start(std::unique_ptr<RecordingServer::Im
     server.new_task_queue = [] { return new httplib::ThreadPool(16); };
     server.set_keep_alive_max_count(1000);
     server.set_keep_alive_timeout(5);
+    // The answer goes out in several writes; without this, a kept-alive connection waits for
+    // the client's delayed acknowledgement between them, as no real server does.
+    server.set_tcp_nodelay(true);
     const auto handler = [raw = impl.get()](const httplib::Request& request,
                                             httplib::Response& response) {
         raw->answer(request, response);
