@@ -69,7 +69,7 @@ CookieStore::CookieStore(CurlShare& share, std::filesystem::path jar)
     }
     file_ok_ = true;
     EasyHandle easy = shared_handle(share_);
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, jar_.c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, jar_.string().c_str());
     // WinINet never kept a cookie without expiry beyond the process; neither does this store.
     curl_easy_setopt(easy.get(), CURLOPT_COOKIESESSION, 1L);
     curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "RELOAD");
@@ -139,7 +139,8 @@ bool CookieStore::save() {
         return false;
     }
     EasyHandle easy = shared_handle(share_);
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIEJAR, jar_.c_str());
+    const std::string jar = jar_.string();
+    curl_easy_setopt(easy.get(), CURLOPT_COOKIEJAR, jar.c_str());
     curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "FLUSH");
     // Without the jar name the handle's clean-up does not write the file a second time.
     curl_easy_setopt(easy.get(), CURLOPT_COOKIEJAR, nullptr);

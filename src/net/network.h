@@ -37,6 +37,7 @@ class Network {
     CookieStore& cookie_store() { return *cookie_store_; }
     const CookieStore& cookie_store() const { return *cookie_store_; }
 
+    // For the requests of this library.
     CurlShare& share() { return *share_; }
     MultiPool& multi_pool() { return *multi_pool_; }
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "text/gbk_search.h"
-#include "text/text_pieces.h"
 
 namespace picmove::net {
 namespace {

@@ -193,6 +193,23 @@ TEST(RequestFailures, DroppedConnectionGivesEmptyBodyAndKeepsSecretsOutOfTheErro
     EXPECT_EQ(reply.cookie_text, "session=S3CRET");
 }
 
+TEST(RequestFailures, CutOffBodyGivesNoHalfPicture) {
+    auto server = test::RecordingServer::start_http();
+    test::ScriptedAnswer cut = answer(std::string(10000, 'j'));
+    cut.cut_after = 4000;
+    server->set_default(cut);
+    Network network({});
+    TimedRequestArgs timed_args;
+    timed_args.address = server->url("/half.jpg");
+    ComRequestArgs com_args;
+    com_args.address = server->url("/half.jpg");
+    for (const HttpReply& reply :
+         {timed_request(network, timed_args), com_request(network, com_args)}) {
+        EXPECT_FALSE(reply.completed);
+        EXPECT_EQ(reply.body, "");
+    }
+}
+
 TEST(RequestRedirects, FollowedUnlessTheDirectRequestSaysNo) {
     auto server = test::RecordingServer::start_http();
     test::ScriptedAnswer moved;

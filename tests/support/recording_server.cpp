@@ -190,7 +190,7 @@ struct RecordingServer::Impl {
         if (!answer.redirect_to.empty()) {
             response.set_header("Location", answer.redirect_to);
         }
-        if (answer.pieces <= 1 && answer.piece_delay.count() == 0) {
+        if (answer.pieces <= 1 && answer.piece_delay.count() == 0 && answer.cut_after == 0) {
             response.set_content(answer.body, content_type);
             return;
         }
@@ -198,12 +198,16 @@ struct RecordingServer::Impl {
             std::max<std::size_t>(1, (answer.body.size() + answer.pieces - 1) / answer.pieces);
         response.set_content_provider(
             answer.body.size(), content_type,
-            [this, body = answer.body, piece, wait = answer.piece_delay](
+            [this, body = answer.body, piece, wait = answer.piece_delay, cut = answer.cut_after](
                 std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                if (!pause(wait)) {
+                if (!pause(wait) || (cut != 0 && offset >= cut)) {
                     return false;
                 }
-                sink.write(body.data() + offset, std::min(piece, length));
+                std::size_t size = std::min(piece, length);
+                if (cut != 0) {
+                    size = std::min(size, cut - offset);
+                }
+                sink.write(body.data() + offset, size);
                 return true;
             });
     }

@@ -25,7 +25,8 @@ struct ScriptedAnswer {
     int pieces = 1;                            // the body in this many pieces ...
     std::chrono::milliseconds piece_delay{0};  // ... with this pause before each
     std::string redirect_to;                   // answers 302 with this Location
-    bool drop_connection = false;              // closes the connection instead of answering
+    std::size_t cut_after = 0;     // when not 0: only this many body bytes, then the line drops
+    bool drop_connection = false;  // closes the connection instead of answering
 };
 
 struct ReceivedRequest {
