@@ -1,0 +1,267 @@
+#include "package/tmall536.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/regex.hpp>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "text/base64.h"
+#include "text/encoding.h"
+#include "text/gbk_search.h"
+
+namespace picmove::package {
+namespace {
+
+const std::string kMarker(kTmall536Marker);
+
+// The passes exactly as the seller's old tool ran them: a regular-expression search from the start
+// of the package, one cell at a time, every occurrence replaced ignoring letter case.
+std::string reference_decode(std::string text) {
+    const boost::regex cell("\\t(\\S[^:_\"\\-]{300,})\\t",
+                            boost::regex::perl | boost::regex::icase);
+    std::set<std::string> rejected;
+    for (;;) {
+        std::optional<std::string> chosen;
+        bool rejected_one = false;
+        for (boost::sregex_iterator m(text.begin(), text.end(), cell), end; m != end; ++m) {
+            const std::string c = (*m)[1].str();
+            if (rejected.contains(c)) {
+                continue;
+            }
+            if (!text::is_well_formed_base64(c)) {
+                rejected.insert(c);
+                rejected_one = true;
+                break;
+            }
+            chosen = c;
+            break;
+        }
+        if (rejected_one) {
+            continue;
+        }
+        if (!chosen) {
+            return text;
+        }
+        text = text::replace_all_folded(
+            text, *chosen, kMarker + text::utf8_to_gbk(text::base64_decode(*chosen)) + kMarker);
+    }
+}
+
+std::string reference_encode(std::string text) {
+    const boost::regex marked("#1#a#b#3#(.*?)#1#a#b#3#",
+                              boost::regex::perl | boost::regex::icase | boost::regex::mod_s);
+    for (;;) {
+        boost::smatch m;
+        if (!boost::regex_search(text, m, marked)) {
+            return text;
+        }
+        const std::string inner = m[1].str();
+        std::string next = text::replace_all_folded(text, kMarker + inner + kMarker,
+                                                    text::base64_encode(text::gbk_to_utf8(inner)));
+        if (next == text) {
+            return text;
+        }
+        text = std::move(next);
+    }
+}
+
+text::LogSink collect(std::vector<std::string>& lines) {
+    return [&lines](std::string_view line) { lines.emplace_back(line); };
+}
+
+std::string html_description(int n) {
+    std::string html = "<p style=\"margin:0\">商品描述 " + std::to_string(n) + "</p>";
+    while (html.size() < 400) {
+        html += "<img src=\"https://img.example.com/i" + std::to_string(n) + "/pic.jpg\">";
+    }
+    return html;
+}
+
+TEST(Tmall536, ThreeCellsTwoAlikeComeBackIdentical) {
+    const std::string a = text::base64_encode(html_description(1));
+    const std::string b = text::base64_encode(html_description(2));
+    const std::string package = "\"id\"\t\"desc\"\t\"price\"\r\n1\t" + a + "\t\"9.5\"\r\n2\t" + b +
+                                "\t\"3.0\"\r\n3\t" + a + "\t\"7\"\r\n";
+    std::string text = package;
+    std::vector<std::string> lines;
+    const Tmall536Pass decoded = decode_tmall536_cells(text, collect(lines));
+    EXPECT_EQ(decoded.distinct_cells, 2);
+    EXPECT_FALSE(decoded.step_by_step);
+    EXPECT_EQ(text, "\"id\"\t\"desc\"\t\"price\"\r\n1\t" + kMarker +
+                        text::utf8_to_gbk(html_description(1)) + kMarker + "\t\"9.5\"\r\n2\t" +
+                        kMarker + text::utf8_to_gbk(html_description(2)) + kMarker +
+                        "\t\"3.0\"\r\n3\t" + kMarker + text::utf8_to_gbk(html_description(1)) +
+                        kMarker + "\t\"7\"\r\n");
+
+    const Tmall536Pass encoded =
+        encode_tmall536_cells(text, EncodeOccasion::run_stopped, collect(lines));
+    EXPECT_EQ(encoded.distinct_cells, 2);
+    EXPECT_EQ(text, package);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "  正在进行助理5.36数据包的解密处理（可能需要较长时间）……\r\n",
+                         "  解密处理完毕……\r\n",
+                         "  图片处理中止，正在进行助理5.36数据包加密处理（可能需要较长时间）……\r\n",
+                         "  加密处理完毕……\r\n"}));
+}
+
+TEST(Tmall536, RoundTripEdges) {
+    struct Case {
+        const char* name;
+        std::string description;  // UTF-8
+        std::string comes_back;   // UTF-8 after decoding and encoding
+    };
+    const std::string long_text(300, 'x');
+    const std::vector<Case> cases = {
+        {"outside GBK", "<p>好\xF0\x9F\x98\x80</p>" + long_text, "<p>好?</p>" + long_text},
+        {"line breaks", "<p>a</p>\r\n<p>b</p>\n" + long_text, "<p>a</p>\r\n<p>b</p>\n" + long_text},
+    };
+    for (const auto& c : cases) {
+        std::string text = "1\t" + text::base64_encode(c.description) + "\t\"2\"";
+        decode_tmall536_cells(text, [](std::string_view) {});
+        encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
+        EXPECT_EQ(text, "1\t" + text::base64_encode(c.comes_back) + "\t\"2\"") << c.name;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
+    }
+}
+
+TEST(Tmall536, CellsThatAreNotDecoded) {
+    const std::string b64_300 = text::base64_encode(std::string(225, 'q'));  // 300 characters
+    const std::string b64_304 = text::base64_encode(std::string(228, 'q'));
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"300 bytes after the first", "a\tX" + b64_300.substr(0, 300) + "\tb"},
+        {"not a multiple of 4", "a\t" + b64_304 + "A\tb"},
+        {"plain text without stop characters", "a\t" + std::string(400, 'w') + " x\tb"},
+        {"two cells run together", "a\t" + b64_304 + "\t" + b64_304 + "\tb:"},
+        {"no closing tab", "a\t" + b64_304},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        decode_tmall536_cells(text, [](std::string_view) {});
+        EXPECT_EQ(text, c.text) << c.name;
+        EXPECT_EQ(text, reference_decode(c.text)) << c.name;
+    }
+}
+
+// Tricky packages built from pieces that trouble a one-pass reading: cells equal but for letter
+// case, cells inside longer Base64 stretches, descriptions without stop characters or with tabs,
+// descriptions holding other cells, markers typed by the seller, and GBK text around them.
+class TrickyPackage {
+  public:
+    explicit TrickyPackage(unsigned seed) : random_(seed) {
+        for (int i = 0; i < 6; ++i) {
+            descriptions_.push_back(description());
+        }
+    }
+
+    std::string package() {
+        std::string text;
+        const int pieces = pick(4, 14);
+        for (int i = 0; i < pieces; ++i) {
+            text += piece();
+        }
+        return text;
+    }
+
+  private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    std::string description() {
+        switch (pick(0, 6)) {
+            case 0:
+                return html_description(pick(0, 3));
+            case 6:
+                // Its Base64 ends with the Base64 of the one before.
+                return descriptions_.empty() ? "" : "abc" + descriptions_.back();
+            case 1:
+                return std::string(static_cast<std::size_t>(pick(226, 300)), 'w');  // no stops
+            case 2:
+                return "ab\tcd" + std::string(static_cast<std::size_t>(pick(226, 400)), 'z') +
+                       "\t<p>";
+            case 3:
+                return "\t" + text::base64_encode(std::string(240, 'n')) + "\t:";  // nested
+            case 4:
+                return "<b>好</b>" + std::string(static_cast<std::size_t>(pick(230, 260)), '-');
+            default:
+                return std::string(static_cast<std::size_t>(pick(225, 240)), 'm') + "#1#a#b#3#";
+        }
+    }
+
+    std::string cell() {
+        const std::string& d = descriptions_[static_cast<std::size_t>(pick(0, 5))];
+        std::string c = text::base64_encode(d);
+        if (pick(0, 4) == 0) {
+            for (char& ch : c) {
+                if (pick(0, 3) == 0 && std::isalpha(static_cast<unsigned char>(ch))) {
+                    ch = static_cast<char>(ch ^ 0x20);
+                }
+            }
+        }
+        return c;
+    }
+
+    std::string piece() {
+        switch (pick(0, 11)) {
+            case 0:
+            case 1:
+            case 2:
+                return "\t" + cell() + "\t";
+            case 3:
+                return "\t" + cell();
+            case 4:
+                return cell();
+            case 5:
+                return "\"x\":1,";
+            case 6:
+                return "\r\n好\t";
+            case 7:
+                return "AAAA" + cell();
+            case 8:
+                return "\t" + cell().substr(0, 8) + "\t";
+            case 9:
+                return "#1#A#b#3#";
+            case 10:
+                return " \t" + std::string(static_cast<std::size_t>(pick(0, 320)), 'k') + "\t";
+            default:
+                return "_";
+        }
+    }
+
+    std::mt19937 random_;
+    std::vector<std::string> descriptions_;
+};
+
+TEST(Tmall536, GivesTheTextOfThePlainIteration) {
+    int plain_decodes = 0;
+    int plain_encodes = 0;
+    int cells = 0;
+    for (unsigned seed = 1; seed <= 1500; ++seed) {
+        TrickyPackage maker(seed);
+        const std::string package = maker.package();
+        std::string text = package;
+        const Tmall536Pass decoded = decode_tmall536_cells(text, [](std::string_view) {});
+        const std::string expected = reference_decode(package);
+        ASSERT_EQ(text, expected) << "seed " << seed;
+        const Tmall536Pass encoded =
+            encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
+        ASSERT_EQ(text, reference_encode(expected)) << "seed " << seed;
+        plain_decodes += decoded.step_by_step ? 1 : 0;
+        plain_encodes += encoded.step_by_step ? 1 : 0;
+        cells += decoded.distinct_cells;
+    }
+    // Both ways are taken: most packages in the one scan, the rest the plain way.
+    EXPECT_GT(cells, 300);
+    EXPECT_GT(plain_decodes, 20);
+    EXPECT_LT(plain_decodes, 750);
+    EXPECT_GT(plain_encodes, 20);
+    EXPECT_LT(plain_encodes, 750);
+}
+
+}  // namespace
+}  // namespace picmove::package
