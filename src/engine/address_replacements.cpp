@@ -1,0 +1,317 @@
+#include "engine/address_replacements.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/whole_address.h"
+#include "text/gbk_search.h"
+
+namespace picmove::engine {
+namespace {
+
+// Finds which of many patterns start at a position: a table of first byte pairs rules out most
+// positions, and the patterns are sorted, so one binary search and a walk down the chain of
+// patterns that are prefixes of each other find all that start there.
+class PatternIndex {
+  public:
+    explicit PatternIndex(std::vector<std::string_view> patterns)
+        : patterns_(std::move(patterns)), prefix_of_(patterns_.size(), -1) {
+        first_pairs_.fill(0);
+        single_.fill(false);
+        for (std::size_t p = 0; p < patterns_.size(); ++p) {
+            sorted_.push_back(static_cast<int>(p));
+            longest_ = std::max(longest_, patterns_[p].size());
+            const auto first = static_cast<unsigned char>(patterns_[p][0]);
+            if (patterns_[p].size() == 1) {
+                single_[first] = true;
+            } else {
+                const std::size_t pair = first * 256u + static_cast<unsigned char>(patterns_[p][1]);
+                first_pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+            }
+        }
+        std::sort(sorted_.begin(), sorted_.end(),
+                  [this](int a, int b) { return patterns_[a] < patterns_[b]; });
+        std::vector<int> chain;
+        for (const int p : sorted_) {
+            while (!chain.empty() && !patterns_[p].starts_with(patterns_[chain.back()])) {
+                chain.pop_back();
+            }
+            prefix_of_[p] = chain.empty() ? -1 : chain.back();
+            chain.push_back(p);
+        }
+    }
+
+    std::size_t longest() const { return longest_; }
+    std::string_view pattern(int p) const { return patterns_[p]; }
+
+    // True as soon as found(p) is true for a pattern p that starts at text[at].
+    template <typename Found>
+    bool any_at(std::string_view text, std::size_t at, Found found) const {
+        const auto first = static_cast<unsigned char>(text[at]);
+        if (!single_[first]) {
+            if (at + 1 >= text.size()) {
+                return false;
+            }
+            const std::size_t pair = first * 256u + static_cast<unsigned char>(text[at + 1]);
+            if ((first_pairs_[pair / 64] & (std::uint64_t{1} << (pair % 64))) == 0) {
+                return false;
+            }
+        }
+        const std::string_view rest = text.substr(at);
+        const auto after =
+            std::upper_bound(sorted_.begin(), sorted_.end(), rest,
+                             [this](std::string_view r, int p) { return r < patterns_[p]; });
+        if (after == sorted_.begin()) {
+            return false;
+        }
+        int p = *(after - 1);
+        const std::string_view nearest = patterns_[p];
+        const std::size_t common =
+            std::mismatch(nearest.begin(), nearest.end(), rest.begin(), rest.end()).first -
+            nearest.begin();
+        for (; p >= 0; p = prefix_of_[p]) {
+            if (patterns_[p].size() <= common && found(p)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+  private:
+    std::vector<std::string_view> patterns_;
+    std::vector<int> sorted_;
+    std::vector<int> prefix_of_;
+    std::array<std::uint64_t, 65536 / 64> first_pairs_{};
+    std::array<bool, 256> single_{};
+    std::size_t longest_ = 0;
+};
+
+// The text as the replacements so far have made it, kept as the original text plus the spans of
+// it that have been replaced. Positions are those of the original text.
+class ReplacedText {
+  public:
+    ReplacedText(std::string_view original, const std::vector<AddressReplacement>& replacements)
+        : original_(original), replacements_(replacements) {}
+
+    bool untouched(std::size_t begin, std::size_t end) const {
+        const auto after = spans_.lower_bound(begin);
+        if (after != spans_.end() && after->first < end) {
+            return false;
+        }
+        return after == spans_.begin() || std::prev(after)->second.end <= begin;
+    }
+
+    // Whether the byte at the untouched position at starts a character of the text as it was
+    // before replacement `before` (a replacement looks at the text it started with throughout).
+    bool starts_character(std::size_t at, int before) const {
+        std::size_t lead_run = 0;
+        for (;;) {
+            const auto span = span_ending_at(at, before);
+            if (span != spans_.end()) {
+                const std::string& written = replacement_of(span);
+                for (auto c = written.rbegin(); c != written.rend(); ++c) {
+                    if (!text::is_gbk_lead_byte(static_cast<unsigned char>(*c))) {
+                        return lead_run % 2 == 0;
+                    }
+                    ++lead_run;
+                }
+                at = span->first;
+                continue;
+            }
+            if (at == 0 || !text::is_gbk_lead_byte(static_cast<unsigned char>(original_[at - 1]))) {
+                return lead_run % 2 == 0;
+            }
+            ++lead_run;
+            --at;
+        }
+    }
+
+    // Whether an address that ends at the untouched position at stands whole in the text as it
+    // was before replacement `before`.
+    bool ends_address(std::size_t at, int before) const {
+        for (;;) {
+            const auto span = spans_.find(at);
+            if (span == spans_.end() || span->second.replacement >= before) {
+                return at >= original_.size() ||
+                       !continues_address(static_cast<unsigned char>(original_[at]));
+            }
+            const std::string& written = replacement_of(span);
+            if (!written.empty()) {
+                return !continues_address(static_cast<unsigned char>(written[0]));
+            }
+            at = span->second.end;
+        }
+    }
+
+    void replace(std::size_t begin, std::size_t end, int replacement) {
+        spans_.emplace(begin, Span{end, replacement});
+    }
+
+    // Up to count bytes of the current text that come right before the untouched position at.
+    std::string bytes_before(std::size_t at, std::size_t count) const {
+        std::string reversed;
+        while (reversed.size() < count) {
+            const auto span = span_ending_at(at, std::numeric_limits<int>::max());
+            if (span != spans_.end()) {
+                const std::string& written = replacement_of(span);
+                for (auto c = written.rbegin(); c != written.rend() && reversed.size() < count;
+                     ++c) {
+                    reversed += *c;
+                }
+                at = span->first;
+                continue;
+            }
+            if (at == 0) {
+                break;
+            }
+            reversed += original_[--at];
+        }
+        return {reversed.rbegin(), reversed.rend()};
+    }
+
+    // Up to count bytes of the current text from the untouched position at on.
+    std::string bytes_from(std::size_t at, std::size_t count) const {
+        std::string bytes;
+        while (bytes.size() < count) {
+            const auto span = spans_.find(at);
+            if (span != spans_.end()) {
+                const std::string& written = replacement_of(span);
+                bytes.append(written, 0, std::min(written.size(), count - bytes.size()));
+                at = span->second.end;
+                continue;
+            }
+            if (at >= original_.size()) {
+                break;
+            }
+            bytes += original_[at++];
+        }
+        return bytes;
+    }
+
+    std::string text() const {
+        std::string out;
+        out.reserve(original_.size() + original_.size() / 8);
+        std::size_t done = 0;
+        for (auto span = spans_.begin(); span != spans_.end(); ++span) {
+            out.append(original_.substr(done, span->first - done));
+            out += replacement_of(span);
+            done = span->second.end;
+        }
+        out.append(original_.substr(done));
+        return out;
+    }
+
+  private:
+    struct Span {
+        std::size_t end = 0;
+        int replacement = 0;
+    };
+    using Spans = std::map<std::size_t, Span>;
+
+    Spans::const_iterator span_ending_at(std::size_t at, int before) const {
+        auto after = spans_.lower_bound(at);
+        if (after == spans_.begin()) {
+            return spans_.end();
+        }
+        --after;
+        return after->second.end == at && after->second.replacement < before ? after : spans_.end();
+    }
+
+    const std::string& replacement_of(Spans::const_iterator span) const {
+        return replacements_[static_cast<std::size_t>(span->second.replacement)].replacement;
+    }
+
+    std::string_view original_;
+    const std::vector<AddressReplacement>& replacements_;
+    Spans spans_;
+};
+
+bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>& replacements) {
+    std::unordered_map<std::string_view, int> pattern_of;
+    std::vector<std::string_view> patterns;
+    std::vector<int> pattern_for(replacements.size(), -1);
+    std::vector<std::size_t> last_use;
+    for (std::size_t k = 0; k < replacements.size(); ++k) {
+        const std::string& pattern = replacements[k].pattern;
+        if (pattern.empty()) {
+            continue;
+        }
+        const auto [found, is_new] =
+            pattern_of.try_emplace(pattern, static_cast<int>(patterns.size()));
+        if (is_new) {
+            patterns.emplace_back(pattern);
+            last_use.push_back(k);
+        }
+        pattern_for[k] = found->second;
+        last_use[static_cast<std::size_t>(found->second)] = k;
+    }
+    if (patterns.empty()) {
+        return true;
+    }
+    const PatternIndex index(std::move(patterns));
+
+    std::vector<std::vector<std::size_t>> places(last_use.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        index.any_at(text, at, [&](int p) {
+            places[static_cast<std::size_t>(p)].push_back(at);
+            return false;
+        });
+    }
+
+    ReplacedText current(text, replacements);
+    const std::size_t reach = index.longest() - 1;
+    for (std::size_t k = 0; k < replacements.size(); ++k) {
+        if (pattern_for[k] < 0) {
+            continue;
+        }
+        const std::size_t length = replacements[k].pattern.size();
+        std::size_t searched_to = 0;
+        for (const std::size_t at : places[static_cast<std::size_t>(pattern_for[k])]) {
+            if (at < searched_to || !current.untouched(at, at + length) ||
+                !current.starts_character(at, static_cast<int>(k)) ||
+                !current.ends_address(at + length, static_cast<int>(k))) {
+                continue;
+            }
+            current.replace(at, at + length, static_cast<int>(k));
+            searched_to = at + length;
+            // A later replacement must not find its pattern in what this one wrote, alone or
+            // together with the text around it.
+            const std::string before = current.bytes_before(at, reach);
+            const std::string window =
+                before + replacements[k].replacement + current.bytes_from(at + length, reach);
+            const std::size_t written_end = before.size() + replacements[k].replacement.size();
+            for (std::size_t i = 0; i < written_end; ++i) {
+                const bool later_finds = index.any_at(window, i, [&](int p) {
+                    return i + index.pattern(p).size() > before.size() &&
+                           last_use[static_cast<std::size_t>(p)] > k;
+                });
+                if (later_finds) {
+                    return false;
+                }
+            }
+        }
+    }
+    text = current.text();
+    return true;
+}
+
+}  // namespace
+
+bool apply_address_replacements(std::string& text,
+                                const std::vector<AddressReplacement>& replacements) {
+    if (apply_in_one_pass(text, replacements)) {
+        return true;
+    }
+    for (const auto& r : replacements) {
+        text = replace_whole_address(text, r.pattern, r.replacement);
+    }
+    return false;
+}
+
+}  // namespace picmove::engine

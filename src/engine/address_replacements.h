@@ -1,0 +1,24 @@
+#pragma once
+
+// The rewrites a run makes to the package text, applied together. Rewriting the whole package for
+// every finished row costs a full copy per row; a run instead records its replacements and this
+// applies them when the text is next needed, with exactly the result of applying them one after
+// the other with replace_whole_address.
+
+#include <string>
+#include <vector>
+
+namespace picmove::engine {
+
+struct AddressReplacement {
+    std::string pattern;      // GBK; a row text (marker and address) or an address
+    std::string replacement;  // GBK
+};
+
+// True when the replacements went in one pass over the text; false when the text made the one
+// pass unsafe (a replacement that creates a text a later replacement looks for) and they went
+// one by one. The text is the same either way.
+bool apply_address_replacements(std::string& text,
+                                const std::vector<AddressReplacement>& replacements);
+
+}  // namespace picmove::engine

@@ -1,0 +1,34 @@
+#pragma once
+
+// The clean-up passes that the end of a run makes over the package text, as the "配置" page
+// switches them on: empty img elements, description hyperlinks, main-image links, ALT texts.
+
+#include <string>
+
+#include "text/timestamp.h"
+
+namespace picmove::engine {
+
+enum class HyperlinkMode {
+    keep,     // "不处理描述中的超链接（默认）"
+    remove,   // "自动去除描述中超链接"
+    replace,  // "将描述中超链接替换为：" the link target
+};
+
+struct CleanupSwitches {
+    HyperlinkMode hyperlinks = HyperlinkMode::keep;
+    std::string link_target;  // GBK; written into every link exactly as typed
+    bool clear_main_image_links = false;
+    bool clear_alt_texts = false;
+};
+
+// The four passes in their order, each only when its guard finds its text, with their log lines.
+// A pattern that the regular-expression engine gives up on leaves its pass's text as it was and
+// says so in the log.
+void run_cleanup_passes(std::string& package_text, const CleanupSwitches& switches,
+                        const text::LogSink& log);
+
+// The text for Boost's extended format syntax that writes text literally.
+std::string literal_format(std::string_view text);
+
+}  // namespace picmove::engine

@@ -1,0 +1,74 @@
+#pragma once
+
+// Saving the processed package: the optional backup, the write, and the two ways a run ends in a
+// save (its completion and a stop answered "是"), with their log lines.
+//
+// Saving never loses the package: the backup is a copy, and the new text goes to a temporary file
+// in the package folder that is flushed and then renamed over the package, so the package file
+// holds either the old or the new text at every moment. A failed write leaves the old package.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/cleanup_passes.h"
+#include "engine/package_text.h"
+#include "text/timestamp.h"
+
+namespace picmove::engine {
+
+struct SavePlace {
+    std::filesystem::path package_path;  // what the path box holds when saving
+    std::string directory;               // UTF-8, of the package last chosen, ending in a separator
+    std::string base_name;               // UTF-8, its file name without extension
+};
+
+// What saving reads from the "配置" page at the moment it saves.
+struct SaveSwitches {
+    bool backup = false;    // "自动备份"
+    bool tmall536 = false;  // re-encode Assistant 5.36 cells
+    CleanupSwitches cleanup;
+};
+
+struct SaveResult {
+    bool saved = false;
+    std::string reason;                           // UTF-8, when not saved
+    std::optional<std::filesystem::path> backup;  // when a backup was made
+};
+
+// Where saving has got to; a test hook may end the process at any of these.
+enum class SaveStage { backup_made, part_written, written, replaced };
+using SaveFaultHook = std::function<void(SaveStage)>;
+
+// base name, "_", hour, minute and second without leading zeros, "备份.csv": at 9:05:07
+// "items" gives "items_957备份.csv".
+std::string backup_file_name(std::string_view base_name, const text::LocalTime& time);
+
+// Backup, write, result line ("  文件保存成功！" or "  文件保存失败！" with the reason).
+SaveResult save_package(const std::string& gbk_text, const SavePlace& place, bool backup,
+                        const text::LocalTime& now, const text::LogSink& log,
+                        const SaveFaultHook& hook = {});
+
+// The completion of a run: clean-up passes, 5.36 encoding when switched on, the completion line
+// of the last worker, save.
+struct RunCompletion {
+    int thread = 0;
+    int done = 0;
+    int failed = 0;
+};
+SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
+                           const RunCompletion& completion, const SavePlace& place,
+                           const text::LogSink& log);
+
+// A stop answered "是": 5.36 encoding when switched on, the stop line, save. No clean-ups.
+struct RunProgress {
+    int row_total = 0;
+    int done = 0;
+};
+SaveResult save_at_stop(PackageText& package, const SaveSwitches& switches,
+                        const RunProgress& progress, const SavePlace& place,
+                        const text::LogSink& log);
+
+}  // namespace picmove::engine

@@ -1,0 +1,87 @@
+#include "engine/package_text.h"
+
+#include <utility>
+
+#include "text/encoding.h"
+
+namespace picmove::engine {
+
+PackageText::PackageText(std::string gbk_text) : text_(std::move(gbk_text)) {}
+
+void PackageText::set_image_space_delete(ImageSpaceDelete remove) {
+    image_space_delete_ = std::move(remove);
+}
+
+void PackageText::rewrite_row(std::string_view row_text, std::string_view new_address) {
+    if (row_text.empty() || row_text[0] == '#') {
+        return;
+    }
+    AddressReplacement replacement{std::string(row_text), std::string(1, row_text[0])};
+    replacement.replacement += new_address;
+    const std::lock_guard lock(run_lock_);
+    pending_.push_back(std::move(replacement));
+}
+
+void PackageText::delete_address(std::string_view address) {
+    AddressReplacement replacement{std::string(address), {}};
+    const std::lock_guard lock(run_lock_);
+    pending_.push_back(std::move(replacement));
+}
+
+void PackageText::handle_protected_picture(const ProtectedPicture& picture,
+                                           const text::LogSink& log) {
+    log(" 线程：" + std::to_string(picture.thread) + "  上传第" + std::to_string(picture.row) +
+        "/" + std::to_string(picture.row_total) + " 张 图片有保护已置空 \r\n");
+    if (image_space_delete_) {
+        image_space_delete_(picture.file_id);
+    }
+    delete_address(picture.address);
+}
+
+void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log) {
+    const std::lock_guard lock(run_lock_);
+    settled();
+    engine::run_cleanup_passes(text_, switches, log);
+}
+
+package::Tmall536Pass PackageText::encode_tmall536(package::EncodeOccasion occasion,
+                                                   const text::LogSink& log) {
+    const std::lock_guard lock(run_lock_);
+    settled();
+    return package::encode_tmall536_cells(text_, occasion, log);
+}
+
+std::string PackageText::text() const {
+    const std::lock_guard lock(run_lock_);
+    return settled();
+}
+
+void PackageText::read(const std::function<void(const std::string&)>& read) const {
+    const std::lock_guard lock(run_lock_);
+    read(settled());
+}
+
+bool PackageText::last_rewrites_in_one_pass() const {
+    const std::lock_guard lock(run_lock_);
+    return one_pass_;
+}
+
+const std::string& PackageText::settled() const {
+    if (!pending_.empty()) {
+        one_pass_ = apply_address_replacements(text_, pending_);
+        pending_.clear();
+    }
+    return text_;
+}
+
+std::string local_picture_address(char row_marker, const std::filesystem::path& stored) {
+    const std::u8string native = stored.u8string();
+    std::string path = text::utf8_to_gbk(std::string(native.begin(), native.end()));
+    if (row_marker == '>') {
+        return path;
+    }
+    const std::size_t first = path.find_first_not_of("/\\");
+    return "FILE:///" + (first == std::string::npos ? std::string() : path.substr(first));
+}
+
+}  // namespace picmove::engine

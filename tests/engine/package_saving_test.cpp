@@ -1,0 +1,201 @@
+#include "engine/package_saving.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "package/package_file.h"
+#include "package/tmall536.h"
+#include "text/base64.h"
+#include "text/encoding.h"
+
+namespace picmove::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SavingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("picmove-saving-" + std::to_string(::getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        place_.package_path = folder_ / "items.csv";
+        place_.directory = folder_.string() + "/";
+        place_.base_name = "items";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    static void write(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const fs::path& path) {
+        return package::read_package_bytes(path).value_or("<missing>");
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            const std::u8string name = entry.path().filename().u8string();
+            names.emplace_back(name.begin(), name.end());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    text::LogSink sink() {
+        return [this](std::string_view line) { lines_.emplace_back(line); };
+    }
+
+    fs::path folder_;
+    SavePlace place_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(SavingTest, BackupNamesAreNotPadded) {
+    EXPECT_EQ(backup_file_name("items", {2026, 1, 2, 9, 5, 7}), "items_957备份.csv");
+    EXPECT_EQ(backup_file_name("items", {2026, 1, 2, 1, 23, 45}), "items_12345备份.csv");
+    EXPECT_EQ(backup_file_name("items", {2026, 1, 2, 12, 3, 45}), "items_12345备份.csv");
+    EXPECT_EQ(backup_file_name("a", {2026, 1, 2, 0, 0, 0}), "a_000备份.csv");
+}
+
+TEST_F(SavingTest, BackupsAreCopiesAndASecondOneInTheSameSecondGetsANumber) {
+    write(place_.package_path, "old");
+    const text::LocalTime now{2026, 1, 2, 9, 5, 7};
+    const SaveResult first = save_package("new", place_, true, now, sink());
+    const SaveResult second = save_package("newer", place_, true, now, sink());
+    EXPECT_TRUE(first.saved);
+    EXPECT_TRUE(second.saved);
+    EXPECT_EQ(read(place_.package_path), "newer");
+    EXPECT_EQ(read(folder_ / "items_957备份.csv"), "old");
+    EXPECT_EQ(read(folder_ / "items_957备份_2.csv"), "new");
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"items.csv", "items_957备份.csv", "items_957备份_2.csv"}));
+    EXPECT_EQ(lines_, (std::vector<std::string>{"  文件保存成功！\r\n", "  文件保存成功！\r\n"}));
+}
+
+TEST_F(SavingTest, NoBackupWithoutPackageOrSwitch) {
+    const SaveResult created = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
+    EXPECT_TRUE(created.saved);
+    EXPECT_FALSE(created.backup);
+    const SaveResult plain = save_package("newer", place_, false, {2026, 1, 2, 9, 5, 8}, sink());
+    EXPECT_FALSE(plain.backup);
+    EXPECT_EQ(files(), std::vector<std::string>{"items.csv"});
+}
+
+TEST_F(SavingTest, FailedWriteLeavesTheOldPackageAndSaysWhy) {
+    struct Case {
+        const char* name;
+        fs::path path;
+    };
+    fs::create_directories(folder_ / "a folder.csv");
+    const std::vector<Case> cases = {
+        {"missing folder", folder_ / "missing" / "items.csv"},
+        {"a folder in the way", folder_ / "a folder.csv"},
+        {"no path", fs::path()},
+    };
+    for (const auto& c : cases) {
+        lines_.clear();
+        SavePlace place = place_;
+        place.package_path = c.path;
+        const SaveResult result = save_package("new", place, false, {}, sink());
+        EXPECT_FALSE(result.saved) << c.name;
+        ASSERT_EQ(lines_.size(), 1u) << c.name;
+        EXPECT_TRUE(lines_[0].starts_with("  文件保存失败！")) << c.name;
+        EXPECT_TRUE(lines_[0].ends_with("\r\n")) << c.name;
+        EXPECT_GT(lines_[0].size(), std::string("  文件保存失败！\r\n").size()) << c.name;
+    }
+    EXPECT_TRUE(fs::is_directory(folder_ / "a folder.csv"));
+    EXPECT_EQ(files(), std::vector<std::string>{"a folder.csv"});
+}
+
+// A child process saves a package of a few megabytes and is killed at each stage of saving; the
+// package file then holds the old text or the new one, never a part.
+TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackage) {
+    const std::string old_text(3 << 20, 'o');
+    const std::string new_text((3 << 20) + 12345, 'n');
+    struct Case {
+        SaveStage stage;
+        int occurrence;
+        bool new_expected;
+    };
+    const std::vector<Case> cases = {
+        {SaveStage::backup_made, 1, false},  {SaveStage::part_written, 1, false},
+        {SaveStage::part_written, 3, false}, {SaveStage::written, 1, false},
+        {SaveStage::replaced, 1, true},
+    };
+    for (const auto& c : cases) {
+        write(place_.package_path, old_text);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int seen = 0;
+            save_package(new_text, place_, true, {2026, 1, 2, 9, 5, 7}, {}, [&](SaveStage stage) {
+                if (stage == c.stage && ++seen == c.occurrence) {
+                    ::kill(::getpid(), SIGKILL);
+                }
+            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        const std::string saved = read(place_.package_path);
+        EXPECT_EQ(saved.size(), c.new_expected ? new_text.size() : old_text.size());
+        EXPECT_TRUE(saved == (c.new_expected ? new_text : old_text));
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            fs::remove(entry.path());
+        }
+    }
+}
+
+TEST_F(SavingTest, RunEndAndStopSequences) {
+    const std::string description = "<p>" + std::string(300, 'd') + "</p>";
+    const std::string cell = text::base64_encode(description);
+    // Read from a UTF-16 file with byte-order mark; written back as GBK without it.
+    const std::string read_text = package::package_text_from_bytes(
+        "\xFF\xFE" +
+        text::utf8_to_utf16le("\"好\"\t" + cell + "\t\"<a href=\"\"x\"\">l</a>\"\r\n"));
+    std::string decoded = read_text;
+    package::decode_tmall536_cells(decoded, [](std::string_view) {});
+
+    SaveSwitches switches;
+    switches.tmall536 = true;
+    switches.cleanup.hyperlinks = HyperlinkMode::remove;
+
+    PackageText stopped(decoded);
+    const SaveResult at_stop = save_at_stop(stopped, switches, {12, 5}, place_, sink());
+    EXPECT_TRUE(at_stop.saved);
+    EXPECT_EQ(read(place_.package_path), read_text);
+    EXPECT_EQ(
+        lines_,
+        (std::vector<std::string>{
+            "  图片处理中止，正在进行助理5.36数据包加密处理（可能需要较长时间）……\r\n",
+            "  加密处理完毕……\r\n",
+            "  "
+            "中途停止，总数：12张，已处理5张，下次可以选择该文接继续处理，已处理地址将不会再列出！"
+            " 正在保存文件...\r\n",
+            "  文件保存成功！\r\n"}));
+
+    lines_.clear();
+    PackageText completed(decoded);
+    const SaveResult at_end = save_at_run_end(completed, switches, {3, 10, 2}, place_, sink());
+    EXPECT_TRUE(at_end.saved);
+    EXPECT_EQ(read(place_.package_path), text::utf8_to_gbk("\"好\"\t" + cell + "\t\"l\"\r\n"));
+    EXPECT_EQ(
+        lines_,
+        (std::vector<std::string>{
+            "  根据设置，正在进行描述超链接处理……\r\n", "  描述超链接处理完毕\r\n",
+            "  图片处理完成，正在进行助理5.36数据包加密处理（可能需要较长时间）……\r\n",
+            "  加密处理完毕……\r\n", "  线程：3 处理完成！成功： 10 失败：2 正在保存文件...\r\n",
+            "  文件保存成功！\r\n"}));
+}
+
+}  // namespace
+}  // namespace picmove::engine

@@ -1,0 +1,215 @@
+#include "engine/package_text.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/address_replacements.h"
+#include "engine/cleanup_passes.h"
+#include "engine/whole_address.h"
+
+namespace picmove::engine {
+namespace {
+
+std::vector<std::string> run_passes(std::string& text, const CleanupSwitches& switches) {
+    std::vector<std::string> lines;
+    run_cleanup_passes(text, switches, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+const std::string kLinksStart = "  根据设置，正在进行描述超链接处理……\r\n";
+const std::string kLinksEnd = "  描述超链接处理完毕\r\n";
+const std::string kMainStart = "  根据设置，正在进行清除主图链接处理……\r\n";
+const std::string kMainEnd = "  清除主图链接处理完毕\r\n";
+const std::string kAltStart = "  根据设置，正在进行清除图片ALT信息……\r\n";
+const std::string kAltEnd = "  行清除图片ALT信息处理完毕\r\n";
+
+TEST(CleanupPasses, Table) {
+    CleanupSwitches off;
+    CleanupSwitches remove;
+    remove.hyperlinks = HyperlinkMode::remove;
+    CleanupSwitches replace;
+    replace.hyperlinks = HyperlinkMode::replace;
+    replace.link_target = "http://my.shop/$1\\n(?1a:b)&";
+    CleanupSwitches replace_empty;
+    replace_empty.hyperlinks = HyperlinkMode::replace;
+    CleanupSwitches main_image;
+    main_image.clear_main_image_links = true;
+    CleanupSwitches alt;
+    alt.clear_alt_texts = true;
+
+    struct Case {
+        const char* name;
+        CleanupSwitches switches;
+        std::string text, expected;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"empty img always goes", off, "a<img></img>b<IMG></IMG>", "ab<IMG></IMG>", {}},
+        {"links kept", off, "<a href=\"\"x\"\">t</a>", "<a href=\"\"x\"\">t</a>", {}},
+        {"HREF only is not touched",
+         remove,
+         "<A HREF=\"\"x\"\">t</A>",
+         "<A HREF=\"\"x\"\">t</A>",
+         {}},
+        {"one href takes the HREF anchors along",
+         remove,
+         "<a href=\"\"x\"\">t</a><A HREF=\"\"y\"\">u</A>\r\n<abbr>v</abbr>",
+         "tu\r\nv</abbr>",
+         {kLinksStart, kLinksEnd}},
+        {"link target replaced literally",
+         replace,
+         "<a href=\"\"x\"\">t</a> <a\nhref=\"\"\"\">",
+         "<a href=\"\"http://my.shop/$1\\n(?1a:b)&\"\">t</a> "
+         "<a\nhref=\"\"http://my.shop/$1\\n(?1a:b)&\"\">",
+         {kLinksStart, kLinksEnd}},
+        {"empty link target",
+         replace_empty,
+         "<a HREF=\"\"x\ny\"\"> href",
+         "<a href=\"\"\"\"> href",
+         {kLinksStart, kLinksEnd}},
+        {"main-image links",
+         main_image,
+         "p1:1:0:|http://a/b.jpg;p2:1:1:|HTTP://c/d.jpg;\"",
+         "p1:1:0:|;p2:1:1:|;\"",
+         {kMainStart, kMainEnd}},
+        {"main-image guard is case-exact",
+         main_image,
+         "p1:1:0:|HTTP://c/d.jpg;",
+         "p1:1:0:|HTTP://c/d.jpg;",
+         {}},
+        {"alt texts and empty src",
+         alt,
+         "<img alt=\"\"好 看\"\" src=\"\"\"\"><img ALT=x y>",
+         "<img  ><img y>",
+         {kAltStart, kAltEnd}},
+        {"empty src alone", alt, "<img src=\"\"\"\">", "<img >", {kAltStart, kAltEnd}},
+        {"empty src stays without the alt pass",
+         off,
+         "<img src=\"\"\"\">",
+         "<img src=\"\"\"\">",
+         {}},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        EXPECT_EQ(run_passes(text, c.switches), c.lines) << c.name;
+        EXPECT_EQ(text, c.expected) << c.name;
+    }
+}
+
+TEST(WholeAddress, ReplacesOnlyWholeAddresses) {
+    struct Case {
+        std::string text, pattern, replacement, expected;
+    };
+    const std::vector<Case> cases = {
+        {"\"x.jpg\" \"x.jpg_400x400.jpg\"", "\"x.jpg", "\"N", "\"N\" \"x.jpg_400x400.jpg\""},
+        {"\"x.jpg_400x400.jpg\"\"x.jpg", "\"x.jpg", "\"N", "\"x.jpg_400x400.jpg\"\"N"},
+        {">x.jpg<>x.jpg;>x.jpg)>x.jpg >x.jpg\r\n", ">x.jpg", ">N", ">N<>N;>N)>N >N\r\n"},
+        {"x.jpgx.jpg\"", "x.jpg", "", "x.jpg\""},
+        {"\x81"
+         "x.jpg\" x.jpg\"",
+         "x.jpg", "N",
+         "\x81"
+         "x.jpg\" N\""},
+        {"a.jpg?x=1 a.jpg#b a.jpg,", "a.jpg", "N", "a.jpg?x=1 a.jpg#b a.jpg,"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(replace_whole_address(c.text, c.pattern, c.replacement), c.expected) << c.text;
+    }
+}
+
+TEST(PackageText, RewritesDeletesAndProtectedPictures) {
+    PackageText package(
+        "<img src=\"\"http://a/x.jpg\"\"><img src=\"\"http://a/x.jpg_400x400.jpg\"\">"
+        "<img>http://a/y.jpg</img>\"http://a/x.jpg\"p1:0:|http://a/z.jpg;");
+    std::vector<std::string> deleted;
+    package.set_image_space_delete([&](std::string_view id) { deleted.emplace_back(id); });
+    std::vector<std::string> lines;
+    std::vector<std::thread> workers;
+    workers.emplace_back([&] { package.rewrite_row("\"http://a/x.jpg", "https://my/1.jpg"); });
+    workers.emplace_back([&] { package.delete_address("http://a/y.jpg"); });
+    workers.emplace_back([&] { package.rewrite_row("#p1:0:|http://a/z.jpg", "https://my/2.jpg"); });
+    for (auto& w : workers) {
+        w.join();
+    }
+    package.handle_protected_picture({2, 7, 9, "file42", "http://a/x.jpg_400x400.jpg"},
+                                     [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(package.text(),
+              "<img src=\"\"https://my/1.jpg\"\"><img src=\"\"\"\"><img></img>\"https://my/1.jpg\""
+              "p1:0:|http://a/z.jpg;");
+    EXPECT_EQ(deleted, std::vector<std::string>{"file42"});
+    EXPECT_EQ(lines, std::vector<std::string>{" 线程：2  上传第7/9 张 图片有保护已置空 \r\n"});
+
+    std::vector<std::string> cleanup_lines;
+    CleanupSwitches alt;
+    alt.clear_alt_texts = true;
+    package.run_cleanup_passes(alt,
+                               [&](std::string_view line) { cleanup_lines.emplace_back(line); });
+    EXPECT_EQ(package.text(),
+              "<img src=\"\"https://my/1.jpg\"\"><img >\"https://my/1.jpg\"p1:0:|http://a/z.jpg;");
+}
+
+TEST(PackageText, LocalPictureAddress) {
+    EXPECT_EQ(local_picture_address('"', "/home/a/描述图片/x.jpg"),
+              "FILE:///home/a/\xC3\xE8\xCA\xF6\xCD\xBC\xC6\xAC/x.jpg");
+    EXPECT_EQ(local_picture_address('>', "/home/a/x.jpg"), "/home/a/x.jpg");
+}
+
+// Texts and replacements made to trouble a one-pass reading: patterns inside other patterns,
+// replacements that write what a later replacement looks for, deletions that join neighbours,
+// GBK lead bytes in front of addresses.
+TEST(AddressReplacements, GiveTheTextOfOneAfterTheOther) {
+    const std::vector<std::string> pieces = {"\"http://a/x.jpg",
+                                             "\"http://a/x.jpg_400x400.jpg",
+                                             ">http://a/y.png",
+                                             "http://a/y.png",
+                                             "\"",
+                                             "\"\"",
+                                             " ",
+                                             "<",
+                                             "\x81",
+                                             "\xB0\xA1",
+                                             "http://a/",
+                                             "x.jpg",
+                                             "_",
+                                             ";",
+                                             "\r\n",
+                                             "a",
+                                             "\"http://b/1.gif"};
+    const std::vector<std::string> news = {
+        "\"FILE:///m/1.jpg", "\"http://a/x.jpg", ">\xB0\xA1", "", "\"http://b/1.gif", "\"\x81"};
+    int one_pass = 0;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](std::size_t n) {
+            return static_cast<std::size_t>(
+                std::uniform_int_distribution<std::size_t>(0, n - 1)(random));
+        };
+        std::string text;
+        for (std::size_t i = 0, n = 5 + pick(30); i < n; ++i) {
+            text += pieces[pick(pieces.size())];
+        }
+        std::vector<AddressReplacement> replacements;
+        for (std::size_t i = 0, n = 1 + pick(6); i < n; ++i) {
+            std::string pattern = pieces[pick(4)];
+            if (pick(5) == 0) {
+                pattern = pieces[pick(pieces.size())];
+            }
+            replacements.push_back({pattern, news[pick(news.size())]});
+        }
+        std::string expected = text;
+        for (const auto& r : replacements) {
+            expected = replace_whole_address(expected, r.pattern, r.replacement);
+        }
+        one_pass += apply_address_replacements(text, replacements) ? 1 : 0;
+        ASSERT_EQ(text, expected) << "seed " << seed;
+    }
+    EXPECT_GT(one_pass, 1500);
+    EXPECT_LT(one_pass, 2990);
+}
+
+}  // namespace
+}  // namespace picmove::engine
