@@ -135,7 +135,9 @@ class KeyIndex {
             power_ *= kBase;
         }
         for (std::size_t k = 0; k < keys_.size(); ++k) {
-            groups_[hash(keys_[k])].push_back(static_cast<int>(k));
+            const std::uint64_t h = hash(keys_[k]);
+            groups_[h].push_back(static_cast<int>(k));
+            seen_[filter_bit(h) / 64] |= std::uint64_t{1} << (filter_bit(h) % 64);
         }
         for (auto& [hash_value, group] : groups_) {
             std::sort(group.begin(), group.end(),
@@ -158,7 +160,9 @@ class KeyIndex {
         }
         std::uint64_t h = hash(text);
         for (std::size_t at = 0;; ++at) {
-            if (const auto group = groups_.find(h); group != groups_.end()) {
+            const bool maybe = (seen_[filter_bit(h) / 64] >> (filter_bit(h) % 64)) & 1;
+            if (const auto group = maybe ? groups_.find(h) : groups_.end();
+                group != groups_.end()) {
                 if (any_at(group->second, text.substr(at), counts)) {
                     return true;
                 }
@@ -173,6 +177,10 @@ class KeyIndex {
 
   private:
     static constexpr std::uint64_t kBase = 1099511628211ULL;
+
+    // Most positions hold no key; a bit per hash bucket rules them out before the map is asked.
+    static constexpr unsigned kFilterBits = 22;
+    static std::size_t filter_bit(std::uint64_t h) { return h >> (64 - kFilterBits); }
 
     static std::uint64_t hash(std::string_view text) {
         std::uint64_t h = 0;
@@ -207,6 +215,7 @@ class KeyIndex {
     std::vector<int> prefix_key_;
     std::unordered_map<std::uint64_t, std::vector<int>> groups_;
     std::uint64_t power_ = 1;
+    std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>((1u << kFilterBits) / 64);
 };
 
 // Calls visit(begin, end) for every stretch of Base64 characters long enough to hold a cell.
