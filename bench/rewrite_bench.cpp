@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
         }
     }
     const double record_seconds = seconds_since(start);
+    package.read([](const std::string&) {});
+    const double applied_seconds = seconds_since(start);
     const engine::SavePlace place{generated.package, dir.string() + "/", "bench"};
     engine::SaveResult saved;
     package.read([&](const std::string& text) {
@@ -93,6 +95,7 @@ int main(int argc, char** argv) {
 
     std::cout << "cp:                    " << cp_seconds << " s\n"
               << "rows recorded:         " << record_seconds << " s\n"
+              << "rows applied:          " << applied_seconds << " s\n"
               << "rewrite of all + save: " << total_seconds << " s ("
               << (package.last_rewrites_in_one_pass() ? "one pass" : "one by one") << ", "
               << (saved.saved ? "saved" : "not saved") << ")\n"

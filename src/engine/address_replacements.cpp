@@ -24,10 +24,12 @@ class PatternIndex {
         : patterns_(std::move(patterns)), prefix_of_(patterns_.size(), -1) {
         first_pairs_.fill(0);
         single_.fill(false);
+        starts_.fill(false);
         for (std::size_t p = 0; p < patterns_.size(); ++p) {
             sorted_.push_back(static_cast<int>(p));
             longest_ = std::max(longest_, patterns_[p].size());
             const auto first = static_cast<unsigned char>(patterns_[p][0]);
+            starts_[first] = true;
             if (patterns_[p].size() == 1) {
                 single_[first] = true;
             } else {
@@ -48,6 +50,14 @@ class PatternIndex {
     }
 
     std::size_t longest() const { return longest_; }
+
+    // The first position from `from` on whose byte starts some pattern, or the text's size.
+    std::size_t next_start(std::string_view text, std::size_t from) const {
+        while (from < text.size() && !starts_[static_cast<unsigned char>(text[from])]) {
+            ++from;
+        }
+        return from;
+    }
     std::string_view pattern(int p) const { return patterns_[p]; }
 
     // True as soon as found(p) is true for a pattern p that starts at text[at].
@@ -63,18 +73,37 @@ class PatternIndex {
                 return false;
             }
         }
+        // Binary search for the last pattern not after the text here. Every pattern between two
+        // bounds shares with the text what both bounds share with it, so a comparison starts
+        // there instead of at the first byte again: addresses share long host prefixes.
         const std::string_view rest = text.substr(at);
-        const auto after =
-            std::upper_bound(sorted_.begin(), sorted_.end(), rest,
-                             [this](std::string_view r, int p) { return r < patterns_[p]; });
-        if (after == sorted_.begin()) {
+        std::size_t low = 0;
+        std::size_t high = sorted_.size();
+        std::size_t low_common = 0;
+        std::size_t high_common = 0;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            const std::string_view candidate = patterns_[sorted_[middle]];
+            std::size_t k = std::min(low_common, high_common);
+            while (k < candidate.size() && k < rest.size() && candidate[k] == rest[k]) {
+                ++k;
+            }
+            const bool not_after = k == candidate.size() ||
+                                   (k < rest.size() && static_cast<unsigned char>(candidate[k]) <
+                                                           static_cast<unsigned char>(rest[k]));
+            if (not_after) {
+                low = middle + 1;
+                low_common = k;
+            } else {
+                high = middle;
+                high_common = k;
+            }
+        }
+        if (low == 0) {
             return false;
         }
-        int p = *(after - 1);
-        const std::string_view nearest = patterns_[p];
-        const std::size_t common =
-            std::mismatch(nearest.begin(), nearest.end(), rest.begin(), rest.end()).first -
-            nearest.begin();
+        int p = sorted_[low - 1];
+        const std::size_t common = low_common;
         for (; p >= 0; p = prefix_of_[p]) {
             if (patterns_[p].size() <= common && found(p)) {
                 return true;
@@ -89,6 +118,7 @@ class PatternIndex {
     std::vector<int> prefix_of_;
     std::array<std::uint64_t, 65536 / 64> first_pairs_{};
     std::array<bool, 256> single_{};
+    std::array<bool, 256> starts_{};
     std::size_t longest_ = 0;
 };
 
@@ -156,21 +186,22 @@ class ReplacedText {
     // Up to count bytes of the current text that come right before the untouched position at.
     std::string bytes_before(std::size_t at, std::size_t count) const {
         std::string reversed;
-        while (reversed.size() < count) {
-            const auto span = span_ending_at(at, std::numeric_limits<int>::max());
-            if (span != spans_.end()) {
+        auto span = spans_.lower_bound(at);
+        while (reversed.size() < count && at > 0) {
+            if (span != spans_.begin() && std::prev(span)->second.end == at) {
+                --span;
                 const std::string& written = replacement_of(span);
-                for (auto c = written.rbegin(); c != written.rend() && reversed.size() < count;
-                     ++c) {
-                    reversed += *c;
-                }
+                const std::size_t take = std::min(written.size(), count - reversed.size());
+                reversed.append(written.rbegin(), written.rbegin() + static_cast<long>(take));
                 at = span->first;
                 continue;
             }
-            if (at == 0) {
-                break;
-            }
-            reversed += original_[--at];
+            const std::size_t stop = span == spans_.begin() ? 0 : std::prev(span)->second.end;
+            const std::size_t take = std::min(at - stop, count - reversed.size());
+            reversed.append(
+                std::make_reverse_iterator(original_.begin() + static_cast<long>(at)),
+                std::make_reverse_iterator(original_.begin() + static_cast<long>(at - take)));
+            at -= take;
         }
         return {reversed.rbegin(), reversed.rend()};
     }
@@ -178,18 +209,19 @@ class ReplacedText {
     // Up to count bytes of the current text from the untouched position at on.
     std::string bytes_from(std::size_t at, std::size_t count) const {
         std::string bytes;
-        while (bytes.size() < count) {
-            const auto span = spans_.find(at);
-            if (span != spans_.end()) {
+        auto span = spans_.lower_bound(at);
+        while (bytes.size() < count && at < original_.size()) {
+            if (span != spans_.end() && span->first == at) {
                 const std::string& written = replacement_of(span);
                 bytes.append(written, 0, std::min(written.size(), count - bytes.size()));
                 at = span->second.end;
+                ++span;
                 continue;
             }
-            if (at >= original_.size()) {
-                break;
-            }
-            bytes += original_[at++];
+            const std::size_t stop = span == spans_.end() ? original_.size() : span->first;
+            const std::size_t take = std::min(stop - at, count - bytes.size());
+            bytes.append(original_.substr(at, take));
+            at += take;
         }
         return bytes;
     }
@@ -257,7 +289,8 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
     const PatternIndex index(std::move(patterns));
 
     std::vector<std::vector<std::size_t>> places(last_use.size());
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    for (std::size_t at = index.next_start(text, 0); at < text.size();
+         at = index.next_start(text, at + 1)) {
         index.any_at(text, at, [&](int p) {
             places[static_cast<std::size_t>(p)].push_back(at);
             return false;
