@@ -269,8 +269,9 @@ bool only_cells_hold_keys(std::string_view original, const std::vector<DecodedKe
                                   places[next_place].end == e;
         const int own = decoded_here ? places[next_place].key : -1;
         // A decoded cell is only hit by keys replaced before its own; any other stretch by all.
-        return index.any(text::fold_case(original.substr(b, e - b)),
-                         [own](int key) { return own < 0 || key < own; });
+        const auto counts = [own](int key) { return own < 0 || key < own; };
+        return decoded_here ? index.any(keys[static_cast<std::size_t>(own)].folded, counts)
+                            : index.any(text::fold_case(original.substr(b, e - b)), counts);
     });
     if (stray_in_package) {
         return false;
