@@ -155,6 +155,25 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackage) {
     }
 }
 
+TEST_F(SavingTest, Tmall536PackageWithTwoAlikeCellsIsSavedAsItWasRead) {
+    const auto cell = [](int n) {
+        return text::base64_encode("<p>描述 " + std::to_string(n) + "</p><img src=\"http://x/" +
+                                   std::string(300, 'p') + ".jpg\">");
+    };
+    const std::string file = "\"标题\"\t\"描述\"\r\n\"a\"\t" + cell(1) + "\t\"1\"\r\n\"b\"\t" +
+                             cell(2) + "\t\"2\"\r\n\"c\"\t" + cell(1) + "\t\"3\"\r\n";
+    write(place_.package_path, text::utf8_to_gbk(file));
+    std::string listed = package::package_text_from_bytes(read(place_.package_path));
+    EXPECT_EQ(package::decode_tmall536_cells(listed, [](std::string_view) {}).distinct_cells, 2);
+    ASSERT_NE(listed.find(text::utf8_to_gbk("<p>描述 2</p>")), std::string::npos);
+
+    PackageText package(listed);
+    SaveSwitches switches;
+    switches.tmall536 = true;
+    EXPECT_TRUE(save_at_run_end(package, switches, {1, 0, 0}, place_, sink()).saved);
+    EXPECT_EQ(read(place_.package_path), text::utf8_to_gbk(file));
+}
+
 TEST_F(SavingTest, RunEndAndStopSequences) {
     const std::string description = "<p>" + std::string(300, 'd') + "</p>";
     const std::string cell = text::base64_encode(description);
