@@ -1,5 +1,6 @@
 #include "config/ini_file.h"
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -148,6 +149,7 @@ bool IniFile::save(const std::filesystem::path& path, std::string* error) const 
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path(), ec);
     }
+    errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     for (const auto& line : lines_) {
         file << line << line_end_;
@@ -155,7 +157,7 @@ bool IniFile::save(const std::filesystem::path& path, std::string* error) const 
     file.flush();
     if (!file) {
         if (error != nullptr) {
-            *error = ec ? ec.message() : std::string("write failed");
+            *error = ec ? ec.message() : std::generic_category().message(errno != 0 ? errno : EIO);
         }
         return false;
     }

@@ -1,0 +1,115 @@
+#include "config/moving_config.h"
+
+#include "text/encoding.h"
+
+namespace picmove::config {
+namespace {
+
+constexpr std::string_view kDownloadSection = "DL_PIC";
+constexpr std::string_view kPackageSection = "PR_INFO";
+
+std::string stored(const IniFile& ini, std::string_view section, std::string_view key) {
+    return ini.value(section, key).value_or(std::string());
+}
+
+const char* switch_value(bool on) {
+    return on ? "1" : "0";
+}
+
+}  // namespace
+
+std::optional<int> failure_policy_of_text(std::string_view utf8_text) {
+    for (std::size_t i = 0; i < kFailurePolicyTexts.size(); ++i) {
+        if (utf8_text == kFailurePolicyTexts[i]) {
+            return static_cast<int>(i) + 1;
+        }
+    }
+    return std::nullopt;
+}
+
+StoredOptions read_moving_config(const IniFile& ini) {
+    StoredOptions options;
+
+    const std::string fall = stored(ini, kDownloadSection, "fall");
+    if (fall.empty() || fall == "3") {
+        options.failure_policy = 3;
+    } else if (fall == "1" || fall == "2") {
+        options.failure_policy = fall[0] - '0';
+    } else {
+        options.failure_policy = std::nullopt;
+    }
+
+    const std::string backups =
+        ini.value(kPackageSection, "backups").value_or(text::utf8_to_gbk("假"));
+    options.backup = backups != text::utf8_to_gbk("假");
+
+    const std::string qcl = stored(ini, kDownloadSection, "qcl");
+    if (qcl.empty() || qcl == "1") {
+        options.links = LinkHandling::keep;
+    } else if (qcl == "2") {
+        options.links = LinkHandling::remove;
+    } else if (qcl == "3") {
+        options.links = LinkHandling::replace;
+    } else {
+        options.links = LinkHandling::none;
+    }
+
+    options.clear_main_image_links = stored(ini, kDownloadSection, "qztlj") == "1";
+    options.clear_alt_texts = stored(ini, kDownloadSection, "qalt") == "1";
+    options.delete_protected_pictures = stored(ini, kDownloadSection, "qchd") == "1";
+    options.tmall536 = stored(ini, kDownloadSection, "tmsj") == "1";
+    options.replacement_link = text::gbk_to_utf8(stored(ini, kDownloadSection, "qcllr"));
+    return options;
+}
+
+StoredOptions load_moving_config(const std::filesystem::path& file) {
+    const std::optional<IniFile> ini = IniFile::load(file);
+    return read_moving_config(ini ? *ini : IniFile());
+}
+
+SaveResult save_moving_config(const std::filesystem::path& file, const ShownOptions& shown) {
+    SaveResult result;
+    if (shown.failure_text.empty()) {
+        result.stop = SaveStop::no_failure_policy;
+        return result;
+    }
+    // Every other line of the file stays; an existing file that cannot be read would be lost by
+    // writing over it, so nothing is written then.
+    std::optional<IniFile> ini = IniFile::load(file);
+    if (!ini) {
+        result.write_failed = true;
+        result.error = "cannot read the existing file";
+    }
+    IniFile scratch;
+    IniFile& target = ini ? *ini : scratch;
+
+    result.failure_policy = failure_policy_of_text(shown.failure_text);
+    if (result.failure_policy) {
+        target.set_value(kDownloadSection, "fall", std::to_string(*result.failure_policy));
+    }
+    target.set_value(kPackageSection, "backups", text::utf8_to_gbk(shown.backup ? "真" : "假"));
+    if (shown.links == LinkHandling::keep) {
+        target.set_value(kDownloadSection, "qcl", "1");
+    } else if (shown.links == LinkHandling::remove) {
+        target.set_value(kDownloadSection, "qcl", "2");
+    } else {
+        target.set_value(kDownloadSection, "qcl", "3");
+        if (shown.replacement_link.empty()) {
+            result.stop = SaveStop::no_replacement_link;
+        } else {
+            target.set_value(kDownloadSection, "qcllr", text::utf8_to_gbk(shown.replacement_link));
+        }
+    }
+    if (result.stop == SaveStop::saved) {
+        target.set_value(kDownloadSection, "qztlj", switch_value(shown.clear_main_image_links));
+        target.set_value(kDownloadSection, "qalt", switch_value(shown.clear_alt_texts));
+        target.set_value(kDownloadSection, "qchd", switch_value(shown.delete_protected_pictures));
+        target.set_value(kDownloadSection, "tmsj", switch_value(shown.tmall536));
+    }
+    if (ini && !ini->save(file, &result.error)) {
+        result.write_failed = true;
+    }
+    return result;
+}
+
+}  // namespace picmove::config

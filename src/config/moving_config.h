@@ -1,0 +1,74 @@
+#pragma once
+
+// The moving configuration in options.ini (sections DL_PIC and PR_INFO): what loading puts on the
+// "设置" page and how "保存配置" writes the page back.
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/ini_file.h"
+#include "config/moving_options.h"
+
+namespace picmove::config {
+
+// The items of the failure-policy combo box; item i belongs to policy i + 1.
+inline constexpr std::array<std::string_view, 3> kFailurePolicyTexts = {"保持不变", "删除图片",
+                                                                        "重新下载 仍失败删除"};
+
+// The policy a combo box text names, or nullopt for any other text.
+std::optional<int> failure_policy_of_text(std::string_view utf8_text);
+
+// The page as the options file describes it. Texts are UTF-8, as the controls show them.
+struct StoredOptions {
+    // nullopt: the file holds a value the combo box does not know; the combo box and the policy
+    // keep what they have.
+    std::optional<int> failure_policy = 3;
+    bool backup = false;
+    LinkHandling links = LinkHandling::keep;
+    std::string replacement_link;
+    bool clear_main_image_links = false;
+    bool clear_alt_texts = false;
+    bool delete_protected_pictures = false;
+    bool tmall536 = false;
+};
+
+StoredOptions read_moving_config(const IniFile& ini);
+
+// A missing or unreadable file gives the defaults.
+StoredOptions load_moving_config(const std::filesystem::path& file);
+
+// What the page shows when "保存配置" is pressed. Texts are UTF-8.
+struct ShownOptions {
+    std::string failure_text;  // the combo box's text
+    bool backup = false;
+    LinkHandling links = LinkHandling::keep;
+    std::string replacement_link;
+    bool clear_main_image_links = false;
+    bool clear_alt_texts = false;
+    bool delete_protected_pictures = false;
+    bool tmall536 = false;
+};
+
+enum class SaveStop {
+    saved,                // every key written
+    no_failure_policy,    // the combo box is empty: nothing written
+    no_replacement_link,  // the third hyperlink choice without a link: fall, backups, qcl written
+};
+
+struct SaveResult {
+    SaveStop stop = SaveStop::saved;
+    // The policy the saved combo box text names; nullopt when it names none.
+    std::optional<int> failure_policy;
+    // Set when the keys written so far could not reach the file.
+    bool write_failed = false;
+    std::string error;
+};
+
+// Writes the keys in their order into the file, keeping everything else in it, and creates the
+// file's folder when it is missing.
+SaveResult save_moving_config(const std::filesystem::path& file, const ShownOptions& shown);
+
+}  // namespace picmove::config

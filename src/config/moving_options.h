@@ -1,0 +1,70 @@
+#pragma once
+
+// The options that shape a processing run, as the "设置" page shows them, and the view through
+// which the run reads them at the moment it uses them.
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace picmove::config {
+
+// Which of the three hyperlink radio buttons is selected; none when an options file held a value
+// the page does not know.
+enum class LinkHandling { none = 0, keep = 1, remove = 2, replace = 3 };
+
+struct MovingOptions {
+    // 1 keep the address, 2 delete the picture, 3 download again and delete if it still fails;
+    // 0 until the options have been loaded or saved.
+    int failure_policy = 0;
+    bool backup = false;
+    LinkHandling links = LinkHandling::keep;
+    std::string replacement_link;  // GBK, as it goes into the package text
+    bool clear_main_image_links = false;
+    bool clear_alt_texts = false;
+    bool delete_protected_pictures = false;
+    bool tmall536 = false;
+    bool upload = false;
+};
+
+// What a run reads. The window keeps it in step with its controls; the command line and the
+// tests fill it from a file or a struct.
+class OptionsView {
+  public:
+    virtual ~OptionsView() = default;
+    virtual MovingOptions current() const = 0;
+};
+
+// An options view that any thread may read while the user interface thread changes it.
+class LiveOptions final : public OptionsView {
+  public:
+    LiveOptions() = default;
+    explicit LiveOptions(const MovingOptions& options) { set(options); }
+
+    MovingOptions current() const override;
+    void set(const MovingOptions& options);
+
+    void set_failure_policy(int policy) { failure_policy_ = policy; }
+    void set_backup(bool on) { backup_ = on; }
+    void set_links(LinkHandling links) { links_ = links; }
+    void set_replacement_link(std::string gbk_link);
+    void set_clear_main_image_links(bool on) { clear_main_image_links_ = on; }
+    void set_clear_alt_texts(bool on) { clear_alt_texts_ = on; }
+    void set_delete_protected_pictures(bool on) { delete_protected_pictures_ = on; }
+    void set_tmall536(bool on) { tmall536_ = on; }
+    void set_upload(bool on) { upload_ = on; }
+
+  private:
+    std::atomic<int> failure_policy_{0};
+    std::atomic<bool> backup_{false};
+    std::atomic<LinkHandling> links_{LinkHandling::keep};
+    std::atomic<bool> clear_main_image_links_{false};
+    std::atomic<bool> clear_alt_texts_{false};
+    std::atomic<bool> delete_protected_pictures_{false};
+    std::atomic<bool> tmall536_{false};
+    std::atomic<bool> upload_{false};
+    mutable std::mutex link_guard_;
+    std::string replacement_link_;
+};
+
+}  // namespace picmove::config

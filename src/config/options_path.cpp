@@ -1,0 +1,53 @@
+#include "config/options_path.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace picmove::config {
+
+bool can_write_in(const std::filesystem::path& dir) {
+    // Permission bits do not tell about read-only mounts or access lists; trying does.
+    const std::filesystem::path probe = dir / ".picmove-write-probe";
+    bool written = false;
+    {
+        std::ofstream file(probe, std::ios::binary | std::ios::trunc);
+        written = static_cast<bool>(file);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(probe, ignored);
+    return written;
+}
+
+std::filesystem::path user_config_dir() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+        return std::filesystem::path(xdg) / "picmove";
+    }
+    if (const char* app_data = std::getenv("APPDATA"); app_data != nullptr && *app_data != '\0') {
+        return std::filesystem::path(app_data) / "picmove";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home) / ".config" / "picmove";
+    }
+    return {};
+}
+
+std::filesystem::path options_file_path(const std::filesystem::path& program_dir,
+                                        const std::optional<std::filesystem::path>& given) {
+    if (given) {
+        return *given;
+    }
+    const std::filesystem::path beside = program_dir / "options";
+    std::error_code error;
+    const bool usable =
+        std::filesystem::is_directory(beside, error)
+            ? can_write_in(beside)
+            : std::filesystem::is_directory(program_dir, error) && can_write_in(program_dir);
+    const std::filesystem::path user_dir = user_config_dir();
+    if (usable || user_dir.empty()) {
+        return beside / "options.ini";
+    }
+    return user_dir / "options.ini";
+}
+
+}  // namespace picmove::config

@@ -1,0 +1,40 @@
+#pragma once
+
+// Settings of this implementation, kept in the SETTINGS section of options.ini: where the rule
+// service is, who this installation is to it, and the marketplace hosts the image-space client
+// talks to. Tests point them at local servers through the same file.
+
+#include <filesystem>
+#include <string>
+
+#include "config/ini_file.h"
+
+namespace picmove::config {
+
+struct Settings {
+    // Scheme, host and "/move" of the rule service; empty: the service built into the program.
+    std::string service_base;
+    std::string client_id;
+    std::string login_host = "login.taobao.com";
+    std::string manager_host = "tadget.taobao.com";
+    std::string upload_host = "stream-upload.taobao.com";
+    std::string publish_host = "upload.taobao.com";
+    // The host of the pictures in sellers' own image spaces.
+    std::string image_host = "img.alicdn.com";
+    // The fixed signature field of the publishing form.
+    std::string form_signature;
+    // CA certificates for HTTPS; empty: the system's.
+    std::string ca_bundle;
+};
+
+// Keys that are absent keep their defaults; client_id stays empty when the file has none.
+Settings read_settings(const IniFile& ini);
+
+// The settings of the file. An installation without a client identifier gets one, stored in the
+// file for the next start; when it cannot be stored it still serves this run.
+Settings load_settings(const std::filesystem::path& file);
+
+// 16 random lower-case hexadecimal digits.
+std::string new_client_id();
+
+}  // namespace picmove::config

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "config/moving_config.h"
+#include "config/options_path.h"
+#include "config/settings.h"
+#include "text/encoding.h"
+
+namespace picmove::config {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+  public:
+    TempDir() {
+        path_ = fs::temp_directory_path() /
+                ("picmove-config-" + std::to_string(std::random_device()()));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::string gbk(std::string_view utf8) {
+    return text::utf8_to_gbk(utf8);
+}
+
+struct LoadCase {
+    const char* name;
+    std::string ini;
+    StoredOptions expected;
+};
+
+StoredOptions with(void (*change)(StoredOptions&)) {
+    StoredOptions options;
+    change(options);
+    return options;
+}
+
+TEST(MovingConfigLoad, ReadsEveryKeyAsTheOptionsPageShowsIt) {
+    const std::vector<LoadCase> cases = {
+        {"no file content gives the first-start defaults", "", StoredOptions{}},
+        {"fall 1 keeps the address", "[DL_PIC]\r\nfall=1\r\n",
+         with([](StoredOptions& o) { o.failure_policy = 1; })},
+        {"fall 2 deletes the picture", "[DL_PIC]\r\nfall=2\r\n",
+         with([](StoredOptions& o) { o.failure_policy = 2; })},
+        {"an unknown fall leaves the combo box and the policy alone", "[DL_PIC]\r\nfall=5\r\n",
+         with([](StoredOptions& o) { o.failure_policy = std::nullopt; })},
+        {"backups 真 in GBK ticks the backup", "[PR_INFO]\r\nbackups=" + gbk("真") + "\r\n",
+         with([](StoredOptions& o) { o.backup = true; })},
+        {"backups 假 leaves it unticked", "[PR_INFO]\r\nbackups=" + gbk("假") + "\r\n",
+         StoredOptions{}},
+        {"any other backups value ticks", "[PR_INFO]\r\nbackups=yes\r\n",
+         with([](StoredOptions& o) { o.backup = true; })},
+        {"qcl 2 removes links", "[DL_PIC]\r\nqcl=2\r\n",
+         with([](StoredOptions& o) { o.links = LinkHandling::remove; })},
+        {"qcl 3 replaces links", "[DL_PIC]\r\nqcl=3\r\nqcllr=" + gbk("http://店.example/") + "\r\n",
+         with([](StoredOptions& o) {
+             o.links = LinkHandling::replace;
+             o.replacement_link = "http://店.example/";
+         })},
+        {"an unknown qcl selects no radio button", "[DL_PIC]\r\nqcl=7\r\n",
+         with([](StoredOptions& o) { o.links = LinkHandling::none; })},
+        {"switches tick on 1 only, names without letter case",
+         "[dl_pic]\r\nQZTLJ=1\r\nqalt=1\r\nqchd=true\r\ntmsj=1\r\n", with([](StoredOptions& o) {
+             o.clear_main_image_links = true;
+             o.clear_alt_texts = true;
+             o.tmall536 = true;
+         })},
+    };
+    TempDir dir;
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir.path() / "options.ini";
+        write_file(file, c.ini);
+        const StoredOptions loaded = load_moving_config(file);
+        EXPECT_EQ(loaded.failure_policy, c.expected.failure_policy);
+        EXPECT_EQ(loaded.backup, c.expected.backup);
+        EXPECT_EQ(loaded.links, c.expected.links);
+        EXPECT_EQ(loaded.replacement_link, c.expected.replacement_link);
+        EXPECT_EQ(loaded.clear_main_image_links, c.expected.clear_main_image_links);
+        EXPECT_EQ(loaded.clear_alt_texts, c.expected.clear_alt_texts);
+        EXPECT_EQ(loaded.delete_protected_pictures, c.expected.delete_protected_pictures);
+        EXPECT_EQ(loaded.tmall536, c.expected.tmall536);
+    }
+}
+
+TEST(MovingConfigLoad, MissingFileGivesDefaults) {
+    TempDir dir;
+    const StoredOptions loaded = load_moving_config(dir.path() / "nowhere" / "options.ini");
+    EXPECT_EQ(loaded.failure_policy, 3);
+    EXPECT_FALSE(loaded.backup);
+    EXPECT_EQ(loaded.links, LinkHandling::keep);
+}
+
+ShownOptions all_ticked() {
+    ShownOptions shown;
+    shown.failure_text = "删除图片";
+    shown.backup = true;
+    shown.links = LinkHandling::replace;
+    shown.replacement_link = "http://我的店.example/";
+    shown.clear_main_image_links = true;
+    shown.clear_alt_texts = true;
+    shown.delete_protected_pictures = true;
+    shown.tmall536 = true;
+    return shown;
+}
+
+TEST(MovingConfigSave, WrittenFileLoadsBackAndKeepsOtherContent) {
+    TempDir dir;
+    const fs::path file = dir.path() / "options" / "options.ini";
+    fs::create_directories(file.parent_path());
+    write_file(file,
+               "; seller's note\r\n[OTHER]\r\nkey=" + gbk("值") + "\r\n\r\n[DL_PIC]\r\nfall=1\r\n");
+
+    const SaveResult result = save_moving_config(file, all_ticked());
+    EXPECT_EQ(result.stop, SaveStop::saved);
+    EXPECT_EQ(result.failure_policy, 2);
+    EXPECT_FALSE(result.write_failed) << result.error;
+
+    const std::string bytes = read_file(file);
+    EXPECT_EQ(bytes.rfind("; seller's note\r\n[OTHER]\r\nkey=" + gbk("值") + "\r\n", 0), 0u);
+    EXPECT_NE(bytes.find("backups=" + gbk("真") + "\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("qcllr=" + gbk("http://我的店.example/")), std::string::npos);
+
+    const StoredOptions loaded = load_moving_config(file);
+    EXPECT_EQ(loaded.failure_policy, 2);
+    EXPECT_TRUE(loaded.backup);
+    EXPECT_EQ(loaded.links, LinkHandling::replace);
+    EXPECT_EQ(loaded.replacement_link, "http://我的店.example/");
+    EXPECT_TRUE(loaded.clear_main_image_links && loaded.clear_alt_texts &&
+                loaded.delete_protected_pictures && loaded.tmall536);
+}
+
+TEST(MovingConfigSave, CreatesTheMissingOptionsFolder) {
+    TempDir dir;
+    const fs::path file = dir.path() / "options" / "options.ini";
+    ShownOptions shown;
+    shown.failure_text = "保持不变";
+    const SaveResult result = save_moving_config(file, shown);
+    EXPECT_FALSE(result.write_failed) << result.error;
+    EXPECT_EQ(load_moving_config(file).failure_policy, 1);
+}
+
+TEST(MovingConfigSave, EmptyComboBoxWritesNothing) {
+    TempDir dir;
+    const fs::path file = dir.path() / "options.ini";
+    ShownOptions shown = all_ticked();
+    shown.failure_text.clear();
+    const SaveResult result = save_moving_config(file, shown);
+    EXPECT_EQ(result.stop, SaveStop::no_failure_policy);
+    EXPECT_FALSE(result.failure_policy);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(MovingConfigSave, ReplacementWithoutLinkStopsAfterQcl) {
+    TempDir dir;
+    const fs::path file = dir.path() / "options.ini";
+    write_file(file, "[DL_PIC]\r\nqztlj=1\r\nqalt=1\r\nqchd=1\r\ntmsj=1\r\nqcllr=old\r\n");
+    ShownOptions shown;
+    shown.failure_text = "保持不变";
+    shown.backup = true;
+    shown.links = LinkHandling::none;
+    const SaveResult result = save_moving_config(file, shown);
+    EXPECT_EQ(result.stop, SaveStop::no_replacement_link);
+    EXPECT_EQ(result.failure_policy, 1);
+
+    const StoredOptions loaded = load_moving_config(file);
+    EXPECT_EQ(loaded.failure_policy, 1);
+    EXPECT_TRUE(loaded.backup);
+    EXPECT_EQ(loaded.links, LinkHandling::replace);
+    EXPECT_EQ(loaded.replacement_link, "old");
+    EXPECT_TRUE(loaded.clear_main_image_links && loaded.clear_alt_texts &&
+                loaded.delete_protected_pictures && loaded.tmall536);
+}
+
+TEST(MovingConfigSave, TypedComboTextWritesNoFallAndNamesNoPolicy) {
+    TempDir dir;
+    const fs::path file = dir.path() / "options.ini";
+    write_file(file, "[DL_PIC]\r\nfall=2\r\n");
+    ShownOptions shown;
+    shown.failure_text = "随便";
+    const SaveResult result = save_moving_config(file, shown);
+    EXPECT_EQ(result.stop, SaveStop::saved);
+    EXPECT_FALSE(result.failure_policy);
+    EXPECT_EQ(load_moving_config(file).failure_policy, 2);
+}
+
+TEST(MovingConfigSave, WriteThatFailsSaysSo) {
+    TempDir dir;
+    // A plain file where the options folder should be: the folder cannot be made.
+    write_file(dir.path() / "options", "not a folder");
+    ShownOptions shown;
+    shown.failure_text = "保持不变";
+    const SaveResult result = save_moving_config(dir.path() / "options" / "options.ini", shown);
+    EXPECT_TRUE(result.write_failed);
+    EXPECT_FALSE(result.error.empty());
+}
+
+TEST(Settings, DefaultsOverridesAndAClientIdStoredOnce) {
+    TempDir dir;
+    const fs::path file = dir.path() / "options.ini";
+    write_file(file,
+               "[settings]\r\nlogin_host=127.0.0.1:8080\r\nservice=http://127.0.0.1:9/move\r\n");
+    const Settings first = load_settings(file);
+    EXPECT_EQ(first.login_host, "127.0.0.1:8080");
+    EXPECT_EQ(first.service_base, "http://127.0.0.1:9/move");
+    EXPECT_EQ(first.manager_host, Settings().manager_host);
+    ASSERT_EQ(first.client_id.size(), 16u);
+    EXPECT_EQ(first.client_id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(load_settings(file).client_id, first.client_id);
+}
+
+TEST(OptionsPath, GivenPathWinsThenProgramFolderThenUserFolder) {
+    TempDir dir;
+    EXPECT_EQ(options_file_path(dir.path(), fs::path("/x/o.ini")), fs::path("/x/o.ini"));
+    EXPECT_EQ(options_file_path(dir.path(), std::nullopt), dir.path() / "options" / "options.ini");
+    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(options_file_path(dir.path() / "missing", std::nullopt),
+              dir.path() / "picmove" / "options.ini");
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace picmove::config
