@@ -1,0 +1,77 @@
+#pragma once
+
+// The program: its windows, the shared state they work on, and the start-up sequence that brings
+// them up in order.
+
+#include <QObject>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/tray_icon.h"
+#include "config/moving_options.h"
+#include "config/settings.h"
+#include "ui/package_file_chooser.h"
+#include "ui/skin.h"
+#include "ui/user_messages.h"
+
+namespace picmove::ui {
+class LoadingWindow;
+class MainWindow;
+}  // namespace picmove::ui
+
+namespace picmove::app {
+
+struct ApplicationSetup {
+    std::filesystem::path options_file;
+    // The extraction rule list; the program does not start without a rule.
+    std::function<std::vector<std::string>(const config::Settings&)> fetch_rules;
+    // Replace the message boxes and the open-file dialog (tests answer through them).
+    ui::UserMessages* messages = nullptr;
+    ui::PackageFileChooser* chooser = nullptr;
+    // Ends the program after "确 定" in the exit confirmation; leaves the event loop unless
+    // replaced.
+    std::function<void()> end_program;
+    // How long the full progress bar stays before the loading window closes.
+    int closing_pause_ms = 300;
+};
+
+class Application final : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit Application(ApplicationSetup setup);
+    ~Application() override;
+
+    // The start-up sequence up to the loading window's last pause; startupFinished follows with
+    // the main window visible. False when the program must end because no rule arrived.
+    bool start();
+
+    ui::MainWindow& main_window() { return *main_window_; }
+    ui::LoadingWindow* loading_window() { return loading_window_.get(); }
+    TrayIcon& tray() { return tray_; }
+    config::LiveOptions& options() { return options_; }
+    const config::Settings& settings() const { return settings_; }
+    const std::vector<std::string>& rule_patterns() const { return rule_patterns_; }
+
+  signals:
+    void startupFinished();
+
+  private:
+    void finish_startup();
+
+    ApplicationSetup setup_;
+    config::LiveOptions options_;
+    config::Settings settings_;
+    std::vector<std::string> rule_patterns_;
+    ui::MessageBoxes message_boxes_;
+    ui::PackageFileDialog file_dialog_;
+    ui::Skin skin_;
+    std::unique_ptr<ui::MainWindow> main_window_;
+    std::unique_ptr<ui::LoadingWindow> loading_window_;
+    TrayIcon tray_;
+};
+
+}  // namespace picmove::app

@@ -1,0 +1,19 @@
+#include "app/command_line.h"
+
+namespace picmove::app {
+
+std::optional<std::filesystem::path> options_argument(const QStringList& arguments) {
+    const QString option = QStringLiteral("--options");
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == option && i + 1 < arguments.size()) {
+            return std::filesystem::path(arguments[i + 1].toStdU16String());
+        }
+        if (argument.startsWith(option + QLatin1Char('='))) {
+            return std::filesystem::path(argument.mid(option.size() + 1).toStdU16String());
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace picmove::app

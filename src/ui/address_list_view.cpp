@@ -1,0 +1,144 @@
+#include "ui/address_list_view.h"
+
+#include <QHeaderView>
+#include <algorithm>
+
+#include "text/encoding.h"
+
+namespace picmove::ui {
+
+int AddressListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int AddressListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant AddressListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() != 0 || role != Qt::DisplayRole) {
+        return {};
+    }
+    return shown_[static_cast<std::size_t>(index.row())];
+}
+
+QVariant AddressListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+        return {};
+    }
+    return section == 0 ? QStringLiteral("待处理图片地址") : QStringLiteral("下截后地址");
+}
+
+void AddressListModel::clear() {
+    beginResetModel();
+    rows_.clear();
+    shown_.clear();
+    endResetModel();
+}
+
+void AddressListModel::append(const std::vector<std::string>& rows) {
+    if (rows.empty()) {
+        return;
+    }
+    const int first = static_cast<int>(rows_.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    rows_.insert(rows_.end(), rows.begin(), rows.end());
+    for (const std::string& row : rows) {
+        shown_.push_back(QString::fromStdString(text::gbk_to_utf8(row)));
+    }
+    endInsertRows();
+}
+
+void AddressListModel::remove(const std::vector<int>& positions) {
+    // Runs of neighbouring rows go in one step, from the bottom up so positions stay valid.
+    auto end = positions.rbegin();
+    while (end != positions.rend()) {
+        const int last = *end;
+        int first = last;
+        auto next = end + 1;
+        while (next != positions.rend() && *next == first - 1) {
+            first = *next;
+            ++next;
+        }
+        beginRemoveRows({}, first, last);
+        rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        shown_.erase(shown_.begin() + first, shown_.begin() + last + 1);
+        endRemoveRows();
+        end = next;
+    }
+}
+
+AddressListView::AddressListView(QWidget* parent) : QTreeView(parent), model_(this) {
+    setModel(&model_);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header()->resizeSection(0, 560);
+    header()->resizeSection(1, 500);
+}
+
+void AddressListView::clear() {
+    model_.clear();
+}
+
+void AddressListView::append_rows(const std::vector<std::string>& rows) {
+    model_.append(rows);
+}
+
+int AddressListView::row_count() const {
+    return model_.rowCount();
+}
+
+std::string AddressListView::row_text(int position) const {
+    if (position < 0 || position >= row_count()) {
+        return {};
+    }
+    return model_.row(position);
+}
+
+void AddressListView::remove_rows(const std::vector<int>& positions) {
+    std::vector<int> valid;
+    for (const int position : positions) {
+        if (position >= 0 && position < row_count()) {
+            valid.push_back(position);
+        }
+    }
+    std::sort(valid.begin(), valid.end());
+    valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
+    model_.remove(valid);
+}
+
+void AddressListView::select_row(int position) {
+    if (position < 0 || position >= row_count()) {
+        return;
+    }
+    selectionModel()->select(model_.index(position, 0),
+                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+std::vector<int> AddressListView::selected_positions() const {
+    std::vector<int> positions;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        positions.push_back(index.row());
+    }
+    std::sort(positions.begin(), positions.end());
+    return positions;
+}
+
+int AddressListView::current_row() const {
+    const QModelIndex current = selectionModel()->currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row())) {
+        return current.row();
+    }
+    const std::vector<int> selected = selected_positions();
+    return selected.empty() ? -1 : selected.front();
+}
+
+}  // namespace picmove::ui

@@ -1,0 +1,57 @@
+#pragma once
+
+// The address list control: a report-style list of picture rows with multiple selection. The row
+// texts stay GBK bytes exactly as listed; the list shows them as UTF-8. Only the window's thread
+// may call it.
+
+#include <QAbstractTableModel>
+#include <QTreeView>
+#include <string>
+#include <vector>
+
+#include "package/address_list.h"
+
+namespace picmove::ui {
+
+class AddressListModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+  public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void clear();
+    void append(const std::vector<std::string>& rows);
+    // Positions ascending, each valid.
+    void remove(const std::vector<int>& positions);
+    const std::string& row(int position) const { return rows_[static_cast<std::size_t>(position)]; }
+
+  private:
+    std::vector<std::string> rows_;
+    std::vector<QString> shown_;
+};
+
+class AddressListView final : public QTreeView, public package::AddressList {
+    Q_OBJECT
+
+  public:
+    explicit AddressListView(QWidget* parent = nullptr);
+
+    void clear() override;
+    void append_rows(const std::vector<std::string>& rows) override;
+    int row_count() const override;
+    std::string row_text(int position) const override;
+    void remove_rows(const std::vector<int>& positions) override;
+    void select_row(int position) override;
+    std::vector<int> selected_positions() const override;
+    int current_row() const override;
+
+  private:
+    AddressListModel model_;
+};
+
+}  // namespace picmove::ui

@@ -1,0 +1,245 @@
+#include "ui/collect_page.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QUrl>
+#include <filesystem>
+#include <memory>
+
+#include "package/memory_address_list.h"
+#include "package/package_file.h"
+#include "package/package_listing.h"
+#include "text/encoding.h"
+#include "ui/address_list_view.h"
+#include "ui/controls.h"
+#include "ui/log_box.h"
+#include "ui/package_file_chooser.h"
+#include "ui/user_messages.h"
+
+namespace picmove::ui {
+namespace {
+
+constexpr QChar kFullWidthSpace(0x3000);
+
+QString trimmed_spaces(QString text) {
+    auto is_space = [](QChar c) { return c == QLatin1Char(' ') || c == kFullWidthSpace; };
+    while (!text.isEmpty() && is_space(text.front())) {
+        text.remove(0, 1);
+    }
+    while (!text.isEmpty() && is_space(text.back())) {
+        text.chop(1);
+    }
+    return text;
+}
+
+QLabel* step_label(QWidget* parent, const char* name, const char* text, const QRect& rect) {
+    QLabel* widget = label(parent, name, text, rect);
+    widget->setFont(simsun(12));
+    set_text_colour(widget, colorref(0x0000FF));
+    return widget;
+}
+
+bool is_web_address(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+}  // namespace
+
+CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messages,
+                         PackageFileChooser& chooser, QWidget* parent)
+    : QWidget(parent),
+      options_(options),
+      messages_(messages),
+      chooser_(chooser),
+      open_url_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    auto* caption_panel = panel(this, "画板1", colorref(0xBE8A18), {7, 0, 116, 30});
+    auto* caption =
+        transparent_label(caption_panel, "透明标签5", "待处理数据包：", {14, 2, 85, 24});
+    set_text_colour(caption, Qt::white);
+
+    path_box_ = placed(new QLineEdit(this), "编辑框3", {122, 0, 449, 30});
+    path_box_->setReadOnly(true);
+    path_box_->setFont(simsun(12));
+    choose_button_ = button(this, "添加到列表2", "选择", {578, 0, 76, 30});
+    list_button_ = button(this, "添加到列表", "添加到列表", {577, 35, 76, 30});
+    step_label(this, "标签2",
+               "第二步：点“添加到列表”。列出数据包里引用的描述图片地址。如有图片地址不需要处理的，"
+               "可以按住Ctrl单选或多选，然后点“排除选中地址”，排除的图片地址将不纳入搬家处理。",
+               {16, 42, 555, 30});
+
+    auto* run_area = placed(new QFrame(this), "图片框1", {7, 73, 687, 248});
+    build_run_area(run_area);
+
+    auto* log_tabs = placed(new QTabWidget(this), "选择夹1", {7, 326, 688, 136});
+    auto* log_page = new QWidget;
+    log_page->setObjectName(QStringLiteral("操作记录"));
+    log_tabs->addTab(log_page, QStringLiteral("操作记录"));
+    // In the box's own coordinates, below the tab strip, over its one page.
+    log_box_ = placed(new LogBox(log_tabs), "编辑框2", {1, 23, 686, 111});
+    log_box_->setFont(simsun(12));
+
+    build_list_menu();
+    connect(choose_button_, &QPushButton::clicked, this, &CollectPage::choose_package);
+    connect(list_button_, &QPushButton::clicked, this, &CollectPage::add_to_list);
+}
+
+CollectPage::~CollectPage() = default;
+
+void CollectPage::build_run_area(QWidget* area) {
+    address_list_ = placed(new AddressListView(area), "超级列表框1", {-1, -1, 564, 248});
+    address_list_->setFont(simsun(12));
+    address_list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(address_list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (address_list_->indexAt(at).isValid()) {
+            list_menu_->popup(address_list_->viewport()->mapToGlobal(at));
+        }
+    });
+    transparent_label(area, "透明标签2", "图片数：", {580, -2, 44, 24});
+    count_label_ = transparent_label(area, "透明标签4", "", {633, -2, 44, 24});
+    auto* exclude = button(area, "按钮6", "排除选中地址", {579, 20, 91, 24});
+    connect(exclude, &QPushButton::clicked, this, &CollectPage::exclude_selected_rows);
+    panel(area, "画板4", palette().color(QPalette::Mid), {562, 57, 128, 2});
+    step_label(area, "标签1",
+               "第三步：点“开始处理”，等待工具下载图片，替换地址，完成后会弹出处理完毕的窗口。",
+               {571, 60, 112, 78});
+    start_button_ = button(area, "开始", "开始处理", {579, 139, 91, 30});
+    start_button_->setEnabled(false);
+    button(area, "暂停按钮", "暂停", {579, 175, 91, 30})->setEnabled(false);
+    button(area, "停止按钮", "停止", {579, 211, 91, 30})->setEnabled(false);
+    auto* completion = button(area, "pms", "", {571, 39, 16, 48});
+    completion->hide();
+    connect(completion, &QPushButton::clicked, this, &CollectPage::completionRequested);
+}
+
+void CollectPage::build_list_menu() {
+    list_menu_ = new QMenu(QStringLiteral("列表菜单"), this);
+    list_menu_->setObjectName(QStringLiteral("列表菜单"));
+    list_menu_->addAction(QStringLiteral("用IE打开地图地址"), this,
+                          &CollectPage::open_current_address);
+    list_menu_->addSeparator();
+    list_menu_->addAction(QStringLiteral("复制图片地址"), this, &CollectPage::copy_current_address);
+    list_menu_->addAction(QStringLiteral("排除选中地址"), this,
+                          &CollectPage::exclude_selected_rows);
+    list_menu_->addSeparator();
+    list_menu_->addAction(QStringLiteral("排除所有地址"), this, &CollectPage::exclude_all_rows);
+}
+
+void CollectPage::set_rule_patterns(std::vector<std::string> patterns) {
+    rule_patterns_ = std::move(patterns);
+}
+
+void CollectPage::set_url_opener(std::function<void(const QUrl&)> opener) {
+    open_url_ = std::move(opener);
+}
+
+void CollectPage::choose_package() {
+    const std::optional<QString> chosen = chooser_.choose_package(window());
+    if (!chosen) {
+        return;
+    }
+    address_list_->clear();
+    count_label_->setText(QStringLiteral("0"));
+    const QString shown = QDir::toNativeSeparators(*chosen);
+    const package::PackageChoice choice = package::choose_package(shown.toStdString());
+    package_.directory = choice.directory;
+    package_.base_name = choice.base_name;
+    if (!choice.valid()) {
+        path_box_->setText(shown);
+        messages_.inform(kNoticeCaption, "请检查文件名是否正确！");
+    }
+    path_box_->setText(QString::fromStdString(choice.path));
+}
+
+void CollectPage::add_to_list() {
+    if (listing_) {
+        return;
+    }
+    const QString path_text = path_box_->text();
+    if (trimmed_spaces(path_text).isEmpty()) {
+        return;
+    }
+    address_list_->clear();
+    set_listing(true);
+
+    const config::MovingOptions options = options_.current();
+    const package::ListingSwitches switches{options.delete_protected_pictures, options.tmall536};
+    const std::filesystem::path path(path_text.toStdU16String());
+    if (listing_thread_.joinable()) {
+        listing_thread_.join();
+    }
+    // The thread is joined before the page goes away, so it may hand its result to the page.
+    listing_thread_ =
+        std::jthread([this, path, switches, rules = rule_patterns_, log = log_box_->sink()] {
+            package::MemoryAddressList rows;
+            package::ListingResult result = package::list_package(path, rules, switches, log, rows);
+            auto outcome = std::make_shared<std::pair<std::vector<std::string>, std::string>>(
+                rows.rows(), std::move(result.package_text));
+            QMetaObject::invokeMethod(
+                this,
+                [this, outcome] {
+                    finish_listing(std::move(outcome->first), std::move(outcome->second));
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void CollectPage::finish_listing(std::vector<std::string> rows, std::string package_text) {
+    package_.text = std::move(package_text);
+    address_list_->append_rows(rows);
+    show_row_count();
+    set_listing(false);
+    start_button_->setEnabled(true);
+    emit listingFinished(address_list_->row_count());
+}
+
+void CollectPage::set_listing(bool on) {
+    listing_ = on;
+    address_list_->setEnabled(!on);
+    choose_button_->setEnabled(!on);
+    list_button_->setEnabled(!on);
+    if (on) {
+        start_button_->setEnabled(false);
+    }
+}
+
+void CollectPage::show_row_count() {
+    count_label_->setText(QString::number(address_list_->row_count()));
+}
+
+void CollectPage::exclude_selected_rows() {
+    package::exclude_selected_rows(*address_list_);
+    show_row_count();
+}
+
+void CollectPage::exclude_all_rows() {
+    address_list_->clear();
+    count_label_->setText(QStringLiteral("0"));
+}
+
+void CollectPage::copy_current_address() {
+    const std::string address = package::current_row_address(*address_list_);
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text::gbk_to_utf8(address)));
+}
+
+void CollectPage::open_current_address() {
+    const std::string address = package::current_row_address(*address_list_);
+    const QUrl url(QString::fromStdString(text::gbk_to_utf8(address)), QUrl::TolerantMode);
+    // Row texts come from the seller's file; only web addresses go to the browser.
+    if (!is_web_address(url)) {
+        messages_.inform(kNoticeCaption, "只能用浏览器打开以http://或https://开头的图片地址！");
+        return;
+    }
+    open_url_(url);
+}
+
+}  // namespace picmove::ui

@@ -1,0 +1,95 @@
+#pragma once
+
+// Page "采集": choosing the data package, listing its picture addresses into the address list,
+// the list's own actions, the run buttons and the log box.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/moving_options.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QUrl;
+
+namespace picmove::ui {
+
+class AddressListView;
+class LogBox;
+class PackageFileChooser;
+class UserMessages;
+
+// What choosing and listing a package leave for the run.
+struct PackageState {
+    std::string directory;  // up to and including the last separator
+    std::string base_name;  // the file name without its last extension
+    std::string text;       // GBK; the working copy that the run rewrites and saves
+};
+
+class CollectPage final : public QWidget {
+    Q_OBJECT
+
+  public:
+    CollectPage(const config::OptionsView& options, UserMessages& messages,
+                PackageFileChooser& chooser, QWidget* parent = nullptr);
+    // Waits for a listing in progress.
+    ~CollectPage() override;
+
+    void set_rule_patterns(std::vector<std::string> patterns);
+    // Opens web addresses; the system's default browser unless replaced.
+    void set_url_opener(std::function<void(const QUrl&)> opener);
+
+    // "选择".
+    void choose_package();
+    // "添加到列表": lists off the window's thread; listingFinished follows.
+    void add_to_list();
+    bool listing() const { return listing_; }
+
+    void exclude_selected_rows();
+    void exclude_all_rows();
+    void copy_current_address();
+    void open_current_address();
+
+    LogBox* log_box() const { return log_box_; }
+    AddressListView* address_list() const { return address_list_; }
+    QMenu* list_menu() const { return list_menu_; }
+    const PackageState& package() const { return package_; }
+
+  signals:
+    void listingFinished(int row_count);
+    // The hidden "pms" button was clicked: the run has finished.
+    void completionRequested();
+
+  private:
+    void build_run_area(QWidget* area);
+    void build_list_menu();
+    void set_listing(bool on);
+    void finish_listing(std::vector<std::string> rows, std::string package_text);
+    void show_row_count();
+
+    const config::OptionsView& options_;
+    UserMessages& messages_;
+    PackageFileChooser& chooser_;
+    std::function<void(const QUrl&)> open_url_;
+    std::vector<std::string> rule_patterns_;
+    PackageState package_;
+
+    QLineEdit* path_box_;
+    QPushButton* choose_button_;
+    QPushButton* list_button_;
+    AddressListView* address_list_ = nullptr;
+    QLabel* count_label_ = nullptr;
+    QPushButton* start_button_ = nullptr;
+    LogBox* log_box_;
+    QMenu* list_menu_ = nullptr;
+
+    bool listing_ = false;
+    std::jthread listing_thread_;
+};
+
+}  // namespace picmove::ui

@@ -1,0 +1,35 @@
+#include "ui/completion_window.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/artwork.h"
+#include "ui/controls.h"
+
+namespace picmove::ui {
+
+CompletionWindow::CompletionWindow(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint |
+                          Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("completionWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("处理完成！"));
+    setWindowIcon(completion_icon());
+    setModal(false);
+    fix_outer_size(this, 341, 207);
+    // The run writes the counts after these captions; the captions end in a line break there.
+    for (auto* caption : {transparent_label(this, "透明标签1", "图片已下载完成：", {8, 8, 98, 24}),
+                          transparent_label(this, "透明标签4", "图片总数：", {40, 32, 150, 24}),
+                          transparent_label(this, "透明标签2", "成功：", {40, 69, 256, 32}),
+                          transparent_label(this, "透明标签3", "失败：", {40, 101, 500, 24}),
+                          transparent_label(this, "透明标签5", "", {16, 125, 184, 40})}) {
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        caption->setWordWrap(true);
+    }
+    auto* ok = button(this, "按钮1", "确定", {234, 141, 80, 24});
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    center_on_screen(this);
+}
+
+}  // namespace picmove::ui

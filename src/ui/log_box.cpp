@@ -1,0 +1,84 @@
+#include "ui/log_box.h"
+
+#include <QScrollBar>
+#include <QThread>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace picmove::ui {
+
+// Lines wait here until the window's thread writes them; one queue keeps the order of lines from
+// every thread.
+struct LogBox::Queue {
+    std::mutex guard;
+    LogBox* box = nullptr;  // cleared when the box goes away
+    std::string pending;
+    bool flush_posted = false;
+
+    // Returns the box when the caller runs on its thread and should write the lines now.
+    LogBox* push(std::string_view message) {
+        std::string line = text::log_line(text::current_local_time(), message);
+        std::lock_guard lock(guard);
+        if (box == nullptr) {
+            return nullptr;
+        }
+        pending += line;
+        if (box->thread() == QThread::currentThread()) {
+            return box;
+        }
+        if (!flush_posted) {
+            flush_posted = true;
+            QMetaObject::invokeMethod(box, &LogBox::flush, Qt::QueuedConnection);
+        }
+        return nullptr;
+    }
+};
+
+LogBox::LogBox(QWidget* parent) : QPlainTextEdit(parent), queue_(std::make_shared<Queue>()) {
+    queue_->box = this;
+    setReadOnly(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+}
+
+LogBox::~LogBox() {
+    std::lock_guard lock(queue_->guard);
+    queue_->box = nullptr;
+}
+
+void LogBox::append_line(std::string_view message) {
+    if (LogBox* box = queue_->push(message)) {
+        box->flush();
+    }
+}
+
+text::LogSink LogBox::sink() {
+    return [queue = queue_](std::string_view message) {
+        // On the box's own thread the box cannot go away between the push and the write.
+        if (LogBox* box = queue->push(message)) {
+            box->flush();
+        }
+    };
+}
+
+void LogBox::flush() {
+    std::string lines;
+    {
+        std::lock_guard lock(queue_->guard);
+        lines.swap(queue_->pending);
+        queue_->flush_posted = false;
+    }
+    if (lines.empty()) {
+        return;
+    }
+    // Log messages end in "\r\n"; the box keeps plain line ends.
+    QString shown = QString::fromUtf8(lines.data(), static_cast<qsizetype>(lines.size()));
+    shown.remove(QLatin1Char('\r'));
+    moveCursor(QTextCursor::End);
+    insertPlainText(shown);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+}  // namespace picmove::ui

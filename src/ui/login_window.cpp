@@ -1,0 +1,66 @@
+#include "ui/login_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QWebEngineView>
+
+#include "ui/artwork.h"
+#include "ui/controls.h"
+
+namespace picmove::ui {
+
+LoginWindow::LoginWindow(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint) {
+    setObjectName(QStringLiteral("loginWindow"));
+    setWindowTitle(QStringLiteral("登陆淘宝图片空间"));
+    setWindowIcon(program_icon());
+    setWindowModality(Qt::ApplicationModal);
+    fix_outer_size(this, 492, 431);
+
+    browser_ = placed(new QWebEngineView(this), "互联网浏览器1", {0, 0, 486, 272});
+    label(
+        this, "标签1",
+        "1、在上述窗口中登陆淘宝图片空间（请勿担心安全问题，此为淘宝官网登陆页面，如担心安全问题，"
+        "请用子账号并设置好权限后再登陆，官方不再作任何安全与否的解释）",
+        {8, 283, 464, 29});
+    label(this, "标签2", "2、点右边的刷新，选择图片要上传的文件夹", {8, 317, 240, 16});
+    auto* refresh = button(this, "按钮1", "刷新", {263, 313, 48, 24});
+    auto* folders = placed(new QComboBox(this), "组合框1", {328, 315, 136, 24});
+    folders->setEditable(true);
+    label(this, "标签3", "3、选好配置后点确定", {8, 345, 120, 16});
+    check_box(this, "选择框1", "上传为非防盗链图片", {133, 345, 133, 16})->setChecked(true);
+    check_box(this, "选择框2", "添加水印（水印在淘宝图片空间设置）", {264, 345, 230, 16});
+    auto* cancel = button(this, "按钮3", "取消", {248, 366, 88, 32});
+    auto* confirm = button(this, "按钮2", "确认", {369, 366, 88, 32});
+    connect(refresh, &QPushButton::clicked, this, &LoginWindow::refreshClicked);
+    connect(confirm, &QPushButton::clicked, this, &LoginWindow::confirmClicked);
+    connect(cancel, &QPushButton::clicked, this, &LoginWindow::cancelClicked);
+    center_on_screen(this);
+}
+
+void LoginWindow::finish(bool confirmed) {
+    finishing_ = true;
+    done(confirmed ? QDialog::Accepted : QDialog::Rejected);
+    finishing_ = false;
+}
+
+void LoginWindow::reject() {
+    if (finishing_) {
+        QDialog::reject();
+    }
+}
+
+void LoginWindow::closeEvent(QCloseEvent* event) {
+    if (finishing_) {
+        QDialog::closeEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace picmove::ui

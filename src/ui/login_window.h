@@ -1,0 +1,39 @@
+#pragma once
+
+// "登陆淘宝图片空间": the seller logs into the image space in the embedded browser and picks the
+// folder for the uploads. Modal; neither the close box, Alt+F4 nor Esc closes it: only its
+// buttons do, through finish().
+
+#include <QDialog>
+
+class QWebEngineView;
+
+namespace picmove::ui {
+
+class LoginWindow final : public QDialog {
+    Q_OBJECT
+
+  public:
+    explicit LoginWindow(QWidget* parent = nullptr);
+
+    QWebEngineView* browser() const { return browser_; }
+
+    // Closes the window from code, with the seller's answer.
+    void finish(bool confirmed);
+
+    void reject() override;
+
+  signals:
+    void refreshClicked();
+    void confirmClicked();
+    void cancelClicked();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    QWebEngineView* browser_;
+    bool finishing_ = false;
+};
+
+}  // namespace picmove::ui

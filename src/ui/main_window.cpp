@@ -1,0 +1,186 @@
+#include "ui/main_window.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "ui/artwork.h"
+#include "ui/collect_page.h"
+#include "ui/completion_window.h"
+#include "ui/config_page.h"
+#include "ui/controls.h"
+#include "ui/exit_window.h"
+#include "ui/help_page.h"
+#include "ui/skin.h"
+#include "ui/start_page.h"
+
+namespace picmove::ui {
+namespace {
+
+constexpr int kClientWidth = 697;
+constexpr int kPagesTop = 107;
+constexpr int kPagesHeightAtFirst = 469;
+constexpr int kPagesHeight = 466;
+
+constexpr const char* kNavigationItems[] = {"开始页面", "处理向导", "搬家配置", "使用帮助",
+                                            "退出系统"};
+
+}  // namespace
+
+MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::CustomizeWindowHint),
+      skin_(services.skin) {
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QString::fromUtf8(kWindowTitle));
+    setWindowIcon(program_icon());
+
+    central_ = new QWidget(this);
+    central_->setFixedSize(kClientWidth, kPagesTop + kPagesHeightAtFirst);
+    setCentralWidget(central_);
+
+    navigation_host_ = placed(new QLabel(central_), "透明标签3", {0, 0, 736, 64});
+    panel(central_, "画板3", palette().color(QPalette::Mid), {0, 64, 755, 2});
+    step_label_ = transparent_label(central_, "透明标签1", "", {16, 80, 552, 24});
+    set_text_colour(step_label_, colorref(0x0000FF));
+
+    pages_ =
+        placed(new QTabWidget(central_), "高级选择夹1", {-3, kPagesTop, 702, kPagesHeightAtFirst});
+    // Pages are switched from the navigation bar and the menu, not from tabs.
+    pages_->tabBar()->hide();
+    pages_->setDocumentMode(true);
+    start_page_ = new StartPage;
+    collect_page_ = new CollectPage(services.options, services.messages, services.chooser);
+    config_page_ = new ConfigPage(services.options, services.messages, services.options_file);
+    help_page_ = new HelpPage;
+    pages_->addTab(start_page_, QStringLiteral("开始"));
+    pages_->addTab(collect_page_, QStringLiteral("采集"));
+    pages_->addTab(config_page_, QStringLiteral("配置"));
+    pages_->addTab(help_page_, QStringLiteral("帮助"));
+    pages_->setCurrentIndex(start_page_index);
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("状态条1"));
+    status->setSizeGripEnabled(false);
+    status->addWidget(new QLabel(QStringLiteral("版本号：V3.1.2")));
+    setStatusBar(status);
+
+    build_skin_sliders(central_);
+    build_menus();
+    connect(collect_page_, &CollectPage::completionRequested, this,
+            &MainWindow::show_completion_window);
+    new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MainWindow::build_menus() {
+    QMenu* functions = menuBar()->addMenu(QStringLiteral("功能菜单"));
+    functions->setObjectName(QStringLiteral("功能菜单"));
+    functions->addAction(QStringLiteral("处理向导"), this, [this] { navigate(2); });
+    functions->addAction(QStringLiteral("搬家配置"), this, [this] { navigate(3); });
+    functions->addAction(QStringLiteral("退出"), this, &MainWindow::show_exit_window);
+
+    system_menu_ = new QMenu(QStringLiteral("系统菜单"), this);
+    system_menu_->setObjectName(QStringLiteral("系统菜单"));
+    system_menu_->addAction(QStringLiteral("退出程序"), this, &MainWindow::show_exit_window);
+}
+
+void MainWindow::build_skin_sliders(QWidget* central) {
+    // The sliders lie right of the window where no seller reaches them, as they always have.
+    struct Slider {
+        const char* name;
+        int top;
+        int maximum;
+        int position;
+    };
+    const Slider sliders[] = {
+        {"滑块条1", 88, 361, 180}, {"滑块条2", 113, 201, 101}, {"滑块条3", 137, 201, 101}};
+    for (const Slider& definition : sliders) {
+        auto* slider = placed(new QSlider(Qt::Horizontal, central), definition.name,
+                              {760, definition.top, 125, 20});
+        slider->setRange(0, definition.maximum);
+        slider->setValue(definition.position);
+        const int which = static_cast<int>(&definition - sliders);
+        connect(slider, &QSlider::sliderReleased, this, [this, slider, which] {
+            if (which == 0) {
+                hue_ = slider->value() - 181;
+            } else if (which == 1) {
+                saturation_ = slider->value() - 101;
+            } else {
+                brightness_ = slider->value() - 101;
+            }
+            skin_.adjust_hsv(hue_, saturation_, brightness_);
+        });
+    }
+}
+
+void MainWindow::navigate(int item) {
+    switch (item) {
+        case 1:
+            step_label_->clear();
+            pages_->setCurrentIndex(start_page_index);
+            break;
+        case 2:
+            step_label_->setText(QString::fromUtf8(kStepOneText));
+            pages_->setCurrentIndex(collect_page_index);
+            break;
+        case 3:
+            step_label_->clear();
+            pages_->setCurrentIndex(config_page_index);
+            break;
+        case 4:
+            step_label_->clear();
+            pages_->setCurrentIndex(help_page_index);
+            break;
+        case 5:
+            show_exit_window();
+            break;
+        default:
+            break;
+    }
+}
+
+void MainWindow::show_exit_window() {
+    auto* exit_window = new ExitWindow(this);
+    connect(exit_window, &ExitWindow::confirmed, this, &MainWindow::exitConfirmed);
+    exit_window->show();
+}
+
+void MainWindow::show_completion_window() {
+    auto* completion = new CompletionWindow(this);
+    completion->show();
+    emit completionWindowOpened(completion);
+}
+
+void MainWindow::apply_final_size() {
+    central_->setFixedHeight(kPagesTop + kPagesHeight);
+    pages_->resize(pages_->width(), kPagesHeight);
+}
+
+void MainWindow::build_navigation_bar() {
+    for (int item = 1; item <= 5; ++item) {
+        auto* entry =
+            new QPushButton(QString::fromUtf8(kNavigationItems[item - 1]), navigation_host_);
+        entry->setGeometry(5 + 70 * (item - 1), 0, 65, 58);
+        connect(entry, &QPushButton::clicked, this, [this, item] { navigate(item); });
+        entry->show();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The close box only hides the window; the program lives on in the tray.
+    event->ignore();
+    hide();
+}
+
+}  // namespace picmove::ui

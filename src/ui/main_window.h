@@ -1,0 +1,94 @@
+#pragma once
+
+// The main window: navigation bar host, step label, the four pages, status bar, the menus, and the
+// window-level behaviour (the navigation command, the close box that only hides, the exit
+// confirmation, the completion window).
+
+#include <QMainWindow>
+#include <filesystem>
+
+#include "config/moving_options.h"
+
+class QLabel;
+class QMenu;
+class QTabWidget;
+
+namespace picmove::ui {
+
+class CollectPage;
+class CompletionWindow;
+class ConfigPage;
+class HelpPage;
+class PackageFileChooser;
+class Skin;
+class StartPage;
+class UserMessages;
+
+// What the main window and its pages work with; all of it outlives the window.
+struct MainWindowServices {
+    config::LiveOptions& options;
+    UserMessages& messages;
+    PackageFileChooser& chooser;
+    Skin& skin;
+    std::filesystem::path options_file;
+};
+
+inline constexpr const char* kWindowTitle = "栖木坊淘宝图片搬家工具 V3.1.2";
+inline constexpr const char* kStepOneText =
+    "第一步：选择待处理的数据包CSV文件。（处理前请手动备份CSV文件或在搬家配置里设置自动备份！）";
+
+class MainWindow final : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    enum Page { start_page_index = 0, collect_page_index, config_page_index, help_page_index };
+
+    explicit MainWindow(const MainWindowServices& services, QWidget* parent = nullptr);
+
+    // The navigation command: 1 "开始页面", 2 "处理向导", 3 "搬家配置", 4 "使用帮助",
+    // 5 "退出系统"; other numbers do nothing.
+    void navigate(int item);
+    void show_exit_window();
+    void show_completion_window();
+
+    // Start-up: the window's final height and the page container's.
+    void apply_final_size();
+    // Start-up: the navigation bar on its host, calling the navigation command.
+    void build_navigation_bar();
+
+    QLabel* navigation_host() const { return navigation_host_; }
+    QMenu* system_menu() const { return system_menu_; }
+    StartPage* start_page() const { return start_page_; }
+    CollectPage* collect_page() const { return collect_page_; }
+    ConfigPage* config_page() const { return config_page_; }
+    HelpPage* help_page() const { return help_page_; }
+
+  signals:
+    // "确 定" in the exit confirmation: the program ends.
+    void exitConfirmed();
+    // The run fills in the counts.
+    void completionWindowOpened(CompletionWindow* window);
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void build_menus();
+    void build_skin_sliders(QWidget* central);
+
+    Skin& skin_;
+    QWidget* central_;
+    QLabel* navigation_host_;
+    QLabel* step_label_;
+    QTabWidget* pages_;
+    StartPage* start_page_;
+    CollectPage* collect_page_;
+    ConfigPage* config_page_;
+    HelpPage* help_page_;
+    QMenu* system_menu_ = nullptr;
+    int hue_ = 0;
+    int saturation_ = 0;
+    int brightness_ = 0;
+};
+
+}  // namespace picmove::ui

@@ -1,0 +1,44 @@
+#include "ui/user_messages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace picmove::ui {
+namespace {
+
+QString utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox::StandardButton show_box(QMessageBox::Icon icon, std::string_view caption,
+                                     std::string_view text, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, utf8(caption), utf8(text), buttons, QApplication::activeWindow());
+    // The seller must answer before touching any window of the program.
+    box.setWindowModality(Qt::ApplicationModal);
+    if (buttons.testFlag(QMessageBox::Cancel)) {
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    return clicked == nullptr ? QMessageBox::Cancel : box.standardButton(clicked);
+}
+
+}  // namespace
+
+void MessageBoxes::inform(std::string_view caption, std::string_view text) {
+    show_box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+}
+
+UserMessages::Answer MessageBoxes::ask(std::string_view caption, std::string_view text) {
+    switch (show_box(QMessageBox::Question, caption, text,
+                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+        case QMessageBox::Yes:
+            return Answer::yes;
+        case QMessageBox::No:
+            return Answer::no;
+        default:
+            return Answer::cancel;
+    }
+}
+
+}  // namespace picmove::ui

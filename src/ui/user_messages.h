@@ -1,0 +1,32 @@
+#pragma once
+
+// Every message box and question of the program goes through this interface, so that tests can
+// read the messages and answer the questions. Texts are UTF-8.
+
+#include <string_view>
+
+namespace picmove::ui {
+
+// The caption of a message box that names none.
+inline constexpr std::string_view kInfoCaption = "信息：";
+inline constexpr std::string_view kNoticeCaption = "提示";
+
+class UserMessages {
+  public:
+    enum class Answer { yes, no, cancel };
+
+    virtual ~UserMessages() = default;
+    // A message with an OK button.
+    virtual void inform(std::string_view caption, std::string_view text) = 0;
+    // A question with Yes, No and Cancel; closing the box answers Cancel.
+    virtual Answer ask(std::string_view caption, std::string_view text) = 0;
+};
+
+// Task-modal message boxes over the window the user works in.
+class MessageBoxes final : public UserMessages {
+  public:
+    void inform(std::string_view caption, std::string_view text) override;
+    Answer ask(std::string_view caption, std::string_view text) override;
+};
+
+}  // namespace picmove::ui

@@ -1,0 +1,147 @@
+// Renders every window of the program into PNG files of the folder given as the only argument:
+// the loading window, the main window on each page and with a listed package, the completion
+// window, the exit confirmation and the login window. scripts/screenshots runs it under Xvfb.
+
+#include <QApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+
+#include "app/application.h"
+#include "service/rule_list.h"
+#include "text/encoding.h"
+#include "ui/collect_page.h"
+#include "ui/loading_window.h"
+#include "ui/login_window.h"
+#include "ui/main_window.h"
+#include "ui/web_engine_setup.h"
+
+namespace {
+
+class SilentMessages final : public picmove::ui::UserMessages {
+  public:
+    void inform(std::string_view, std::string_view) override {}
+    Answer ask(std::string_view, std::string_view) override { return Answer::cancel; }
+};
+
+class FixedChooser final : public picmove::ui::PackageFileChooser {
+  public:
+    explicit FixedChooser(QString path) : path_(std::move(path)) {}
+    std::optional<QString> choose_package(QWidget*) override { return path_; }
+
+  private:
+    QString path_;
+};
+
+bool save(QWidget* window, const QDir& folder, const char* name) {
+    const QString file = folder.filePath(QString::fromLatin1(name));
+    if (!window->grab().save(file)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(file));
+    return true;
+}
+
+QString write_sample_package(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("宝贝数据.csv"));
+    std::string csv = "version 1.00\r\ntitle,cid,description,picture\r\n";
+    for (int i = 1; i <= 12; ++i) {
+        const std::string n = std::to_string(i);
+        csv += "\"连衣裙" + n + "\",50010850,\"<p><img src=\"\"http://img.example-shop.com/pic/" +
+               n + "_a.jpg\"\"><img src=\"\"https://cdn.example.net/desc/" + n +
+               "/b.png\"\"></p>\",\"a" + n + "b:1:0:|http://img.example-shop.com/main" + n +
+               ".jpg;\"\r\n";
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return {};
+    }
+    const std::string gbk = picmove::text::utf8_to_gbk(csv);
+    file.write(gbk.data(), static_cast<qint64>(gbk.size()));
+    return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    picmove::ui::prepare_web_engine();
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(folder.path());
+    QTemporaryDir work;
+    const QString package = write_sample_package(work);
+
+    SilentMessages messages;
+    FixedChooser chooser(package);
+    picmove::app::ApplicationSetup setup;
+    setup.options_file =
+        QDir(work.path()).filePath(QStringLiteral("options/options.ini")).toStdU16String();
+    setup.fetch_rules = [](const picmove::config::Settings& settings) {
+        return picmove::service::default_rule_patterns(settings.image_host);
+    };
+    setup.messages = &messages;
+    setup.chooser = &chooser;
+    setup.closing_pause_ms = 0;
+    picmove::app::Application program(std::move(setup));
+    QSignalSpy started(&program, &picmove::app::Application::startupFinished);
+    if (!program.start()) {
+        return 1;
+    }
+    bool ok = save(program.loading_window(), folder, "loading.png");
+    if (!started.wait(10000)) {
+        std::fprintf(stderr, "start-up did not finish\n");
+        return 1;
+    }
+
+    picmove::ui::MainWindow& window = program.main_window();
+    QCoreApplication::processEvents();
+    ok = save(&window, folder, "main-start.png") && ok;
+    window.navigate(2);
+    ok = save(&window, folder, "main-collect.png") && ok;
+    window.navigate(3);
+    ok = save(&window, folder, "main-config.png") && ok;
+    window.navigate(4);
+    ok = save(&window, folder, "main-help.png") && ok;
+
+    window.navigate(2);
+    picmove::ui::CollectPage* collect = window.collect_page();
+    QSignalSpy listed(collect, &picmove::ui::CollectPage::listingFinished);
+    collect->choose_package();
+    collect->add_to_list();
+    if (!listed.wait(10000)) {
+        std::fprintf(stderr, "listing did not finish\n");
+        return 1;
+    }
+    ok = save(&window, folder, "main-collect-listed.png") && ok;
+
+    window.show_completion_window();
+    QCoreApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("completionWindow") && top->isVisible()) {
+            ok = save(top, folder, "completion.png") && ok;
+            top->close();
+        }
+    }
+    window.show_exit_window();
+    QCoreApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("exitWindow") && top->isVisible()) {
+            ok = save(top, folder, "exit.png") && ok;
+            top->close();
+        }
+    }
+    picmove::ui::LoginWindow login;
+    login.show();
+    QCoreApplication::processEvents();
+    ok = save(&login, folder, "login.png") && ok;
+    login.finish(false);
+    return ok ? 0 : 1;
+}
