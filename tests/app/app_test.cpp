@@ -1,0 +1,185 @@
+// The program as a seller meets it: start-up, navigation, hiding into the tray, and the exit
+// confirmation.
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include "app/application.h"
+#include "app/command_line.h"
+#include "service/rule_list.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/loading_window.h"
+#include "ui/main_window.h"
+
+namespace picmove::app {
+namespace {
+
+using ui::testing::control;
+using ui::testing::Message;
+using ui::testing::top_level;
+
+class ApplicationTest : public ::testing::Test {
+  protected:
+    ApplicationSetup setup(std::vector<std::string> rules) {
+        ApplicationSetup s;
+        s.options_file =
+            std::filesystem::path(dir.filePath(QStringLiteral("options.ini")).toStdU16String());
+        s.fetch_rules = [rules = std::move(rules)](const config::Settings&) { return rules; };
+        s.messages = &messages;
+        s.chooser = &chooser;
+        s.end_program = [this] { ++ended; };
+        s.closing_pause_ms = 0;
+        return s;
+    }
+
+    // A started program with its main window shown.
+    std::unique_ptr<Application> started() {
+        auto program = std::make_unique<Application>(setup(service::default_rule_patterns()));
+        QSignalSpy finished(program.get(), &Application::startupFinished);
+        EXPECT_TRUE(program->start());
+        EXPECT_TRUE(finished.wait(10000));
+        return program;
+    }
+
+    QTemporaryDir dir;
+    ui::testing::RecordingMessages messages;
+    ui::testing::ChosenPackage chooser;
+    int ended = 0;
+};
+
+TEST_F(ApplicationTest, StartUpEndsWithTheMainWindowOnItsStartPage) {
+    auto program = std::make_unique<Application>(setup(service::default_rule_patterns()));
+    QSignalSpy finished(program.get(), &Application::startupFinished);
+    ASSERT_TRUE(program->start());
+    ASSERT_NE(program->loading_window(), nullptr);
+    EXPECT_TRUE(program->loading_window()->isVisible());
+    EXPECT_EQ(control<QLabel>(program->loading_window(), "透明标签1")->text(),
+              QStringLiteral("正在加载预定信息--"));
+    EXPECT_EQ(control<QProgressBar>(program->loading_window(), "进度条1")->value(), 100);
+    EXPECT_FALSE(program->main_window().isVisible());
+
+    ASSERT_TRUE(finished.wait(10000));
+    ui::MainWindow& window = program->main_window();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(program->loading_window(), nullptr);
+    EXPECT_EQ(control<QTabWidget>(&window, "高级选择夹1")->currentIndex(), 0);
+    EXPECT_EQ(control<QTabWidget>(&window, "高级选择夹1")->height(), 466);
+    EXPECT_TRUE(control<QLabel>(&window, "透明标签1")->text().isEmpty());
+    // The options page was loaded: a first start shows the defaults and sets the policy.
+    EXPECT_EQ(program->options().current().failure_policy, 3);
+    EXPECT_TRUE(control<QAbstractButton>(&window, "单选框1")->isChecked());
+    EXPECT_EQ(program->tray().icon().toolTip(), window.windowTitle());
+    EXPECT_EQ(program->tray().icon().contextMenu(), control<QMenu>(&window, "系统菜单"));
+    EXPECT_FALSE(program->settings().client_id.empty());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(ApplicationTest, NoRuleEndsTheStart) {
+    Application program(setup({}));
+    EXPECT_FALSE(program.start());
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{"提示", "预定信息 加载失败，请重新启动--"}}));
+    EXPECT_EQ(control<QLabel>(program.loading_window(), "透明标签1")->text(),
+              QStringLiteral("预定信息 加载失败，请重新启动--"));
+    EXPECT_FALSE(program.main_window().isVisible());
+}
+
+TEST_F(ApplicationTest, NavigationBarAndMenuSwitchPagesAndTheStepLabel) {
+    const auto program = started();
+    ui::MainWindow& window = program->main_window();
+    auto* pages = control<QTabWidget>(&window, "高级选择夹1");
+    auto* step = control<QLabel>(&window, "透明标签1");
+    auto bar_item = [&](const char* caption) {
+        for (auto* item : control<QLabel>(&window, "透明标签3")->findChildren<QAbstractButton*>()) {
+            if (item->text() == QString::fromUtf8(caption)) {
+                return item;
+            }
+        }
+        ADD_FAILURE() << "no navigation item " << caption;
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    QMenu* functions = window.menuBar()->actions().at(0)->menu();
+
+    bar_item("处理向导")->click();
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(step->text().toStdString(), ui::kStepOneText);
+    bar_item("搬家配置")->click();
+    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_TRUE(step->text().isEmpty());
+    functions->actions().at(0)->trigger();
+    EXPECT_EQ(pages->currentIndex(), 1);
+    EXPECT_EQ(step->text().toStdString(), ui::kStepOneText);
+    bar_item("使用帮助")->click();
+    EXPECT_EQ(pages->currentIndex(), 3);
+    EXPECT_TRUE(step->text().isEmpty());
+    functions->actions().at(1)->trigger();
+    EXPECT_EQ(pages->currentIndex(), 2);
+    bar_item("开始页面")->click();
+    EXPECT_EQ(pages->currentIndex(), 0);
+    window.navigate(9);
+    EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+TEST_F(ApplicationTest, CloseBoxHidesAndTrayDoubleClickShowsAgain) {
+    const auto program = started();
+    ui::MainWindow& window = program->main_window();
+    window.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(ended, 0);
+
+    emit program->tray().icon().activated(QSystemTrayIcon::Trigger);
+    EXPECT_FALSE(window.isVisible());
+    emit program->tray().icon().activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(window.isVisible());
+
+    window.showMinimized();
+    emit program->tray().icon().activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(window.isMinimized());
+
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ApplicationTest, EveryExitCommandAsksAndOnlyConfirmEnds) {
+    const auto program = started();
+    ui::MainWindow& window = program->main_window();
+    const std::vector<std::function<void()>> exit_commands = {
+        [&] { window.navigate(5); },
+        [&] { window.menuBar()->actions().at(0)->menu()->actions().at(2)->trigger(); },
+        [&] { control<QMenu>(&window, "系统菜单")->actions().at(0)->trigger(); },
+    };
+    for (const auto& command : exit_commands) {
+        window.navigate(2);
+        command();
+        QWidget* question = top_level("exitWindow");
+        ASSERT_NE(question, nullptr);
+        EXPECT_TRUE(question->isModal());
+        QPointer<QWidget> alive(question);
+        control<QAbstractButton>(question, "按钮2")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+        EXPECT_EQ(ended, 0);
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_EQ(control<QTabWidget>(&window, "高级选择夹1")->currentIndex(), 1);
+    }
+    window.navigate(5);
+    control<QAbstractButton>(top_level("exitWindow"), "按钮1")->click();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST(CommandLine, OptionsPathComesFromEitherForm) {
+    EXPECT_EQ(options_argument({"picmove", "--options", "/a/o.ini"}),
+              std::filesystem::path("/a/o.ini"));
+    EXPECT_EQ(options_argument({"picmove", "--options=/b/选项.ini"}),
+              std::filesystem::path(u"/b/选项.ini"));
+    EXPECT_EQ(options_argument({"picmove", "--options"}), std::nullopt);
+    EXPECT_EQ(options_argument({"picmove"}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace picmove::app
