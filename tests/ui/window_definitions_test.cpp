@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -234,6 +236,16 @@ TEST_F(MainWindowDefinition, MenusHoldTheirItemsInOrder) {
                                         "-", "排除所有地址"}));
     EXPECT_EQ(item_texts(control<QMenu>(&window, "系统菜单")),
               (std::vector<std::string>{"退出程序"}));
+}
+
+TEST_F(MainWindowDefinition, HiddenTriggerOpensACompletionWindowThatIsNotModal) {
+    QSignalSpy opened(&window, &MainWindow::completionWindowOpened);
+    control<QPushButton>(&window, "pms")->click();
+    ASSERT_EQ(opened.size(), 1);
+    QWidget* completion = testing::top_level("completionWindow");
+    ASSERT_NE(completion, nullptr);
+    EXPECT_FALSE(completion->isModal());
+    completion->close();
 }
 
 TEST_F(MainWindowDefinition, FinalSizeShrinksThePageContainer) {
