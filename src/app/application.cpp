@@ -16,18 +16,17 @@ constexpr const char* kRulesFailed = "预定信息 加载失败，请重新启�
 
 }  // namespace
 
-Application::Application(ApplicationSetup setup) : setup_(std::move(setup)) {
+Application::Application(ApplicationSetup setup)
+    : setup_(std::move(setup)),
+      messages_(setup_.messages != nullptr ? *setup_.messages : message_boxes_) {
     if (!setup_.end_program) {
         setup_.end_program = [] { QCoreApplication::exit(0); };
     }
-    ui::UserMessages& messages = setup_.messages != nullptr
-                                     ? *setup_.messages
-                                     : static_cast<ui::UserMessages&>(message_boxes_);
     ui::PackageFileChooser& chooser = setup_.chooser != nullptr
                                           ? *setup_.chooser
                                           : static_cast<ui::PackageFileChooser&>(file_dialog_);
     main_window_ = std::make_unique<ui::MainWindow>(
-        ui::MainWindowServices{options_, messages, chooser, skin_, setup_.options_file});
+        ui::MainWindowServices{options_, messages_, chooser, skin_, setup_.options_file});
     // "确 定" ends the program at once, whatever runs.
     connect(main_window_.get(), &ui::MainWindow::exitConfirmed, this,
             [this] { setup_.end_program(); });
@@ -37,10 +36,6 @@ Application::~Application() = default;
 
 bool Application::start() {
     ui::MainWindow& window = *main_window_;
-    ui::UserMessages& messages = setup_.messages != nullptr
-                                     ? *setup_.messages
-                                     : static_cast<ui::UserMessages&>(message_boxes_);
-
     skin_.attach_res(nullptr, 0, nullptr, 0, 0, 0);
     skin_.set_title_menu_bar(&window, 1, 22, 0, 15);
     skin_.adjust_hsv(0, -14, 10);
@@ -59,7 +54,7 @@ bool Application::start() {
         setup_.fetch_rules ? setup_.fetch_rules(settings_) : std::vector<std::string>();
     if (rule_patterns_.empty()) {
         loading_window_->set_status(QString::fromUtf8(kRulesFailed));
-        messages.inform(ui::kNoticeCaption, kRulesFailed);
+        messages_.inform(ui::kNoticeCaption, kRulesFailed);
         return false;
     }
     window.collect_page()->set_rule_patterns(rule_patterns_);

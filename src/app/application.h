@@ -63,11 +63,12 @@ class Application final : public QObject {
     void finish_startup();
 
     ApplicationSetup setup_;
+    ui::MessageBoxes message_boxes_;
+    ui::PackageFileDialog file_dialog_;
+    ui::UserMessages& messages_;
     config::LiveOptions options_;
     config::Settings settings_;
     std::vector<std::string> rule_patterns_;
-    ui::MessageBoxes message_boxes_;
-    ui::PackageFileDialog file_dialog_;
     ui::Skin skin_;
     std::unique_ptr<ui::MainWindow> main_window_;
     std::unique_ptr<ui::LoadingWindow> loading_window_;

@@ -2,9 +2,11 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 namespace picmove::ui {
 
@@ -64,9 +66,6 @@ QFrame* panel(QWidget* parent, const char* name, const QColor& colour, const QRe
     return widget;
 }
 
-}  // namespace picmove::ui
-
-namespace picmove::ui {
 namespace {
 
 // Frame and title bar of a fixed single frame window on the desktop these windows were drawn for.
@@ -82,13 +81,6 @@ QSize client_size_of_outer(int width, int height) {
 void fix_outer_size(QWidget* window, int width, int height) {
     window->setFixedSize(client_size_of_outer(width, height));
 }
-
-}  // namespace picmove::ui
-
-#include <QGuiApplication>
-#include <QScreen>
-
-namespace picmove::ui {
 
 void center_on_screen(QWidget* window) {
     const QScreen* screen = QGuiApplication::primaryScreen();

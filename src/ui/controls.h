@@ -43,18 +43,10 @@ QRadioButton* radio_button(QWidget* parent, const char* name, const char* text, 
 // A 画板 filled with one colour: separator lines and caption panels.
 QFrame* panel(QWidget* parent, const char* name, const QColor& colour, const QRect& rect);
 
-}  // namespace picmove::ui
-
-namespace picmove::ui {
-
 // Window sizes in the definitions are outer sizes of a window with a fixed single frame; Qt sizes
 // the client area.
 void fix_outer_size(QWidget* window, int width, int height);
 QSize client_size_of_outer(int width, int height);
-
-}  // namespace picmove::ui
-
-namespace picmove::ui {
 
 void center_on_screen(QWidget* window);
 

@@ -105,12 +105,13 @@ void MainWindow::build_skin_sliders(QWidget* central) {
     };
     const Slider sliders[] = {
         {"滑块条1", 88, 361, 180}, {"滑块条2", 113, 201, 101}, {"滑块条3", 137, 201, 101}};
-    for (const Slider& definition : sliders) {
+    for (int which = 0; which < 3; ++which) {
+        const Slider& definition = sliders[which];
         auto* slider = placed(new QSlider(Qt::Horizontal, central), definition.name,
                               {760, definition.top, 125, 20});
         slider->setRange(0, definition.maximum);
         slider->setValue(definition.position);
-        const int which = static_cast<int>(&definition - sliders);
+        // Each slider sets its own part; the other two keep what their sliders last set.
         connect(slider, &QSlider::sliderReleased, this, [this, slider, which] {
             if (which == 0) {
                 hue_ = slider->value() - 181;
