@@ -21,11 +21,8 @@ inline constexpr std::array<std::string_view, 3> kFailurePolicyTexts = {"保持�
 // The policy a combo box text names, or nullopt for any other text.
 std::optional<int> failure_policy_of_text(std::string_view utf8_text);
 
-// The page as the options file describes it. Texts are UTF-8, as the controls show them.
-struct StoredOptions {
-    // nullopt: the file holds a value the combo box does not know; the combo box and the policy
-    // keep what they have.
-    std::optional<int> failure_policy = 3;
+// The options page apart from the failure policy. Texts are UTF-8, as the controls show them.
+struct PageOptions {
     bool backup = false;
     LinkHandling links = LinkHandling::keep;
     std::string replacement_link;
@@ -35,21 +32,21 @@ struct StoredOptions {
     bool tmall536 = false;
 };
 
+// The page as the options file describes it.
+struct StoredOptions : PageOptions {
+    // nullopt: the file holds a value the combo box does not know; the combo box and the policy
+    // keep what they have.
+    std::optional<int> failure_policy = 3;
+};
+
 StoredOptions read_moving_config(const IniFile& ini);
 
 // A missing or unreadable file gives the defaults.
 StoredOptions load_moving_config(const std::filesystem::path& file);
 
-// What the page shows when "保存配置" is pressed. Texts are UTF-8.
-struct ShownOptions {
+// What the page shows when "保存配置" is pressed.
+struct ShownOptions : PageOptions {
     std::string failure_text;  // the combo box's text
-    bool backup = false;
-    LinkHandling links = LinkHandling::keep;
-    std::string replacement_link;
-    bool clear_main_image_links = false;
-    bool clear_alt_texts = false;
-    bool delete_protected_pictures = false;
-    bool tmall536 = false;
 };
 
 enum class SaveStop {

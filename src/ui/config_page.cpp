@@ -138,41 +138,55 @@ void ConfigPage::select_links(config::LinkHandling links) {
     options_.set_links(selected_links());
 }
 
+config::PageOptions ConfigPage::shown() const {
+    config::PageOptions page;
+    page.backup = backup_->isChecked();
+    page.links = selected_links();
+    page.replacement_link = utf8(replacement_link_->text());
+    page.clear_main_image_links = clear_main_image_links_->isChecked();
+    page.clear_alt_texts = clear_alt_texts_->isChecked();
+    page.delete_protected_pictures = delete_protected_pictures_->isChecked();
+    page.tmall536 = tmall536_->isChecked();
+    return page;
+}
+
+void ConfigPage::show(const config::PageOptions& page) {
+    backup_->setChecked(page.backup);
+    select_links(page.links);
+    clear_main_image_links_->setChecked(page.clear_main_image_links);
+    clear_alt_texts_->setChecked(page.clear_alt_texts);
+    delete_protected_pictures_->setChecked(page.delete_protected_pictures);
+    tmall536_->setChecked(page.tmall536);
+    replacement_link_->setText(QString::fromStdString(page.replacement_link));
+}
+
 void ConfigPage::load() {
     const config::StoredOptions stored = config::load_moving_config(options_file_);
     if (stored.failure_policy) {
         failure_policy_->setCurrentIndex(*stored.failure_policy - 1);
         options_.set_failure_policy(*stored.failure_policy);
     }
-    backup_->setChecked(stored.backup);
-    select_links(stored.links);
-    clear_main_image_links_->setChecked(stored.clear_main_image_links);
-    clear_alt_texts_->setChecked(stored.clear_alt_texts);
-    delete_protected_pictures_->setChecked(stored.delete_protected_pictures);
-    tmall536_->setChecked(stored.tmall536);
-    replacement_link_->setText(QString::fromStdString(stored.replacement_link));
-    // The signals above carry only changes; the live options must match the page either way.
-    options_.set_backup(backup_->isChecked());
-    options_.set_clear_main_image_links(clear_main_image_links_->isChecked());
-    options_.set_clear_alt_texts(clear_alt_texts_->isChecked());
-    options_.set_delete_protected_pictures(delete_protected_pictures_->isChecked());
-    options_.set_tmall536(tmall536_->isChecked());
-    options_.set_upload(upload_->isChecked());
-    options_.set_replacement_link(text::utf8_to_gbk(utf8(replacement_link_->text())));
+    show(stored);
+    // The signals carry only changes; the live options must match the page either way.
+    config::MovingOptions live = options_.current();
+    const config::PageOptions page = shown();
+    live.backup = page.backup;
+    live.links = page.links;
+    live.replacement_link = text::utf8_to_gbk(page.replacement_link);
+    live.clear_main_image_links = page.clear_main_image_links;
+    live.clear_alt_texts = page.clear_alt_texts;
+    live.delete_protected_pictures = page.delete_protected_pictures;
+    live.tmall536 = page.tmall536;
+    live.upload = upload_->isChecked();
+    options_.set(live);
 }
 
 void ConfigPage::save() {
-    config::ShownOptions shown;
-    shown.failure_text = utf8(failure_policy_->currentText());
-    shown.backup = backup_->isChecked();
-    shown.links = selected_links();
-    shown.replacement_link = utf8(replacement_link_->text());
-    shown.clear_main_image_links = clear_main_image_links_->isChecked();
-    shown.clear_alt_texts = clear_alt_texts_->isChecked();
-    shown.delete_protected_pictures = delete_protected_pictures_->isChecked();
-    shown.tmall536 = tmall536_->isChecked();
+    config::ShownOptions page;
+    static_cast<config::PageOptions&>(page) = shown();
+    page.failure_text = utf8(failure_policy_->currentText());
 
-    const config::SaveResult result = config::save_moving_config(options_file_, shown);
+    const config::SaveResult result = config::save_moving_config(options_file_, page);
     if (result.stop == config::SaveStop::no_failure_policy) {
         messages_.inform(kInfoCaption, "请设置图片下载失败处理方式");
         return;

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <filesystem>
 
+#include "config/moving_config.h"
 #include "config/moving_options.h"
 
 class QCheckBox;
@@ -33,6 +34,8 @@ class ConfigPage final : public QWidget {
     const std::filesystem::path& options_file() const { return options_file_; }
 
   private:
+    config::PageOptions shown() const;
+    void show(const config::PageOptions& page);
     config::LinkHandling selected_links() const;
     void select_links(config::LinkHandling links);
 
