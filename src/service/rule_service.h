@@ -1,0 +1,67 @@
+#pragma once
+
+// The rule service: answers the rule-list request and serves the news, help and instructions
+// pages. The window program runs it in-process on a loopback port unless a service address is
+// configured; picmove-service runs it on its own.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "service/rule_list.h"
+
+namespace picmove::service {
+
+// What the service serves: the rule list in wire form (GBK) and the pages by file name.
+struct ServiceContent {
+    std::string rule_list;
+    std::map<std::string, std::string> pages;  // "news.html", "help.html", "guide.html"
+};
+
+// The built-in pages with the default rules for the given image-space host.
+ServiceContent default_service_content(std::string_view image_space_host = kDefaultImageSpaceHost);
+
+// The rule list of a commented rule file; nullopt when the file cannot be read.
+std::optional<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
+                                               std::string_view image_space_host);
+
+// Replaces the pages that exist in dir (only the known page names are looked up there).
+void load_pages(ServiceContent& content, const std::filesystem::path& dir);
+
+// The addresses under a service base address ("http://host:port/move").
+std::string rule_list_address(std::string_view base, std::string_view client_id);
+std::string news_page_address(std::string_view base);
+std::string help_page_address(std::string_view base);
+std::string instructions_page_address(std::string_view base);
+
+class RuleService {
+  public:
+    using RequestLog = std::function<void(std::string_view line)>;
+
+    explicit RuleService(ServiceContent content, RequestLog request_log = {});
+    ~RuleService();
+    RuleService(const RuleService&) = delete;
+    RuleService& operator=(const RuleService&) = delete;
+
+    // Listens on host:port (port 0: a free port) and serves from a thread of its own. False when
+    // the address cannot be bound.
+    bool start(const std::string& host, int port);
+    int port() const { return port_; }
+    // "http://host:port/move"
+    std::string base_address() const;
+    void stop();
+
+  private:
+    struct Server;
+    std::unique_ptr<Server> server_;
+    std::string host_;
+    int port_ = 0;
+    std::jthread thread_;
+};
+
+}  // namespace picmove::service

@@ -1,0 +1,87 @@
+#include "service/rule_service.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "service/rule_list.h"
+
+namespace picmove::service {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(RuleService, ServesTheRuleListAndThePages) {
+    std::mutex guard;
+    std::vector<std::string> requests;
+    RuleService service(default_service_content(), [&](std::string_view line) {
+        std::lock_guard lock(guard);
+        requests.emplace_back(line);
+    });
+    ASSERT_TRUE(service.start("127.0.0.1", 0));
+    ASSERT_GT(service.port(), 0);
+    EXPECT_EQ(service.base_address(),
+              "http://127.0.0.1:" + std::to_string(service.port()) + "/move");
+
+    httplib::Client client("127.0.0.1", service.port());
+    client.set_connection_timeout(5);
+    client.set_read_timeout(5);
+    const auto rules = client.Get("/move/logo311.php?un=client-1");
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(rules->status, 200);
+    EXPECT_EQ(rule_patterns(split_rule_list(rules->body)), default_rule_patterns());
+
+    for (const auto& page : {"/move/news.html", "/move/help.html", "/move/guide.html"}) {
+        const auto answer = client.Get(page);
+        ASSERT_TRUE(answer) << page;
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_NE(answer->body.find("<html"), std::string::npos);
+        EXPECT_EQ(answer->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    }
+    const auto missing = client.Get("/move/other.html");
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+
+    service.stop();
+    std::lock_guard lock(guard);
+    ASSERT_EQ(requests.size(), 5u);
+    EXPECT_EQ(requests[0], "127.0.0.1 \"GET /move/logo311.php?un=client-1 HTTP/1.1\" 200");
+}
+
+TEST(RuleService, RuleFileAndPagesFolderReplaceTheBuiltInOnes) {
+    const fs::path dir = fs::temp_directory_path() / "picmove_service_pages";
+    fs::create_directories(dir);
+    std::ofstream(dir / "news.html") << "<html>今日新闻</html>";
+    std::ofstream(dir / "rules.txt") << "# one rule\nsrc=(\"http[^\"]+)\n";
+
+    ServiceContent content = default_service_content();
+    load_pages(content, dir);
+    const auto list = rule_list_from_file(dir / "rules.txt", kDefaultImageSpaceHost);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(rule_patterns(split_rule_list(*list)),
+              std::vector<std::string>{"src=(\"http[^\"]+)"});
+    EXPECT_FALSE(rule_list_from_file(dir / "missing.txt", kDefaultImageSpaceHost));
+    content.rule_list = *list;
+
+    RuleService service(std::move(content));
+    ASSERT_TRUE(service.start("127.0.0.1", 0));
+    httplib::Client client("127.0.0.1", service.port());
+    client.set_read_timeout(5);
+    EXPECT_EQ(client.Get("/move/news.html")->body, "<html>今日新闻</html>");
+    EXPECT_NE(client.Get("/move/help.html")->body.find("使用帮助"), std::string::npos);
+    EXPECT_EQ(client.Get("/move/logo311.php?un=x")->body, *list);
+    fs::remove_all(dir);
+}
+
+TEST(RuleService, PortInUseIsReported) {
+    RuleService first(default_service_content());
+    ASSERT_TRUE(first.start("127.0.0.1", 0));
+    RuleService second(default_service_content());
+    EXPECT_FALSE(second.start("127.0.0.1", first.port()));
+}
+
+}  // namespace
+}  // namespace picmove::service
