@@ -1,18 +1,31 @@
 #include "app/application.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QLabel>
 #include <QTimer>
+#include <QUrl>
+#include <QWebEngineView>
 
+#include "net/network.h"
+#include "service/rule_fetch.h"
+#include "service/rule_list.h"
+#include "service/rule_service.h"
 #include "ui/collect_page.h"
 #include "ui/config_page.h"
+#include "ui/help_page.h"
 #include "ui/loading_window.h"
 #include "ui/main_window.h"
+#include "ui/start_page.h"
 
 namespace picmove::app {
 namespace {
 
 constexpr const char* kRulesFailed = "预定信息 加载失败，请重新启动--";
+
+QUrl web_address(const std::string& address) {
+    return QUrl(QString::fromStdString(address));
+}
 
 }  // namespace
 
@@ -22,6 +35,9 @@ Application::Application(ApplicationSetup setup)
     if (!setup_.end_program) {
         setup_.end_program = [] { QCoreApplication::exit(0); };
     }
+    if (!setup_.open_url) {
+        setup_.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
     ui::PackageFileChooser& chooser = setup_.chooser != nullptr
                                           ? *setup_.chooser
                                           : static_cast<ui::PackageFileChooser&>(file_dialog_);
@@ -30,6 +46,8 @@ Application::Application(ApplicationSetup setup)
     // "确 定" ends the program at once, whatever runs.
     connect(main_window_.get(), &ui::MainWindow::exitConfirmed, this,
             [this] { setup_.end_program(); });
+    connect(main_window_->start_page(), &ui::StartPage::instructionsRequested, this,
+            &Application::open_instructions);
 }
 
 Application::~Application() = default;
@@ -44,14 +62,16 @@ bool Application::start() {
     loading_window_->show();
 
     settings_ = config::load_settings(setup_.options_file);
+    network_ = std::make_unique<net::Network>(
+        net::NetworkSettings{.cookie_jar = setup_.cookie_jar, .ca_bundle = settings_.ca_bundle});
+    set_service_addresses();
 
     loading_window_->set_status(QStringLiteral("正在连接服务器--"));
     QCoreApplication::processEvents();
     loading_window_->set_status(QStringLiteral("正在加载预定信息--"));
     loading_window_->set_progress(65);
 
-    rule_patterns_ =
-        setup_.fetch_rules ? setup_.fetch_rules(settings_) : std::vector<std::string>();
+    rule_patterns_ = fetch_rules();
     if (rule_patterns_.empty()) {
         loading_window_->set_status(QString::fromUtf8(kRulesFailed));
         messages_.inform(ui::kNoticeCaption, kRulesFailed);
@@ -69,6 +89,44 @@ bool Application::start() {
     loading_window_->set_progress(100);
     QTimer::singleShot(setup_.closing_pause_ms, this, &Application::finish_startup);
     return true;
+}
+
+void Application::set_service_addresses() {
+    service_base_ = settings_.service_base;
+    while (!service_base_.empty() && service_base_.back() == '/') {
+        service_base_.pop_back();
+    }
+    if (service_base_.empty()) {
+        // No service configured: the one built into the program answers on a loopback port.
+        embedded_service_ = std::make_unique<service::RuleService>(
+            service::default_service_content(settings_.image_host));
+        if (embedded_service_->start("127.0.0.1", 0)) {
+            service_base_ = embedded_service_->base_address();
+        }
+    }
+    if (!service_base_.empty()) {
+        main_window_->start_page()->news_view()->setUrl(
+            web_address(service::news_page_address(service_base_)));
+        main_window_->help_page()->help_view()->setUrl(
+            web_address(service::help_page_address(service_base_)));
+    }
+}
+
+std::vector<std::string> Application::fetch_rules() {
+    if (setup_.fetch_rules) {
+        return setup_.fetch_rules(settings_);
+    }
+    if (service_base_.empty()) {
+        return {};
+    }
+    return service::rule_patterns(
+        service::fetch_rule_list(*network_, service_base_, settings_.client_id).entries);
+}
+
+void Application::open_instructions() {
+    if (!service_base_.empty()) {
+        setup_.open_url(web_address(service::instructions_page_address(service_base_)));
+    }
 }
 
 void Application::finish_startup() {

@@ -17,6 +17,16 @@
 #include "ui/skin.h"
 #include "ui/user_messages.h"
 
+class QUrl;
+
+namespace picmove::net {
+class Network;
+}  // namespace picmove::net
+
+namespace picmove::service {
+class RuleService;
+}  // namespace picmove::service
+
 namespace picmove::ui {
 class LoadingWindow;
 class MainWindow;
@@ -26,8 +36,13 @@ namespace picmove::app {
 
 struct ApplicationSetup {
     std::filesystem::path options_file;
-    // The extraction rule list; the program does not start without a rule.
+    // The per-user cookie store; empty: cookies live in memory for this run.
+    std::filesystem::path cookie_jar;
+    // Replaces the fetch from the rule service (tests that are not about the service); the
+    // program does not start without a rule.
     std::function<std::vector<std::string>(const config::Settings&)> fetch_rules;
+    // Opens a web address in the default browser; tests record it instead.
+    std::function<void(const QUrl&)> open_url;
     // Replace the message boxes and the open-file dialog (tests answer through them).
     ui::UserMessages* messages = nullptr;
     ui::PackageFileChooser* chooser = nullptr;
@@ -55,11 +70,17 @@ class Application final : public QObject {
     config::LiveOptions& options() { return options_; }
     const config::Settings& settings() const { return settings_; }
     const std::vector<std::string>& rule_patterns() const { return rule_patterns_; }
+    // The rule service's base address ("http://host:port/move"), known after start().
+    const std::string& service_base() const { return service_base_; }
+    net::Network& network() { return *network_; }
 
   signals:
     void startupFinished();
 
   private:
+    void set_service_addresses();
+    std::vector<std::string> fetch_rules();
+    void open_instructions();
     void finish_startup();
 
     ApplicationSetup setup_;
@@ -69,6 +90,9 @@ class Application final : public QObject {
     config::LiveOptions options_;
     config::Settings settings_;
     std::vector<std::string> rule_patterns_;
+    std::string service_base_;
+    std::unique_ptr<service::RuleService> embedded_service_;
+    std::unique_ptr<net::Network> network_;
     ui::Skin skin_;
     std::unique_ptr<ui::MainWindow> main_window_;
     std::unique_ptr<ui::LoadingWindow> loading_window_;

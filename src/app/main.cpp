@@ -1,9 +1,10 @@
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 
 #include "app/application.h"
 #include "app/command_line.h"
 #include "config/options_path.h"
-#include "service/rule_list.h"
 #include "ui/web_engine_setup.h"
 
 int main(int argc, char** argv) {
@@ -16,9 +17,12 @@ int main(int argc, char** argv) {
     setup.options_file = picmove::config::options_file_path(
         QCoreApplication::applicationDirPath().toStdU16String(),
         picmove::app::options_argument(QCoreApplication::arguments()));
-    setup.fetch_rules = [](const picmove::config::Settings& settings) {
-        return picmove::service::default_rule_patterns(settings.image_host);
-    };
+    // The per-user cookie store, where the login made in the browser is kept for the requests.
+    QCoreApplication::setApplicationName(QStringLiteral("picmove"));
+    const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (QDir().mkpath(data_dir)) {
+        setup.cookie_jar = QDir(data_dir).filePath(QStringLiteral("cookies.txt")).toStdU16String();
+    }
     picmove::app::Application program(std::move(setup));
     if (!program.start()) {
         return 1;

@@ -5,8 +5,10 @@
 #include <optional>
 
 #include "config/ini_file.h"
+#include "net/network.h"
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
+#include "service/rule_fetch.h"
 #include "service/rule_list.h"
 #include "text/encoding.h"
 
@@ -21,6 +23,7 @@ struct ListArguments {
     std::string package;
     std::optional<std::string> options;
     std::optional<std::string> rules;
+    std::optional<std::string> service;  // base address of a running rule service
     package::ListingSwitches switches;
 };
 
@@ -32,18 +35,24 @@ std::optional<ListArguments> parse(const std::vector<std::string>& args, std::os
             parsed.switches.protected_pictures = true;
         } else if (arg == "--tmall536") {
             parsed.switches.tmall536 = true;
-        } else if (arg == "--options" || arg == "--rules") {
+        } else if (arg == "--options" || arg == "--rules" || arg == "--service") {
             if (i + 1 == args.size()) {
-                err << "picmove-cli: " << arg << " 需要一个文件路径\n";
+                err << "picmove-cli: " << arg << " 后面缺少参数\n";
                 return std::nullopt;
             }
-            (arg == "--options" ? parsed.options : parsed.rules) = args[++i];
+            (arg == "--options" ? parsed.options
+             : arg == "--rules" ? parsed.rules
+                                : parsed.service) = args[++i];
         } else if (arg.starts_with("--") || !parsed.package.empty()) {
             err << "picmove-cli: 无法识别的参数：" << arg << "\n";
             return std::nullopt;
         } else {
             parsed.package = arg;
         }
+    }
+    if (parsed.rules && parsed.service) {
+        err << "picmove-cli: --rules 与 --service 只能选一个\n";
+        return std::nullopt;
     }
     if (parsed.package.empty()) {
         err << kListUsage;
@@ -84,6 +93,16 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
             return kExitUsage;
         }
         patterns = service::rule_patterns(service::split_rule_list(*wire));
+    } else if (parsed->service) {
+        net::Network network({});
+        const service::FetchedRules fetched =
+            service::fetch_rule_list(network, *parsed->service, "picmove-cli");
+        if (fetched.entries.empty()) {
+            err << "picmove-cli: 无法从规则服务取得提取规则：" << *parsed->service << "（"
+                << fetched.error << "）\n";
+            return kExitUsage;
+        }
+        patterns = service::rule_patterns(fetched.entries);
     } else {
         patterns = service::default_rule_patterns();
     }

@@ -7,10 +7,11 @@
 namespace picmove::cli {
 
 inline constexpr const char* kListUsage =
-    "用法：picmove-cli list 数据包 [--options 配置文件] [--rules 规则文件] [--protected] "
-    "[--tmall536]\n";
+    "用法：picmove-cli list 数据包 [--options 配置文件] [--rules 规则文件 | --service 服务地址] "
+    "[--protected] [--tmall536]\n";
 
-// picmove-cli list PACKAGE [--options PATH] [--rules FILE] [--protected] [--tmall536]
+// picmove-cli list PACKAGE [--options PATH] [--rules FILE | --service URL] [--protected]
+//                  [--tmall536]
 // Rows go to out (UTF-8, one per line), log lines and errors to err. Returns the exit code.
 int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

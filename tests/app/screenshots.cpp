@@ -7,15 +7,18 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QWebEngineView>
+#include <QtTest/QTest>
 #include <cstdio>
 
 #include "app/application.h"
-#include "service/rule_list.h"
 #include "text/encoding.h"
 #include "ui/collect_page.h"
+#include "ui/help_page.h"
 #include "ui/loading_window.h"
 #include "ui/login_window.h"
 #include "ui/main_window.h"
+#include "ui/start_page.h"
 #include "ui/web_engine_setup.h"
 
 namespace {
@@ -84,9 +87,6 @@ int main(int argc, char** argv) {
     picmove::app::ApplicationSetup setup;
     setup.options_file =
         QDir(work.path()).filePath(QStringLiteral("options/options.ini")).toStdU16String();
-    setup.fetch_rules = [](const picmove::config::Settings& settings) {
-        return picmove::service::default_rule_patterns(settings.image_host);
-    };
     setup.messages = &messages;
     setup.chooser = &chooser;
     setup.closing_pause_ms = 0;
@@ -102,6 +102,18 @@ int main(int argc, char** argv) {
     }
 
     picmove::ui::MainWindow& window = program.main_window();
+    // The news and help pages come from the rule service built into the program.
+    for (QWebEngineView* view :
+         {window.start_page()->news_view(), window.help_page()->help_view()}) {
+        if (view->title().isEmpty() || view->title().startsWith(QLatin1String("http"))) {
+            QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+            if (!loaded.wait(30000)) {
+                std::fprintf(stderr, "a page did not load\n");
+                return 1;
+            }
+        }
+    }
+    QTest::qWait(500);
     QCoreApplication::processEvents();
     ok = save(&window, folder, "main-start.png") && ok;
     window.navigate(2);
@@ -109,6 +121,8 @@ int main(int argc, char** argv) {
     window.navigate(3);
     ok = save(&window, folder, "main-config.png") && ok;
     window.navigate(4);
+    // A page in a tab that was hidden paints only some frames after it is shown.
+    QTest::qWait(1500);
     ok = save(&window, folder, "main-help.png") && ok;
 
     window.navigate(2);
@@ -143,5 +157,18 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     ok = save(&login, folder, "login.png") && ok;
     login.finish(false);
+
+    // The instructions page, which "使用说明" opens in the seller's browser.
+    QWebEngineView guide;
+    guide.resize(900, 1100);
+    QSignalSpy guide_loaded(&guide, &QWebEngineView::loadFinished);
+    guide.setUrl(QUrl(QString::fromStdString(program.service_base() + "/guide.html")));
+    guide.show();
+    if (!guide_loaded.wait(30000)) {
+        std::fprintf(stderr, "the instructions page did not load\n");
+        return 1;
+    }
+    QTest::qWait(1500);
+    ok = save(&guide, folder, "instructions.png") && ok;
     return ok ? 0 : 1;
 }

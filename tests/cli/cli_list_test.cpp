@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "service/rule_list.h"
 #include "support/package_generator.h"
@@ -93,6 +94,41 @@ TEST_F(CliListTest, OptionsFileAndRuleFileCount) {
     }
 }
 
+TEST_F(CliListTest, RulesFromARunningServiceListLikeTheBuiltInOnes) {
+    const fs::path log = dir_ / "service.log";
+    const fs::path pid = dir_ / "service.pid";
+    const std::string start = std::string("'") + PICMOVE_SERVICE + "' --listen 127.0.0.1:0 >" +
+                              quoted(log) + " 2>&1 & echo $! >" + quoted(pid);
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    std::string base;
+    for (int i = 0; i < 200 && base.empty(); ++i) {
+        const std::string started = read(log);
+        const auto at = started.find("http://");
+        if (at != std::string::npos && started.find('\n', at) != std::string::npos) {
+            base = started.substr(at, started.find('\n', at) - at);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    const std::string stop = "kill " + read(pid);
+    ASSERT_FALSE(base.empty()) << read(log);
+
+    const CliRun from_service =
+        run("list --protected " + quoted(package_.package) + " --service '" + base + "'");
+    EXPECT_EQ(from_service.exit_code, 0) << from_service.err;
+    EXPECT_EQ(from_service.out, expected_output(true));
+    ASSERT_EQ(std::system(stop.c_str()), 0);
+    const std::string alive = "kill -0 " + read(pid) + " 2>/dev/null";
+    for (int i = 0; i < 200 && std::system(alive.c_str()) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+
+    const CliRun unreachable =
+        run("list " + quoted(package_.package) + " --service '" + base + "'");
+    EXPECT_EQ(unreachable.exit_code, 1);
+    EXPECT_NE(unreachable.err.find("无法从规则服务取得提取规则"), std::string::npos);
+}
+
 TEST_F(CliListTest, UnreadablePackageAndBadArguments) {
     const CliRun missing = run("list " + quoted(dir_ / "missing.csv"));
     EXPECT_EQ(missing.exit_code, 2);
@@ -103,6 +139,7 @@ TEST_F(CliListTest, UnreadablePackageAndBadArguments) {
     EXPECT_EQ(run("list").exit_code, 1);
     EXPECT_EQ(run("list " + quoted(package_.package) + " --rules").exit_code, 1);
     EXPECT_EQ(run("list " + quoted(package_.package) + " --bogus").exit_code, 1);
+    EXPECT_EQ(run("list " + quoted(package_.package) + " --rules a --service b").exit_code, 1);
 }
 
 }  // namespace
