@@ -1,0 +1,38 @@
+#pragma once
+
+// Storing a picture in the picture folder beside the package ("描述图片" after the package's base
+// name) and pointing the row's address in the package text at the stored file.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/package_saving.h"
+#include "engine/package_text.h"
+
+namespace picmove::engine {
+
+std::filesystem::path picture_folder(const SavePlace& place);
+
+// Creates the picture folder (one level) when it is missing; a failure shows later, when a
+// picture cannot be written.
+void create_picture_folder(const SavePlace& place);
+
+// Writes the picture file, creating or replacing it; the reason (UTF-8) when it cannot.
+std::optional<std::string> write_picture_file(const std::filesystem::path& file,
+                                              std::string_view bytes);
+
+struct StoreFailure {
+    std::filesystem::path file;
+    std::string reason;  // UTF-8
+};
+
+// Writes the picture into the picture folder and then rewrites the row to the stored file. A
+// picture that cannot be written leaves the package text as it was: the address must not point
+// at a file that is not there.
+std::optional<StoreFailure> store_locally(PackageText& package, const SavePlace& place,
+                                          std::string_view row_text, std::string_view file_name,
+                                          std::string_view bytes);
+
+}  // namespace picmove::engine

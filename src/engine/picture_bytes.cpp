@@ -1,0 +1,67 @@
+#include "engine/picture_bytes.h"
+
+#include <array>
+
+#include "text/md5.h"
+
+namespace picmove::engine {
+namespace {
+
+struct Signature {
+    std::string_view prefix;
+    std::string_view type;
+};
+
+// Looked at in this order; the first prefix of the signature text wins.
+constexpr std::array<Signature, 14> kSignatures = {{
+    {"FFD8", "jpg"},
+    {"0000020000", "tga"},
+    {"0000100000", "tga"},
+    {"474946383961", "gif"},
+    {"474946383761", "gif"},
+    {"89504E47", "png"},
+    {"424D", "bmp"},
+    {"0A", "pcx"},
+    {"4D4D", "tiff"},
+    {"4949", "tiff"},
+    {"0000010001002020", "ico"},
+    {"0000020001002020", "cur"},
+    {"464F524D", "iff"},
+    {"52494646", "ani"},
+}};
+
+}  // namespace
+
+std::string signature_hex(std::string_view picture) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (const unsigned char byte : picture.substr(0, 10)) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0x0F];
+    }
+    return hex;
+}
+
+std::string picture_type_text(std::string_view picture) {
+    const std::string hex = signature_hex(picture);
+    for (const Signature& signature : kSignatures) {
+        if (hex.starts_with(signature.prefix)) {
+            return std::string(signature.type);
+        }
+    }
+    return hex.substr(0, 10) + ".JPG";
+}
+
+std::string picture_file_name(std::string_view address, std::string_view picture) {
+    return text::md5_hex(address).substr(8, 16) + "." + picture_type_text(picture);
+}
+
+bool is_usable_picture(std::string_view picture) {
+    if (picture.empty() || picture == kPlaceholderGif) {
+        return false;
+    }
+    const std::string_view as_text = picture.substr(0, picture.find('\0'));
+    return as_text != "No input file specified.\n" && as_text.find("404") == std::string_view::npos;
+}
+
+}  // namespace picmove::engine

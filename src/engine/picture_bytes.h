@@ -1,0 +1,39 @@
+#pragma once
+
+// What the bytes of a downloaded picture say: its type, the name it is stored or uploaded under,
+// and whether they are a picture at all.
+
+#include <string>
+#include <string_view>
+
+namespace picmove::engine {
+
+// A 1x1 GIF that some image hosts answer instead of a missing picture.
+inline constexpr std::string_view kPlaceholderGif{
+    "\x47\x49\x46\x38\x39\x61\x01\x00\x01\x00\x91\x00\x00\x00\x00\x00\xFF\xFF\xFF\xFF\xFF\xFF"
+    "\x00\x00\x00\x21\xF9\x04\x01\x00\x00\x02\x00\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02"
+    "\x02\x54\x01\x00\x3B",
+    49};
+
+// The first ten bytes as upper-case hexadecimal digits.
+std::string signature_hex(std::string_view picture);
+
+// "jpg", "tga", "gif", "png", "bmp", "pcx", "tiff", "ico", "cur", "iff" or "ani" by the first
+// signature that fits; otherwise the first ten digits of the signature and ".JPG".
+std::string picture_type_text(std::string_view picture);
+
+// Digits 9 to 24 of the MD5 of the address (GBK bytes), ".", the type text. Equal addresses get
+// equal names, so a picture keeps its file across runs.
+std::string picture_file_name(std::string_view address, std::string_view picture);
+
+// Three-letter types give 20 bytes; anything longer means the bytes were not recognised as a
+// picture (and tiff, which the downloader therefore always fetches a second time).
+inline bool names_unrecognised_content(std::string_view file_name) {
+    return file_name.size() > 20;
+}
+
+// The empty-result test: no bytes, the text "No input file specified.\n", "404" in the text before
+// the first zero byte, or the placeholder GIF make a download unusable.
+bool is_usable_picture(std::string_view picture);
+
+}  // namespace picmove::engine

@@ -1,0 +1,91 @@
+#include "engine/picture_source.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "engine/picture_bytes.h"
+#include "net/com_request.h"
+#include "net/timed_request.h"
+#include "text/encoding.h"
+#include "text/gbk_search.h"
+
+namespace picmove::engine {
+namespace {
+
+std::filesystem::path utf8_path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string read_whole_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return {};
+    }
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return file.bad() ? std::string() : bytes;
+}
+
+}  // namespace
+
+bool is_plain_file_name(std::string_view gbk_name) {
+    if (gbk_name.empty() || gbk_name == "." || gbk_name == "..") {
+        return false;
+    }
+    // "\" is also the second byte of some GBK characters; only a "\" of its own separates.
+    return gbk_name.find('/') == std::string_view::npos &&
+           text::find_text(gbk_name, "\\") == std::string_view::npos;
+}
+
+std::optional<std::filesystem::path> local_picture_file(const SavePlace& place,
+                                                        std::string_view entry_text) {
+    const std::string_view name = entry_text.substr(0, entry_text.find(':'));
+    if (!is_plain_file_name(name)) {
+        return std::nullopt;
+    }
+    return utf8_path(place.directory + place.base_name) /
+           utf8_path(text::gbk_to_utf8(name) + ".tbi");
+}
+
+PictureSource::PictureSource(net::Network& network, SavePlace place, RunGate& gate)
+    : network_(network), place_(std::move(place)), gate_(gate) {}
+
+std::optional<Picture> PictureSource::acquire(char marker, std::string_view address) const {
+    Picture picture;
+    if (marker == '#') {
+        if (const auto file = local_picture_file(place_, address)) {
+            picture.bytes = read_whole_file(*file);
+        }
+    } else {
+        picture.bytes = com_get(address);
+    }
+    if (!gate_.pass()) {
+        return std::nullopt;
+    }
+    picture.file_name = picture_file_name(address, picture.bytes);
+    if (names_unrecognised_content(picture.file_name)) {
+        // A local picture row tries its entry text as an address too: the Assistant keeps the
+        // picture's web address after the "|".
+        picture.bytes = timed_get(address);
+        if (!gate_.pass()) {
+            return std::nullopt;
+        }
+        picture.file_name = picture_file_name(address, picture.bytes);
+    }
+    return picture;
+}
+
+std::string PictureSource::com_get(std::string_view address) const {
+    net::ComRequestArgs args;
+    args.address = std::string(address);
+    args.stop = gate_.stop_flag();
+    return net::com_request(network_, args).body;
+}
+
+std::string PictureSource::timed_get(std::string_view address) const {
+    net::TimedRequestArgs args;
+    args.address = std::string(address);
+    args.stop = gate_.stop_flag();
+    return net::timed_request(network_, args).body;
+}
+
+}  // namespace picmove::engine

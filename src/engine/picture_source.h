@@ -1,0 +1,54 @@
+#pragma once
+
+// Where a row's picture comes from: the Assistant's own .tbi file for a local picture row ("#"),
+// otherwise a GET through the COM-path request, repeated through the timed request when the
+// bytes are not recognised as a picture.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/package_saving.h"
+#include "engine/run_gate.h"
+
+namespace picmove::net {
+class Network;
+}
+
+namespace picmove::engine {
+
+struct Picture {
+    std::string bytes;
+    std::string file_name;
+};
+
+// A local picture row names its file by the text before the first ":"; only a plain file name
+// (not empty, not "." or "..", no path separator) is looked up in the package's picture folder,
+// so that a crafted package cannot make the run read files elsewhere.
+bool is_plain_file_name(std::string_view gbk_name);
+
+// The .tbi file of a local picture row: the Assistant's folder beside the package (the package
+// directory and base name), the name and ".tbi". Nothing for a name that is not plain.
+std::optional<std::filesystem::path> local_picture_file(const SavePlace& place,
+                                                        std::string_view entry_text);
+
+class PictureSource {
+  public:
+    // The gate's stop flag ends transfers in flight; the network and gate outlive the source.
+    PictureSource(net::Network& network, SavePlace place, RunGate& gate);
+
+    // The picture of a row and its file name, or nothing when the run was stopped meanwhile.
+    std::optional<Picture> acquire(char marker, std::string_view address) const;
+
+    // The body of one GET through each request path; empty on any failure.
+    std::string com_get(std::string_view address) const;
+    std::string timed_get(std::string_view address) const;
+
+  private:
+    net::Network& network_;
+    SavePlace place_;
+    RunGate& gate_;
+};
+
+}  // namespace picmove::engine

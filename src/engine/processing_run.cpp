@@ -1,0 +1,172 @@
+#include "engine/processing_run.h"
+
+#include "engine/local_store.h"
+
+namespace picmove::engine {
+
+SaveSwitches save_switches(const config::MovingOptions& options) {
+    SaveSwitches switches;
+    switches.backup = options.backup;
+    switches.tmall536 = options.tmall536;
+    switch (options.links) {
+        case config::LinkHandling::remove:
+            switches.cleanup.hyperlinks = HyperlinkMode::remove;
+            break;
+        case config::LinkHandling::replace:
+            switches.cleanup.hyperlinks = HyperlinkMode::replace;
+            break;
+        case config::LinkHandling::none:
+        case config::LinkHandling::keep:
+            switches.cleanup.hyperlinks = HyperlinkMode::keep;
+            break;
+    }
+    switches.cleanup.link_target = options.replacement_link;
+    switches.cleanup.clear_main_image_links = options.clear_main_image_links;
+    switches.cleanup.clear_alt_texts = options.clear_alt_texts;
+    return switches;
+}
+
+ProcessingRun::ProcessingRun(RunSetup setup)
+    : setup_(std::move(setup)),
+      source_(setup_.network, setup_.place, gate_),
+      rows_(source_, setup_.package, setup_.place, setup_.options, gate_, setup_.hooks,
+            [observer = &setup_.observer](std::string_view message) { observer->log(message); }),
+      row_total_(static_cast<int>(setup_.rows.size())) {}
+
+ProcessingRun::~ProcessingRun() {
+    Phase running = Phase::running;
+    phase_.compare_exchange_strong(running, Phase::stopping);
+    gate_.stop();
+    // A stop under way joins the workers itself.
+    if (stopper_.joinable()) {
+        stopper_.join();
+    }
+    for (auto& worker : workers_) {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
+}
+
+void ProcessingRun::start() {
+    const config::MovingOptions options = setup_.options.current();
+    worker_count_ = options.upload ? kUploadWorkers : kWorkers;
+    if (!options.upload && row_total_ > 0) {
+        create_picture_folder(setup_.place);
+    }
+    setup_.package.set_image_space_delete(setup_.hooks.delete_uploaded);
+    started_ = std::chrono::steady_clock::now();
+    phase_ = Phase::running;
+    for (int thread = 1; thread <= worker_count_; ++thread) {
+        workers_.emplace_back([this, thread] { work(thread); });
+    }
+}
+
+void ProcessingRun::pause() {
+    gate_.pause();
+}
+
+void ProcessingRun::resume() {
+    gate_.resume();
+}
+
+int ProcessingRun::take_row() {
+    int taken = next_row_.load();
+    do {
+        if (taken >= row_total_) {
+            return 0;
+        }
+    } while (!next_row_.compare_exchange_weak(taken, taken + 1));
+    return taken + 1;
+}
+
+void ProcessingRun::work(int thread) {
+    while (gate_.pass()) {
+        const int row = take_row();
+        if (row == 0) {
+            break;
+        }
+        const RowInHand held{thread, row, row_total_,
+                             setup_.rows[static_cast<std::size_t>(row - 1)]};
+        switch (rows_.handle(held)) {
+            case RowResult::done:
+                ++done_;
+                setup_.observer.row_finished(row - 1);
+                break;
+            case RowResult::upload_failed:
+                ++done_;
+                ++upload_failed_;
+                break;
+            case RowResult::removed:
+                ++failed_;
+                setup_.observer.row_finished(row - 1);
+                break;
+            case RowResult::kept:
+            case RowResult::not_stored:
+                ++failed_;
+                break;
+            case RowResult::stopped:
+                break;
+        }
+    }
+    if (finished_workers_.fetch_add(1) + 1 == worker_count_) {
+        complete(thread);
+    }
+}
+
+void ProcessingRun::complete(int thread) {
+    Phase running = Phase::running;
+    // A stop that came first ends the run its own way.
+    if (!phase_.compare_exchange_strong(running, Phase::completing)) {
+        return;
+    }
+    RunEnd end;
+    end.counts = counts();
+    end.counts.failed = row_total_ - end.counts.done;
+    const text::LogSink log = [this](std::string_view message) { setup_.observer.log(message); };
+    end.save = save_at_run_end(setup_.package, save_switches(setup_.options.current()),
+                               {thread, end.counts.done, end.counts.failed}, setup_.place, log);
+    phase_ = Phase::ended;
+    setup_.observer.run_ended(end);
+}
+
+bool ProcessingRun::stop(StopChoice choice) {
+    Phase running = Phase::running;
+    if (!phase_.compare_exchange_strong(running, Phase::stopping)) {
+        return false;
+    }
+    gate_.stop();
+    stopper_ = std::jthread([this, choice] { finish_stop(choice); });
+    return true;
+}
+
+void ProcessingRun::finish_stop(StopChoice choice) {
+    for (auto& worker : workers_) {
+        worker.join();
+    }
+    RunEnd end;
+    end.counts = counts();
+    end.counts.failed = 0;
+    if (choice == StopChoice::save) {
+        end.kind = RunEndKind::stopped_and_saved;
+        const text::LogSink log = [this](std::string_view message) {
+            setup_.observer.log(message);
+        };
+        end.save = save_at_stop(setup_.package, save_switches(setup_.options.current()),
+                                {row_total_, end.counts.done}, setup_.place, log);
+    } else {
+        end.kind = RunEndKind::stopped;
+    }
+    phase_ = Phase::ended;
+    setup_.observer.run_ended(end);
+}
+
+RunCounts ProcessingRun::counts() const {
+    return {row_total_, done_.load(), failed_.load(), upload_failed_.load()};
+}
+
+std::chrono::steady_clock::duration ProcessingRun::elapsed() const {
+    return std::chrono::steady_clock::now() - started_;
+}
+
+}  // namespace picmove::engine

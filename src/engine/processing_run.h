@@ -1,0 +1,105 @@
+#pragma once
+
+// A processing run: worker threads take the rows one by one, move each picture and rewrite its
+// address in the package text; the last worker to run out of rows runs the completion sequence
+// (clean-ups, 5.36 encoding, completion line, save). A run can be paused, continued and stopped;
+// a stop either saves what is finished or ends the run without saving.
+//
+// The workers read the row texts from the copy the run was given at its start, so rows removed
+// from the list while the run lasts do not shift the rows later workers read.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/moving_options.h"
+#include "engine/package_saving.h"
+#include "engine/package_text.h"
+#include "engine/picture_source.h"
+#include "engine/row_handling.h"
+#include "engine/run_gate.h"
+#include "engine/run_observer.h"
+
+namespace picmove::net {
+class Network;
+}
+
+namespace picmove::engine {
+
+inline constexpr int kWorkers = 5;
+inline constexpr int kUploadWorkers = 2;
+
+// Everything but the rows outlives the run.
+struct RunSetup {
+    std::vector<std::string> rows;  // GBK row texts, in list order
+    SavePlace place;
+    PackageText& package;
+    const config::OptionsView& options;
+    net::Network& network;
+    RunObserver& observer;
+    RunHooks hooks;
+};
+
+// The clean-up, 5.36 and backup switches as the options say them now.
+SaveSwitches save_switches(const config::MovingOptions& options);
+
+class ProcessingRun {
+  public:
+    explicit ProcessingRun(RunSetup setup);
+    // Stops a run that still goes on, without saving, and waits for all its threads.
+    ~ProcessingRun();
+    ProcessingRun(const ProcessingRun&) = delete;
+    ProcessingRun& operator=(const ProcessingRun&) = delete;
+
+    // Creates the picture folder when the run stores locally and starts the workers: 5, or 2 when
+    // the options say to upload.
+    void start();
+
+    // Workers stop between the steps of their rows until resume.
+    void pause();
+    void resume();
+    bool paused() const { return gate_.paused(); }
+
+    enum class StopChoice { save, discard };
+    // Ends the workers (transfers in flight are cancelled) and then, on a thread of its own,
+    // saves when asked and reports the end. False when the run has completed or is completing,
+    // or a stop is already under way: nothing happens then.
+    bool stop(StopChoice choice);
+
+    // Live counts (failed: rows ended without their picture moved so far).
+    RunCounts counts() const;
+    int worker_count() const { return worker_count_; }
+    std::chrono::steady_clock::duration elapsed() const;
+
+  private:
+    enum class Phase { idle, running, completing, stopping, ended };
+
+    void work(int thread);
+    // The 1-based number of the row taken, or 0 when every row has been taken.
+    int take_row();
+    void complete(int thread);
+    void finish_stop(StopChoice choice);
+
+    RunSetup setup_;
+    RunGate gate_;
+    PictureSource source_;
+    RowHandler rows_;
+    const int row_total_;
+    int worker_count_ = kWorkers;
+    std::chrono::steady_clock::time_point started_;
+
+    std::atomic<Phase> phase_{Phase::idle};
+    std::atomic<int> next_row_{0};
+    std::atomic<int> finished_workers_{0};
+    std::atomic<int> done_{0};
+    std::atomic<int> failed_{0};
+    std::atomic<int> upload_failed_{0};
+
+    std::vector<std::jthread> workers_;
+    std::jthread stopper_;
+};
+
+}  // namespace picmove::engine

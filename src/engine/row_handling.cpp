@@ -1,0 +1,139 @@
+#include "engine/row_handling.h"
+
+#include "engine/local_store.h"
+#include "engine/picture_bytes.h"
+#include "package/address_list.h"
+#include "text/encoding.h"
+
+namespace picmove::engine {
+namespace {
+
+// " 线程：t  第:i/n" with which the lines about one row's picture begin.
+std::string row_lead(const RowInHand& row) {
+    return " 线程：" + std::to_string(row.thread) + "  第:" + std::to_string(row.row) + "/" +
+           std::to_string(row.row_total);
+}
+
+}  // namespace
+
+std::string RowInHand::address() const {
+    return package::row_address(row_text);
+}
+
+RowHandler::RowHandler(const PictureSource& source, PackageText& package, SavePlace place,
+                       const config::OptionsView& options, RunGate& gate, const RunHooks& hooks,
+                       text::LogSink log)
+    : source_(source),
+      package_(package),
+      place_(std::move(place)),
+      options_(options),
+      gate_(gate),
+      hooks_(hooks),
+      log_(std::move(log)) {}
+
+RowResult RowHandler::handle(const RowInHand& row) const {
+    const std::string address = row.address();
+    log_(" 线程：" + std::to_string(row.thread) + "  正在下载第:" + std::to_string(row.row) + "/" +
+         std::to_string(row.row_total) + " 张图片 " + text::gbk_to_utf8(address) + "\r\n");
+    std::optional<Picture> picture = source_.acquire(row.marker(), address);
+    if (!picture) {
+        return RowResult::stopped;
+    }
+    if (!is_usable_picture(picture->bytes)) {
+        RowResult ended = RowResult::kept;
+        picture = apply_failure_policy(row, ended);
+        if (!picture) {
+            return ended;
+        }
+    }
+    if (!gate_.pass()) {
+        return RowResult::stopped;
+    }
+    return options_.current().upload ? upload(row, *picture) : store(row, *picture);
+}
+
+std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
+                                                        RowResult& ended) const {
+    const std::string address = row.address();
+    const std::string shown = text::gbk_to_utf8(address);
+    switch (options_.current().failure_policy) {
+        case delete_picture:
+            ended = remove_row(row);
+            return std::nullopt;
+        case download_again: {
+            log_(row_lead(row) + " 张 描述图片 原图下载结果为空 正在重新下载 " + shown + "\r\n");
+            Picture again{source_.com_get(address), {}};
+            if (!gate_.pass()) {
+                ended = RowResult::stopped;
+                return std::nullopt;
+            }
+            if (!is_usable_picture(again.bytes)) {
+                ended = remove_row(row);
+                return std::nullopt;
+            }
+            again.file_name = picture_file_name(address, again.bytes);
+            if (names_unrecognised_content(again.file_name)) {
+                std::string last = source_.timed_get(address);
+                if (!gate_.pass()) {
+                    ended = RowResult::stopped;
+                    return std::nullopt;
+                }
+                // The last try only replaces a usable picture with another usable one: storing
+                // an empty answer would point the package at an empty file.
+                if (is_usable_picture(last)) {
+                    again.file_name = picture_file_name(address, last);
+                    again.bytes = std::move(last);
+                }
+            }
+            return again;
+        }
+        default:
+            // Policy 1, and any value the configuration does not know: nothing is lost.
+            log_(row_lead(row) +
+                 " 张 描述图片 原图下载结果为空，已自动留在列表内，处理完后请点【开始处理】重试！" +
+                 shown + "\r\n");
+            ended = RowResult::kept;
+            return std::nullopt;
+    }
+}
+
+RowResult RowHandler::remove_row(const RowInHand& row) const {
+    const std::string address = row.address();
+    if (row.marker() != '#') {
+        package_.delete_address(address);
+    }
+    log_(row_lead(row) + " 张 描述图片 原图下载结果为空 已经删除 " + text::gbk_to_utf8(address) +
+         "\r\n");
+    return RowResult::removed;
+}
+
+RowResult RowHandler::store(const RowInHand& row, const Picture& picture) const {
+    const auto failure =
+        store_locally(package_, place_, row.row_text, picture.file_name, picture.bytes);
+    if (!failure) {
+        return RowResult::done;
+    }
+    const std::u8string file = failure->file.u8string();
+    log_(row_lead(row) + " 张 描述图片 无法保存到 " + std::string(file.begin(), file.end()) + "（" +
+         failure->reason + "），已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
+    return RowResult::not_stored;
+}
+
+RowResult RowHandler::upload(const RowInHand& row, const Picture& picture) const {
+    if (hooks_.upload == nullptr) {
+        log_(row_lead(row) +
+             " 张 图片 上传失败，已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
+        return RowResult::upload_failed;
+    }
+    switch (hooks_.upload->upload_row(row, picture, package_, log_, *gate_.stop_flag())) {
+        case UploadOutcome::uploaded:
+            return RowResult::done;
+        case UploadOutcome::failed:
+            return RowResult::upload_failed;
+        case UploadOutcome::stopped:
+            break;
+    }
+    return RowResult::stopped;
+}
+
+}  // namespace picmove::engine

@@ -1,0 +1,53 @@
+#pragma once
+
+// One row of a run, from the row-taken line to the stored or uploaded picture: acquisition, the
+// empty-result test, the download failure policy, then the local store or the upload step.
+
+#include "config/moving_options.h"
+#include "engine/package_saving.h"
+#include "engine/package_text.h"
+#include "engine/picture_source.h"
+#include "engine/run_gate.h"
+#include "engine/run_observer.h"
+
+namespace picmove::engine {
+
+enum class RowResult {
+    done,           // stored (or uploaded): counted and selected
+    upload_failed,  // counted as done and as upload-failed, not selected
+    removed,        // unusable and deleted from the package: selected, not counted
+    kept,           // unusable and left in the list
+    not_stored,     // the picture could not be written: left in the list
+    stopped,        // the run was stopped before the row was finished
+};
+
+// Failure policies as the moving configuration numbers them.
+enum FailurePolicy { keep_address = 1, delete_picture = 2, download_again = 3 };
+
+class RowHandler {
+  public:
+    // Everything passed outlives the handler; the options are read at the moment they are used.
+    RowHandler(const PictureSource& source, PackageText& package, SavePlace place,
+               const config::OptionsView& options, RunGate& gate, const RunHooks& hooks,
+               text::LogSink log);
+
+    RowResult handle(const RowInHand& row) const;
+
+  private:
+    // The download failure policy for a row whose picture failed the test: nothing when the row
+    // has ended (its result in ended), else the picture the row goes on with.
+    std::optional<Picture> apply_failure_policy(const RowInHand& row, RowResult& ended) const;
+    RowResult remove_row(const RowInHand& row) const;
+    RowResult store(const RowInHand& row, const Picture& picture) const;
+    RowResult upload(const RowInHand& row, const Picture& picture) const;
+
+    const PictureSource& source_;
+    PackageText& package_;
+    SavePlace place_;
+    const config::OptionsView& options_;
+    RunGate& gate_;
+    const RunHooks& hooks_;
+    text::LogSink log_;
+};
+
+}  // namespace picmove::engine

@@ -1,0 +1,20 @@
+#pragma once
+
+// The progress line of a run that the window's status bar and the command line show: done and
+// failed of the total, pictures per second and the time still to go.
+
+#include <chrono>
+#include <string>
+
+#include "engine/run_observer.h"
+
+namespace picmove::engine {
+
+// "完成 120 / 2000 张，失败 3 张，每秒 35.2 张，剩余约 53秒" (UTF-8); the rate and the time
+// left appear once a row has ended.
+std::string progress_text(const RunCounts& counts, std::chrono::steady_clock::duration elapsed);
+
+// "53秒", "2分5秒", "1时4分".
+std::string duration_text(std::chrono::seconds time);
+
+}  // namespace picmove::engine

@@ -1,0 +1,448 @@
+// Runs against pictures served from 127.0.0.1, with real files in a temporary package folder.
+
+#include "engine/processing_run.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+
+#include "engine/local_store.h"
+#include "engine/picture_bytes.h"
+#include "net/network.h"
+#include "support/recording_server.h"
+#include "tests/engine/run_test_support.h"
+#include "text/encoding.h"
+
+namespace picmove::engine {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using testing::read_file;
+using testing::RecordingObserver;
+using testing::wait_until;
+using testing::write_file;
+
+const std::string kJpeg =
+    "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01"s + std::string(300, 'j') + "\xFF\xD9";
+const std::string kPng = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s + std::string(200, 'p');
+const std::string kTiff = "II\x2A\x00\x08\x00\x00\x00"s + std::string(100, 't');
+const std::string kHtml = "<html><body>shop closed</body></html>";
+
+test::ScriptedAnswer answer(std::string body, std::chrono::milliseconds delay = 0ms) {
+    test::ScriptedAnswer a;
+    a.body = std::move(body);
+    a.delay = delay;
+    return a;
+}
+
+std::string gbk_path(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return text::utf8_to_gbk(std::string(utf8.begin(), utf8.end()));
+}
+
+test::ScriptedAnswer dropped() {
+    test::ScriptedAnswer a;
+    a.drop_connection = true;
+    return a;
+}
+
+class ProcessingRunTest : public ::testing::Test {
+  protected:
+    ProcessingRunTest() : folder_(testing::current_test_name()) {
+        server_ = test::RecordingServer::start_http();
+        server_->script("/a.jpg", {answer(kJpeg)});
+        server_->script("/b.png", {answer(kPng)});
+        server_->script("/c.tif", {answer(kTiff)});
+        server_->script("/page.html", {answer(kHtml)});
+        server_->script("/missing.jpg", {answer("<h1>404 Not Found</h1>")});
+        server_->script("/dropped.jpg", {dropped()});
+        server_->script("/hang.jpg", {answer(kJpeg, 30s)});
+        config::MovingOptions moving;
+        moving.failure_policy = 1;
+        options_.set(moving);
+        write_file(package_path(), "");
+    }
+
+    std::filesystem::path package_path() const { return folder_.path() / "shop.csv"; }
+    SavePlace place() const {
+        const std::u8string dir = folder_.path().u8string();
+        return {package_path(), std::string(dir.begin(), dir.end()) + "/", "shop"};
+    }
+    std::filesystem::path stored(const std::string& file_name) const {
+        return picture_folder(place()) / file_name;
+    }
+
+    // A row with the double-quote marker for a path of the server.
+    std::string row(const std::string& path) const { return "\"" + server_->url(path); }
+    // A package text holding each row's address in an img element.
+    static std::string package_of(const std::vector<std::string>& rows) {
+        std::string text = "title,description\r\n";
+        for (const auto& r : rows) {
+            if (r[0] == '>') {
+                text += "x,\"<img>" + r.substr(1) + "</img>\"\r\n";
+            } else if (r[0] != '#') {
+                text += "x,\"<img src=" + r + "\">\"\r\n";
+            }
+        }
+        return text;
+    }
+
+    std::unique_ptr<ProcessingRun> start(const std::vector<std::string>& rows,
+                                         RunHooks hooks = {}) {
+        package_ = std::make_unique<PackageText>(package_of(rows));
+        auto run = std::make_unique<ProcessingRun>(
+            RunSetup{rows, place(), *package_, options_, network_, observer_, hooks});
+        run->start();
+        return run;
+    }
+
+    RunEnd run_to_end(const std::vector<std::string>& rows, RunHooks hooks = {}) {
+        auto run = start(rows, hooks);
+        const auto end = observer_.wait_end();
+        EXPECT_TRUE(end.has_value());
+        return end.value_or(RunEnd{});
+    }
+
+    std::size_t requests_for(const std::string& path) const {
+        std::size_t count = 0;
+        for (const auto& request : server_->requests()) {
+            count += request.target == path;
+        }
+        return count;
+    }
+
+    void set_policy(int policy) {
+        config::MovingOptions moving = options_.current();
+        moving.failure_policy = policy;
+        options_.set(moving);
+    }
+
+    testing::TemporaryFolder folder_;
+    std::unique_ptr<test::RecordingServer> server_;
+    net::Network network_{net::NetworkSettings{}};
+    config::LiveOptions options_;
+    RecordingObserver observer_;
+    std::unique_ptr<PackageText> package_;
+};
+
+TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
+    const std::vector<std::string> rows = {row("/a.jpg"), ">" + server_->url("/b.png"),
+                                           row("/c.tif"), row("/page.html")};
+    const RunEnd end = run_to_end(rows);
+
+    EXPECT_EQ(end.kind, RunEndKind::completed);
+    EXPECT_EQ(end.counts.row_total, 4);
+    EXPECT_EQ(end.counts.done, 4);
+    EXPECT_EQ(end.counts.failed, 0);
+    ASSERT_TRUE(end.save.has_value());
+    EXPECT_TRUE(end.save->saved);
+    EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1, 2, 3}));
+
+    const auto name = [&](const std::string& path, const std::string& bytes) {
+        return picture_file_name(server_->url(path), bytes);
+    };
+    EXPECT_EQ(read_file(stored(name("/a.jpg", kJpeg))), kJpeg);
+    EXPECT_EQ(read_file(stored(name("/b.png", kPng))), kPng);
+    EXPECT_TRUE(name("/c.tif", kTiff).ends_with(".tiff"));
+    EXPECT_EQ(read_file(stored(name("/c.tif", kTiff))), kTiff);
+    EXPECT_TRUE(name("/page.html", kHtml).ends_with(".3C68746D6C.JPG"));
+    EXPECT_EQ(read_file(stored(name("/page.html", kHtml))), kHtml);
+    // Recognised pictures cost one request; tiff and the page are fetched a second time.
+    EXPECT_EQ(requests_for("/a.jpg"), 1u);
+    EXPECT_EQ(requests_for("/c.tif"), 2u);
+    EXPECT_EQ(requests_for("/page.html"), 2u);
+
+    const std::string saved = read_file(package_path());
+    const std::string jpeg_path = gbk_path(stored(name("/a.jpg", kJpeg)));
+    EXPECT_NE(saved.find("<img src=\"FILE:///" + jpeg_path.substr(1) + "\">"), std::string::npos);
+    // The content of an img element gets the plain path.
+    EXPECT_NE(saved.find("<img>" + gbk_path(stored(name("/b.png", kPng))) + "</img>"),
+              std::string::npos);
+    EXPECT_EQ(saved.find("http://"), std::string::npos);
+
+    EXPECT_EQ(
+        observer_.lines_with("  正在下载第:1/4 张图片 " + server_->url("/a.jpg") + "\r\n").size(),
+        1u);
+    const auto completion = observer_.lines_with(" 处理完成！成功： 4 失败：0 正在保存文件...\r\n");
+    ASSERT_EQ(completion.size(), 1u);
+    EXPECT_TRUE(completion[0].starts_with("  线程："));
+    EXPECT_EQ(observer_.lines().back(), "  文件保存成功！\r\n");
+}
+
+struct PolicyCase {
+    int policy;
+    std::vector<int> finished;
+    bool addresses_deleted;
+    std::size_t requests_per_failure;
+    const char* line;
+};
+
+class FailurePolicyTest : public ProcessingRunTest,
+                          public ::testing::WithParamInterface<PolicyCase> {};
+
+TEST_P(FailurePolicyTest, DecidesWhatBecomesOfAnUnusableDownload) {
+    const PolicyCase& c = GetParam();
+    set_policy(c.policy);
+    const std::vector<std::string> rows = {row("/a.jpg"), row("/missing.jpg"), row("/dropped.jpg")};
+    const RunEnd end = run_to_end(rows);
+
+    EXPECT_EQ(end.counts.done, 1);
+    EXPECT_EQ(end.counts.failed, 2);
+    EXPECT_EQ(observer_.finished(), c.finished);
+    EXPECT_EQ(requests_for("/missing.jpg"), c.requests_per_failure);
+    // libcurl asks again once when a kept-alive connection drops, so only the 404 counts exactly.
+    EXPECT_GE(requests_for("/dropped.jpg"), c.requests_per_failure);
+    const std::string saved = read_file(package_path());
+    EXPECT_EQ(saved.find(server_->url("/missing.jpg")) == std::string::npos, c.addresses_deleted);
+    EXPECT_EQ(saved.find(server_->url("/dropped.jpg")) == std::string::npos, c.addresses_deleted);
+    EXPECT_EQ(observer_.lines_with(c.line).size(), 2u);
+    EXPECT_EQ(observer_.lines_with(" 原图下载结果为空 已经删除 ").size(),
+              c.addresses_deleted ? 2u : 0u);
+}
+
+const char* const kKeptLine =
+    " 张 描述图片 原图下载结果为空，已自动留在列表内，处理完后请点【开始处理】重试！";
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, FailurePolicyTest,
+    ::testing::Values(PolicyCase{1, {0}, false, 2, kKeptLine},
+                      PolicyCase{2, {0, 1, 2}, true, 2, " 张 描述图片 原图下载结果为空 已经删除 "},
+                      PolicyCase{
+                          3, {0, 1, 2}, true, 3, " 张 描述图片 原图下载结果为空 正在重新下载 "},
+                      // A value the configuration does not know keeps the rows, as policy 1 does.
+                      PolicyCase{0, {0}, false, 2, kKeptLine}));
+
+TEST_F(ProcessingRunTest, DownloadAgainGoesOnWithAUsableSecondDownload) {
+    set_policy(3);
+    // COM-path GET, timed GET, then the second COM-path GET of the policy.
+    server_->script("/flaky.jpg", {answer(""), answer(""), answer(kJpeg)});
+    // The second download is usable but not a picture; the last try gets nothing.
+    server_->script("/late.html", {answer(""), answer(""), answer(kHtml), answer("")});
+    const RunEnd end = run_to_end({row("/flaky.jpg"), row("/late.html")});
+
+    EXPECT_EQ(end.counts.done, 2);
+    EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(read_file(stored(picture_file_name(server_->url("/flaky.jpg"), kJpeg))), kJpeg);
+    EXPECT_EQ(requests_for("/late.html"), 4u);
+    EXPECT_EQ(read_file(stored(picture_file_name(server_->url("/late.html"), kHtml))), kHtml);
+}
+
+TEST_F(ProcessingRunTest, LocalPictureRowsReadTheirTbiFileAndOnlyAPlainName) {
+    const std::filesystem::path tbi_folder = folder_.path() / "shop";
+    std::filesystem::create_directories(tbi_folder);
+    write_file(tbi_folder / "ab12.tbi", kJpeg);
+    // Beside the package, where a crafted name would reach it.
+    write_file(folder_.path() / "secret.tbi", kPng);
+    server_->script("/entry.jpg", {answer(kJpeg)});
+    set_policy(2);
+
+    const std::string local = "#ab12:1:0:|https://img.example/unused.jpg";
+    const std::string crafted = "#../secret:1:0:|" + server_->url("/entry.jpg");
+    const std::string missing = "#cd34:1:0:|" + server_->url("/dropped.jpg");
+    const RunEnd end = run_to_end({local, crafted, missing});
+
+    EXPECT_EQ(end.counts.done, 2);
+    EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(read_file(stored(picture_file_name(local.substr(1), kJpeg))), kJpeg);
+    // The crafted name is not read: the entry text went to the download path instead.
+    EXPECT_EQ(requests_for("/entry.jpg"), 1u);
+    EXPECT_EQ(read_file(stored(picture_file_name(crafted.substr(1), kJpeg))), kJpeg);
+    EXPECT_FALSE(std::filesystem::exists(stored(picture_file_name(crafted.substr(1), kPng))));
+    // A missing file goes to the download path with its entry text, then to the policy, which
+    // never changes the package text for a local row.
+    EXPECT_GE(requests_for("/dropped.jpg"), 1u);
+    EXPECT_EQ(observer_.lines_with(" 张 描述图片 原图下载结果为空 已经删除 #").size(), 0u);
+    EXPECT_EQ(observer_.lines_with(" 张 描述图片 原图下载结果为空 已经删除 cd34:1:0:|").size(), 1u);
+    EXPECT_EQ(read_file(package_path()), package_of({local, crafted, missing}));
+}
+
+TEST_F(ProcessingRunTest, APictureThatCannotBeWrittenIsNotCountedNorRewritten) {
+    // A file where the picture folder should be: no picture can go in.
+    write_file(picture_folder(place()), "in the way");
+    const RunEnd end = run_to_end({row("/a.jpg")});
+
+    EXPECT_EQ(end.counts.done, 0);
+    EXPECT_EQ(end.counts.failed, 1);
+    EXPECT_TRUE(observer_.finished().empty());
+    EXPECT_EQ(read_file(package_path()), package_of({row("/a.jpg")}));
+    const auto lines = observer_.lines_with(" 张 描述图片 无法保存到 ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(picture_file_name(server_->url("/a.jpg"), kJpeg)), std::string::npos);
+}
+
+TEST_F(ProcessingRunTest, EveryRowIsTakenOnceAndTheCompletionRunsOnce) {
+    const RunEnd end = run_to_end({row("/a.jpg"), row("/b.png")});
+    EXPECT_EQ(end.counts.done, 2);
+    EXPECT_EQ(requests_for("/a.jpg"), 1u);
+    EXPECT_EQ(requests_for("/b.png"), 1u);
+    EXPECT_EQ(observer_.lines_with(" 处理完成！").size(), 1u);
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(observer_.end_count(), 1u);
+
+    // No rows at all: straight to the completion, which still saves and runs the clean-ups.
+    RecordingObserver empty_observer;
+    config::MovingOptions moving = options_.current();
+    moving.links = config::LinkHandling::remove;
+    options_.set(moving);
+    PackageText package("x,\"<a href=\"\"http://shop/\"\">go</a>\"\r\n");
+    ProcessingRun empty({{}, place(), package, options_, network_, empty_observer, {}});
+    empty.start();
+    const auto empty_end = empty_observer.wait_end();
+    ASSERT_TRUE(empty_end.has_value());
+    EXPECT_EQ(empty_end->counts.row_total, 0);
+    EXPECT_TRUE(empty_end->save->saved);
+    EXPECT_EQ(read_file(package_path()), "x,\"go\"\r\n");
+}
+
+TEST_F(ProcessingRunTest, PauseHoldsTheWorkersWithoutTheRunLockUntilContinue) {
+    std::vector<std::string> rows;
+    for (int i = 0; i < 12; ++i) {
+        const std::string path = "/p" + std::to_string(i) + ".jpg";
+        server_->script(path, {answer(kJpeg, 100ms)});
+        rows.push_back(row(path));
+    }
+    auto run = start(rows);
+    run->pause();
+    EXPECT_TRUE(run->paused());
+    // Rows in flight finish their step; then nothing moves while the gate is shut.
+    std::this_thread::sleep_for(400ms);
+    const int held = run->counts().done;
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(run->counts().done, held);
+    EXPECT_LT(held, 12);
+    // The package text is free: no halted worker holds the run lock.
+    auto text = std::async(std::launch::async, [&] { return package_->text(); });
+    EXPECT_EQ(text.wait_for(5s), std::future_status::ready);
+
+    run->resume();
+    const auto end = observer_.wait_end();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->counts.done, 12);
+}
+
+TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
+    const std::vector<std::string> rows = {row("/a.jpg"), row("/b.png"), row("/hang.jpg"),
+                                           ">" + server_->url("/hang.jpg")};
+    auto run = start(rows);
+    ASSERT_TRUE(wait_until([&] { return run->counts().done == 2; }));
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run->stop(ProcessingRun::StopChoice::save));
+    const auto end = observer_.wait_end(10s);
+    ASSERT_TRUE(end.has_value());
+    // The hanging answers would take 30 seconds; the stop cancels them.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+    EXPECT_EQ(end->kind, RunEndKind::stopped_and_saved);
+    EXPECT_EQ(end->counts.done, 2);
+    EXPECT_EQ(end->counts.failed, 0);
+    EXPECT_TRUE(end->save->saved);
+    EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(observer_
+                  .lines_with("  中途停止，总数：4张，已处理2张，下次可以选择该文接继续处理，"
+                              "已处理地址将不会再列出！ 正在保存文件...\r\n")
+                  .size(),
+              1u);
+    const std::string saved = read_file(package_path());
+    EXPECT_EQ(saved.find(server_->url("/a.jpg")), std::string::npos);
+    EXPECT_NE(saved.find(server_->url("/hang.jpg")), std::string::npos);
+    // The run is over: a second stop does nothing.
+    EXPECT_FALSE(run->stop(ProcessingRun::StopChoice::save));
+    EXPECT_EQ(observer_.end_count(), 1u);
+}
+
+TEST_F(ProcessingRunTest, StopWithoutSavingWritesNothingEvenWhilePaused) {
+    auto run = start({row("/a.jpg"), row("/hang.jpg")});
+    ASSERT_TRUE(wait_until([&] { return run->counts().done == 1; }));
+    run->pause();
+    ASSERT_TRUE(run->stop(ProcessingRun::StopChoice::discard));
+    const auto end = observer_.wait_end(10s);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->kind, RunEndKind::stopped);
+    EXPECT_FALSE(end->save.has_value());
+    EXPECT_EQ(read_file(package_path()), "");
+    EXPECT_EQ(observer_.finished(), (std::vector<int>{0}));
+    // The picture already stored stays.
+    EXPECT_TRUE(std::filesystem::exists(stored(picture_file_name(server_->url("/a.jpg"), kJpeg))));
+}
+
+TEST_F(ProcessingRunTest, AStopAfterTheCompletionIsIgnored) {
+    auto run = start({row("/a.jpg")});
+    ASSERT_TRUE(observer_.wait_end().has_value());
+    const std::string saved = read_file(package_path());
+    EXPECT_FALSE(run->stop(ProcessingRun::StopChoice::save));
+    EXPECT_FALSE(run->stop(ProcessingRun::StopChoice::discard));
+    run.reset();
+    EXPECT_EQ(observer_.end_count(), 1u);
+    EXPECT_EQ(observer_.lines_with("  中途停止").size(), 0u);
+    EXPECT_EQ(read_file(package_path()), saved);
+}
+
+TEST_F(ProcessingRunTest, DestroyingARunEndsItWithoutSaving) {
+    auto run = start({row("/hang.jpg"), row("/hang.jpg"), row("/hang.jpg")});
+    ASSERT_TRUE(wait_until([&] { return requests_for("/hang.jpg") == 3; }));
+    const auto asked = std::chrono::steady_clock::now();
+    run.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+    EXPECT_EQ(observer_.end_count(), 0u);
+    EXPECT_EQ(read_file(package_path()), "");
+}
+
+// Uploads through a hook of the test's own: even rows go up, odd rows fail.
+class EvenRowsUpload final : public UploadStep {
+  public:
+    UploadOutcome upload_row(const RowInHand& row, const Picture& picture, PackageText& package,
+                             const text::LogSink&, const std::atomic<bool>&) override {
+        {
+            const std::lock_guard lock(mutex);
+            seen.push_back(row.thread);
+            pictures.push_back(picture.file_name);
+        }
+        if (row.row % 2 == 1) {
+            return UploadOutcome::failed;
+        }
+        package.rewrite_row(row.row_text, "https://img.example/up" + std::to_string(row.row));
+        return UploadOutcome::uploaded;
+    }
+    std::mutex mutex;
+    std::vector<int> seen;
+    std::vector<std::string> pictures;
+};
+
+TEST_F(ProcessingRunTest, UploadingRunsTwoWorkersThroughTheUploadStep) {
+    config::MovingOptions moving = options_.current();
+    moving.upload = true;
+    options_.set(moving);
+    EvenRowsUpload upload;
+    const std::vector<std::string> rows = {row("/a.jpg"), row("/b.png"), row("/page.html")};
+    auto run = start(rows, {&upload, {}});
+    EXPECT_EQ(run->worker_count(), 2);
+    const auto end = observer_.wait_end();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->counts.done, 3);
+    EXPECT_EQ(end->counts.upload_failed, 2);
+    EXPECT_EQ(end->counts.failed, 0);
+    EXPECT_EQ(observer_.finished(), (std::vector<int>{1}));
+    for (const int thread : upload.seen) {
+        EXPECT_TRUE(thread == 1 || thread == 2);
+    }
+    EXPECT_FALSE(std::filesystem::exists(picture_folder(place())));
+    EXPECT_NE(read_file(package_path()).find("<img src=\"https://img.example/up2\">"),
+              std::string::npos);
+
+    // Without an upload step every picture counts as an upload that failed.
+    RecordingObserver without_observer;
+    PackageText package(package_of(rows));
+    ProcessingRun without({rows, place(), package, options_, network_, without_observer, {}});
+    without.start();
+    const auto without_end = without_observer.wait_end();
+    ASSERT_TRUE(without_end.has_value());
+    EXPECT_EQ(without_end->counts.upload_failed, 3);
+    EXPECT_EQ(without_observer
+                  .lines_with(" 张 图片 上传失败，已自动留在列表内，处理完后请点【开始处理】重试！")
+                  .size(),
+              3u);
+}
+
+}  // namespace
+}  // namespace picmove::engine

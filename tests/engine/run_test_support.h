@@ -1,0 +1,132 @@
+#pragma once
+
+// What the run tests share: an observer that records what a run reports, a temporary package
+// folder, and bounded waiting.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/run_observer.h"
+
+namespace picmove::engine::testing {
+
+class RecordingObserver final : public RunObserver {
+  public:
+    void log(std::string_view message) override {
+        const std::lock_guard lock(mutex_);
+        lines_.emplace_back(message);
+    }
+    void row_finished(int position) override {
+        const std::lock_guard lock(mutex_);
+        finished_.push_back(position);
+    }
+    void run_ended(const RunEnd& end) override {
+        {
+            const std::lock_guard lock(mutex_);
+            ends_.push_back(end);
+        }
+        ended_.notify_all();
+    }
+
+    // The first end, waiting for it at most that long.
+    std::optional<RunEnd> wait_end(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::unique_lock lock(mutex_);
+        if (!ended_.wait_for(lock, limit, [this] { return !ends_.empty(); })) {
+            return std::nullopt;
+        }
+        return ends_.front();
+    }
+
+    std::vector<std::string> lines() const {
+        const std::lock_guard lock(mutex_);
+        return lines_;
+    }
+    // Log lines that contain the piece.
+    std::vector<std::string> lines_with(std::string_view piece) const {
+        std::vector<std::string> found;
+        for (const auto& line : lines()) {
+            if (line.find(piece) != std::string::npos) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+    std::vector<int> finished() const {
+        const std::lock_guard lock(mutex_);
+        std::vector<int> sorted = finished_;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+    std::size_t end_count() const {
+        const std::lock_guard lock(mutex_);
+        return ends_.size();
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable ended_;
+    std::vector<std::string> lines_;
+    std::vector<int> finished_;
+    std::vector<RunEnd> ends_;
+};
+
+// Polls the condition every 10 ms for at most the limit.
+inline bool wait_until(const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A folder of its own under the system's temporary folder, removed again at the end.
+class TemporaryFolder {
+  public:
+    explicit TemporaryFolder(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() / ("picmove_" + name)) {
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+inline std::string current_test_name() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    return std::string(info->test_suite_name()) + "_" + info->name();
+}
+
+}  // namespace picmove::engine::testing
