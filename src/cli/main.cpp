@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "cli/cli_list.h"
+#include "cli/cli_move.h"
+#include "cli/platform.h"
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
@@ -12,6 +14,10 @@ int main(int argc, char** argv) {
     if (command == "list") {
         return picmove::cli::run_list(args, std::cout, std::cerr);
     }
-    std::cerr << picmove::cli::kListUsage;
+    if (command == "move") {
+        return picmove::cli::run_move(args, picmove::cli::program_directory(argv[0]), std::cout,
+                                      std::cerr);
+    }
+    std::cerr << picmove::cli::kListUsage << picmove::cli::kMoveUsage;
     return command.empty() || command == "--help" ? 0 : 1;
 }

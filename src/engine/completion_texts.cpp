@@ -1,0 +1,25 @@
+#include "engine/completion_texts.h"
+
+#include "engine/row_handling.h"
+
+namespace picmove::engine {
+
+CompletionTexts completion_texts(const RunCounts& counts, bool uploading, int failure_policy) {
+    CompletionTexts texts;
+    texts.total = "下载总数： " + std::to_string(counts.row_total);
+    texts.done = "成功下载： " + std::to_string(counts.done);
+    if (uploading && counts.upload_failed != 0) {
+        texts.done +=
+            "   其中上传失账： " + std::to_string(counts.upload_failed) + " 请点开始处理重新上传！";
+    }
+    texts.failed = "下载失败： " + std::to_string(counts.failed);
+    if (counts.failed != 0) {
+        // A policy the configuration does not know keeps the rows, as policy 1 does.
+        const bool emptied = failure_policy == delete_picture || failure_policy == download_again;
+        texts.note = emptied ? "按搬家配置，下载失败的图片已被置空，文件已处理成功！"
+                             : "按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！";
+    }
+    return texts;
+}
+
+}  // namespace picmove::engine

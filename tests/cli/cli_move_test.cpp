@@ -1,0 +1,351 @@
+// picmove-cli move against pictures served from 127.0.0.1: the saved package, the picture folder
+// and what a second listing finds, for each download failure policy.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "engine/package_text.h"
+#include "engine/picture_bytes.h"
+#include "support/package_generator.h"
+#include "support/recording_server.h"
+#include "text/encoding.h"
+#include "text/gbk_search.h"
+
+extern char** environ;
+
+namespace picmove {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+
+struct CliRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+test::ScriptedAnswer answer(std::string body) {
+    test::ScriptedAnswer a;
+    a.body = std::move(body);
+    return a;
+}
+
+const std::string kJpeg = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01"s + std::string(500, 'j');
+const std::string kPng = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s + std::string(400, 'p');
+const std::string kGif = "GIF89a\x10\x00\x10\x00\x80\x00\x00"s + std::string(300, 'g');
+const std::string kBmp = "BM\x36\x03\x00\x00\x00\x00"s + std::string(300, 'b');
+const std::string kTiff = "MM\x00\x2A\x00\x00\x00\x08"s + std::string(300, 't');
+const std::string kHtml = "<html><head><title>shop</title></head><body>moved</body></html>";
+const std::string kLocalJpeg = "\xFF\xD8\xFF\xE1local"s;
+
+class CliMoveTest : public ::testing::Test {
+  protected:
+    CliMoveTest() {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() / ("picmove_cli_move_" + std::string(info->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        server_ = test::RecordingServer::start_http();
+    }
+    ~CliMoveTest() override { fs::remove_all(dir_); }
+
+    CliRun run(const std::string& arguments) {
+        const fs::path out = dir_ / "out.txt";
+        const fs::path err = dir_ / "err.txt";
+        const std::string command = std::string("'") + PICMOVE_CLI + "' " + arguments + " >'" +
+                                    out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+    }
+
+    fs::path options_with_policy(int policy, const std::string& more = "") {
+        const fs::path options = dir_ / "options.ini";
+        write(options, "[DL_PIC]\r\nfall=" + std::to_string(policy) + "\r\n" + more);
+        return options;
+    }
+
+    fs::path picture_folder() const { return dir_ / fs::path(u8"shop描述图片"); }
+    std::map<std::string, std::string> stored_pictures() const {
+        std::map<std::string, std::string> pictures;
+        if (fs::is_directory(picture_folder())) {
+            for (const auto& entry : fs::directory_iterator(picture_folder())) {
+                pictures[entry.path().filename().string()] = read(entry.path());
+            }
+        }
+        return pictures;
+    }
+
+    fs::path dir_;
+    std::unique_ptr<test::RecordingServer> server_;
+};
+
+// One picture of every kind the server serves, in the forms a package holds them.
+struct PlantedPicture {
+    std::string path;
+    std::string bytes;  // what the row's picture is; empty for one that fails
+    char marker = '"';
+};
+
+class CliMovePolicyTest : public CliMoveTest, public ::testing::WithParamInterface<int> {
+  protected:
+    CliMovePolicyTest() {
+        server_->script("/a.jpg", {answer(kJpeg)});
+        server_->script("/b.png", {answer(kPng)});
+        server_->script("/c.gif", {answer(kGif)});
+        server_->script("/d.bmp", {answer(kBmp)});
+        server_->script("/e.tif", {answer(kTiff)});
+        server_->script("/page.html", {answer(kHtml)});
+        test::ScriptedAnswer not_found = answer("<html><h1>404 Not Found</h1></html>");
+        not_found.status = 404;
+        server_->script("/missing.jpg", {not_found});
+        server_->script("/noinput.jpg", {answer("No input file specified.\n")});
+        server_->script("/placeholder.gif", {answer(std::string(engine::kPlaceholderGif))});
+        test::ScriptedAnswer slow = answer(kJpeg + "slow");
+        slow.delay = 300ms;
+        slow.pieces = 4;
+        slow.piece_delay = 150ms;
+        server_->script("/slow.jpg", {slow});
+        test::ScriptedAnswer dropped;
+        dropped.drop_connection = true;
+        server_->script("/dropped.jpg", {dropped});
+        server_->script("/f.jpg", {answer(kJpeg + "content")});
+
+        planted_ = {{"/a.jpg", kJpeg},        {"/b.png", kPng},
+                    {"/c.gif", kGif},         {"/d.bmp", kBmp},
+                    {"/e.tif", kTiff},        {"/page.html", kHtml},
+                    {"/missing.jpg", ""},     {"/noinput.jpg", ""},
+                    {"/placeholder.gif", ""}, {"/slow.jpg", kJpeg + "slow"},
+                    {"/dropped.jpg", ""},     {"/f.jpg", kJpeg + "content", '>'}};
+        std::string description = "<P>" + text::utf8_to_gbk("正品保证 質量上乘") + "</P>";
+        for (const auto& p : planted_) {
+            description += p.marker == '>' ? "<img>" + server_->url(p.path) + "</img>"
+                                           : "<IMG src=\"\"" + server_->url(p.path) + "\"\">";
+        }
+        package_text_ = "version 1.00\r\ntitle,description,picture\r\n\"item\",\"" + description +
+                        "\",\"ab12:1:0:|;\"\r\n";
+        write(package(), package_text_);
+        fs::create_directories(dir_ / "shop");
+        write(dir_ / "shop" / "ab12.tbi", kLocalJpeg);
+    }
+
+    fs::path package() const { return dir_ / "shop.csv"; }
+    std::string stored_address(const PlantedPicture& p) const {
+        const fs::path file =
+            picture_folder() / engine::picture_file_name(server_->url(p.path), p.bytes);
+        return engine::local_picture_address(p.marker, file);
+    }
+
+    std::vector<PlantedPicture> planted_;
+    std::string package_text_;
+};
+
+TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows) {
+    const int policy = GetParam();
+    const CliRun moved =
+        run("move " + quoted(package()) + " --options " + quoted(options_with_policy(policy)));
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    const std::string note =
+        policy == 1 ? "按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！\n"
+                    : "按搬家配置，下载失败的图片已被置空，文件已处理成功！\n";
+    EXPECT_EQ(moved.out, "下载总数： 13\n成功下载： 9\n下载失败： 4\n" + note);
+    EXPECT_NE(moved.err.find(" 处理完成！成功： 9 失败：4 正在保存文件...\r\n"), std::string::npos);
+    EXPECT_NE(moved.err.find("  文件保存成功！\r\n"), std::string::npos);
+
+    std::string expected = package_text_;
+    std::map<std::string, std::string> expected_pictures;
+    std::string left_over;
+    for (const auto& p : planted_) {
+        const std::string row = p.marker + server_->url(p.path);
+        if (p.bytes.empty()) {
+            if (policy != 1) {
+                expected = text::replace_all(expected, server_->url(p.path), "");
+            } else {
+                left_over += row + "\n";
+            }
+            continue;
+        }
+        expected = text::replace_all(expected, row, p.marker + stored_address(p));
+        expected_pictures[engine::picture_file_name(server_->url(p.path), p.bytes)] = p.bytes;
+    }
+    expected_pictures[engine::picture_file_name("ab12:1:0:|", kLocalJpeg)] = kLocalJpeg;
+    EXPECT_TRUE(read(package()) == expected);
+    EXPECT_EQ(stored_pictures(), expected_pictures);
+
+    // The moved addresses are gone from a second listing; the picture-column entry stays as the
+    // Assistant wrote it, so it is listed again.
+    const CliRun listed = run("list " + quoted(package()));
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_EQ(listed.out, left_over + "#ab12:1:0:|\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, CliMovePolicyTest, ::testing::Values(1, 2, 3));
+
+// The hosts of the generated packages, served from the local server instead.
+std::string served_locally(std::string text, const test::RecordingServer& server) {
+    for (const char* host : {"cbu01.alicdn.com", "img.china-shop.cn", "pic.example-mall.net",
+                             "images.partner-store.com", "gd2.alicdn.com"}) {
+        for (const char* scheme : {"https://", "http://"}) {
+            text = text::replace_all_folded(text, std::string(scheme) + host,
+                                            server.url("/" + std::string(host)));
+        }
+    }
+    return text;
+}
+
+TEST_F(CliMoveTest, AGeneratedPackageMovesWholeAndListsOnlyItsLocalRowsAgain) {
+    const auto generated = testing::generate_package(dir_, "shop", {.items = 30, .seed = 5});
+    write(generated.package, served_locally(read(generated.package), *server_));
+    test::ScriptedAnswer picture = answer(kJpeg);
+    server_->set_default(picture);
+
+    const CliRun listed_before = run("list " + quoted(generated.package));
+    const CliRun moved = run("move " + quoted(generated.package) + " --options " +
+                             quoted(options_with_policy(1, "[PR_INFO]\r\nbackups=1\r\n")));
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    const std::size_t rows = std::count(listed_before.out.begin(), listed_before.out.end(), '\n');
+    EXPECT_EQ(moved.out, "下载总数： " + std::to_string(rows) + "\n成功下载： " +
+                             std::to_string(rows) + "\n下载失败： 0\n");
+
+    std::string local_rows;
+    std::istringstream lines(listed_before.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("#")) {
+            local_rows += line + "\n";
+        }
+    }
+    EXPECT_EQ(run("list " + quoted(generated.package)).out, local_rows);
+    // The backup holds the package as it was.
+    int backups = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        if (entry.path().filename().string().ends_with("备份.csv")) {
+            ++backups;
+            EXPECT_EQ(run("list " + quoted(entry.path())).out, listed_before.out);
+        }
+    }
+    EXPECT_EQ(backups, 1);
+}
+
+TEST_F(CliMoveTest, CtrlCStopsAndSavesWhatIsFinished) {
+    server_->script("/a.jpg", {answer(kJpeg)});
+    test::ScriptedAnswer hang = answer(kJpeg);
+    hang.delay = 60s;
+    server_->set_default(hang);
+    // The first row moves at once; every other row hangs until the stop cancels it.
+    std::string description = "<img src=\"\"" + server_->url("/a.jpg") + "\"\">";
+    for (int i = 0; i < 8; ++i) {
+        description +=
+            "<img src=\"\"" + server_->url("/hang" + std::to_string(i) + ".jpg") + "\"\">";
+    }
+    write(dir_ / "shop.csv", "title,description\r\n\"x\",\"" + description + "\"\r\n");
+
+    const fs::path out = dir_ / "out.txt";
+    const fs::path err = dir_ / "err.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const std::string package = (dir_ / "shop.csv").string();
+    const std::string options = options_with_policy(1).string();
+    std::vector<std::string> arguments = {PICMOVE_CLI, "move", package, "--options", options};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, PICMOVE_CLI, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const fs::path stored =
+        picture_folder() / engine::picture_file_name(server_->url("/a.jpg"), kJpeg);
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while ((server_->requests().size() < 6 || !fs::exists(stored)) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(server_->requests().size(), 6u);
+    // The file is written just before the row is counted.
+    std::this_thread::sleep_for(200ms);
+    const auto asked = std::chrono::steady_clock::now();
+    kill(child, SIGINT);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() < asked + 20s) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << read(err);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << read(err);
+    EXPECT_EQ(read(out), "下载总数： 9\n成功下载： 1\n下载失败： 0\n");
+    EXPECT_NE(read(err).find("  中途停止，总数：9张，已处理1张"), std::string::npos);
+    EXPECT_NE(read(err).find("  文件保存成功！\r\n"), std::string::npos);
+    const std::string saved = read(dir_ / "shop.csv");
+    EXPECT_EQ(saved.find(server_->url("/a.jpg")), std::string::npos);
+    EXPECT_NE(saved.find(server_->url("/hang7.jpg")), std::string::npos);
+}
+
+TEST_F(CliMoveTest, ExitCodes) {
+    server_->set_default(answer(kJpeg));
+    const fs::path package = dir_ / "shop.csv";
+    // Large enough that a write limit of 2 KB stops the save.
+    std::string description;
+    for (int i = 0; i < 40; ++i) {
+        description += "<p>" + std::string(100, 'x') + "</p><img src=\"\"" +
+                       server_->url("/p" + std::to_string(i) + ".jpg") + "\"\">";
+    }
+    write(package, "title,description\r\n\"x\",\"" + description + "\"\r\n");
+    const std::string before = read(package);
+
+    // A write limit of 2 KB stops the save (and would stop a log file, so the lines go through a
+    // pipe); the limited shell writes the exit status itself.
+    const fs::path log = dir_ / "log.txt";
+    const fs::path status = dir_ / "status.txt";
+    const std::string limited = "(ulimit -f 4; trap '' XFSZ; '" + std::string(PICMOVE_CLI) +
+                                "' move " + quoted(package) + " --options " +
+                                quoted(options_with_policy(1)) + " 2>&1; echo $? >" +
+                                quoted(status) + ") | cat >" + quoted(log);
+    ASSERT_EQ(std::system(limited.c_str()), 0);
+    EXPECT_EQ(read(status), "1\n");
+    EXPECT_NE(read(log).find("  文件保存失败！"), std::string::npos);
+    EXPECT_TRUE(read(package) == before);
+
+    EXPECT_EQ(run("move " + quoted(dir_ / "missing.csv")).exit_code, 2);
+    EXPECT_EQ(run("move " + quoted(dir_)).exit_code, 2);
+    EXPECT_EQ(run("move").exit_code, 1);
+    EXPECT_EQ(run("move " + quoted(package) + " --options").exit_code, 1);
+    EXPECT_EQ(run("move " + quoted(package) + " --options " + quoted(dir_ / "none.ini")).exit_code,
+              1);
+    EXPECT_EQ(run("move " + quoted(package) + " --bogus").exit_code, 1);
+    EXPECT_TRUE(read(package) == before);
+}
+
+}  // namespace
+}  // namespace picmove

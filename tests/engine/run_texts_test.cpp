@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "engine/completion_texts.h"
+#include "engine/run_progress.h"
+
+namespace picmove::engine {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RunProgress, DoneAndFailedOfTheTotalThenRateAndTimeLeft) {
+    EXPECT_EQ(progress_text({2000, 0, 0, 0}, 3s), "完成 0 / 2000 张，失败 0 张");
+    EXPECT_EQ(progress_text({2000, 95, 5, 0}, 4s),
+              "完成 95 / 2000 张，失败 5 张，每秒 25.0 张，剩余约 1分16秒");
+    EXPECT_EQ(progress_text({10, 10, 0, 0}, 2s),
+              "完成 10 / 10 张，失败 0 张，每秒 5.0 张，剩余约 0秒");
+    EXPECT_EQ(duration_text(3725s), "1时2分");
+}
+
+TEST(CompletionTexts, FollowTheCountsTheUploadOptionAndThePolicy) {
+    struct Case {
+        RunCounts counts;
+        bool uploading;
+        int policy;
+        CompletionTexts texts;
+    };
+    const char* kept = "按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！";
+    const char* emptied = "按搬家配置，下载失败的图片已被置空，文件已处理成功！";
+    const Case cases[] = {
+        {{0, 0, 0, 0}, false, 3, {"下载总数： 0", "成功下载： 0", "下载失败： 0", ""}},
+        {{12, 9, 3, 0}, false, 1, {"下载总数： 12", "成功下载： 9", "下载失败： 3", kept}},
+        {{12, 9, 3, 0}, false, 2, {"下载总数： 12", "成功下载： 9", "下载失败： 3", emptied}},
+        {{12, 9, 3, 0}, false, 3, {"下载总数： 12", "成功下载： 9", "下载失败： 3", emptied}},
+        {{12, 9, 3, 0}, false, 0, {"下载总数： 12", "成功下载： 9", "下载失败： 3", kept}},
+        {{5, 5, 0, 2},
+         true,
+         3,
+         {"下载总数： 5", "成功下载： 5   其中上传失账： 2 请点开始处理重新上传！", "下载失败： 0",
+          ""}},
+        // The upload option read when the window is filled decides.
+        {{5, 5, 0, 2}, false, 3, {"下载总数： 5", "成功下载： 5", "下载失败： 0", ""}},
+    };
+    for (const Case& c : cases) {
+        const CompletionTexts texts = completion_texts(c.counts, c.uploading, c.policy);
+        EXPECT_EQ(texts.total, c.texts.total);
+        EXPECT_EQ(texts.done, c.texts.done);
+        EXPECT_EQ(texts.failed, c.texts.failed);
+        EXPECT_EQ(texts.note, c.texts.note);
+    }
+}
+
+}  // namespace
+}  // namespace picmove::engine
