@@ -16,6 +16,7 @@
 #include "ui/help_page.h"
 #include "ui/loading_window.h"
 #include "ui/main_window.h"
+#include "ui/run_controls.h"
 #include "ui/start_page.h"
 
 namespace picmove::app {
@@ -64,6 +65,7 @@ bool Application::start() {
     settings_ = config::load_settings(setup_.options_file);
     network_ = std::make_unique<net::Network>(
         net::NetworkSettings{.cookie_jar = setup_.cookie_jar, .ca_bundle = settings_.ca_bundle});
+    window.collect_page()->run_controls().set_network(*network_);
     set_service_addresses();
 
     loading_window_->set_status(QStringLiteral("正在连接服务器--"));

@@ -22,6 +22,7 @@
 #include "ui/controls.h"
 #include "ui/log_box.h"
 #include "ui/package_file_chooser.h"
+#include "ui/run_controls.h"
 #include "ui/user_messages.h"
 
 namespace picmove::ui {
@@ -89,6 +90,10 @@ CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messa
     log_box_->setFont(simsun(12));
 
     build_list_menu();
+    run_controls_ = new RunControls(
+        {start_button_, pause_button_, stop_button_, list_button_, choose_button_, exclude_button_,
+         completion_button_, address_list_, path_box_, log_box_},
+        package_, options_, messages_, [this] { exclude_selected_rows(); }, this);
     connect(choose_button_, &QPushButton::clicked, this, &CollectPage::choose_package);
     connect(list_button_, &QPushButton::clicked, this, &CollectPage::add_to_list);
 }
@@ -106,19 +111,21 @@ void CollectPage::build_run_area(QWidget* area) {
     });
     transparent_label(area, "透明标签2", "图片数：", {580, -2, 44, 24});
     count_label_ = transparent_label(area, "透明标签4", "", {633, -2, 44, 24});
-    auto* exclude = button(area, "按钮6", "排除选中地址", {579, 20, 91, 24});
-    connect(exclude, &QPushButton::clicked, this, &CollectPage::exclude_selected_rows);
+    exclude_button_ = button(area, "按钮6", "排除选中地址", {579, 20, 91, 24});
+    connect(exclude_button_, &QPushButton::clicked, this, &CollectPage::exclude_selected_rows);
     panel(area, "画板4", palette().color(QPalette::Mid), {562, 57, 128, 2});
     step_label(area, "标签1",
                "第三步：点“开始处理”，等待工具下载图片，替换地址，完成后会弹出处理完毕的窗口。",
                {571, 60, 112, 78});
     start_button_ = button(area, "开始", "开始处理", {579, 139, 91, 30});
     start_button_->setEnabled(false);
-    button(area, "暂停按钮", "暂停", {579, 175, 91, 30})->setEnabled(false);
-    button(area, "停止按钮", "停止", {579, 211, 91, 30})->setEnabled(false);
-    auto* completion = button(area, "pms", "", {571, 39, 16, 48});
-    completion->hide();
-    connect(completion, &QPushButton::clicked, this, &CollectPage::completionRequested);
+    pause_button_ = button(area, "暂停按钮", "暂停", {579, 175, 91, 30});
+    pause_button_->setEnabled(false);
+    stop_button_ = button(area, "停止按钮", "停止", {579, 211, 91, 30});
+    stop_button_->setEnabled(false);
+    completion_button_ = button(area, "pms", "", {571, 39, 16, 48});
+    completion_button_->hide();
+    connect(completion_button_, &QPushButton::clicked, this, &CollectPage::completionRequested);
 }
 
 void CollectPage::build_list_menu() {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Page "采集": choosing the data package, listing its picture addresses into the address list,
-// the list's own actions, the run buttons and the log box.
+// the list's own actions, the run buttons (see RunControls) and the log box.
 
 #include <QWidget>
 #include <functional>
@@ -22,6 +22,7 @@ namespace picmove::ui {
 class AddressListView;
 class LogBox;
 class PackageFileChooser;
+class RunControls;
 class UserMessages;
 
 // What choosing and listing a package leave for the run.
@@ -56,6 +57,7 @@ class CollectPage final : public QWidget {
     void open_current_address();
 
     LogBox* log_box() const { return log_box_; }
+    RunControls& run_controls() const { return *run_controls_; }
     AddressListView* address_list() const { return address_list_; }
     QMenu* list_menu() const { return list_menu_; }
     const PackageState& package() const { return package_; }
@@ -84,9 +86,14 @@ class CollectPage final : public QWidget {
     QPushButton* list_button_;
     AddressListView* address_list_ = nullptr;
     QLabel* count_label_ = nullptr;
+    QPushButton* exclude_button_ = nullptr;
     QPushButton* start_button_ = nullptr;
+    QPushButton* pause_button_ = nullptr;
+    QPushButton* stop_button_ = nullptr;
+    QPushButton* completion_button_ = nullptr;
     LogBox* log_box_;
     QMenu* list_menu_ = nullptr;
+    RunControls* run_controls_ = nullptr;
 
     bool listing_ = false;
     std::jthread listing_thread_;

@@ -32,4 +32,12 @@ CompletionWindow::CompletionWindow(QWidget* parent)
     center_on_screen(this);
 }
 
+void CompletionWindow::show_figures(const QString& total, const QString& done,
+                                    const QString& failed, const QString& note) {
+    findChild<QLabel*>(QStringLiteral("透明标签4"))->setText(total);
+    findChild<QLabel*>(QStringLiteral("透明标签2"))->setText(done);
+    findChild<QLabel*>(QStringLiteral("透明标签3"))->setText(failed);
+    findChild<QLabel*>(QStringLiteral("透明标签5"))->setText(note);
+}
+
 }  // namespace picmove::ui

@@ -14,6 +14,10 @@ class CompletionWindow final : public QDialog {
 
   public:
     explicit CompletionWindow(QWidget* parent = nullptr);
+
+    // The run's figures after the captions; the note says what became of failed pictures.
+    void show_figures(const QString& total, const QString& done, const QString& failed,
+                      const QString& note);
 };
 
 }  // namespace picmove::ui

@@ -20,6 +20,7 @@
 #include "ui/controls.h"
 #include "ui/exit_window.h"
 #include "ui/help_page.h"
+#include "ui/run_controls.h"
 #include "ui/skin.h"
 #include "ui/start_page.h"
 
@@ -73,12 +74,19 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     status->setObjectName(QStringLiteral("状态条1"));
     status->setSizeGripEnabled(false);
     status->addWidget(new QLabel(QStringLiteral("版本号：V3.1.2")));
+    auto* progress = new QLabel;
+    progress->setObjectName(QStringLiteral("runProgress"));
+    status->addWidget(progress, 1);
     setStatusBar(status);
+    connect(&collect_page_->run_controls(), &RunControls::progressChanged, progress,
+            &QLabel::setText);
 
     build_skin_sliders(central_);
     build_menus();
     connect(collect_page_, &CollectPage::completionRequested, this,
             &MainWindow::show_completion_window);
+    connect(this, &MainWindow::completionWindowOpened, &collect_page_->run_controls(),
+            &RunControls::fill_completion_window);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

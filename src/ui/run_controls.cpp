@@ -1,0 +1,204 @@
+#include "ui/run_controls.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <filesystem>
+
+#include "engine/completion_texts.h"
+#include "engine/run_progress.h"
+#include "ui/address_list_view.h"
+#include "ui/collect_page.h"
+#include "ui/completion_window.h"
+#include "ui/log_box.h"
+#include "ui/user_messages.h"
+
+namespace picmove::ui {
+namespace {
+
+constexpr int kProgressEveryMs = 500;
+constexpr const char* kNoPackage = "还未选择数据包或未点添加到列表！";
+
+QString utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+RunControls::RunControls(const RunPageControls& controls, PackageState& package,
+                         const config::OptionsView& options, UserMessages& messages,
+                         std::function<void()> exclude_selected_rows, QObject* parent)
+    : QObject(parent),
+      controls_(controls),
+      package_(package),
+      options_(options),
+      messages_(messages),
+      exclude_selected_rows_(std::move(exclude_selected_rows)),
+      observer_(
+          this, controls.log->sink(), [this](int position) { select_finished_row(position); },
+          [this](const engine::RunEnd& end) { end_run(end); }) {
+    connect(controls_.start, &QPushButton::clicked, this, &RunControls::start);
+    connect(controls_.pause, &QPushButton::clicked, this, &RunControls::pause_or_continue);
+    connect(controls_.stop, &QPushButton::clicked, this, &RunControls::stop);
+    connect(controls_.rows->model(), &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int first, int last) { forget_removed_rows(first, last); });
+    connect(controls_.rows->model(), &QAbstractItemModel::modelReset, this,
+            [this] { list_position_.assign(list_position_.size(), -1); });
+    progress_timer_.setInterval(kProgressEveryMs);
+    connect(&progress_timer_, &QTimer::timeout, this, &RunControls::show_progress);
+}
+
+// The workers are joined before the object goes, so no queued report can reach it half-gone.
+RunControls::~RunControls() {
+    run_.reset();
+}
+
+void RunControls::set_network(net::Network& network) {
+    network_ = &network;
+}
+
+void RunControls::set_login(std::function<bool()> login) {
+    login_ = std::move(login);
+}
+
+void RunControls::set_hooks(engine::RunHooks hooks) {
+    hooks_ = std::move(hooks);
+}
+
+void RunControls::start() {
+    if (running_ || network_ == nullptr) {
+        return;
+    }
+    const config::MovingOptions options = options_.current();
+    const bool no_package =
+        controls_.rows->row_count() == 0 || controls_.path_box->text().trimmed().isEmpty();
+    if (no_package && options.links == config::LinkHandling::keep) {
+        messages_.inform(kNoticeCaption, kNoPackage);
+        return;
+    }
+    if (options.upload && login_ && !login_()) {
+        return;
+    }
+
+    std::vector<std::string> rows;
+    const int row_total = controls_.rows->row_count();
+    rows.reserve(static_cast<std::size_t>(row_total));
+    list_position_.clear();
+    for (int position = 0; position < row_total; ++position) {
+        rows.push_back(controls_.rows->row_text(position));
+        list_position_.push_back(position);
+    }
+    // The previous run's threads are joined before the package text it worked on goes.
+    run_.reset();
+    package_text_ = std::make_unique<engine::PackageText>(std::move(package_.text));
+    const engine::SavePlace place{
+        std::filesystem::path(controls_.path_box->text().toStdU16String()), package_.directory,
+        package_.base_name};
+    run_ = std::make_unique<engine::ProcessingRun>(engine::RunSetup{
+        std::move(rows), place, *package_text_, options_, *network_, observer_, hooks_});
+    last_end_.reset();
+    stopping_ = false;
+    set_running(true);
+    run_->start();
+    show_progress();
+    progress_timer_.start();
+}
+
+void RunControls::pause_or_continue() {
+    // The caption decides, not the run: a stop while paused leaves "继续" on the button.
+    if (controls_.pause->text() == QStringLiteral("暂停")) {
+        if (run_) {
+            run_->pause();
+        }
+        controls_.pause->setText(QStringLiteral("继续"));
+        return;
+    }
+    if (options_.current().upload && login_) {
+        // Whatever the answer: the seller may only have wanted to renew the session.
+        login_();
+    }
+    if (run_) {
+        run_->resume();
+    }
+    controls_.pause->setText(QStringLiteral("暂停"));
+}
+
+void RunControls::stop() {
+    const UserMessages::Answer answer = messages_.ask(kStopCaption, kStopQuestion);
+    if (answer == UserMessages::Answer::cancel || !running_ || stopping_) {
+        return;
+    }
+    const auto choice = answer == UserMessages::Answer::yes
+                            ? engine::ProcessingRun::StopChoice::save
+                            : engine::ProcessingRun::StopChoice::discard;
+    // A run that completed while the question was open has saved already.
+    if (!run_->stop(choice)) {
+        return;
+    }
+    stopping_ = true;
+    controls_.pause->setEnabled(false);
+    controls_.stop->setEnabled(false);
+}
+
+void RunControls::select_finished_row(int run_position) {
+    if (run_position < 0 || run_position >= static_cast<int>(list_position_.size())) {
+        return;
+    }
+    const int position = list_position_[static_cast<std::size_t>(run_position)];
+    if (position >= 0) {
+        controls_.rows->select_row(position);
+    }
+}
+
+void RunControls::forget_removed_rows(int first, int last) {
+    const int removed = last - first + 1;
+    for (int& position : list_position_) {
+        if (position > last) {
+            position -= removed;
+        } else if (position >= first) {
+            position = -1;
+        }
+    }
+}
+
+void RunControls::end_run(const engine::RunEnd& end) {
+    progress_timer_.stop();
+    show_progress();
+    package_.text = package_text_->text();
+    last_end_ = end;
+    if (end.kind != engine::RunEndKind::stopped) {
+        exclude_selected_rows_();
+        controls_.completion->click();
+    }
+    set_running(false);
+    emit runEnded();
+}
+
+void RunControls::set_running(bool running) {
+    running_ = running;
+    for (QWidget* control :
+         {static_cast<QWidget*>(controls_.start), static_cast<QWidget*>(controls_.list),
+          static_cast<QWidget*>(controls_.choose), static_cast<QWidget*>(controls_.rows)}) {
+        control->setEnabled(!running);
+    }
+    controls_.pause->setEnabled(running);
+    controls_.stop->setEnabled(running);
+    controls_.exclude->setEnabled(true);
+}
+
+void RunControls::show_progress() {
+    if (run_) {
+        emit progressChanged(utf8(engine::progress_text(run_->counts(), run_->elapsed())));
+    }
+}
+
+void RunControls::fill_completion_window(CompletionWindow* window) const {
+    if (!last_end_ || window == nullptr) {
+        return;
+    }
+    const config::MovingOptions options = options_.current();
+    const engine::CompletionTexts texts =
+        engine::completion_texts(last_end_->counts, options.upload, options.failure_policy);
+    window->show_figures(utf8(texts.total), utf8(texts.done), utf8(texts.failed), utf8(texts.note));
+}
+
+}  // namespace picmove::ui

@@ -1,0 +1,121 @@
+#pragma once
+
+// The run buttons of the "采集" page: "开始处理" starts a processing run over the address list,
+// "暂停"/"继续" halts and releases its workers, "停止" asks whether to save what is finished.
+// Finished rows are selected in the list as they finish; at the end the finished rows leave the
+// list and the hidden "pms" button opens the completion window, which this fills in. While a run
+// lasts its progress goes to the status bar.
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/moving_options.h"
+#include "engine/package_text.h"
+#include "engine/processing_run.h"
+#include "engine/run_observer.h"
+#include "ui/queued_run_observer.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace picmove::net {
+class Network;
+}
+
+namespace picmove::ui {
+
+class AddressListView;
+class CompletionWindow;
+class LogBox;
+class UserMessages;
+struct PackageState;
+
+// The controls of the page that a run reads and switches.
+struct RunPageControls {
+    QPushButton* start;       // "开始"
+    QPushButton* pause;       // "暂停按钮"
+    QPushButton* stop;        // "停止按钮"
+    QPushButton* list;        // "添加到列表"
+    QPushButton* choose;      // "添加到列表2"
+    QPushButton* exclude;     // "按钮6"
+    QPushButton* completion;  // "pms"
+    AddressListView* rows;    // "超级列表框1"
+    QLineEdit* path_box;      // "编辑框3"
+    LogBox* log;              // "编辑框2"
+};
+
+inline constexpr const char* kStopCaption = "是否将已完成的工作保存！";
+inline constexpr const char* kStopQuestion =
+    "点< 是 >---中止并保存已完成的工作！\r\n\r\n点< 否 >---直接中止！\r\n\r\n"
+    "点<取消>---不中止返回继续处理！";
+
+class RunControls final : public QObject {
+    Q_OBJECT
+
+  public:
+    // exclude_selected_rows is the page's own exclusion, which also refreshes the picture count.
+    RunControls(const RunPageControls& controls, PackageState& package,
+                const config::OptionsView& options, UserMessages& messages,
+                std::function<void()> exclude_selected_rows, QObject* parent = nullptr);
+    // Stops a run that still goes on, without saving, and waits for its workers.
+    ~RunControls() override;
+
+    // The network the pictures come through; set before the first start.
+    void set_network(net::Network& network);
+    // The login window for a run that uploads: false when the seller cancels it.
+    void set_login(std::function<bool()> login);
+    // The upload step and the deletion of protected pictures of the image-space client.
+    void set_hooks(engine::RunHooks hooks);
+
+    // "开始处理".
+    void start();
+    // "暂停" or "继续", as the caption says.
+    void pause_or_continue();
+    // "停止".
+    void stop();
+
+    // Writes the figures of the last run into a completion window that has just opened.
+    void fill_completion_window(CompletionWindow* window) const;
+
+    bool running() const { return running_; }
+
+  signals:
+    // The status bar's progress line.
+    void progressChanged(const QString& text);
+    // The run is over and the controls are back as they were before it.
+    void runEnded();
+
+  private:
+    void select_finished_row(int run_position);
+    void forget_removed_rows(int first, int last);
+    void end_run(const engine::RunEnd& end);
+    void set_running(bool running);
+    void show_progress();
+
+    RunPageControls controls_;
+    PackageState& package_;
+    const config::OptionsView& options_;
+    UserMessages& messages_;
+    std::function<void()> exclude_selected_rows_;
+    net::Network* network_ = nullptr;
+    std::function<bool()> login_;
+    engine::RunHooks hooks_;
+
+    QueuedRunObserver observer_;
+    std::unique_ptr<engine::PackageText> package_text_;
+    std::unique_ptr<engine::ProcessingRun> run_;
+    bool running_ = false;
+    bool stopping_ = false;
+    // Where each row of the run now stands in the list (-1: removed), so that rows excluded
+    // while the run lasts do not make later rows select the wrong line.
+    std::vector<int> list_position_;
+    std::optional<engine::RunEnd> last_end_;
+    QTimer progress_timer_;
+};
+
+}  // namespace picmove::ui

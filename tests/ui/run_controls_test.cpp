@@ -1,0 +1,329 @@
+// Runs started from the window: the run buttons, the stop question and its three answers, finished
+// rows selected in the list, the completion window and the status bar, against pictures served
+// from 127.0.0.1.
+
+#include "ui/run_controls.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <deque>
+
+#include "config/moving_options.h"
+#include "net/network.h"
+#include "support/recording_server.h"
+#include "tests/ui/ui_test_support.h"
+#include "text/encoding.h"
+#include "ui/address_list_view.h"
+#include "ui/collect_page.h"
+#include "ui/main_window.h"
+#include "ui/skin.h"
+
+namespace picmove::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using testing::control;
+using testing::Message;
+
+const std::vector<std::string> kRules = {R"((["']https?://[^"'\s<>]+))", "(never-matches)"};
+const std::string kJpeg = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01"s + std::string(200, 'j');
+const Message kStopQuestion{"是否将已完成的工作保存！",
+                            "点< 是 >---中止并保存已完成的工作！\r\n\r\n点< 否 >---直接中止！"
+                            "\r\n\r\n点<取消>---不中止返回继续处理！"};
+
+// Records the messages and answers the questions in turn; before_answer runs first when set.
+class AnsweringMessages final : public UserMessages {
+  public:
+    void inform(std::string_view caption, std::string_view text) override {
+        shown.push_back({std::string(caption), std::string(text)});
+    }
+    Answer ask(std::string_view caption, std::string_view text) override {
+        shown.push_back({std::string(caption), std::string(text)});
+        if (before_answer) {
+            before_answer();
+        }
+        if (answers.empty()) {
+            return Answer::cancel;
+        }
+        const Answer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+
+    std::vector<Message> shown;
+    std::deque<Answer> answers;
+    std::function<void()> before_answer;
+};
+
+// Lets the window's events run until the condition holds, for at most the limit.
+bool wait_for(const std::function<bool()>& condition, int limit_ms = 10000) {
+    for (int waited = 0; !condition(); waited += 10) {
+        if (waited >= limit_ms) {
+            return false;
+        }
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+test::ScriptedAnswer picture(std::chrono::milliseconds delay = 0ms) {
+    test::ScriptedAnswer answer;
+    answer.body = kJpeg;
+    answer.delay = delay;
+    return answer;
+}
+
+class RunWindowTest : public ::testing::Test {
+  protected:
+    RunWindowTest() {
+        server->script("/a.jpg", {picture()});
+        server->script("/b.jpg", {picture()});
+        server->script("/slow.jpg", {picture(600ms)});
+        test::ScriptedAnswer not_found;
+        not_found.status = 404;
+        not_found.body = "404 Not Found";
+        server->script("/missing.jpg", {not_found});
+        // Anything else hangs until a stop cancels it.
+        server->set_default(picture(60s));
+        window.collect_page()->set_rule_patterns(kRules);
+        window.collect_page()->run_controls().set_network(network);
+        config::MovingOptions moving;
+        moving.failure_policy = 1;
+        options.set(moving);
+    }
+
+    ~RunWindowTest() override {
+        if (QWidget* completion = testing::top_level("completionWindow")) {
+            delete completion;
+        }
+    }
+
+    QString package_path() const { return dir.filePath(QStringLiteral("shop.csv")); }
+
+    // Writes a package with one img element per path, chooses and lists it.
+    int list_package(const std::vector<std::string>& paths) {
+        std::string text = "title,description\r\n\"x\",\"";
+        for (const auto& path : paths) {
+            text += "<img src='" + server->url(path) + "'>";
+        }
+        text += "\"\r\n";
+        QFile file(package_path());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.data(), static_cast<qint64>(text.size()));
+        file.close();
+        chooser.path = package_path();
+        button("添加到列表2")->click();
+        QSignalSpy listed(window.collect_page(), &CollectPage::listingFinished);
+        button("添加到列表")->click();
+        EXPECT_TRUE(listed.wait(10000));
+        return list().row_count();
+    }
+
+    std::string package_on_disk() const {
+        QFile file(package_path());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll().toStdString();
+    }
+
+    QPushButton* button(const char* name) { return control<QPushButton>(&window, name); }
+    AddressListView& list() { return *window.collect_page()->address_list(); }
+    std::vector<int> selected() { return list().selected_positions(); }
+    std::vector<std::string> rows() {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list().row_count(); ++i) {
+            texts.push_back(list().row_text(i));
+        }
+        return texts;
+    }
+    std::string row(const std::string& path) const { return "'" + server->url(path); }
+    QString log_text() { return control<QPlainTextEdit>(&window, "编辑框2")->toPlainText(); }
+    int log_count(const char* piece) { return log_text().count(QString::fromUtf8(piece)); }
+
+    // The end of the run reaches the window through its event loop.
+    bool wait_for_end() {
+        RunControls& controls = window.collect_page()->run_controls();
+        QSignalSpy ended(&controls, &RunControls::runEnded);
+        return !controls.running() || ended.wait(20000);
+    }
+
+    // The figures of the completion window that is open, in label order 4, 2, 3, 5.
+    std::vector<std::string> completion_figures() {
+        QWidget* completion = testing::top_level("completionWindow");
+        if (completion == nullptr) {
+            return {};
+        }
+        std::vector<std::string> figures;
+        for (const char* name : {"透明标签4", "透明标签2", "透明标签3", "透明标签5"}) {
+            figures.push_back(control<QLabel>(completion, name)->text().toStdString());
+        }
+        return figures;
+    }
+
+    void expect_controls(bool running) {
+        for (const char* name : {"开始", "添加到列表", "添加到列表2"}) {
+            EXPECT_EQ(button(name)->isEnabled(), !running) << name;
+        }
+        EXPECT_EQ(list().isEnabled(), !running);
+        EXPECT_EQ(button("暂停按钮")->isEnabled(), running);
+        EXPECT_EQ(button("停止按钮")->isEnabled(), running);
+        EXPECT_TRUE(button("按钮6")->isEnabled());
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<test::RecordingServer> server = test::RecordingServer::start_http();
+    net::Network network{net::NetworkSettings{}};
+    config::LiveOptions options;
+    AnsweringMessages messages;
+    testing::ChosenPackage chooser;
+    Skin skin;
+    MainWindow window{{options, messages, chooser, skin, "/nonexistent/options.ini"}};
+};
+
+TEST_F(RunWindowTest, ACompletedRunFillsTheCompletionWindowAndLeavesTheFailedRows) {
+    ASSERT_EQ(list_package({"/a.jpg", "/missing.jpg", "/slow.jpg", "/b.jpg"}), 4);
+    button("开始")->click();
+    expect_controls(true);
+    ASSERT_TRUE(wait_for_end());
+
+    EXPECT_EQ(completion_figures(),
+              (std::vector<std::string>{
+                  "下载总数： 4", "成功下载： 3", "下载失败： 1",
+                  "按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！"}));
+    EXPECT_FALSE(testing::top_level("completionWindow")->isModal());
+    EXPECT_EQ(rows(), std::vector<std::string>{row("/missing.jpg")});
+    EXPECT_EQ(control<QLabel>(&window, "透明标签4")->text(), QStringLiteral("1"));
+    expect_controls(false);
+    EXPECT_TRUE(control<QLabel>(&window, "runProgress")
+                    ->text()
+                    .startsWith(QStringLiteral("完成 3 / 4 张，失败 1 张")));
+    EXPECT_EQ(log_count(" 处理完成！成功： 3 失败：1 正在保存文件..."), 1);
+    EXPECT_EQ(log_count("  文件保存成功！"), 1);
+    const std::string saved = package_on_disk();
+    EXPECT_EQ(saved.find(server->url("/a.jpg")), std::string::npos);
+    EXPECT_NE(saved.find("'FILE:///"), std::string::npos);
+    EXPECT_NE(saved.find(server->url("/missing.jpg")), std::string::npos);
+    // The next run works on the saved text, with only the row that is left.
+    EXPECT_EQ(window.collect_page()->package().text, saved);
+}
+
+TEST_F(RunWindowTest, PauseHoldsTheRunContinueLetsItGoAndStopWithNoSavesNothing) {
+    ASSERT_EQ(list_package({"/a.jpg", "/b.jpg", "/slow.jpg", "/h1.jpg", "/h2.jpg"}), 5);
+    const std::string before = package_on_disk();
+    button("开始")->click();
+    ASSERT_TRUE(wait_for([&] { return selected().size() == 2; }));
+    button("暂停按钮")->click();
+    EXPECT_EQ(button("暂停按钮")->text(), QStringLiteral("继续"));
+    // The slow picture arrives meanwhile but is not stored while the run is paused.
+    QTest::qWait(1200);
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1}));
+
+    button("暂停按钮")->click();
+    EXPECT_EQ(button("暂停按钮")->text(), QStringLiteral("暂停"));
+    ASSERT_TRUE(wait_for([&] { return selected().size() == 3; }));
+
+    messages.answers = {UserMessages::Answer::no};
+    button("停止按钮")->click();
+    EXPECT_EQ(messages.shown, std::vector<Message>{kStopQuestion});
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(testing::top_level("completionWindow"), nullptr);
+    EXPECT_EQ(list().row_count(), 5);
+    EXPECT_EQ(selected(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(package_on_disk(), before);
+    EXPECT_EQ(log_count("中途停止"), 0);
+    expect_controls(false);
+}
+
+TEST_F(RunWindowTest, StopWithYesWhilePausedSavesAndLeavesContinueOnThePauseButton) {
+    ASSERT_EQ(list_package({"/a.jpg", "/b.jpg", "/h1.jpg", "/h2.jpg"}), 4);
+    button("开始")->click();
+    ASSERT_TRUE(wait_for([&] { return selected().size() == 2; }));
+    button("暂停按钮")->click();
+    messages.answers = {UserMessages::Answer::yes};
+    button("停止按钮")->click();
+    ASSERT_TRUE(wait_for_end());
+
+    EXPECT_EQ(completion_figures(),
+              (std::vector<std::string>{"下载总数： 4", "成功下载： 2", "下载失败： 0", ""}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{row("/h1.jpg"), row("/h2.jpg")}));
+    EXPECT_EQ(
+        log_count("  中途停止，总数：4张，已处理2张，下次可以选择该文接继续处理，已处理地址将不"
+                  "会再列出！ 正在保存文件..."),
+        1);
+    const std::string saved = package_on_disk();
+    EXPECT_EQ(saved.find(server->url("/b.jpg")), std::string::npos);
+    EXPECT_NE(saved.find(server->url("/h2.jpg")), std::string::npos);
+    expect_controls(false);
+    EXPECT_EQ(button("暂停按钮")->text(), QStringLiteral("继续"));
+
+    // The next run starts with "继续" on the button; its first click only turns it back.
+    delete testing::top_level("completionWindow");
+    button("开始")->click();
+    expect_controls(true);
+    EXPECT_EQ(button("暂停按钮")->text(), QStringLiteral("继续"));
+    button("暂停按钮")->click();
+    EXPECT_EQ(button("暂停按钮")->text(), QStringLiteral("暂停"));
+    messages.answers = {UserMessages::Answer::no};
+    button("停止按钮")->click();
+    ASSERT_TRUE(wait_for_end());
+}
+
+TEST_F(RunWindowTest, CancelGoesOnAndAnAnswerAfterTheCompletionIsIgnored) {
+    ASSERT_EQ(list_package({"/a.jpg", "/slow.jpg"}), 2);
+    button("开始")->click();
+    messages.answers = {UserMessages::Answer::cancel};
+    button("停止按钮")->click();
+    expect_controls(true);
+
+    // The next answer comes only after the run has completed, as with a question left open.
+    messages.answers = {UserMessages::Answer::yes};
+    messages.before_answer = [this] { EXPECT_TRUE(wait_for_end()); };
+    button("停止按钮")->click();
+    EXPECT_EQ(messages.shown, (std::vector<Message>{kStopQuestion, kStopQuestion}));
+    QTest::qWait(200);
+    EXPECT_EQ(log_count("  文件保存成功！"), 1);
+    EXPECT_EQ(log_count("中途停止"), 0);
+    EXPECT_EQ(completion_figures(),
+              (std::vector<std::string>{"下载总数： 2", "成功下载： 2", "下载失败： 0", ""}));
+    expect_controls(false);
+}
+
+TEST_F(RunWindowTest, RowsExcludedDuringARunDoNotShiftTheSelection) {
+    ASSERT_EQ(list_package({"/a.jpg", "/b.jpg", "/slow.jpg", "/h1.jpg"}), 4);
+    button("开始")->click();
+    ASSERT_TRUE(wait_for([&] { return selected().size() == 2; }));
+    button("按钮6")->click();
+    EXPECT_EQ(rows(), (std::vector<std::string>{row("/slow.jpg"), row("/h1.jpg")}));
+    ASSERT_TRUE(wait_for([&] { return selected().size() == 1; }));
+    EXPECT_EQ(selected(), std::vector<int>{0});
+
+    messages.answers = {UserMessages::Answer::no};
+    button("停止按钮")->click();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(selected(), std::vector<int>{0});
+}
+
+TEST_F(RunWindowTest, StartNeedsRowsUnlessHyperlinksAreToBeHandled) {
+    ASSERT_EQ(list_package({}), 0);
+    button("开始")->click();
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{"提示", "还未选择数据包或未点添加到列表！"}}));
+    EXPECT_FALSE(window.collect_page()->run_controls().running());
+
+    config::MovingOptions moving = options.current();
+    moving.links = config::LinkHandling::remove;
+    options.set(moving);
+    button("开始")->click();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(completion_figures(),
+              (std::vector<std::string>{"下载总数： 0", "成功下载： 0", "下载失败： 0", ""}));
+    EXPECT_EQ(log_count("  文件保存成功！"), 1);
+}
+
+}  // namespace
+}  // namespace picmove::ui
