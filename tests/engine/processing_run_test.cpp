@@ -179,6 +179,10 @@ struct PolicyCase {
     const char* line;
 };
 
+void PrintTo(const PolicyCase& c, std::ostream* out) {
+    *out << "policy" << c.policy;
+}
+
 class FailurePolicyTest : public ProcessingRunTest,
                           public ::testing::WithParamInterface<PolicyCase> {};
 
