@@ -1,15 +1,13 @@
 #include "cli/cli_list.h"
 
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <optional>
 
+#include "cli/cli_arguments.h"
 #include "config/ini_file.h"
-#include "net/network.h"
+#include "config/settings.h"
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
-#include "service/rule_fetch.h"
-#include "service/rule_list.h"
 #include "text/encoding.h"
 
 namespace picmove::cli {
@@ -19,98 +17,38 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitUnreadablePackage = 2;
 
-struct ListArguments {
-    std::string package;
-    std::optional<std::string> options;
-    std::optional<std::string> rules;
-    std::optional<std::string> service;  // base address of a running rule service
-    package::ListingSwitches switches;
-};
-
-std::optional<ListArguments> parse(const std::vector<std::string>& args, std::ostream& err) {
-    ListArguments parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--protected") {
-            parsed.switches.protected_pictures = true;
-        } else if (arg == "--tmall536") {
-            parsed.switches.tmall536 = true;
-        } else if (arg == "--options" || arg == "--rules" || arg == "--service") {
-            if (i + 1 == args.size()) {
-                err << "picmove-cli: " << arg << " 后面缺少参数\n";
-                return std::nullopt;
-            }
-            (arg == "--options" ? parsed.options
-             : arg == "--rules" ? parsed.rules
-                                : parsed.service) = args[++i];
-        } else if (arg.starts_with("--") || !parsed.package.empty()) {
-            err << "picmove-cli: 无法识别的参数：" << arg << "\n";
-            return std::nullopt;
-        } else {
-            parsed.package = arg;
-        }
-    }
-    if (parsed.rules && parsed.service) {
-        err << "picmove-cli: --rules 与 --service 只能选一个\n";
-        return std::nullopt;
-    }
-    if (parsed.package.empty()) {
-        err << kListUsage;
-        return std::nullopt;
-    }
-    return parsed;
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+bool has_flag(const PackageArguments& arguments, std::string_view flag) {
+    return std::find(arguments.flags.begin(), arguments.flags.end(), flag) != arguments.flags.end();
 }
 
 }  // namespace
 
 int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    std::optional<ListArguments> parsed = parse(args, err);
+    const std::optional<PackageArguments> parsed =
+        parse_package_arguments(args, {"--protected", "--tmall536"}, kListUsage, err);
     if (!parsed) {
         return kExitUsage;
     }
+    package::ListingSwitches switches;
+    switches.protected_pictures = has_flag(*parsed, "--protected");
+    switches.tmall536 = has_flag(*parsed, "--tmall536");
+    config::Settings settings;
     if (parsed->options) {
         const auto ini = config::IniFile::load(*parsed->options);
         if (!ini) {
             err << "picmove-cli: 无法读取配置文件：" << *parsed->options << "\n";
             return kExitUsage;
         }
-        parsed->switches.protected_pictures |= ini->value("DL_PIC", "qchd") == "1";
-        parsed->switches.tmall536 |= ini->value("DL_PIC", "tmsj") == "1";
+        switches.protected_pictures |= ini->value("DL_PIC", "qchd") == "1";
+        switches.tmall536 |= ini->value("DL_PIC", "tmsj") == "1";
+        settings = config::read_settings(*ini);
     }
-    std::vector<std::string> patterns;
-    if (parsed->rules) {
-        const auto wire = read_file(*parsed->rules);
-        if (!wire) {
-            err << "picmove-cli: 无法读取规则文件：" << *parsed->rules << "\n";
-            return kExitUsage;
-        }
-        patterns = service::rule_patterns(service::split_rule_list(*wire));
-    } else if (parsed->service) {
-        net::Network network({});
-        const service::FetchedRules fetched =
-            service::fetch_rule_list(network, *parsed->service, "picmove-cli");
-        if (fetched.entries.empty()) {
-            err << "picmove-cli: 无法从规则服务取得提取规则：" << *parsed->service << "（"
-                << fetched.error << "）\n";
-            return kExitUsage;
-        }
-        patterns = service::rule_patterns(fetched.entries);
-    } else {
-        patterns = service::default_rule_patterns();
+    const auto patterns = rule_patterns_for(*parsed, settings.image_host, err);
+    if (!patterns) {
+        return kExitUsage;
     }
-
     const std::filesystem::path package_path(parsed->package);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(package_path, error) || !std::ifstream(package_path)) {
-        err << "picmove-cli: 无法读取数据包：" << parsed->package << "\n";
+    if (!package_is_readable(package_path, err)) {
         return kExitUnreadablePackage;
     }
 
@@ -119,7 +57,7 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     };
     package::MemoryAddressList list;
     const package::ListingResult result =
-        package::list_package(package_path, patterns, parsed->switches, log, list);
+        package::list_package(package_path, *patterns, switches, log, list);
     if (!result.package_read) {
         err << "picmove-cli: 无法读取数据包：" << parsed->package << "\n";
         return kExitUnreadablePackage;

@@ -1,9 +1,8 @@
 #include "cli/cli_move.h"
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 
+#include "cli/cli_arguments.h"
 #include "cli/console_report.h"
 #include "cli/platform.h"
 #include "config/ini_file.h"
@@ -18,7 +17,6 @@
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
 #include "package/package_listing.h"
-#include "service/rule_list.h"
 #include "text/encoding.h"
 
 namespace picmove::cli {
@@ -29,44 +27,6 @@ constexpr int kExitNotSaved = 1;
 constexpr int kExitUnreadablePackage = 2;
 
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
-
-struct MoveArguments {
-    std::string package;
-    std::optional<std::string> options;
-    std::optional<std::string> rules;
-};
-
-std::optional<MoveArguments> parse(const std::vector<std::string>& args, std::ostream& err) {
-    MoveArguments parsed;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--options" || arg == "--rules") {
-            if (i + 1 == args.size()) {
-                err << "picmove-cli: " << arg << " 需要一个文件路径\n";
-                return std::nullopt;
-            }
-            (arg == "--options" ? parsed.options : parsed.rules) = args[++i];
-        } else if (arg.starts_with("--") || !parsed.package.empty()) {
-            err << "picmove-cli: 无法识别的参数：" << arg << "\n";
-            return std::nullopt;
-        } else {
-            parsed.package = arg;
-        }
-    }
-    if (parsed.package.empty()) {
-        err << kMoveUsage;
-        return std::nullopt;
-    }
-    return parsed;
-}
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 // The run's options as the "设置" page would show them after loading the file; uploading is the
 // window's business.
@@ -108,7 +68,8 @@ engine::RunEnd follow(engine::ProcessingRun& run, ConsoleReport& report) {
 
 int run_move(const std::vector<std::string>& args, const std::filesystem::path& program_dir,
              std::ostream& out, std::ostream& err) {
-    const std::optional<MoveArguments> parsed = parse(args, err);
+    const std::optional<PackageArguments> parsed =
+        parse_package_arguments(args, {}, kMoveUsage, err);
     if (!parsed) {
         return kExitNotSaved;
     }
@@ -132,23 +93,17 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     const config::Settings settings = config::read_settings(*ini);
     config::LiveOptions options(moving_options(config::read_moving_config(*ini)));
 
-    std::vector<std::string> patterns;
-    if (parsed->rules) {
-        const auto wire = read_file(*parsed->rules);
-        if (!wire) {
-            err << "picmove-cli: 无法读取规则文件：" << *parsed->rules << "\n";
-            return kExitNotSaved;
-        }
-        patterns = service::rule_patterns(service::split_rule_list(*wire));
-    } else {
-        patterns = service::default_rule_patterns(settings.image_host);
+    const auto patterns = rule_patterns_for(*parsed, settings.image_host, err);
+    if (!patterns) {
+        return kExitNotSaved;
     }
-
+    if (!package_is_readable(parsed->package, err)) {
+        return kExitUnreadablePackage;
+    }
     std::error_code error;
     const std::filesystem::path package_path =
         std::filesystem::absolute(std::filesystem::path(parsed->package), error);
-    if (error || !std::filesystem::is_regular_file(package_path, error) ||
-        !std::ifstream(package_path)) {
+    if (error) {
         err << "picmove-cli: 无法读取数据包：" << parsed->package << "\n";
         return kExitUnreadablePackage;
     }
@@ -158,7 +113,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     const config::MovingOptions initial = options.current();
     package::MemoryAddressList list;
     package::ListingResult listing = package::list_package(
-        package_path, patterns, {initial.delete_protected_pictures, initial.tmall536}, log, list);
+        package_path, *patterns, {initial.delete_protected_pictures, initial.tmall536}, log, list);
     if (!listing.package_read) {
         err << "picmove-cli: 无法读取数据包：" << parsed->package << "\n";
         return kExitUnreadablePackage;

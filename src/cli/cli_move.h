@@ -8,9 +8,9 @@
 namespace picmove::cli {
 
 inline constexpr const char* kMoveUsage =
-    "用法：picmove-cli move 数据包 [--options 配置文件] [--rules 规则文件]\n";
+    "用法：picmove-cli move 数据包 [--options 配置文件] [--rules 规则文件 | --service 服务地址]\n";
 
-// picmove-cli move PACKAGE [--options PATH] [--rules FILE]
+// picmove-cli move PACKAGE [--options PATH] [--rules FILE | --service URL]
 // Lists the package as list does and moves its pictures into the picture folder with the options
 // of the options file (the program's own when none is given). Log lines and the progress go to
 // err, the completion figures to out. Ctrl+C stops the run and saves what is finished.

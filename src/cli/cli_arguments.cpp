@@ -1,0 +1,92 @@
+#include "cli/cli_arguments.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "net/network.h"
+#include "service/rule_fetch.h"
+#include "service/rule_list.h"
+
+namespace picmove::cli {
+namespace {
+
+std::optional<std::string> read_file(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::optional<PackageArguments> parse_package_arguments(
+    const std::vector<std::string>& args, const std::vector<std::string>& allowed_flags,
+    std::string_view usage, std::ostream& err) {
+    PackageArguments parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (std::find(allowed_flags.begin(), allowed_flags.end(), arg) != allowed_flags.end()) {
+            parsed.flags.push_back(arg);
+        } else if (arg == "--options" || arg == "--rules" || arg == "--service") {
+            if (i + 1 == args.size()) {
+                err << "picmove-cli: " << arg << " 后面缺少参数\n";
+                return std::nullopt;
+            }
+            (arg == "--options" ? parsed.options
+             : arg == "--rules" ? parsed.rules
+                                : parsed.service) = args[++i];
+        } else if (arg.starts_with("--") || !parsed.package.empty()) {
+            err << "picmove-cli: 无法识别的参数：" << arg << "\n";
+            return std::nullopt;
+        } else {
+            parsed.package = arg;
+        }
+    }
+    if (parsed.rules && parsed.service) {
+        err << "picmove-cli: --rules 与 --service 只能选一个\n";
+        return std::nullopt;
+    }
+    if (parsed.package.empty()) {
+        err << usage;
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<std::vector<std::string>> rule_patterns_for(const PackageArguments& arguments,
+                                                          std::string_view image_host,
+                                                          std::ostream& err) {
+    if (arguments.rules) {
+        const auto wire = read_file(*arguments.rules);
+        if (!wire) {
+            err << "picmove-cli: 无法读取规则文件：" << *arguments.rules << "\n";
+            return std::nullopt;
+        }
+        return service::rule_patterns(service::split_rule_list(*wire));
+    }
+    if (arguments.service) {
+        net::Network network({});
+        const service::FetchedRules fetched =
+            service::fetch_rule_list(network, *arguments.service, "picmove-cli");
+        if (fetched.entries.empty()) {
+            err << "picmove-cli: 无法从规则服务取得提取规则：" << *arguments.service << "（"
+                << fetched.error << "）\n";
+            return std::nullopt;
+        }
+        return service::rule_patterns(fetched.entries);
+    }
+    return service::default_rule_patterns(image_host);
+}
+
+bool package_is_readable(const std::filesystem::path& package, std::ostream& err) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(package, error) && std::ifstream(package)) {
+        return true;
+    }
+    err << "picmove-cli: 无法读取数据包：" << package.string() << "\n";
+    return false;
+}
+
+}  // namespace picmove::cli

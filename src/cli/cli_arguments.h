@@ -1,0 +1,38 @@
+#pragma once
+
+// What the commands share: the package and its options on the command line, the extraction rules
+// they name, and the check that the package can be read.
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace picmove::cli {
+
+struct PackageArguments {
+    std::string package;
+    std::optional<std::string> options;  // --options PATH
+    std::optional<std::string> rules;    // --rules FILE: a rule list in the service's wire form
+    std::optional<std::string> service;  // --service URL: base address of a running rule service
+    std::vector<std::string> flags;      // the switches given, of those the command allows
+};
+
+// Reads the arguments after the command's name. nullopt after a message on err (the usage when
+// no package is named).
+std::optional<PackageArguments> parse_package_arguments(
+    const std::vector<std::string>& args, const std::vector<std::string>& allowed_flags,
+    std::string_view usage, std::ostream& err);
+
+// The extraction rules of --rules or --service, else the built-in ones. nullopt after a message
+// on err.
+std::optional<std::vector<std::string>> rule_patterns_for(const PackageArguments& arguments,
+                                                          std::string_view image_host,
+                                                          std::ostream& err);
+
+// False after a message on err when the package is missing or cannot be opened.
+bool package_is_readable(const std::filesystem::path& package, std::ostream& err);
+
+}  // namespace picmove::cli
