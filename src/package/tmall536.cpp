@@ -1,14 +1,13 @@
 #include "package/tmall536.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "package/key_index.h"
 #include "text/base64.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
@@ -122,102 +121,6 @@ int decode_step_by_step(std::string& text) {
     }
 }
 
-// Which cell texts stand somewhere inside a text. Keys are folded cell texts of at least
-// kShortestCell bytes; they are grouped by a hash of their first kShortestCell bytes, and inside a
-// group sorted, so that the keys standing at one position are found by one binary search and a
-// walk down the chain of keys that are prefixes of each other.
-class KeyIndex {
-  public:
-    explicit KeyIndex(std::vector<std::string_view> keys)
-        : keys_(std::move(keys)), prefix_key_(keys_.size(), -1) {
-        power_ = 1;
-        for (std::size_t i = 1; i < kShortestCell; ++i) {
-            power_ *= kBase;
-        }
-        for (std::size_t k = 0; k < keys_.size(); ++k) {
-            const std::uint64_t h = hash(keys_[k]);
-            groups_[h].push_back(static_cast<int>(k));
-            seen_[filter_bit(h) / 64] |= std::uint64_t{1} << (filter_bit(h) % 64);
-        }
-        for (auto& [hash_value, group] : groups_) {
-            std::sort(group.begin(), group.end(),
-                      [this](int a, int b) { return keys_[a] < keys_[b]; });
-            std::vector<int> chain;
-            for (const int k : group) {
-                while (!chain.empty() && !keys_[k].starts_with(keys_[chain.back()])) {
-                    chain.pop_back();
-                }
-                prefix_key_[k] = chain.empty() ? -1 : chain.back();
-                chain.push_back(k);
-            }
-        }
-    }
-
-    // True as soon as some key standing in text (folded) makes counts(key) true.
-    bool any(std::string_view text, const std::function<bool(int)>& counts) const {
-        if (text.size() < kShortestCell || groups_.empty()) {
-            return false;
-        }
-        std::uint64_t h = hash(text);
-        for (std::size_t at = 0;; ++at) {
-            const bool maybe = (seen_[filter_bit(h) / 64] >> (filter_bit(h) % 64)) & 1;
-            if (const auto group = maybe ? groups_.find(h) : groups_.end();
-                group != groups_.end()) {
-                if (any_at(group->second, text.substr(at), counts)) {
-                    return true;
-                }
-            }
-            if (at + kShortestCell >= text.size()) {
-                return false;
-            }
-            h = (h - static_cast<unsigned char>(text[at]) * power_) * kBase +
-                static_cast<unsigned char>(text[at + kShortestCell]);
-        }
-    }
-
-  private:
-    static constexpr std::uint64_t kBase = 1099511628211ULL;
-
-    // Most positions hold no key; a bit per hash bucket rules them out before the map is asked.
-    static constexpr unsigned kFilterBits = 22;
-    static std::size_t filter_bit(std::uint64_t h) { return h >> (64 - kFilterBits); }
-
-    static std::uint64_t hash(std::string_view text) {
-        std::uint64_t h = 0;
-        for (std::size_t i = 0; i < kShortestCell; ++i) {
-            h = h * kBase + static_cast<unsigned char>(text[i]);
-        }
-        return h;
-    }
-
-    bool any_at(const std::vector<int>& group, std::string_view rest,
-                const std::function<bool(int)>& counts) const {
-        const auto after =
-            std::upper_bound(group.begin(), group.end(), rest,
-                             [this](std::string_view r, int k) { return r < keys_[k]; });
-        if (after == group.begin()) {
-            return false;
-        }
-        int k = *(after - 1);
-        const std::string_view nearest = keys_[k];
-        const std::size_t common =
-            std::mismatch(nearest.begin(), nearest.end(), rest.begin(), rest.end()).first -
-            nearest.begin();
-        for (; k >= 0; k = prefix_key_[k]) {
-            if (keys_[k].size() <= common && counts(k)) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    std::vector<std::string_view> keys_;
-    std::vector<int> prefix_key_;
-    std::unordered_map<std::uint64_t, std::vector<int>> groups_;
-    std::uint64_t power_ = 1;
-    std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>((1u << kFilterBits) / 64);
-};
-
 // Calls visit(begin, end) for every stretch of Base64 characters long enough to hold a cell.
 template <typename Visit>
 bool any_base64_stretch(std::string_view text, Visit visit) {
@@ -259,7 +162,7 @@ bool only_cells_hold_keys(std::string_view original, const std::vector<DecodedKe
     for (const auto& key : keys) {
         folded.emplace_back(key.folded);
     }
-    const KeyIndex index(std::move(folded));
+    const KeyIndex index(std::move(folded), kShortestCell);
     std::size_t next_place = 0;
     const bool stray_in_package = any_base64_stretch(original, [&](std::size_t b, std::size_t e) {
         while (next_place < places.size() && places[next_place].begin < b) {
