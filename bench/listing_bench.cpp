@@ -12,16 +12,14 @@
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
 #include "service/rule_list.h"
+#include "stopwatch.h"
 #include "support/package_generator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using picmove::bench::Clock;
+using picmove::bench::seconds_since;
 
 }  // namespace
 

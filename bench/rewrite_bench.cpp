@@ -20,17 +20,15 @@
 #include "package/package_file.h"
 #include "package/package_listing.h"
 #include "service/rule_list.h"
+#include "stopwatch.h"
 #include "support/package_generator.h"
 #include "text/md5.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using picmove::bench::Clock;
+using picmove::bench::seconds_since;
 
 }  // namespace
 

@@ -9,15 +9,13 @@
 #include <string>
 
 #include "package/tmall536.h"
+#include "stopwatch.h"
 #include "text/base64.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using picmove::bench::Clock;
+using picmove::bench::seconds_since;
 
 // A description of a few kilobytes of UTF-8 HTML, as sellers write them.
 std::string description(int item, std::mt19937& random) {

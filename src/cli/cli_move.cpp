@@ -17,7 +17,7 @@
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
 #include "package/package_listing.h"
-#include "text/encoding.h"
+#include "text/timestamp.h"
 
 namespace picmove::cli {
 namespace {
@@ -33,13 +33,7 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 config::MovingOptions moving_options(const config::StoredOptions& stored) {
     config::MovingOptions options;
     options.failure_policy = stored.failure_policy.value_or(0);
-    options.backup = stored.backup;
-    options.links = stored.links;
-    options.replacement_link = text::utf8_to_gbk(stored.replacement_link);
-    options.clear_main_image_links = stored.clear_main_image_links;
-    options.clear_alt_texts = stored.clear_alt_texts;
-    options.delete_protected_pictures = stored.delete_protected_pictures;
-    options.tmall536 = stored.tmall536;
+    config::apply_page_options(stored, options);
     return options;
 }
 

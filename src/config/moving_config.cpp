@@ -112,4 +112,14 @@ SaveResult save_moving_config(const std::filesystem::path& file, const ShownOpti
     return result;
 }
 
+void apply_page_options(const PageOptions& page, MovingOptions& options) {
+    options.backup = page.backup;
+    options.links = page.links;
+    options.replacement_link = text::utf8_to_gbk(page.replacement_link);
+    options.clear_main_image_links = page.clear_main_image_links;
+    options.clear_alt_texts = page.clear_alt_texts;
+    options.delete_protected_pictures = page.delete_protected_pictures;
+    options.tmall536 = page.tmall536;
+}
+
 }  // namespace picmove::config

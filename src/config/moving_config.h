@@ -32,6 +32,10 @@ struct PageOptions {
     bool tmall536 = false;
 };
 
+// Copies the page's options into what a run reads (the replacement link becomes GBK); the failure
+// policy and the upload switch are left as they are.
+void apply_page_options(const PageOptions& page, MovingOptions& options);
+
 // The page as the options file describes it.
 struct StoredOptions : PageOptions {
     // nullopt: the file holds a value the combo box does not know; the combo box and the policy

@@ -50,16 +50,10 @@ HttpReply com_request(Network& network, const ComRequestArgs& args) {
     spec.stall_limit = std::chrono::seconds(seconds);
     spec.stop = args.stop;
 
-    TransferResult result = run_transfer(network, spec);
-    reply.completed = result.completed;
-    reply.error = std::move(result.error);
-    if (!result.completed) {
-        return reply;
+    reply = reply_of(run_transfer(network, spec));
+    if (reply.completed) {
+        reply.cookies = strict_collection(reply.headers, "Set-Cookie");
     }
-    reply.status = result.status;
-    reply.body = std::move(result.body);
-    reply.cookies = strict_collection(result.headers, "Set-Cookie");
-    reply.headers = std::move(result.headers);
     return reply;
 }
 

@@ -80,13 +80,9 @@ HttpReply direct_request(Network& network, const DirectRequestArgs& args) {
         spec.stall_limit = kStallLimit;
         spec.stop = args.stop;
 
-        TransferResult result = run_transfer(network, spec);
-        reply.completed = result.completed;
-        reply.error = std::move(result.error);
-        if (result.completed) {
-            reply.status = result.status;
-            reply.body = std::move(result.body);
-            reply.headers = text::replace_all_folded(result.headers, "Set-Cookie", "Set-Cookie");
+        reply = reply_of(run_transfer(network, spec));
+        if (reply.completed) {
+            reply.headers = text::replace_all_folded(reply.headers, "Set-Cookie", "Set-Cookie");
             reply.cookies = full_collection(reply.headers);
         }
     }

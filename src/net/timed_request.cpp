@@ -86,16 +86,10 @@ HttpReply timed_request(Network& network, const TimedRequestArgs& args) {
     spec.total_limit = std::chrono::seconds(seconds);
     spec.stop = args.stop;
 
-    TransferResult result = run_transfer(network, spec);
-    reply.completed = result.completed;
-    reply.error = std::move(result.error);
-    if (!result.completed) {
-        return reply;
+    reply = reply_of(run_transfer(network, spec));
+    if (reply.completed) {
+        reply.cookies = strict_collection(reply.headers, "Set-Cookie:");
     }
-    reply.status = result.status;
-    reply.body = std::move(result.body);
-    reply.cookies = strict_collection(result.headers, "Set-Cookie:");
-    reply.headers = std::move(result.headers);
     return reply;
 }
 

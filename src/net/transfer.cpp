@@ -240,4 +240,16 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     return result;
 }
 
+HttpReply reply_of(TransferResult result) {
+    HttpReply reply;
+    reply.completed = result.completed;
+    reply.error = std::move(result.error);
+    if (result.completed) {
+        reply.status = result.status;
+        reply.body = std::move(result.body);
+        reply.headers = std::move(result.headers);
+    }
+    return reply;
+}
+
 }  // namespace picmove::net

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "net/http_reply.h"
+
 namespace picmove::net {
 
 class Network;
@@ -47,6 +49,10 @@ struct TransferResult {
 };
 
 TransferResult run_transfer(Network& network, const TransferSpec& spec);
+
+// The reply of a transfer, before its cookies are collected: status, body and headers only when
+// the transfer completed.
+HttpReply reply_of(TransferResult result);
 
 // Header text cut at "\r\n" into the lines libcurl sends; a line that ends in ":" goes out as
 // it stands instead of removing the header.

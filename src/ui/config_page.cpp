@@ -169,14 +169,7 @@ void ConfigPage::load() {
     show(stored);
     // The signals carry only changes; the live options must match the page either way.
     config::MovingOptions live = options_.current();
-    const config::PageOptions page = shown();
-    live.backup = page.backup;
-    live.links = page.links;
-    live.replacement_link = text::utf8_to_gbk(page.replacement_link);
-    live.clear_main_image_links = page.clear_main_image_links;
-    live.clear_alt_texts = page.clear_alt_texts;
-    live.delete_protected_pictures = page.delete_protected_pictures;
-    live.tmall536 = page.tmall536;
+    config::apply_page_options(shown(), live);
     live.upload = upload_->isChecked();
     options_.set(live);
 }

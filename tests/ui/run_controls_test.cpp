@@ -38,30 +38,6 @@ const Message kStopQuestion{"是否将已完成的工作保存！",
                             "点< 是 >---中止并保存已完成的工作！\r\n\r\n点< 否 >---直接中止！"
                             "\r\n\r\n点<取消>---不中止返回继续处理！"};
 
-// Records the messages and answers the questions in turn; before_answer runs first when set.
-class AnsweringMessages final : public UserMessages {
-  public:
-    void inform(std::string_view caption, std::string_view text) override {
-        shown.push_back({std::string(caption), std::string(text)});
-    }
-    Answer ask(std::string_view caption, std::string_view text) override {
-        shown.push_back({std::string(caption), std::string(text)});
-        if (before_answer) {
-            before_answer();
-        }
-        if (answers.empty()) {
-            return Answer::cancel;
-        }
-        const Answer answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-
-    std::vector<Message> shown;
-    std::deque<Answer> answers;
-    std::function<void()> before_answer;
-};
-
 // Lets the window's events run until the condition holds, for at most the limit.
 bool wait_for(const std::function<bool()>& condition, int limit_ms = 10000) {
     for (int waited = 0; !condition(); waited += 10) {
@@ -180,7 +156,7 @@ class RunWindowTest : public ::testing::Test {
     std::unique_ptr<test::RecordingServer> server = test::RecordingServer::start_http();
     net::Network network{net::NetworkSettings{}};
     config::LiveOptions options;
-    AnsweringMessages messages;
+    testing::RecordingMessages messages;
     testing::ChosenPackage chooser;
     Skin skin;
     MainWindow window{{options, messages, chooser, skin, "/nonexistent/options.ini"}};

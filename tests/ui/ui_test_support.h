@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,7 +29,8 @@ inline void PrintTo(const Message& message, std::ostream* out) {
     *out << "[" << message.caption << "] " << message.text;
 }
 
-// Records every message and answers questions from a list (Cancel when it runs out).
+// Records every message and answers questions from a list (Cancel when it runs out);
+// before_answer runs first when set.
 class RecordingMessages final : public UserMessages {
   public:
     void inform(std::string_view caption, std::string_view text) override {
@@ -36,6 +38,9 @@ class RecordingMessages final : public UserMessages {
     }
     Answer ask(std::string_view caption, std::string_view text) override {
         shown.push_back({std::string(caption), std::string(text)});
+        if (before_answer) {
+            before_answer();
+        }
         if (answers.empty()) {
             return Answer::cancel;
         }
@@ -46,6 +51,7 @@ class RecordingMessages final : public UserMessages {
 
     std::vector<Message> shown;
     std::deque<Answer> answers;
+    std::function<void()> before_answer;
 };
 
 // Hands the window the path a seller would pick, or a cancel.
