@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "text/encoding.h"
+
 namespace picmove::engine {
 namespace {
 
@@ -19,6 +21,12 @@ std::string reason_of(int error) {
 
 std::filesystem::path picture_folder(const SavePlace& place) {
     return utf8_path(place.directory + place.base_name + "描述图片");
+}
+
+bool picture_folder_fits_package(const SavePlace& place) {
+    const std::u8string native = picture_folder(place).u8string();
+    const std::string utf8(native.begin(), native.end());
+    return text::gbk_to_utf8(text::utf8_to_gbk(utf8)) == utf8;
 }
 
 void create_picture_folder(const SavePlace& place) {

@@ -15,6 +15,13 @@ namespace picmove::engine {
 
 std::filesystem::path picture_folder(const SavePlace& place);
 
+// The stored pictures' paths go into the package text as GBK: a picture folder whose path GBK
+// cannot hold exactly would leave every rewritten address pointing at nothing.
+bool picture_folder_fits_package(const SavePlace& place);
+inline constexpr std::string_view kPictureFolderNotGbk =
+    "图片文件夹的路径含有数据包无法保存的字符，请把数据包移到路径只含中文和英文字符的文件夹后再处理"
+    "！";
+
 // Creates the picture folder (one level) when it is missing; a failure shows later, when a
 // picture cannot be written.
 void create_picture_folder(const SavePlace& place);

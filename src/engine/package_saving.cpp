@@ -131,6 +131,7 @@ SaveResult save_package(const std::string& gbk_text, const SavePlace& place, boo
         return result;
     }
     result.saved = true;
+    result.stamp = package::stamp_package(place.package_path);
     log("  文件保存成功！\r\n");
     return result;
 }

@@ -15,6 +15,7 @@
 
 #include "engine/cleanup_passes.h"
 #include "engine/package_text.h"
+#include "package/package_file.h"
 #include "text/timestamp.h"
 
 namespace picmove::engine {
@@ -36,6 +37,8 @@ struct SaveResult {
     bool saved = false;
     std::string reason;                           // UTF-8, when not saved
     std::optional<std::filesystem::path> backup;  // when a backup was made
+    // The package file just after our save, so that a later run may save over it again.
+    std::optional<package::PackageStamp> stamp;
 };
 
 // Where saving has got to; a test hook may end the process at any of these.

@@ -4,6 +4,14 @@
 
 namespace picmove::engine {
 
+std::optional<std::string> run_start_problem(const SavePlace& place,
+                                             const config::MovingOptions& options) {
+    if (!options.upload && !picture_folder_fits_package(place)) {
+        return std::string(kPictureFolderNotGbk);
+    }
+    return std::nullopt;
+}
+
 SaveSwitches save_switches(const config::MovingOptions& options) {
     SaveSwitches switches;
     switches.backup = options.backup;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,11 @@ struct RunSetup {
     RunObserver& observer;
     RunHooks hooks;
 };
+
+// Why a run with these options may not start on this package (UTF-8, for the seller), or
+// nothing: a run that stores locally needs a picture folder whose path the package can hold.
+std::optional<std::string> run_start_problem(const SavePlace& place,
+                                             const config::MovingOptions& options);
 
 // The clean-up, 5.36 and backup switches as the options say them now.
 SaveSwitches save_switches(const config::MovingOptions& options);

@@ -48,6 +48,44 @@ std::string package_text_from_bytes(std::string bytes) {
     return bytes;
 }
 
+bool holds_text_after_zero(std::string_view bytes) {
+    const bool utf16 = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    std::size_t zero = std::string_view::npos;
+    if (utf16) {
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+            if (bytes[i] == '\0' && bytes[i + 1] == '\0') {
+                zero = i;
+                break;
+            }
+        }
+    } else {
+        zero = bytes.find('\0');
+    }
+    return zero != std::string_view::npos &&
+           bytes.find_first_not_of('\0', zero) != std::string_view::npos;
+}
+
+std::optional<PackageStamp> stamp_package(const std::filesystem::path& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return std::nullopt;
+    }
+    PackageStamp stamp{path, std::filesystem::file_size(path, error), {}};
+    if (error) {
+        return std::nullopt;
+    }
+    stamp.modified = std::filesystem::last_write_time(path, error);
+    if (error) {
+        return std::nullopt;
+    }
+    return stamp;
+}
+
+bool is_unchanged(const PackageStamp& stamp, const std::filesystem::path& path) {
+    const std::optional<PackageStamp> now = stamp_package(path);
+    return now && *now == stamp && stamp.path == path;
+}
+
 PackageChoice choose_package(std::string_view chosen_path, char separator) {
     PackageChoice choice;
     choice.path = chosen_path;

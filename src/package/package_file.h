@@ -2,6 +2,7 @@
 
 // Reading a data package into the package text, and the paths that choosing a package sets.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,8 +15,29 @@ std::optional<std::string> read_package_bytes(const std::filesystem::path& path)
 
 // The package text (GBK) of the file's bytes: a file that starts with FF FE is UTF-16LE and is
 // converted without its byte-order mark; any other file is GBK already. Either way the text ends
-// at its first zero byte.
+// at its first zero byte (zero character for UTF-16).
 std::string package_text_from_bytes(std::string bytes);
+
+// Whether anything but zeros follows the first zero byte (zero character for UTF-16): the package
+// text then lacks part of the file, and saving it over the file would throw that part away.
+bool holds_text_after_zero(std::string_view bytes);
+
+// What the package file was when its text was read or last saved by us: a run may write its text
+// back only over the same file, unchanged since.
+struct PackageStamp {
+    std::filesystem::path path;  // as the seller named it
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+
+    bool operator==(const PackageStamp&) const = default;
+};
+
+// The stamp of the file now at path (through symbolic links), or nothing when it is not a
+// regular file.
+std::optional<PackageStamp> stamp_package(const std::filesystem::path& path);
+
+// True when the file at path is still the one the stamp was taken of, unchanged.
+bool is_unchanged(const PackageStamp& stamp, const std::filesystem::path& path);
 
 // What choosing a file sets. The path is the text the path box shows, the directory is the path up
 // to and including its last separator, the base name the file name without its last extension.

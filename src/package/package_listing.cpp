@@ -144,9 +144,18 @@ ListingResult list_package(const std::filesystem::path& path,
     ListingResult result;
     list.clear();
     log("  开始提取待处理图片地址……\r\n");
+    // Taken before reading: a change made while reading shows as a different file at the start.
+    result.stamp = stamp_package(path);
     std::optional<std::string> bytes = read_package_bytes(path);
     result.package_read = bytes.has_value();
+    if (!bytes) {
+        result.stamp.reset();
+    }
     if (bytes) {
+        result.text_after_zero = holds_text_after_zero(*bytes);
+        if (result.text_after_zero) {
+            log(kTextAfterZeroLine);
+        }
         result.package_text =
             prepare_package_text(package_text_from_bytes(std::move(*bytes)), switches, log);
     }

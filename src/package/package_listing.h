@@ -4,10 +4,13 @@
 // No window code here; the window runs it off its own thread, the command line directly.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "package/address_list.h"
+#include "package/package_file.h"
 #include "text/timestamp.h"
 
 namespace picmove::package {
@@ -21,7 +24,17 @@ struct ListingResult {
     bool package_read = false;  // false: missing or unreadable, listed as an empty package
     std::string package_text;   // GBK, as later rewritten and saved
     int row_count = 0;
+    // The file holds more after its first zero byte than the package text: it must never be
+    // saved over, or that part is gone.
+    bool text_after_zero = false;
+    // The file as it was just before it was read; a run may save only over that file, unchanged.
+    std::optional<PackageStamp> stamp;
 };
+
+// The log line of a package that holds more after a zero byte (UTF-8).
+inline constexpr std::string_view kTextAfterZeroLine =
+    "  "
+    "注意：数据包在零字节之后还有内容，无法完整读取；为免丢失数据，不会处理和保存这个数据包！\r\n";
 
 // The text steps before matching: the special-code repair of "\" http", the 5.36 decoding when
 // switched on, and the removal of "_.webp".

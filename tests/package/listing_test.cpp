@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -103,7 +104,7 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          rules(),
          {},
          Rows{"\"http://a.cn/1.jpg"},
-         Log{kStart, counted(1)},
+         Log{kStart, std::string(kTextAfterZeroLine), counted(1)},
          "<img src=\"\"http://a.cn/1.jpg\"\">"},
         {"a space before http is repaired, letter case ignored once found",
          "<img src=\"\" http://a.cn/1.jpg\"\"><IMG SRC=\"\" HTTP://a.cn/2.jpg\"\">",
@@ -212,6 +213,57 @@ TEST_F(ListingTest, MissingPackageListsNothing) {
     EXPECT_FALSE(listed.result.package_read);
     EXPECT_TRUE(listed.rows.empty());
     EXPECT_EQ(listed.log, (std::vector<std::string>{kStart, counted(0)}));
+}
+
+// Whatever follows a zero byte is not in the package text, so saving that text over the file
+// would lose it: listing says so, and only zeros after the text lose nothing.
+TEST_F(ListingTest, TextAfterAZeroIsReportedNeverSilentlyDropped) {
+    const auto utf16 = [](std::string_view ascii) {
+        std::string bytes("\xFF\xFE", 2);
+        for (const char c : ascii) {
+            bytes += c;
+            bytes += '\0';
+        }
+        return bytes;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool text_after_zero;
+    };
+    const Case cases[] = {
+        {"no zero", "a,b\r\nc,d\r\n", false},
+        {"text after a zero byte", std::string("a,b\r\n\0c,d\r\n", 11), true},
+        {"only zeros after the text", std::string("a,b\r\n\0\0\0", 8), false},
+        {"a spreadsheet's bytes", std::string("\xD0\xCF\x11\xE0\0\0\0\0\x3E\0\x03", 11), true},
+        {"UTF-16 text after a zero character", utf16("a,b") + std::string("\0\0", 2) + utf16("c"),
+         true},
+        {"UTF-16 ending in a zero character", utf16("a,b") + std::string("\0\0", 2), false},
+        {"UTF-16 zero bytes that are not a zero character", utf16("a") + std::string("\0x", 2),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Listed listed = list(c.bytes, rules());
+        EXPECT_EQ(listed.result.text_after_zero, c.text_after_zero);
+        const bool warned = std::find(listed.log.begin(), listed.log.end(),
+                                      std::string(kTextAfterZeroLine)) != listed.log.end();
+        EXPECT_EQ(warned, c.text_after_zero);
+    }
+}
+
+// The stamp tells a later run whether the file is still the one that was listed.
+TEST_F(ListingTest, StampOfTheListedFile) {
+    const Listed listed = list("<img src='http://a.cn/1.jpg'>", rules());
+    const fs::path path = dir_ / "items.csv";
+    ASSERT_TRUE(listed.result.stamp);
+    EXPECT_EQ(listed.result.stamp->path, path);
+    EXPECT_TRUE(is_unchanged(*listed.result.stamp, path));
+    EXPECT_FALSE(is_unchanged(*listed.result.stamp, dir_ / "other.csv"));
+
+    std::ofstream(path, std::ios::binary | std::ios::app) << "more";
+    EXPECT_FALSE(is_unchanged(*listed.result.stamp, path));
+    EXPECT_FALSE(list_path(dir_ / "missing.csv", rules()).result.stamp);
 }
 
 TEST_F(ListingTest, Utf16PackageIsReadAsGbk) {
