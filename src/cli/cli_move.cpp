@@ -42,17 +42,25 @@ std::string utf8_of(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-// Waits for the end of the run, showing its progress; the first Ctrl+C stops it with a save.
+// Waits for the end of the run, showing its progress. The first stop signal stops the run with a
+// save; the ones after it, and any during the save at the run's end, wait for the save.
 engine::RunEnd follow(engine::ProcessingRun& run, ConsoleReport& report) {
-    bool stop_asked = false;
+    int signals_handled = 0;
+    bool told_to_wait = false;
     for (;;) {
         if (const auto end = report.wait_end(kProgressEvery)) {
             report.clear_progress();
             return *end;
         }
-        if (interrupted() && !stop_asked) {
-            stop_asked = true;
-            run.stop(engine::ProcessingRun::StopChoice::save);
+        const int signals = stop_signals_seen();
+        if (signals > signals_handled) {
+            const bool first = signals_handled == 0;
+            signals_handled = signals;
+            const bool stopping = first && run.stop(engine::ProcessingRun::StopChoice::save);
+            if (!stopping && !told_to_wait) {
+                told_to_wait = true;
+                report.log("  正在保存数据包，保存完毕后自动退出，请稍候……\r\n");
+            }
         }
         report.show_progress(engine::progress_text(run.counts(), run.elapsed()));
     }
@@ -112,23 +120,27 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         err << "picmove-cli: 无法读取数据包：" << parsed->package << "\n";
         return kExitUnreadablePackage;
     }
+    if (listing.text_after_zero) {
+        err << "picmove-cli: 数据包在零字节之后还有内容，无法完整读取，不会处理和保存："
+            << parsed->package << "\n";
+        return kExitUnreadablePackage;
+    }
 
     const package::PackageChoice choice = package::choose_package(utf8_of(package_path));
+    const engine::SavePlace place{package_path, choice.directory, choice.base_name};
+    if (const auto problem = engine::run_start_problem(place, options.current())) {
+        err << "picmove-cli: " << *problem << "\n";
+        return kExitNotSaved;
+    }
     engine::PackageText package(std::move(listing.package_text));
     net::NetworkSettings network_settings;
     network_settings.ca_bundle = settings.ca_bundle;
     net::Network network(network_settings);
 
-    catch_interrupt();
+    catch_stop_signals();
     engine::RunEnd end;
     {
-        engine::ProcessingRun run({list.rows(),
-                                   {package_path, choice.directory, choice.base_name},
-                                   package,
-                                   options,
-                                   network,
-                                   report,
-                                   {}});
+        engine::ProcessingRun run({list.rows(), place, package, options, network, report, {}});
         run.start();
         end = follow(run, report);
     }

@@ -7,18 +7,18 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
 namespace picmove::cli {
 namespace {
 
-std::atomic<bool> interrupt_seen{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
+std::atomic<int> stop_signals{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_interrupt(int) {
-    interrupt_seen.store(true);
-    std::signal(SIGINT, SIG_DFL);
+extern "C" void on_stop_signal(int) {
+    stop_signals.fetch_add(1);
 }
 
 }  // namespace
@@ -40,12 +40,28 @@ bool standard_error_is_terminal() {
 #endif
 }
 
-void catch_interrupt() {
-    std::signal(SIGINT, &on_interrupt);
+void catch_stop_signals() {
+#ifdef _WIN32
+    std::signal(SIGINT, &on_stop_signal);
+    std::signal(SIGTERM, &on_stop_signal);
+#else
+    struct sigaction action {};
+    action.sa_handler = &on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    // Restarted calls: a signal must not make a write of the package fail half-way.
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+#endif
 }
 
-bool interrupted() {
-    return interrupt_seen.load();
+int stop_signals_seen() {
+    return stop_signals.load();
 }
 
 }  // namespace picmove::cli

@@ -2,7 +2,7 @@
 
 // What the command line needs from the system it runs on: where the program lies (its options
 // folder is beside it), whether standard error is a terminal (for a progress line drawn in
-// place), and Ctrl+C caught instead of ending the process.
+// place), and the signals that would end the process caught, so that a run can save first.
 
 #include <filesystem>
 
@@ -13,9 +13,11 @@ std::filesystem::path program_directory(const char* argv0);
 
 bool standard_error_is_terminal();
 
-// From now on the first Ctrl+C only sets the flag that interrupted() reads; a second one ends
-// the process as usual.
-void catch_interrupt();
-bool interrupted();
+// From now on Ctrl+C, SIGTERM and SIGHUP (the terminal closed) no longer end the process: each
+// only counts, and the run stops and saves. A lost terminal or reader of standard error no longer
+// ends the process either, so a save under way is never cut off.
+void catch_stop_signals();
+// How many of those signals have come since.
+int stop_signals_seen();
 
 }  // namespace picmove::cli

@@ -253,7 +253,12 @@ TEST_F(CliMoveTest, AGeneratedPackageMovesWholeAndListsOnlyItsLocalRowsAgain) {
     EXPECT_EQ(backups, 1);
 }
 
-TEST_F(CliMoveTest, CtrlCStopsAndSavesWhatIsFinished) {
+// The signals that would end the program, sent one after the other: Ctrl+C, the terminal going
+// away, a polite kill, and signals repeated while the stop saves.
+class CliMoveSignalTest : public CliMoveTest,
+                          public ::testing::WithParamInterface<std::vector<int>> {};
+
+TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
     server_->script("/a.jpg", {answer(kJpeg)});
     test::ScriptedAnswer hang = answer(kJpeg);
     hang.delay = 60s;
@@ -295,7 +300,10 @@ TEST_F(CliMoveTest, CtrlCStopsAndSavesWhatIsFinished) {
     // The file is written just before the row is counted.
     std::this_thread::sleep_for(200ms);
     const auto asked = std::chrono::steady_clock::now();
-    kill(child, SIGINT);
+    for (const int signal : GetParam()) {
+        kill(child, signal);
+        std::this_thread::sleep_for(20ms);
+    }
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0 &&
            std::chrono::steady_clock::now() < asked + 20s) {
@@ -310,6 +318,60 @@ TEST_F(CliMoveTest, CtrlCStopsAndSavesWhatIsFinished) {
     const std::string saved = read(dir_ / "shop.csv");
     EXPECT_EQ(saved.find(server_->url("/a.jpg")), std::string::npos);
     EXPECT_NE(saved.find(server_->url("/hang7.jpg")), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CliMoveSignalTest,
+                         ::testing::Values(std::vector<int>{SIGINT}, std::vector<int>{SIGTERM},
+                                           std::vector<int>{SIGHUP},
+                                           std::vector<int>{SIGINT, SIGINT, SIGTERM, SIGHUP}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const int signal : info.param) {
+                                 name += signal == SIGINT    ? "Int"
+                                         : signal == SIGTERM ? "Term"
+                                                             : "Hup";
+                             }
+                             return name;
+                         });
+
+// What the package cannot take back is never touched: a file holding more after a zero byte
+// would be cut short by the save, and a picture folder whose path GBK cannot hold would leave
+// every rewritten address pointing at nothing.
+TEST_F(CliMoveTest, RefusesPackagesItCouldNotSaveWhole) {
+    server_->set_default(answer(kJpeg));
+    const std::string rows = "<img src=\"\"" + server_->url("/a.jpg") + "\"\">";
+    struct Case {
+        const char* name;
+        fs::path folder;
+        std::string bytes;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"text after a zero byte", dir_,
+         "title,description\r\n\"x\",\"" + rows + "\"\r\n"s + '\0' + "\"y\",\"" + rows + "\"\r\n",
+         2, "零字节"},
+        {"a picture folder GBK cannot hold", dir_ / fs::path(u8"店\U0001F600"),
+         "title,description\r\n\"x\",\"" + rows + "\"\r\n", 1, "图片文件夹的路径"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.folder);
+        const fs::path package = c.folder / "shop.csv";
+        write(package, c.bytes);
+        const CliRun moved =
+            run("move " + quoted(package) + " --options " + quoted(options_with_policy(1)));
+        EXPECT_EQ(moved.exit_code, c.exit_code);
+        EXPECT_NE(moved.err.find(c.message), std::string::npos) << moved.err;
+        EXPECT_TRUE(read(package) == c.bytes);
+        EXPECT_TRUE(server_->requests().empty());
+        EXPECT_FALSE(fs::exists(c.folder / fs::path(u8"shop描述图片")));
+    }
+    // Listing such a package still lists what it can read, and says what it cannot.
+    const CliRun listed = run("list " + quoted(dir_ / "shop.csv"));
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_EQ(listed.out, "\"" + server_->url("/a.jpg") + "\n");
+    EXPECT_NE(listed.err.find("零字节之后还有内容"), std::string::npos);
 }
 
 TEST_F(CliMoveTest, ExitCodes) {
