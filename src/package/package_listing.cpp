@@ -43,7 +43,8 @@ RuleOutcome run_rule(std::string_view text, const std::string& pattern, bool tma
                 continue;
             }
             if (tmall536) {
-                std::erase(candidate, '\\');
+                // "\" is also the second byte of characters such as 運 (B9 5C), which stay whole.
+                candidate = text::replace_all(candidate, "\\", "");
             }
             if (text::contains(candidate, "|")) {
                 candidate.insert(0, 1, '#');

@@ -7,6 +7,7 @@
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
 #include "service/rule_list.h"
+#include "text/encoding.h"
 
 namespace picmove::package {
 namespace {
@@ -177,6 +178,13 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          rules(),
          {.tmall536 = true},
          Rows{"\"http://a.cn/1.jpg"},
+         Log{kStart, kDecode, kDecodeDone, counted(1)},
+         ""},
+        {"5.36 packages: a character whose second byte is \\ keeps it",
+         text::utf8_to_gbk("<img src=\"http:\\/\\/a.cn\\/運動\\/运\\/1.jpg\">"),
+         rules(),
+         {.tmall536 = true},
+         Rows{text::utf8_to_gbk("\"http://a.cn/運動/运/1.jpg")},
          Log{kStart, kDecode, kDecodeDone, counted(1)},
          ""},
         {"picture-column entries get the local-picture marker",
