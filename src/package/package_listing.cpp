@@ -58,18 +58,24 @@ RuleOutcome run_rule(std::string_view text, const std::string& pattern, bool tma
     return outcome;
 }
 
-}  // namespace
-
-std::string prepare_package_text(std::string text, const ListingSwitches& switches,
-                                 const text::LogSink& log) {
-    // Some exports put a space between the opening quote and the address.
+// Some exports put a space between the opening quote and the address.
+void repair_special_code(std::string& text, const text::LogSink& log) {
     if (text::contains(text, "\" http")) {
         log("  发现特殊代码，正在预处理……\r\n");
         text = text::replace_all_folded(text, "\" http", "\"http");
         log("  预处理完毕……\r\n");
     }
+}
+
+}  // namespace
+
+std::string prepare_package_text(std::string text, const ListingSwitches& switches,
+                                 const text::LogSink& log) {
+    repair_special_code(text, log);
     if (switches.tmall536) {
         decode_tmall536_cells(text, log);
+        // The descriptions of 5.36 cells were Base64 until now, out of the first repair's reach.
+        repair_special_code(text, log);
     }
     if (text::find_text_folded(text, "_.webp") != std::string::npos) {
         text = text::replace_all_folded(text, "_.webp", "");

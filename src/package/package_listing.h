@@ -37,7 +37,8 @@ inline constexpr std::string_view kTextAfterZeroLine =
     "注意：数据包在零字节之后还有内容，无法完整读取；为免丢失数据，不会处理和保存这个数据包！\r\n";
 
 // The text steps before matching: the special-code repair of "\" http", the 5.36 decoding when
-// switched on, and the removal of "_.webp".
+// switched on with the repair once more over the decoded descriptions, and the removal of
+// "_.webp".
 std::string prepare_package_text(std::string text, const ListingSwitches& switches,
                                  const text::LogSink& log);
 

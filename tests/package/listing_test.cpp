@@ -7,6 +7,7 @@
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
 #include "service/rule_list.h"
+#include "text/base64.h"
 #include "text/encoding.h"
 
 namespace picmove::package {
@@ -99,6 +100,12 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
     };
     const std::string zero(
         "<img src=\"\"http://a.cn/1.jpg\"\">\0<img src=\"\"http://a.cn/2.jpg\"\">", 60);
+    // A 5.36 description cell whose picture has a space before http.
+    const std::string filler = "<p>" + std::string(240, 'x') + "</p>";
+    const std::string cell =
+        "\t" + text::base64_encode(filler + "<img src=\" http://a.cn/1.jpg\">") + "\t";
+    const std::string decoded_cell =
+        "\t#1#a#b#3#" + filler + "<img src=\"http://a.cn/1.jpg\">#1#a#b#3#\t";
     const std::vector<Case> cases = {
         {"only the text before a zero byte is searched",
          zero,
@@ -187,6 +194,21 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          Rows{text::utf8_to_gbk("\"http://a.cn/運動/运/1.jpg")},
          Log{kStart, kDecode, kDecodeDone, counted(1)},
          ""},
+        {"5.36 packages: the repair runs on the decoded descriptions too",
+         "<img src=\"\" http://b.cn/2.jpg\"\">" + cell,
+         rules(),
+         {.tmall536 = true},
+         Rows{"\"http://b.cn/2.jpg", "\"http://a.cn/1.jpg"},
+         Log{kStart, kSpecial, kSpecialDone, kDecode, kDecodeDone, kSpecial, kSpecialDone,
+             counted(2)},
+         "<img src=\"\"http://b.cn/2.jpg\"\">" + decoded_cell},
+        {"5.36 packages: only the decoded descriptions need the repair",
+         "x" + cell,
+         rules(),
+         {.tmall536 = true},
+         Rows{"\"http://a.cn/1.jpg"},
+         Log{kStart, kDecode, kDecodeDone, kSpecial, kSpecialDone, counted(1)},
+         "x" + decoded_cell},
         {"picture-column entries get the local-picture marker",
          "\"Nm1:1:0:|http://a.cn/p.jpg;nm2:1:1:|;\",\"x\"",
          rules(),
