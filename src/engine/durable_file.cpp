@@ -1,18 +1,157 @@
 #include "engine/durable_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-namespace picmove::engine {
+#include <cerrno>
+#include <string>
+#include <utility>
 
-bool flush_file_to_disk(const std::filesystem::path& path) {
-    const int descriptor = ::open(path.c_str(), O_RDONLY);
-    if (descriptor < 0) {
-        return false;
+namespace picmove::engine {
+namespace {
+
+std::error_code last_error() {
+    return {errno, std::generic_category()};
+}
+
+const char* folder_text(const std::filesystem::path& folder) {
+    return folder.empty() ? "." : folder.c_str();
+}
+
+bool refuses_unnamed_files(int error) {
+    // Kernels without unnamed files see a directory opened for writing; file systems without
+    // them say so.
+    return error == EISDIR || error == EOPNOTSUPP || error == EINVAL;
+}
+
+// Names an unnamed file. Linking through /proc needs no privilege; the empty path form is the way
+// when /proc is not mounted.
+std::error_code link_descriptor(int descriptor, const std::filesystem::path& name) {
+    const std::string own = "/proc/self/fd/" + std::to_string(descriptor);
+    if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return {};
     }
-    const bool flushed = ::fsync(descriptor) == 0;
+    if (errno != ENOENT) {
+        return last_error();
+    }
+    if (::linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return {};
+    }
+    return last_error();
+}
+
+}  // namespace
+
+std::optional<NewFile> NewFile::create(const std::filesystem::path& folder,
+                                       const std::filesystem::path& temporary_name,
+                                       TemporaryFiles kind, std::error_code& error) {
+    error.clear();
+#ifdef O_TMPFILE
+    if (kind == TemporaryFiles::unnamed_where_possible) {
+        const int descriptor = ::open(folder_text(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (descriptor >= 0) {
+            return NewFile(descriptor, temporary_name, false);
+        }
+        if (!refuses_unnamed_files(errno)) {
+            error = last_error();
+            return std::nullopt;
+        }
+    }
+#else
+    (void)folder;
+    (void)kind;
+#endif
+    const int descriptor =
+        ::open(temporary_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        error = last_error();
+        return std::nullopt;
+    }
+    return NewFile(descriptor, temporary_name, true);
+}
+
+NewFile::NewFile(int descriptor, std::filesystem::path temporary_name, bool named)
+    : descriptor_(descriptor), temporary_name_(std::move(temporary_name)), named_(named) {}
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : descriptor_(std::exchange(other.descriptor_, -1)),
+      temporary_name_(std::move(other.temporary_name_)),
+      named_(std::exchange(other.named_, false)) {}
+
+NewFile::~NewFile() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+    }
+    if (named_) {
+        ::unlink(temporary_name_.c_str());
+    }
+}
+
+std::error_code NewFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return last_error();
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+std::error_code NewFile::set_permissions(std::filesystem::perms permissions) {
+    const auto mode = static_cast<mode_t>(permissions & std::filesystem::perms::mask);
+    return ::fchmod(descriptor_, mode) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code NewFile::flush_to_disk() {
+    return ::fsync(descriptor_) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code NewFile::name_as_new(const std::filesystem::path& name) {
+    if (!named_) {
+        return link_descriptor(descriptor_, name);
+    }
+    if (::link(temporary_name_.c_str(), name.c_str()) != 0) {
+        return last_error();
+    }
+    ::unlink(temporary_name_.c_str());
+    named_ = false;
+    return {};
+}
+
+std::error_code NewFile::name_temporarily() {
+    if (named_) {
+        return {};
+    }
+    if (const std::error_code error = link_descriptor(descriptor_, temporary_name_)) {
+        return error;
+    }
+    named_ = true;
+    return {};
+}
+
+std::error_code NewFile::replace(const std::filesystem::path& target) {
+    if (!named_) {
+        return std::make_error_code(std::errc::invalid_argument);
+    }
+    if (::rename(temporary_name_.c_str(), target.c_str()) != 0) {
+        return last_error();
+    }
+    named_ = false;
+    return {};
+}
+
+void flush_folder_to_disk(const std::filesystem::path& folder) {
+    const int descriptor = ::open(folder_text(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return;
+    }
+    ::fsync(descriptor);
     ::close(descriptor);
-    return flushed;
 }
 
 }  // namespace picmove::engine

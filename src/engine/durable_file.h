@@ -1,11 +1,60 @@
 #pragma once
 
+// Files that appear whole or not at all. A new file is written without a name where the system
+// allows it, so that a process killed while writing leaves nothing behind; it gets a name only
+// once its bytes are all there, and a name that is taken is never replaced by accident.
+
 #include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
 
 namespace picmove::engine {
 
-// Asks the system to put a written file's bytes on the disk before the file is renamed over the
-// package, so that a power cut cannot leave an empty package behind.
-bool flush_file_to_disk(const std::filesystem::path& path);
+enum class TemporaryFiles {
+    unnamed_where_possible,
+    named,  // what a folder that refuses unnamed files gets; tests ask for it to try that path
+};
+
+class NewFile {
+  public:
+    // A file in folder, unnamed where the system allows it, else created under temporary_name,
+    // which must not exist yet.
+    static std::optional<NewFile> create(const std::filesystem::path& folder,
+                                         const std::filesystem::path& temporary_name,
+                                         TemporaryFiles kind, std::error_code& error);
+
+    NewFile(NewFile&& other) noexcept;
+    NewFile& operator=(NewFile&&) = delete;
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    // Closes the file; a temporary name it still has goes with it.
+    ~NewFile();
+
+    std::error_code write(std::string_view bytes);
+    std::error_code set_permissions(std::filesystem::perms permissions);
+    // Puts the written bytes on the disk, so that a power cut after the file is named cannot
+    // leave it empty.
+    std::error_code flush_to_disk();
+
+    // Gives the file this name only if no file has it yet (file_exists otherwise); its temporary
+    // name, if any, goes.
+    std::error_code name_as_new(const std::filesystem::path& name);
+
+    // Gives an unnamed file its temporary name, the step before replacing another file with it.
+    std::error_code name_temporarily();
+    // Renames the file from its temporary name over target, which may exist.
+    std::error_code replace(const std::filesystem::path& target);
+
+  private:
+    NewFile(int descriptor, std::filesystem::path temporary_name, bool named);
+
+    int descriptor_ = -1;
+    std::filesystem::path temporary_name_;
+    bool named_ = false;  // whether temporary_name_ is on the disk and ours to remove
+};
+
+// Puts a folder's entries (a rename just made in it) on the disk.
+void flush_folder_to_disk(const std::filesystem::path& folder);
 
 }  // namespace picmove::engine

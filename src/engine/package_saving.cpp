@@ -1,8 +1,8 @@
 #include "engine/package_saving.h"
 
-#include <fstream>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "engine/durable_file.h"
 
@@ -10,6 +10,7 @@ namespace picmove::engine {
 namespace {
 
 constexpr std::size_t kWritePart = std::size_t{1} << 20;
+constexpr char kTemporaryMark[] = ".saving-";
 
 std::filesystem::path utf8_path(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -54,56 +55,81 @@ std::optional<std::filesystem::path> make_backup(const SavePlace& place,
     return std::nullopt;
 }
 
+// Our temporary files beside the package: its file name, ".saving-" and a random tag.
 std::filesystem::path temporary_beside(const std::filesystem::path& package) {
     std::random_device random;
     const auto tag = std::to_string(random()) + std::to_string(random());
     auto name = package.filename();
-    name += ".saving-" + tag;
+    name += kTemporaryMark;
+    name += tag;
     return package.parent_path() / name;
 }
 
-// Writes the text to a temporary file beside the package and renames it over the package.
-// Returns the reason (UTF-8) when that fails; the package is then as it was.
+// What a save killed after naming its temporary file left behind.
+void remove_stale_temporaries(const std::filesystem::path& package) {
+    if (!package.has_filename()) {
+        return;
+    }
+    std::filesystem::path name = package.filename();
+    name += kTemporaryMark;
+    const std::u8string prefix = name.u8string();
+    const std::filesystem::path folder =
+        package.has_parent_path() ? package.parent_path() : std::filesystem::path(".");
+    std::error_code error;
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (entry->path().filename().u8string().starts_with(prefix) &&
+            entry->is_regular_file(error)) {
+            stale.push_back(entry->path());
+        }
+    }
+    for (const auto& path : stale) {
+        std::filesystem::remove(path, error);
+    }
+}
+
+std::string with_reason(const std::string& what, const std::error_code& error) {
+    return what + "（" + error.message() + "）";
+}
+
+// Writes the text to a new file in the package folder and renames it over the package. Returns the
+// reason (UTF-8) when that fails; the package is then as it was.
 std::optional<std::string> replace_package(const std::string& text,
                                            const std::filesystem::path& package,
-                                           const SaveFaultHook& hook) {
+                                           const SaveFaultHook& hook, TemporaryFiles temporaries) {
     if (package.empty() || !package.has_filename()) {
         return "没有数据包路径";
     }
-    const std::filesystem::path temporary = temporary_beside(package);
-    const auto fail = [&](const std::string& reason) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return reason;
-    };
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file) {
-            return fail("无法创建 " + utf8_of(temporary));
-        }
-        for (std::size_t at = 0; at < text.size(); at += kWritePart) {
-            const std::size_t part = std::min(kWritePart, text.size() - at);
-            file.write(text.data() + at, static_cast<std::streamsize>(part));
-            notify(hook, SaveStage::part_written);
-        }
-        file.flush();
-        if (!file) {
-            return fail("无法写入 " + utf8_of(temporary));
-        }
-    }
-    if (!flush_file_to_disk(temporary)) {
-        return fail("无法写入磁盘 " + utf8_of(temporary));
-    }
-    notify(hook, SaveStage::written);
     std::error_code error;
+    std::optional<NewFile> file =
+        NewFile::create(package.parent_path(), temporary_beside(package), temporaries, error);
+    if (!file) {
+        return with_reason("无法在数据包所在文件夹创建文件 " + utf8_of(package), error);
+    }
+    for (std::size_t at = 0; at < text.size(); at += kWritePart) {
+        const std::size_t part = std::min(kWritePart, text.size() - at);
+        if ((error = file->write(std::string_view(text).substr(at, part)))) {
+            return with_reason("无法写入 " + utf8_of(package), error);
+        }
+        notify(hook, SaveStage::part_written);
+    }
     const auto old_permissions = std::filesystem::status(package, error).permissions();
     if (!error && old_permissions != std::filesystem::perms::unknown) {
-        std::filesystem::permissions(temporary, old_permissions, error);
+        file->set_permissions(old_permissions);
     }
-    std::filesystem::rename(temporary, package, error);
-    if (error) {
-        return fail("无法替换 " + utf8_of(package) + "：" + error.message());
+    if ((error = file->flush_to_disk())) {
+        return with_reason("无法写入磁盘 " + utf8_of(package), error);
     }
+    notify(hook, SaveStage::written);
+    if ((error = file->name_temporarily())) {
+        return with_reason("无法写入 " + utf8_of(package), error);
+    }
+    notify(hook, SaveStage::named);
+    if ((error = file->replace(package))) {
+        return with_reason("无法替换 " + utf8_of(package), error);
+    }
+    flush_folder_to_disk(package.parent_path());
     notify(hook, SaveStage::replaced);
     return std::nullopt;
 }
@@ -117,15 +143,16 @@ std::string backup_file_name(std::string_view base_name, const text::LocalTime& 
 
 SaveResult save_package(const std::string& gbk_text, const SavePlace& place, bool backup,
                         const text::LocalTime& now, const text::LogSink& log,
-                        const SaveFaultHook& hook) {
+                        const SaveFaultHook& hook, TemporaryFiles temporaries) {
     SaveResult result;
+    remove_stale_temporaries(place.package_path);
     if (backup) {
         result.backup = make_backup(place, now);
         if (result.backup) {
             notify(hook, SaveStage::backup_made);
         }
     }
-    if (const auto reason = replace_package(gbk_text, place.package_path, hook)) {
+    if (const auto reason = replace_package(gbk_text, place.package_path, hook, temporaries)) {
         result.reason = *reason;
         log("  文件保存失败！" + *reason + "\r\n");
         return result;

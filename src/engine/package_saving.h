@@ -3,9 +3,11 @@
 // Saving the processed package: the optional backup, the write, and the two ways a run ends in a
 // save (its completion and a stop answered "是"), with their log lines.
 //
-// Saving never loses the package: the backup is a copy, and the new text goes to a temporary file
-// in the package folder that is flushed and then renamed over the package, so the package file
-// holds either the old or the new text at every moment. A failed write leaves the old package.
+// Saving never loses the package: the backup is a copy, and the new text goes to a new file in the
+// package folder that is flushed and then renamed over the package, so the package file holds
+// either the old or the new text at every moment. A failed write leaves the old package. The new
+// file has no name until just before the rename; one that a killed save left under a temporary
+// name ("<package file name>.saving-...") goes at the next save of the same package.
 
 #include <filesystem>
 #include <functional>
@@ -14,6 +16,7 @@
 #include <string_view>
 
 #include "engine/cleanup_passes.h"
+#include "engine/durable_file.h"
 #include "engine/package_text.h"
 #include "package/package_file.h"
 #include "text/timestamp.h"
@@ -42,7 +45,7 @@ struct SaveResult {
 };
 
 // Where saving has got to; a test hook may end the process at any of these.
-enum class SaveStage { backup_made, part_written, written, replaced };
+enum class SaveStage { backup_made, part_written, written, named, replaced };
 using SaveFaultHook = std::function<void(SaveStage)>;
 
 // base name, "_", hour, minute and second without leading zeros, "备份.csv": at 9:05:07
@@ -52,7 +55,8 @@ std::string backup_file_name(std::string_view base_name, const text::LocalTime& 
 // Backup, write, result line ("  文件保存成功！" or "  文件保存失败！" with the reason).
 SaveResult save_package(const std::string& gbk_text, const SavePlace& place, bool backup,
                         const text::LocalTime& now, const text::LogSink& log,
-                        const SaveFaultHook& hook = {});
+                        const SaveFaultHook& hook = {},
+                        TemporaryFiles temporaries = TemporaryFiles::unnamed_where_possible);
 
 // The completion of a run: clean-up passes, 5.36 encoding when switched on, the completion line
 // of the last worker, save.

@@ -115,44 +115,84 @@ TEST_F(SavingTest, FailedWriteLeavesTheOldPackageAndSaysWhy) {
     EXPECT_EQ(files(), std::vector<std::string>{"a folder.csv"});
 }
 
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        if (name.find(u8".saving-") != std::u8string::npos) {
+            found.emplace_back(name.begin(), name.end());
+        }
+    }
+    return found;
+}
+
 // A child process saves a package of a few megabytes and is killed at each stage of saving; the
-// package file then holds the old text or the new one, never a part.
-TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackage) {
+// package file then holds the old text or the new one, never a part. A kill before the new file
+// is named leaves nothing where the system has unnamed files, and whatever a kill leaves goes at
+// the next save.
+TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
     const std::string old_text(3 << 20, 'o');
     const std::string new_text((3 << 20) + 12345, 'n');
     struct Case {
         SaveStage stage;
         int occurrence;
         bool new_expected;
+        bool may_leave_temporary;  // with unnamed files
     };
     const std::vector<Case> cases = {
-        {SaveStage::backup_made, 1, false},  {SaveStage::part_written, 1, false},
-        {SaveStage::part_written, 3, false}, {SaveStage::written, 1, false},
-        {SaveStage::replaced, 1, true},
+        {SaveStage::backup_made, 1, false, false},  {SaveStage::part_written, 1, false, false},
+        {SaveStage::part_written, 3, false, false}, {SaveStage::written, 1, false, false},
+        {SaveStage::named, 1, false, true},         {SaveStage::replaced, 1, true, false},
     };
-    for (const auto& c : cases) {
-        write(place_.package_path, old_text);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            int seen = 0;
-            save_package(new_text, place_, true, {2026, 1, 2, 9, 5, 7}, {}, [&](SaveStage stage) {
-                if (stage == c.stage && ++seen == c.occurrence) {
-                    ::kill(::getpid(), SIGKILL);
-                }
-            });
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        const std::string saved = read(place_.package_path);
-        EXPECT_EQ(saved.size(), c.new_expected ? new_text.size() : old_text.size());
-        EXPECT_TRUE(saved == (c.new_expected ? new_text : old_text));
-        for (const auto& entry : fs::directory_iterator(folder_)) {
-            fs::remove(entry.path());
+    for (const TemporaryFiles kind :
+         {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
+        for (const auto& c : cases) {
+            const std::string label = std::to_string(static_cast<int>(c.stage)) + "/" +
+                                      std::to_string(c.occurrence) + " named " +
+                                      std::to_string(kind == TemporaryFiles::named);
+            write(place_.package_path, old_text);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int seen = 0;
+                save_package(
+                    new_text, place_, true, {2026, 1, 2, 9, 5, 7}, {},
+                    [&](SaveStage stage) {
+                        if (stage == c.stage && ++seen == c.occurrence) {
+                            ::kill(::getpid(), SIGKILL);
+                        }
+                    },
+                    kind);
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << label;
+            const std::string saved = read(place_.package_path);
+            EXPECT_EQ(saved.size(), c.new_expected ? new_text.size() : old_text.size()) << label;
+            EXPECT_TRUE(saved == (c.new_expected ? new_text : old_text)) << label;
+            if (kind == TemporaryFiles::unnamed_where_possible && !c.may_leave_temporary) {
+                EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
+            }
+            EXPECT_TRUE(save_package("next", place_, false, {}, sink()).saved) << label;
+            EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
+            for (const auto& entry : fs::directory_iterator(folder_)) {
+                fs::remove(entry.path());
+            }
         }
     }
+}
+
+// Temporary files of earlier versions of the program beside the same package go too; those of
+// other packages stay.
+TEST_F(SavingTest, SavingRemovesOnlyTemporaryFilesOfThisPackage) {
+    write(place_.package_path, "old");
+    write(folder_ / "items.csv.saving-123456", std::string(1000, 'x'));
+    write(folder_ / "other.csv.saving-1", "y");
+    write(folder_ / "items.csv.saved", "z");
+    EXPECT_TRUE(save_package("new", place_, false, {}, sink()).saved);
+    EXPECT_EQ(files(),
+              (std::vector<std::string>{"items.csv", "items.csv.saved", "other.csv.saving-1"}));
 }
 
 TEST_F(SavingTest, Tmall536PackageWithTwoAlikeCellsIsSavedAsItWasRead) {
