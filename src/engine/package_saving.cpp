@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::size_t kWritePart = std::size_t{1} << 20;
 constexpr char kTemporaryMark[] = ".saving-";
+constexpr int kMostLinks = 40;
 
 std::filesystem::path utf8_path(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -134,6 +135,34 @@ std::optional<std::string> replace_package(const std::string& text,
     return std::nullopt;
 }
 
+// The file that the package path leads to through symbolic links: saving replaces that file and
+// leaves the links as they are. Nothing when the links go round in a circle or cannot be read.
+std::optional<std::filesystem::path> file_behind_links(std::filesystem::path path) {
+    for (int step = 0; step < kMostLinks; ++step) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(path, error)) {
+            return path;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+        if (error) {
+            return std::nullopt;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return std::nullopt;
+}
+
+// A package without the owner's write bit was made read-only by the seller. Renaming needs only
+// the folder's rights, and the system lets an administrator write anyway, so the bit is checked
+// here.
+bool is_write_protected(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    return !error && std::filesystem::is_regular_file(status) &&
+           (status.permissions() & std::filesystem::perms::owner_write) ==
+               std::filesystem::perms::none;
+}
+
 }  // namespace
 
 std::string backup_file_name(std::string_view base_name, const text::LocalTime& time) {
@@ -145,17 +174,30 @@ SaveResult save_package(const std::string& gbk_text, const SavePlace& place, boo
                         const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook, TemporaryFiles temporaries) {
     SaveResult result;
+    const auto fail = [&](std::string reason) {
+        log("  文件保存失败！" + reason + "\r\n");
+        result.reason = std::move(reason);
+        return result;
+    };
+    const std::optional<std::filesystem::path> file = file_behind_links(place.package_path);
+    if (!file) {
+        return fail("无法找到符号链接 " + utf8_of(place.package_path) + " 所指的文件");
+    }
+    if (is_write_protected(*file)) {
+        return fail("数据包 " + utf8_of(*file) + " 是只读文件，已保持原样");
+    }
     remove_stale_temporaries(place.package_path);
+    if (*file != place.package_path) {
+        remove_stale_temporaries(*file);
+    }
     if (backup) {
         result.backup = make_backup(place, now);
         if (result.backup) {
             notify(hook, SaveStage::backup_made);
         }
     }
-    if (const auto reason = replace_package(gbk_text, place.package_path, hook, temporaries)) {
-        result.reason = *reason;
-        log("  文件保存失败！" + *reason + "\r\n");
-        return result;
+    if (auto reason = replace_package(gbk_text, *file, hook, temporaries)) {
+        return fail(std::move(*reason));
     }
     result.saved = true;
     result.stamp = package::stamp_package(place.package_path);

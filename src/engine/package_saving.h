@@ -52,7 +52,8 @@ using SaveFaultHook = std::function<void(SaveStage)>;
 // "items" gives "items_957备份.csv".
 std::string backup_file_name(std::string_view base_name, const text::LocalTime& time);
 
-// Backup, write, result line ("  文件保存成功！" or "  文件保存失败！" with the reason).
+// Backup, write, result line ("  文件保存成功！" or "  文件保存失败！" with the reason). A package
+// path that is a symbolic link saves into the file it leads to; a read-only package is not saved.
 SaveResult save_package(const std::string& gbk_text, const SavePlace& place, bool backup,
                         const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook = {},

@@ -20,6 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Our temporary files in the folder, by name.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::u8string name = entry.path().filename().u8string();
+        if (name.find(u8".saving-") != std::u8string::npos) {
+            found.emplace_back(name.begin(), name.end());
+        }
+    }
+    return found;
+}
+
 class SavingTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -115,15 +127,81 @@ TEST_F(SavingTest, FailedWriteLeavesTheOldPackageAndSaysWhy) {
     EXPECT_EQ(files(), std::vector<std::string>{"a folder.csv"});
 }
 
-std::vector<std::string> temporaries_in(const fs::path& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        const std::u8string name = entry.path().filename().u8string();
-        if (name.find(u8".saving-") != std::u8string::npos) {
-            found.emplace_back(name.begin(), name.end());
+// Saving goes through symbolic links to the file they lead to and leaves the links in place.
+TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<fs::path, fs::path>> links;  // link, what it holds
+        fs::path file;
+        bool file_exists;
+    };
+    const fs::path store = folder_ / "store";
+    const std::vector<Case> cases = {
+        {"relative, same folder", {{"items.csv", "real.csv"}}, folder_ / "real.csv", true},
+        {"absolute, other folder", {{"items.csv", store / "real.csv"}}, store / "real.csv", true},
+        {"chain of two",
+         {{"items.csv", "hop.csv"}, {"hop.csv", "store/real.csv"}},
+         store / "real.csv",
+         true},
+        {"leading nowhere yet", {{"items.csv", "store/new.csv"}}, store / "new.csv", false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder_);
+        fs::create_directories(store);
+        if (c.file_exists) {
+            write(c.file, "old");
         }
+        for (const auto& [link, target] : c.links) {
+            fs::create_symlink(target, folder_ / link);
+        }
+        const SaveResult result = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
+        EXPECT_TRUE(result.saved) << c.name;
+        EXPECT_EQ(read(c.file), "new") << c.name;
+        for (const auto& [link, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(folder_ / link)) << c.name;
+            EXPECT_EQ(fs::read_symlink(folder_ / link), target) << c.name;
+        }
+        EXPECT_EQ(fs::exists(folder_ / "items_957备份.csv"), c.file_exists) << c.name;
+        if (c.file_exists) {
+            EXPECT_EQ(read(folder_ / "items_957备份.csv"), "old") << c.name;
+        }
+        EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(temporaries_in(store), std::vector<std::string>{}) << c.name;
+        ASSERT_TRUE(result.stamp) << c.name;
+        EXPECT_TRUE(package::is_unchanged(*result.stamp, place_.package_path)) << c.name;
     }
-    return found;
+}
+
+// A package the seller made read-only is left as it is, also for an administrator, whom the
+// system would let write; the save fails and says why.
+TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
+    struct Case {
+        const char* name;
+        bool through_link;
+    };
+    for (const Case c : {Case{"package", false}, Case{"file behind a link", true}}) {
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        lines_.clear();
+        const fs::path file = c.through_link ? folder_ / "real.csv" : place_.package_path;
+        write(file, "old");
+        fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+        if (c.through_link) {
+            fs::create_symlink("real.csv", place_.package_path);
+        }
+        const SaveResult result = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
+        EXPECT_FALSE(result.saved) << c.name;
+        EXPECT_FALSE(result.stamp) << c.name;
+        EXPECT_EQ(read(file), "old") << c.name;
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
+                  fs::perms::owner_read | fs::perms::group_read)
+            << c.name;
+        EXPECT_EQ(fs::is_symlink(place_.package_path), c.through_link) << c.name;
+        EXPECT_EQ(lines_, std::vector<std::string>{"  文件保存失败！数据包 " + file.string() +
+                                                   " 是只读文件，已保持原样\r\n"})
+            << c.name;
+        EXPECT_EQ(files().size(), c.through_link ? 2u : 1u) << c.name;
+    }
 }
 
 // A child process saves a package of a few megabytes and is killed at each stage of saving; the
