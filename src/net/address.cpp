@@ -1,7 +1,6 @@
 #include "net/address.h"
 
-#include <cstdio>
-
+#include "text/encoding.h"
 #include "text/gbk_search.h"
 #include "text/text_pieces.h"
 
@@ -43,6 +42,20 @@ std::string path_after_host(std::string_view address, std::string_view host,
     }
     const std::size_t slash = text::find_text(address, "/", at);
     return slash == std::string_view::npos ? std::string("/") : std::string(address.substr(slash));
+}
+
+bool is_gbk_trail_byte(unsigned char c) {
+    return c >= 0x40 && c <= 0xFE && c != 0x7F;
+}
+
+void append_escaped(std::string& url, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        url += '%';
+        url += kHex[c >> 4];
+        url += kHex[c & 0x0F];
+    }
 }
 
 }  // namespace
@@ -102,18 +115,32 @@ std::optional<AddressParts> split_direct_address(std::string_view address) {
     return parts;
 }
 
-std::string curl_url(const AddressParts& parts) {
+std::string curl_url(const AddressParts& parts, PathBytes bytes) {
     std::string url = parts.secure ? "https://" : "http://";
     url += parts.host;
     url += ':';
     url += std::to_string(parts.port);
-    for (const unsigned char c : parts.path) {
-        if (c <= 0x20 || c >= 0x7F) {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-            url += escaped;
+    const std::string_view path = parts.path;
+    for (std::size_t i = 0; i < path.size();) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (text::is_gbk_lead_byte(c) && i + 1 < path.size() &&
+            is_gbk_trail_byte(static_cast<unsigned char>(path[i + 1]))) {
+            const std::string_view character = path.substr(i, 2);
+            std::string utf8;
+            if (bytes == PathBytes::utf8) {
+                utf8 = text::gbk_to_utf8(character);
+            }
+            // A conversion that failed shows as "?", which no real character gives.
+            const bool converted = !utf8.empty() && utf8.find('?') == std::string::npos;
+            append_escaped(url, converted ? std::string_view(utf8) : character);
+            i += 2;
         } else {
-            url += static_cast<char>(c);
+            if (c <= 0x20 || c >= 0x7F) {
+                append_escaped(url, path.substr(i, 1));
+            } else {
+                url += static_cast<char>(c);
+            }
+            ++i;
         }
     }
     return url;

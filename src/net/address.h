@@ -1,8 +1,8 @@
 #pragma once
 
 // How the requests cut an address into the host to connect to, its port and the path to ask
-// for. The timed request and the direct request cut differently; both keep the query in the
-// path and hand the path on byte for byte.
+// for, and how the path is written for libcurl. The timed request and the direct request cut
+// differently; both keep the query in the path.
 
 #include <optional>
 #include <string>
@@ -25,8 +25,17 @@ std::optional<AddressParts> split_timed_address(std::string_view address);
 // without "http://" anywhere in it counts as http.
 std::optional<AddressParts> split_direct_address(std::string_view address);
 
+// How the characters of a path outside ASCII travel.
+enum class PathBytes {
+    gbk,   // the GBK bytes, as WinINet sent them
+    utf8,  // converted to UTF-8 first, as WinHTTP's request object sent them
+};
+
 // The address handed to libcurl: scheme, host and port, then the path with control bytes,
-// spaces and bytes above 0x7E percent-encoded (GBK paths reach the server as %XX).
-std::string curl_url(const AddressParts& parts);
+// spaces, bytes above 0x7E and every byte of a double-byte character percent-encoded. A GBK
+// character whose second byte is "\" or "|" thus reaches the server whole; a "%" already in the
+// path stays as it is. A double-byte sequence GBK does not define goes as its own bytes in
+// either form.
+std::string curl_url(const AddressParts& parts, PathBytes bytes);
 
 }  // namespace picmove::net

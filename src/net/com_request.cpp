@@ -24,7 +24,7 @@ HttpReply com_request(Network& network, const ComRequestArgs& args) {
         return reply;
     }
     TransferSpec spec;
-    spec.url = curl_url(*parts);
+    spec.url = curl_url(*parts, PathBytes::utf8);
     spec.method = args.method.empty() ? std::string("GET") : args.method;
     spec.user_agent = kAgent;
     spec.header_lines = {

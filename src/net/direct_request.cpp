@@ -64,7 +64,7 @@ HttpReply direct_request(Network& network, const DirectRequestArgs& args) {
         reply.error = "unsupported address";
     } else {
         TransferSpec spec;
-        spec.url = curl_url(*parts);
+        spec.url = curl_url(*parts, PathBytes::gbk);
         spec.method = args.method_code == 1 ? "POST" : args.method_code == 2 ? "HEAD" : "GET";
         spec.user_agent = agent_of(args.extra_headers);
         spec.header_lines = header_lines(header_text(args));

@@ -39,7 +39,7 @@ HttpReply timed_request(Network& network, const TimedRequestArgs& args) {
         reply.error = "unsupported method";
         return reply;
     }
-    spec.url = curl_url(*parts);
+    spec.url = curl_url(*parts, PathBytes::gbk);
     spec.user_agent = kAgent;
 
     const bool sends_cookie = !text::trim_spaces(args.cookie_text).empty();

@@ -68,9 +68,36 @@ TEST(AddressSplitting, DirectRequest) {
 }
 
 TEST(AddressSplitting, CurlUrlEncodesOnlyBytesOutsidePrintableAscii) {
-    EXPECT_EQ(curl_url({"a.cn", 80, "/\xCD\xBC/x y.jpg?q=1&r=%41", false}),
+    EXPECT_EQ(curl_url({"a.cn", 80, "/\xCD\xBC/x y.jpg?q=1&r=%41", false}, PathBytes::gbk),
               "http://a.cn:80/%CD%BC/x%20y.jpg?q=1&r=%41");
-    EXPECT_EQ(curl_url({"a.cn", 443, "/", true}), "https://a.cn:443/");
+    EXPECT_EQ(curl_url({"a.cn", 443, "/", true}, PathBytes::gbk), "https://a.cn:443/");
+}
+
+// Double-byte characters go whole, "\" and "|" as second bytes included, as GBK bytes or as UTF-8.
+TEST(AddressSplitting, CurlUrlPathCharacters) {
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string gbk;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"運動: second byte \\, then a second byte in the lead range", "/p/\xDF\x5C\x84\xD3.jpg",
+         "/p/%DF%5C%84%D3.jpg", "/p/%E9%81%8B%E5%8B%95.jpg"},
+        {"東: second byte |, in the query", "/a.jpg?n=\x96\x7C&m=1", "/a.jpg?n=%96%7C&m=1",
+         "/a.jpg?n=%E6%9D%B1&m=1"},
+        {"丂: second byte @", "/\x81\x40.png", "/%81%40.png", "/%E4%B8%82.png"},
+        {"a sequence GBK does not define goes as its bytes", "/\xA2\xA0x", "/%A2%A0x", "/%A2%A0x"},
+        {"a lead byte before \"/\" stands alone", "/\xB9/\xFF\x80 %41", "/%B9/%FF%80%20%41",
+         "/%B9/%FF%80%20%41"},
+        {"a lead byte at the end", "/x\xB9", "/x%B9", "/x%B9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AddressParts parts{"a.cn", 80, c.path, false};
+        EXPECT_EQ(curl_url(parts, PathBytes::gbk), "http://a.cn:80" + c.gbk);
+        EXPECT_EQ(curl_url(parts, PathBytes::utf8), "http://a.cn:80" + c.utf8);
+    }
 }
 
 }  // namespace

@@ -254,6 +254,29 @@ TEST(RequestHeaders, ComPathRequest) {
     });
 }
 
+// 運動 in GBK: DF 5C 84 D3, the second byte of 運 being "\".
+TEST(RequestHeaders, PathOutsideAsciiTravelsAsUtf8OnTheComPathAsGbkOnTheTimedPath) {
+    using S = const test::RecordingServer&;
+    constexpr const char* kPath = "/p/\xDF\x5C\x84\xD3.jpg";
+    run_cases({
+        {"COM path", [](Network& n, S s) { return com(n, s.url(kPath)); },
+         [](S s) {
+             return head(
+                 s, {"GET /p/%E9%81%8B%E5%8B%95.jpg HTTP/1.1", "Host: {host}", kComAgent,
+                     "Referer: {url}/p/\xDF\x5C\x84\xD3.jpg", kLongAccept, "Accept-Language: zh-cn",
+                     "Content-Type: application/x-www-form-urlencoded"});
+         },
+         ""},
+        {"timed request", [](Network& n, S s) { return timed(n, s.url(kPath)); },
+         [](S s) {
+             return head(
+                 s, {"GET /p/%DF%5C%84%D3.jpg HTTP/1.1", "Host: {host}", kTimedAgent, kLongAccept,
+                     "Referer: {url}/p/\xDF\x5C\x84\xD3.jpg", "Accept-Language: zh-cn"});
+         },
+         ""},
+    });
+}
+
 TEST(RequestHeaders, TimedRequestSendsNothingForOtherMethods) {
     auto server = test::RecordingServer::start_http();
     Network network({});
