@@ -1,97 +1,22 @@
 #include "engine/package_saving.h"
 
-#include <random>
 #include <system_error>
-#include <vector>
 
 #include "engine/durable_file.h"
+#include "engine/file_texts.h"
+#include "engine/package_backup.h"
+#include "engine/temporary_files.h"
 
 namespace picmove::engine {
 namespace {
 
 constexpr std::size_t kWritePart = std::size_t{1} << 20;
-constexpr char kTemporaryMark[] = ".saving-";
 constexpr int kMostLinks = 40;
-
-std::filesystem::path utf8_path(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string utf8_of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 void notify(const SaveFaultHook& hook, SaveStage stage) {
     if (hook) {
         hook(stage);
     }
-}
-
-// Copies the package to the backup name; a name already taken (two saves in one second) gets
-// "_2", "_3" and so on. A package that is missing or cannot be copied is saved without a backup.
-std::optional<std::filesystem::path> make_backup(const SavePlace& place,
-                                                 const text::LocalTime& now) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(place.package_path, error)) {
-        return std::nullopt;
-    }
-    const std::string name = backup_file_name(place.base_name, now);
-    const std::string stem = name.substr(0, name.size() - std::string_view(".csv").size());
-    for (int number = 1; number <= 100; ++number) {
-        const std::string candidate =
-            number == 1 ? name : stem + "_" + std::to_string(number) + ".csv";
-        const std::filesystem::path backup = utf8_path(place.directory + candidate);
-        if (std::filesystem::exists(backup, error)) {
-            continue;
-        }
-        if (std::filesystem::copy_file(place.package_path, backup,
-                                       std::filesystem::copy_options::none, error)) {
-            return backup;
-        }
-        if (!std::filesystem::exists(backup, error)) {
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-// Our temporary files beside the package: its file name, ".saving-" and a random tag.
-std::filesystem::path temporary_beside(const std::filesystem::path& package) {
-    std::random_device random;
-    const auto tag = std::to_string(random()) + std::to_string(random());
-    auto name = package.filename();
-    name += kTemporaryMark;
-    name += tag;
-    return package.parent_path() / name;
-}
-
-// What a save killed after naming its temporary file left behind.
-void remove_stale_temporaries(const std::filesystem::path& package) {
-    if (!package.has_filename()) {
-        return;
-    }
-    std::filesystem::path name = package.filename();
-    name += kTemporaryMark;
-    const std::u8string prefix = name.u8string();
-    const std::filesystem::path folder =
-        package.has_parent_path() ? package.parent_path() : std::filesystem::path(".");
-    std::error_code error;
-    std::vector<std::filesystem::path> stale;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        if (entry->path().filename().u8string().starts_with(prefix) &&
-            entry->is_regular_file(error)) {
-            stale.push_back(entry->path());
-        }
-    }
-    for (const auto& path : stale) {
-        std::filesystem::remove(path, error);
-    }
-}
-
-std::string with_reason(const std::string& what, const std::error_code& error) {
-    return what + "（" + error.message() + "）";
 }
 
 // Writes the text to a new file in the package folder and renames it over the package. Returns the
@@ -165,11 +90,6 @@ bool is_write_protected(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string backup_file_name(std::string_view base_name, const text::LocalTime& time) {
-    return std::string(base_name) + "_" + std::to_string(time.hour) + std::to_string(time.minute) +
-           std::to_string(time.second) + "备份.csv";
-}
-
 SaveResult save_package(const std::string& gbk_text, const SavePlace& place, bool backup,
                         const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook, TemporaryFiles temporaries) {
@@ -186,12 +106,23 @@ SaveResult save_package(const std::string& gbk_text, const SavePlace& place, boo
     if (is_write_protected(*file)) {
         return fail("数据包 " + utf8_of(*file) + " 是只读文件，已保持原样");
     }
-    remove_stale_temporaries(place.package_path);
+    const std::filesystem::path backup_folder = utf8_path(place.directory);
+    const std::filesystem::path backup_temporary_of = backup_folder / place.package_path.filename();
+    remove_temporaries_beside(place.package_path);
     if (*file != place.package_path) {
-        remove_stale_temporaries(*file);
+        remove_temporaries_beside(*file);
+    }
+    if (backup_temporary_of.parent_path() != place.package_path.parent_path()) {
+        remove_temporaries_beside(backup_temporary_of);
     }
     if (backup) {
-        result.backup = make_backup(place, now);
+        const Backup made = back_up_package(
+            {*file, backup_folder, place.base_name, temporary_beside(backup_temporary_of)}, now,
+            temporaries, [&] { notify(hook, SaveStage::backup_part_copied); });
+        if (made.failure) {
+            return fail(*made.failure + "，数据包已保持原样");
+        }
+        result.backup = made.made;
         if (result.backup) {
             notify(hook, SaveStage::backup_made);
         }

@@ -3,7 +3,8 @@
 // Saving the processed package: the optional backup, the write, and the two ways a run ends in a
 // save (its completion and a stop answered "是"), with their log lines.
 //
-// Saving never loses the package: the backup is a copy, and the new text goes to a new file in the
+// Saving never loses the package: the backup is a whole copy or none, and the save does not go
+// ahead without the backup the seller asked for; and the new text goes to a new file in the
 // package folder that is flushed and then renamed over the package, so the package file holds
 // either the old or the new text at every moment. A failed write leaves the old package. The new
 // file has no name until just before the rename; one that a killed save left under a temporary
@@ -17,6 +18,7 @@
 
 #include "engine/cleanup_passes.h"
 #include "engine/durable_file.h"
+#include "engine/package_backup.h"
 #include "engine/package_text.h"
 #include "package/package_file.h"
 #include "text/timestamp.h"
@@ -45,12 +47,8 @@ struct SaveResult {
 };
 
 // Where saving has got to; a test hook may end the process at any of these.
-enum class SaveStage { backup_made, part_written, written, named, replaced };
+enum class SaveStage { backup_part_copied, backup_made, part_written, written, named, replaced };
 using SaveFaultHook = std::function<void(SaveStage)>;
-
-// base name, "_", hour, minute and second without leading zeros, "备份.csv": at 9:05:07
-// "items" gives "items_957备份.csv".
-std::string backup_file_name(std::string_view base_name, const text::LocalTime& time);
 
 // Backup, write, result line ("  文件保存成功！" or "  文件保存失败！" with the reason). A package
 // path that is a symbolic link saves into the file it leads to; a read-only package is not saved.

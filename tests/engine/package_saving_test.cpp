@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/file_size_limit.h"
 #include "package/package_file.h"
 #include "package/tmall536.h"
 #include "text/base64.h"
@@ -19,6 +20,11 @@ namespace picmove::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::FileSizeLimit;
+
+fs::path utf8_path(const std::string& utf8) {
+    return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 // Our temporary files in the folder, by name.
 std::vector<std::string> temporaries_in(const fs::path& folder) {
@@ -204,10 +210,67 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
     }
 }
 
+// On a full disk nothing half-written stays: a backup that cannot be copied stops the save, and
+// a package that cannot be written stays as it was, its backup whole beside it.
+TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
+    constexpr rlim_t kRoom = 4096;
+    struct Case {
+        const char* name;
+        std::size_t old_size;
+        std::size_t new_size;
+        bool backup;
+        bool saved;
+        std::vector<std::string> files;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"backup does not fit", 6000, 10, true, false, {"items.csv"}, "无法写入数据包的备份（"},
+        {"new text does not fit",
+         100,
+         6000,
+         true,
+         false,
+         {"items.csv", "items_957备份.csv"},
+         "无法写入 "},
+        {"new text does not fit, no backup", 100, 6000, false, false, {"items.csv"}, "无法写入 "},
+        {"both fit", 100, 200, true, true, {"items.csv", "items_957备份.csv"}, nullptr},
+    };
+    for (const TemporaryFiles kind :
+         {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
+        for (const auto& c : cases) {
+            const std::string label =
+                c.name + std::string(kind == TemporaryFiles::named ? " named" : "");
+            fs::remove_all(folder_);
+            fs::create_directories(folder_);
+            lines_.clear();
+            const std::string old_text(c.old_size, 'o');
+            const std::string new_text(c.new_size, 'n');
+            write(place_.package_path, old_text);
+            SaveResult result;
+            {
+                const FileSizeLimit full(kRoom);
+                result = save_package(new_text, place_, c.backup, {2026, 1, 2, 9, 5, 7}, sink(), {},
+                                      kind);
+            }
+            EXPECT_EQ(result.saved, c.saved) << label;
+            EXPECT_EQ(read(place_.package_path), c.saved ? new_text : old_text) << label;
+            EXPECT_EQ(files(), c.files) << label;
+            if (c.files.size() > 1) {
+                EXPECT_EQ(read(folder_ / "items_957备份.csv"), old_text) << label;
+            }
+            ASSERT_EQ(lines_.size(), 1u) << label;
+            if (c.reason != nullptr) {
+                EXPECT_TRUE(lines_[0].starts_with(std::string("  文件保存失败！") + c.reason))
+                    << label << ": " << lines_[0];
+            }
+        }
+    }
+}
+
 // A child process saves a package of a few megabytes and is killed at each stage of saving; the
-// package file then holds the old text or the new one, never a part. A kill before the new file
-// is named leaves nothing where the system has unnamed files, and whatever a kill leaves goes at
-// the next save.
+// package file then holds the old text or the new one, never a part, and a backup is whole. A kill
+// before the new file is named leaves nothing where the system has unnamed files, and whatever a
+// kill leaves goes at the next save.
 TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
     const std::string old_text(3 << 20, 'o');
     const std::string new_text((3 << 20) + 12345, 'n');
@@ -218,9 +281,14 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
         bool may_leave_temporary;  // with unnamed files
     };
     const std::vector<Case> cases = {
-        {SaveStage::backup_made, 1, false, false},  {SaveStage::part_written, 1, false, false},
-        {SaveStage::part_written, 3, false, false}, {SaveStage::written, 1, false, false},
-        {SaveStage::named, 1, false, true},         {SaveStage::replaced, 1, true, false},
+        {SaveStage::backup_part_copied, 1, false, false},
+        {SaveStage::backup_part_copied, 3, false, false},
+        {SaveStage::backup_made, 1, false, false},
+        {SaveStage::part_written, 1, false, false},
+        {SaveStage::part_written, 3, false, false},
+        {SaveStage::written, 1, false, false},
+        {SaveStage::named, 1, false, true},
+        {SaveStage::replaced, 1, true, false},
     };
     for (const TemporaryFiles kind :
          {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
@@ -249,6 +317,12 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
             const std::string saved = read(place_.package_path);
             EXPECT_EQ(saved.size(), c.new_expected ? new_text.size() : old_text.size()) << label;
             EXPECT_TRUE(saved == (c.new_expected ? new_text : old_text)) << label;
+            for (const auto& name : files()) {
+                if (name.starts_with("items_957备份")) {
+                    EXPECT_TRUE(read(folder_ / utf8_path(name)) == old_text)
+                        << label << " " << name;
+                }
+            }
             if (kind == TemporaryFiles::unnamed_where_possible && !c.may_leave_temporary) {
                 EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
             }

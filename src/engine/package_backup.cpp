@@ -1,0 +1,88 @@
+#include "engine/package_backup.h"
+
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "engine/file_texts.h"
+
+namespace picmove::engine {
+namespace {
+
+constexpr std::size_t kCopyPart = std::size_t{1} << 20;
+constexpr int kMostNumbers = 100;
+
+}  // namespace
+
+std::string backup_file_name(std::string_view base_name, const text::LocalTime& time) {
+    return std::string(base_name) + "_" + std::to_string(time.hour) + std::to_string(time.minute) +
+           std::to_string(time.second) + "备份.csv";
+}
+
+Backup back_up_package(const BackupPlace& place, const text::LocalTime& now,
+                       TemporaryFiles temporaries, const std::function<void()>& part_copied) {
+    Backup backup;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(place.package_file, error)) {
+        return backup;
+    }
+    const std::string package = utf8_of(place.package_file);
+    std::ifstream source(place.package_file, std::ios::binary);
+    if (!source) {
+        backup.failure = "无法读取数据包 " + package;
+        return backup;
+    }
+    std::optional<NewFile> copy =
+        NewFile::create(place.folder, place.temporary, temporaries, error);
+    if (!copy) {
+        backup.failure = with_reason("无法在 " + utf8_of(place.folder) + " 创建备份文件", error);
+        return backup;
+    }
+    std::vector<char> part(kCopyPart);
+    while (source) {
+        source.read(part.data(), static_cast<std::streamsize>(part.size()));
+        const auto got = static_cast<std::size_t>(source.gcount());
+        if (got == 0) {
+            break;
+        }
+        if ((error = copy->write(std::string_view(part.data(), got)))) {
+            backup.failure = with_reason("无法写入数据包的备份", error);
+            return backup;
+        }
+        if (part_copied) {
+            part_copied();
+        }
+    }
+    if (source.bad()) {
+        backup.failure = "无法读取数据包 " + package;
+        return backup;
+    }
+    const auto permissions = std::filesystem::status(place.package_file, error).permissions();
+    if (!error && permissions != std::filesystem::perms::unknown) {
+        copy->set_permissions(permissions);
+    }
+    if ((error = copy->flush_to_disk())) {
+        backup.failure = with_reason("无法写入数据包的备份", error);
+        return backup;
+    }
+    const std::string name = backup_file_name(place.base_name, now);
+    const std::string stem = name.substr(0, name.size() - std::string_view(".csv").size());
+    for (int number = 1; number <= kMostNumbers; ++number) {
+        const std::filesystem::path candidate =
+            place.folder /
+            utf8_path(number == 1 ? name : stem + "_" + std::to_string(number) + ".csv");
+        error = copy->name_as_new(candidate);
+        if (!error) {
+            backup.made = candidate;
+            return backup;
+        }
+        if (error != std::errc::file_exists) {
+            backup.failure = with_reason("无法建立备份文件 " + utf8_of(candidate), error);
+            return backup;
+        }
+    }
+    backup.failure = "备份文件名 " + name + " 等都已被占用";
+    return backup;
+}
+
+}  // namespace picmove::engine

@@ -1,0 +1,40 @@
+#pragma once
+
+// The backup that saving makes when "自动备份" is ticked: a copy of the package under
+// "<base name>_<hour><minute><second>备份.csv" beside it. The copy is written whole under no name
+// (or a temporary one) and only then given the backup name, which never replaces a file that has
+// it already; so a backup file is always complete, and a failed copy leaves nothing.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/durable_file.h"
+#include "text/timestamp.h"
+
+namespace picmove::engine {
+
+// base name, "_", hour, minute and second without leading zeros, "备份.csv": at 9:05:07
+// "items" gives "items_957备份.csv".
+std::string backup_file_name(std::string_view base_name, const text::LocalTime& time);
+
+struct BackupPlace {
+    std::filesystem::path package_file;  // what is copied
+    std::filesystem::path folder;        // where the backup goes
+    std::string base_name;               // UTF-8, of the package last chosen
+    std::filesystem::path temporary;     // the copy's name until it is whole, in folder
+};
+
+struct Backup {
+    std::optional<std::filesystem::path> made;
+    std::optional<std::string> failure;  // UTF-8, why the backup asked for could not be made
+};
+
+// A name already taken (two saves in one second) gets "_2", "_3" and so on. A missing package
+// needs no backup: neither made nor failed.
+Backup back_up_package(const BackupPlace& place, const text::LocalTime& now,
+                       TemporaryFiles temporaries, const std::function<void()>& part_copied);
+
+}  // namespace picmove::engine
