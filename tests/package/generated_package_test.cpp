@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
@@ -14,6 +17,7 @@ namespace fs = std::filesystem;
 using testing::expected_rows;
 using testing::generate_package;
 using testing::PackageEncoding;
+using testing::PackageShape;
 
 std::vector<std::string> list_rows(const fs::path& package, bool protected_pictures) {
     MemoryAddressList list;
@@ -56,6 +60,42 @@ TEST_F(GeneratedPackageTest, Utf16PackageListsLikeItsGbkTwin) {
         const auto rows = list_rows(gbk.package, protected_pictures);
         EXPECT_FALSE(rows.empty());
         EXPECT_EQ(list_rows(utf16.package, protected_pictures), rows);
+    }
+}
+
+// Packages that other programs write for the Assistant to import: every picture-column entry,
+// whatever its name, and the mobile description's pictures are listed.
+TEST_F(GeneratedPackageTest, PackageWrittenForImportListsEveryEntry) {
+    const auto generated = generate_package(
+        dir_, "import", {.items = 300, .seed = 9, .shape = PackageShape::written_for_import});
+    std::ifstream file(generated.package, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    const std::string header = bytes.substr(0, bytes.find('\n', bytes.find('\n') + 1));
+    EXPECT_GE(std::count(header.begin(), header.end(), ','), 59);
+
+    int named_entries = 0;
+    int sale_attribute_entries = 0;
+    int own_mobile_pictures = 0;
+    for (const auto& p : generated.planted) {
+        if (p.rule == 4 && p.row.find_first_of("_-") < p.row.find(':')) {
+            ++named_entries;
+        }
+        if (p.rule == 4 && p.row.find(":2:0:1627207:") != std::string::npos) {
+            ++sale_attribute_entries;
+        }
+        if (p.rule == 5 && p.row.starts_with(">")) {
+            ++own_mobile_pictures;
+        }
+    }
+    EXPECT_GT(named_entries, 300);
+    EXPECT_GT(sale_attribute_entries, 100);
+    EXPECT_GT(own_mobile_pictures, 100);
+
+    for (const bool protected_pictures : {false, true}) {
+        SCOPED_TRACE(protected_pictures ? "with protected pictures" : "without");
+        EXPECT_EQ(list_rows(generated.package, protected_pictures),
+                  expected_rows(generated.planted, protected_pictures));
     }
 }
 

@@ -64,9 +64,24 @@ TEST(DefaultRules, CompileAndRecogniseEachForm) {
         {2, "<IMG>http://a.cn/c.jpg</IMG>", ">http://a.cn/c.jpg"},
         {3, "\"a1b2:1:0:|https://img.alicdn.com/bao/1.jpg;c3:1:1:|;\"",
          "a1b2:1:0:|https://img.alicdn.com/bao/1.jpg"},
+        // Names that programs writing packages for the Assistant use, and sale-attribute pictures.
+        {3, "\"1128533_dkfs:1:0:|;1128533_dkfs:1:1:|;\"", "1128533_dkfs:1:0:|"},
+        {3, ",1128533_dkfs:2:0:1627207:28320|;", "1128533_dkfs:2:0:1627207:28320|"},
+        {3, "\tpic-2_A:1:3:|https://img.alicdn.com/bao/2.jpg;",
+         "pic-2_A:1:3:|https://img.alicdn.com/bao/2.jpg"},
+        {3, "\"mysize_tp:-1;sku_tp:0;\"", ""},
+        {3, "\"x.jpg:1:0:|;\"", ""},
+        {3, "\"FILE:///home/shop/a_b:1:0:|;\"", ""},
         {4, R"(<img src=""https://img.alicdn.com/imgextra/1.jpg"">)",
          R"("https://img.alicdn.com/imgextra/1.jpg)"},
         {4, R"(<img src=""http://a.cn/1.jpg"">)", ""},
+        {4, "<wapDesc><txt>x</txt><img>https://img.alicdn.com/imgextra/2.jpg</img></wapDesc>",
+         ">https://img.alicdn.com/imgextra/2.jpg"},
+        {4, R"(<img src=""https://img.alicdn.com/1.jpg""><img>https://img.alicdn.com/2.jpg</img>)",
+         R"("https://img.alicdn.com/1.jpg)"},
+        {4, "<img>http://a.cn/2.jpg</img>", ""},
+        {4, "<img>/home/shop/items描述图片/2.jpg</img>", ""},
+        {4, "<img>FILE:///home/shop/items描述图片/2.jpg</img>", ""},
     };
     for (const auto& c : cases) {
         const boost::regex rule(patterns[c.rule], boost::regex::perl | boost::regex::icase);

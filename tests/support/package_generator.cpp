@@ -28,6 +28,82 @@ const std::vector<std::string> kHosts = {
     "images.partner-store.com/items", "gd2.alicdn.com/bao/uploaded",
 };
 
+// The Assistant's full column set, as programs that write packages for it to import fill it.
+struct Column {
+    const char* name;
+    const char* caption;  // UTF-8
+};
+
+const std::vector<Column> kImportColumns = {
+    {"title", "宝贝名称"},
+    {"cid", "宝贝类目"},
+    {"seller_cids", "店铺类目"},
+    {"stuff_status", "新旧程度"},
+    {"location_state", "省"},
+    {"location_city", "城市"},
+    {"item_type", "出售方式"},
+    {"price", "宝贝价格"},
+    {"auction_increment", "加价幅度"},
+    {"num", "宝贝数量"},
+    {"valid_thru", "有效期"},
+    {"freight_payer", "运费承担"},
+    {"post_fee", "平邮"},
+    {"ems_fee", "EMS"},
+    {"express_fee", "快递"},
+    {"has_invoice", "发票"},
+    {"has_warranty", "保修"},
+    {"approve_status", "放入仓库"},
+    {"has_showcase", "橱窗推荐"},
+    {"list_time", "开始时间"},
+    {"description", "宝贝描述"},
+    {"cateProps", "宝贝属性"},
+    {"postage_id", "邮费模版ID"},
+    {"has_discount", "会员打折"},
+    {"modified", "修改时间"},
+    {"upload_fail_msg", "上传状态"},
+    {"picture_status", "图片状态"},
+    {"auction_point", "返点比例"},
+    {"picture", "新图片"},
+    {"video", "视频"},
+    {"skuProps", "销售属性组合"},
+    {"inputPids", "用户输入ID串"},
+    {"inputValues", "用户输入名-值对"},
+    {"outer_id", "商家编码"},
+    {"propAlias", "销售属性别名"},
+    {"auto_fill", "代充类型"},
+    {"num_id", "数字ID"},
+    {"local_cid", "本地ID"},
+    {"navigation_type", "宝贝分类"},
+    {"user_name", "用户名称"},
+    {"syncStatus", "宝贝状态"},
+    {"is_lighting_consigment", "闪电发货"},
+    {"is_xinpin", "新品"},
+    {"foodparame", "食品专项"},
+    {"features", "尺码库"},
+    {"buyareatype", "采购地"},
+    {"global_stock_type", "库存类型"},
+    {"global_stock_country", "国家地区"},
+    {"sub_stock_type", "库存计数"},
+    {"item_size", "物流体积"},
+    {"item_weight", "物流重量"},
+    {"sell_promise", "退换货承诺"},
+    {"custom_design_flag", "定制工具"},
+    {"wireless_desc", "无线详情"},
+    {"barcode", "商品条形码"},
+    {"sku_barcode", "sku 条形码"},
+    {"newprepay", "7天退货"},
+    {"subtitle", "宝贝卖点"},
+    {"cpv_memo", "属性值备注"},
+    {"input_custom_cpv", "自定义属性值"},
+    {"qualification", "商品资质"},
+    {"add_qualification", "增加商品资质"},
+    {"o2o_bind_service", "关联线下服务"},
+    {"tmall_extend", "tmall扩展字段"},
+    {"product_combine", "产品组合"},
+    {"tmall_item_prop_combine", "tmall属性组合"},
+    {"taoschema_extend", "taoschema扩展字段"},
+};
+
 class Writer {
   public:
     Writer(const PackageSpec& spec, std::filesystem::path picture_dir)
@@ -38,6 +114,9 @@ class Writer {
     }
 
     std::string package_text() {
+        if (spec_.shape == PackageShape::written_for_import) {
+            return import_package_text();
+        }
         const char sep = separator();
         std::string out = "version 1.00\r\n";
         out += join({"title", "cid", "price", "num", "description", "picture", "outer_id"}, sep);
@@ -55,7 +134,8 @@ class Writer {
   private:
     char separator() const { return spec_.encoding == PackageEncoding::gbk_csv ? ',' : '\t'; }
 
-    static std::string join(const std::vector<std::string>& fields, char sep, bool to_gbk = false) {
+    static std::string join(const std::vector<std::string>& fields, char sep, bool to_gbk = false,
+                            std::string_view line_end = "\r\n") {
         std::string line;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             if (i != 0) {
@@ -63,7 +143,7 @@ class Writer {
             }
             line += to_gbk ? text::utf8_to_gbk(fields[i]) : fields[i];
         }
-        return line + "\r\n";
+        return line.append(line_end);
     }
 
     std::uint32_t next(std::uint32_t bound) { return random_() % bound; }
@@ -76,6 +156,13 @@ class Writer {
         const std::string& host = kHosts[next(static_cast<std::uint32_t>(kHosts.size()))];
         return std::string(https ? "https://" : "http://") + host + "/" +
                std::to_string(next(9000) + 1000) + "/O1CN" + std::to_string(counter_++) + extension;
+    }
+
+    // A picture in the marketplace's own image space.
+    std::string image_space_address() {
+        return "https://img.alicdn.com/imgextra/i" + std::to_string(next(4) + 1) + "/" +
+               std::to_string(2200000000u + next(100000)) + "/O1CN01" + std::to_string(counter_++) +
+               "_!!0-item_pic.jpg";
     }
 
     void plant(Listed listed, int rule, std::string row) {
@@ -129,10 +216,7 @@ class Writer {
                 break;
             }
             case 9: {
-                const std::string own = "https://img.alicdn.com/imgextra/i" +
-                                        std::to_string(next(4) + 1) + "/" +
-                                        std::to_string(2200000000u + next(100000)) + "/O1CN01" +
-                                        std::to_string(counter_++) + "_!!0-item_pic.jpg";
+                const std::string own = image_space_address();
                 d += "<img src=\"\"" + own + "\"\">";
                 plant(Listed::when_protected, 5, "\"" + own);
                 break;
@@ -186,6 +270,147 @@ class Writer {
             write_local_picture(name);
         }
         return column;
+    }
+
+    // Picture names as programs writing for the Assistant make them: 1128533_dkfs and the like,
+    // and now and then the Assistant's own kind.
+    std::string import_picture_name() {
+        const std::string id = std::to_string(1128533 + counter_++);
+        std::string letters;
+        for (int i = 0; i < 4; ++i) {
+            letters += static_cast<char>('a' + next(26));
+        }
+        switch (next(4)) {
+            case 0:
+                return id + "_" + letters;
+            case 1:
+                return letters + "-" + id;
+            case 2:
+                return id + "_" + letters + "-" + std::to_string(next(9) + 1);
+            default:
+                return text::md5_hex("picture" + id);
+        }
+    }
+
+    void add_column_entry(std::string& column, const std::string& name, const std::string& entry) {
+        column += entry + ";";
+        plant(Listed::always, 4, "#" + entry);
+        write_local_picture(name);
+    }
+
+    // Main pictures, some with their online address after "|", then sale-attribute pictures.
+    std::string import_picture_column() {
+        std::string column;
+        const int main_pictures = 1 + static_cast<int>(next(5));
+        for (int i = 0; i < main_pictures; ++i) {
+            const std::string name = import_picture_name();
+            std::string online;
+            if (next(3) == 0) {
+                online = "https://img.alicdn.com/bao/uploaded/i" + std::to_string(next(4) + 1) +
+                         "/TB1" + std::to_string(counter_++) + ".jpg";
+            }
+            add_column_entry(column, name, name + ":1:" + std::to_string(i) + ":|" + online);
+        }
+        const int colours = static_cast<int>(next(4));
+        for (int i = 0; i < colours; ++i) {
+            const std::string name = import_picture_name();
+            add_column_entry(column, name,
+                             name + ":2:0:1627207:" + std::to_string(28320 + i) + "|");
+        }
+        return column;
+    }
+
+    // The mobile description: text and pictures, some of them in the marketplace image space.
+    std::string wireless_description() {
+        std::string d = "<wapDesc><shortDesc>" + phrase() + "</shortDesc>";
+        const int pictures = 2 + static_cast<int>(next(4));
+        for (int i = 0; i < pictures; ++i) {
+            d += "<txt>" + phrase() + "</txt>";
+            if (next(3) == 0) {
+                const std::string own = image_space_address();
+                d += "<img>" + own + "</img>";
+                plant(Listed::when_protected, 5, ">" + own);
+            } else {
+                const std::string a = address(next(2) == 0, ".jpg");
+                d += "<img>" + a + "</img>";
+                plant(Listed::always, 3, ">" + a);
+            }
+        }
+        return d + "</wapDesc>";
+    }
+
+    std::string import_value(std::string_view column, int item) {
+        const std::string price = std::to_string(10 + item % 90) + ".00";
+        const std::string num = std::to_string(item % 500);
+        const auto quoted = [](const std::string& value) { return "\"" + value + "\""; };
+        if (column == "title") {
+            return quoted(phrase() + std::to_string(item));
+        }
+        if (column == "cid") {
+            return std::to_string(50000000 + item % 7);
+        }
+        if (column == "price") {
+            return price;
+        }
+        if (column == "num") {
+            return num;
+        }
+        if (column == "description") {
+            return quoted(description(item));
+        }
+        if (column == "cateProps") {
+            return quoted("20000:3275069;1627207:28320;1627207:28321;");
+        }
+        if (column == "picture_status") {
+            return quoted("2;2;2;2;2;");
+        }
+        if (column == "picture") {
+            return quoted(import_picture_column());
+        }
+        if (column == "skuProps") {
+            return quoted(price + ":" + num + "::1627207:28320;" + price + ":" + num +
+                          "::1627207:28321;");
+        }
+        if (column == "outer_id") {
+            return "SKU-" + std::to_string(item);
+        }
+        if (column == "propAlias") {
+            return quoted("1627207:28320:" + text::utf8_to_gbk("酒红色") + ";");
+        }
+        if (column == "features") {
+            return quoted("mysize_tp:-1;sku_tp:0;");
+        }
+        if (column == "wireless_desc") {
+            return quoted(wireless_description());
+        }
+        if (column == "subtitle") {
+            return quoted(phrase());
+        }
+        if (column == "input_custom_cpv") {
+            return quoted("1627207:-1001:" + text::utf8_to_gbk("自定义") + ";");
+        }
+        return "0";
+    }
+
+    std::string import_package_text() {
+        const char sep = separator();
+        std::vector<std::string> names;
+        std::vector<std::string> captions;
+        for (const auto& column : kImportColumns) {
+            names.emplace_back(column.name);
+            captions.emplace_back(column.caption);
+        }
+        std::string out = "version 1.00\n";
+        out += join(names, sep, false, "\n");
+        out += join(captions, sep, true, "\n");
+        for (int item = 0; item < spec_.items; ++item) {
+            std::vector<std::string> values;
+            for (const auto& column : kImportColumns) {
+                values.push_back(import_value(column.name, item));
+            }
+            out += join(values, sep, false, "\n");
+        }
+        return out;
     }
 
     void write_local_picture(const std::string& name) {

@@ -15,12 +15,24 @@ enum class PackageEncoding {
     utf16le_tsv,  // tab-separated UTF-16LE with byte-order mark
 };
 
+enum class PackageShape {
+    // As the Assistant exports: CRLF line ends, the columns listing needs, picture names of
+    // letters and digits.
+    assistant_export,
+    // As other programs write packages for the Assistant to import: LF line ends, the Assistant's
+    // full column set, picture names with "_" and "-", sale-attribute pictures, and a mobile
+    // description (<wapDesc><img>ADDRESS</img>...</wapDesc>) with pictures on other hosts and on
+    // the marketplace image space.
+    written_for_import,
+};
+
 struct PackageSpec {
     int items = 100;
     PackageEncoding encoding = PackageEncoding::gbk_csv;
     std::uint32_t seed = 1;
     // Extra description text per item (Chinese filler), to reach a wanted package size.
     int filler_bytes = 600;
+    PackageShape shape = PackageShape::assistant_export;
 };
 
 // How listing reports a planted address.
