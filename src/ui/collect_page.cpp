@@ -16,7 +16,6 @@
 
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
-#include "package/package_listing.h"
 #include "text/encoding.h"
 #include "ui/address_list_view.h"
 #include "ui/controls.h"
@@ -189,8 +188,9 @@ void CollectPage::add_to_list() {
         std::jthread([this, path, switches, rules = rule_patterns_, log = log_box_->sink()] {
             package::MemoryAddressList rows;
             package::ListingResult result = package::list_package(path, rules, switches, log, rows);
-            auto outcome = std::make_shared<std::pair<std::vector<std::string>, std::string>>(
-                rows.rows(), std::move(result.package_text));
+            auto outcome =
+                std::make_shared<std::pair<std::vector<std::string>, package::ListingResult>>(
+                    rows.rows(), std::move(result));
             QMetaObject::invokeMethod(
                 this,
                 [this, outcome] {
@@ -200,8 +200,9 @@ void CollectPage::add_to_list() {
         });
 }
 
-void CollectPage::finish_listing(std::vector<std::string> rows, std::string package_text) {
-    package_.text = std::move(package_text);
+void CollectPage::finish_listing(std::vector<std::string> rows, package::ListingResult result) {
+    package_.text = std::move(result.package_text);
+    package_.text_after_zero = result.text_after_zero;
     address_list_->append_rows(rows);
     show_row_count();
     set_listing(false);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/moving_options.h"
+#include "package/package_listing.h"
 
 class QLabel;
 class QLineEdit;
@@ -30,6 +31,8 @@ struct PackageState {
     std::string directory;  // up to and including the last separator
     std::string base_name;  // the file name without its last extension
     std::string text;       // GBK; the working copy that the run rewrites and saves
+    // The file holds more after its first zero byte than the text: a run must never save over it.
+    bool text_after_zero = false;
 };
 
 class CollectPage final : public QWidget {
@@ -71,7 +74,7 @@ class CollectPage final : public QWidget {
     void build_run_area(QWidget* area);
     void build_list_menu();
     void set_listing(bool on);
-    void finish_listing(std::vector<std::string> rows, std::string package_text);
+    void finish_listing(std::vector<std::string> rows, package::ListingResult result);
     void show_row_count();
 
     const config::OptionsView& options_;

@@ -75,6 +75,10 @@ void RunControls::start() {
         messages_.inform(kNoticeCaption, kNoPackage);
         return;
     }
+    if (package_.text_after_zero) {
+        messages_.inform(kNoticeCaption, kPackageTextAfterZero);
+        return;
+    }
     if (options.upload && login_ && !login_()) {
         return;
     }

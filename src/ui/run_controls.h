@@ -54,6 +54,10 @@ inline constexpr const char* kStopQuestion =
     "点< 是 >---中止并保存已完成的工作！\r\n\r\n点< 否 >---直接中止！\r\n\r\n"
     "点<取消>---不中止返回继续处理！";
 
+// Why "开始处理" does not start a run.
+inline constexpr const char* kPackageTextAfterZero =
+    "这个数据包在零字节之后还有内容，无法完整读取；为免丢失数据，不能处理和保存这个数据包！";
+
 class RunControls final : public QObject {
     Q_OBJECT
 

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <deque>
+#include <optional>
 
 #include "config/moving_options.h"
 #include "net/network.h"
@@ -83,18 +84,24 @@ class RunWindowTest : public ::testing::Test {
 
     QString package_path() const { return dir.filePath(QStringLiteral("shop.csv")); }
 
-    // Writes a package with one img element per path, chooses and lists it.
-    int list_package(const std::vector<std::string>& paths) {
+    // A package with one img element per path.
+    std::string package_with(const std::vector<std::string>& paths) const {
         std::string text = "title,description\r\n\"x\",\"";
         for (const auto& path : paths) {
             text += "<img src='" + server->url(path) + "'>";
         }
-        text += "\"\r\n";
-        QFile file(package_path());
+        return text + "\"\r\n";
+    }
+
+    static void write_file(const QString& path, const std::string& bytes) {
+        QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.data(), static_cast<qint64>(text.size()));
-        file.close();
-        chooser.path = package_path();
+        file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+
+    // Chooses the file and lists it, as the seller does with the two buttons.
+    int choose_and_list(const QString& path) {
+        chooser.path = path;
         button("添加到列表2")->click();
         QSignalSpy listed(window.collect_page(), &CollectPage::listingFinished);
         button("添加到列表")->click();
@@ -102,11 +109,19 @@ class RunWindowTest : public ::testing::Test {
         return list().row_count();
     }
 
-    std::string package_on_disk() const {
-        QFile file(package_path());
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    int list_package(const std::vector<std::string>& paths) {
+        write_file(package_path(), package_with(paths));
+        return choose_and_list(package_path());
+    }
+
+    static std::optional<std::string> file_bytes(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return std::nullopt;
+        }
         return file.readAll().toStdString();
     }
+    std::string package_on_disk() const { return file_bytes(package_path()).value_or(""); }
 
     QPushButton* button(const char* name) { return control<QPushButton>(&window, name); }
     AddressListView& list() { return *window.collect_page()->address_list(); }
@@ -283,6 +298,35 @@ TEST_F(RunWindowTest, RowsExcludedDuringARunDoNotShiftTheSelection) {
     button("停止按钮")->click();
     ASSERT_TRUE(wait_for_end());
     EXPECT_EQ(selected(), std::vector<int>{0});
+}
+
+// "开始处理" on a package that a run could not save safely: the seller is told why, no run
+// starts and the file in the path box stays as it is.
+TEST_F(RunWindowTest, StartRefusesAPackageItCouldNotSaveSafely) {
+    struct Case {
+        const char* name;
+        // Lists a package and leaves the window as the seller would; returns the path box's file.
+        std::function<QString()> prepare;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"more after a zero byte",
+         [&] {
+             write_file(package_path(), package_with({"/a.jpg"}) + '\0' + package_with({"/b.jpg"}));
+             EXPECT_EQ(choose_and_list(package_path()), 1);
+             return package_path();
+         },
+         kPackageTextAfterZero},
+    };
+    for (const Case& c : cases) {
+        const QString path = c.prepare();
+        const std::optional<std::string> before = file_bytes(path);
+        messages.shown.clear();
+        button("开始")->click();
+        EXPECT_EQ(messages.shown, (std::vector<Message>{{"提示", c.message}})) << c.name;
+        EXPECT_FALSE(window.collect_page()->run_controls().running()) << c.name;
+        EXPECT_EQ(file_bytes(path), before) << c.name;
+    }
 }
 
 TEST_F(RunWindowTest, StartNeedsRowsUnlessHyperlinksAreToBeHandled) {
