@@ -1,53 +1,47 @@
 #include "engine/local_store.h"
 
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
+#include "engine/durable_file.h"
+#include "engine/file_texts.h"
+#include "engine/temporary_files.h"
 #include "text/encoding.h"
 
 namespace picmove::engine {
-namespace {
-
-std::filesystem::path utf8_path(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string reason_of(int error) {
-    return std::generic_category().message(error);
-}
-
-}  // namespace
 
 std::filesystem::path picture_folder(const SavePlace& place) {
     return utf8_path(place.directory + place.base_name + "描述图片");
 }
 
 bool picture_folder_fits_package(const SavePlace& place) {
-    const std::u8string native = picture_folder(place).u8string();
-    const std::string utf8(native.begin(), native.end());
+    const std::string utf8 = utf8_of(picture_folder(place));
     return text::gbk_to_utf8(text::utf8_to_gbk(utf8)) == utf8;
 }
 
 void create_picture_folder(const SavePlace& place) {
     std::error_code ignored;
     std::filesystem::create_directory(picture_folder(place), ignored);
+    remove_temporaries_in(picture_folder(place));
 }
 
 std::optional<std::string> write_picture_file(const std::filesystem::path& file,
                                               std::string_view bytes) {
-    errno = 0;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return reason_of(errno != 0 ? errno : EIO);
+    std::error_code error;
+    std::optional<NewFile> picture = NewFile::create(file.parent_path(), temporary_beside(file),
+                                                     TemporaryFiles::unnamed_where_possible, error);
+    if (!picture) {
+        return error.message();
     }
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        const std::string reason = reason_of(errno != 0 ? errno : EIO);
-        std::error_code ignored;
-        std::filesystem::remove(file, ignored);
-        return reason;
+    if ((error = picture->write(bytes))) {
+        return error.message();
+    }
+    // The same picture may be there already, from another row or an earlier run.
+    error = picture->name_as_new(file);
+    if (error == std::errc::file_exists && !(error = picture->name_temporarily())) {
+        error = picture->replace(file);
+    }
+    if (error) {
+        return error.message();
     }
     return std::nullopt;
 }

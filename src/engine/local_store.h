@@ -22,11 +22,13 @@ inline constexpr std::string_view kPictureFolderNotGbk =
     "图片文件夹的路径含有数据包无法保存的字符，请把数据包移到路径只含中文和英文字符的文件夹后再处理"
     "！";
 
-// Creates the picture folder (one level) when it is missing; a failure shows later, when a
-// picture cannot be written.
+// Creates the picture folder (one level) when it is missing, and clears it of the temporary files
+// a killed run left; a failure shows later, when a picture cannot be written.
 void create_picture_folder(const SavePlace& place);
 
-// Writes the picture file, creating or replacing it; the reason (UTF-8) when it cannot.
+// Writes the picture file, creating or replacing it; the reason (UTF-8) when it cannot. The new
+// bytes are written whole before they take the file's name, so a failed write leaves a picture
+// that another row stored under the same name as it was.
 std::optional<std::string> write_picture_file(const std::filesystem::path& file,
                                               std::string_view bytes);
 

@@ -1,5 +1,7 @@
 #include "engine/temporary_files.h"
 
+#include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 #include <system_error>
@@ -9,6 +11,21 @@ namespace picmove::engine {
 namespace {
 
 constexpr char kTemporaryMark[] = ".saving-";
+
+void remove_files_in(const std::filesystem::path& folder,
+                     const std::function<bool(const std::u8string&)>& ours) {
+    std::error_code error;
+    std::vector<std::filesystem::path> stale;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (ours(entry->path().filename().u8string()) && entry->is_regular_file(error)) {
+            stale.push_back(entry->path());
+        }
+    }
+    for (const auto& path : stale) {
+        std::filesystem::remove(path, error);
+    }
+}
 
 }  // namespace
 
@@ -27,20 +44,14 @@ void remove_temporaries_beside(const std::filesystem::path& file) {
     std::filesystem::path name = file.filename();
     name += kTemporaryMark;
     const std::u8string prefix = name.u8string();
-    const std::filesystem::path folder =
-        file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-    std::error_code error;
-    std::vector<std::filesystem::path> stale;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-         entry.increment(error)) {
-        if (entry->path().filename().u8string().starts_with(prefix) &&
-            entry->is_regular_file(error)) {
-            stale.push_back(entry->path());
-        }
-    }
-    for (const auto& path : stale) {
-        std::filesystem::remove(path, error);
-    }
+    remove_files_in(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."),
+                    [&](const std::u8string& name) { return name.starts_with(prefix); });
+}
+
+void remove_temporaries_in(const std::filesystem::path& folder) {
+    const std::u8string mark(std::begin(kTemporaryMark), std::end(kTemporaryMark) - 1);
+    remove_files_in(
+        folder, [&](const std::u8string& name) { return name.find(mark) != std::u8string::npos; });
 }
 
 }  // namespace picmove::engine

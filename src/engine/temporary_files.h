@@ -14,4 +14,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& file);
 // Removes the temporary files that stand for file in its folder.
 void remove_temporaries_beside(const std::filesystem::path& file);
 
+// Removes every temporary file of ours in a folder that holds only our files.
+void remove_temporaries_in(const std::filesystem::path& folder);
+
 }  // namespace picmove::engine
