@@ -6,6 +6,7 @@
 #include "engine/file_texts.h"
 #include "engine/package_backup.h"
 #include "engine/temporary_files.h"
+#include "package/tmall536.h"
 
 namespace picmove::engine {
 namespace {
@@ -88,6 +89,34 @@ bool is_write_protected(const std::filesystem::path& file) {
                std::filesystem::perms::none;
 }
 
+// The Assistant 5.36 cells are encoded in a copy that only the file gets: the text kept for the
+// next run stays decoded, so that a retry still finds the addresses inside those cells.
+std::optional<std::string> encoded_for_saving(const PackageText& package,
+                                              const SaveSwitches& switches,
+                                              package::EncodeOccasion occasion,
+                                              const text::LogSink& log) {
+    if (!switches.tmall536) {
+        return std::nullopt;
+    }
+    std::string text = package.text();
+    package::encode_tmall536_cells(text, occasion, log);
+    return text;
+}
+
+SaveResult save_run_text(const PackageText& package, const std::optional<std::string>& encoded,
+                         const SaveSwitches& switches, const SavePlace& place,
+                         const text::LogSink& log) {
+    const text::LocalTime now = text::current_local_time();
+    if (encoded) {
+        return save_package(*encoded, place, switches.backup, now, log);
+    }
+    SaveResult result;
+    package.read([&](const std::string& text) {
+        result = save_package(text, place, switches.backup, now, log);
+    });
+    return result;
+}
+
 }  // namespace
 
 SaveResult save_package(const std::string& gbk_text, const SavePlace& place, bool backup,
@@ -140,33 +169,23 @@ SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
                            const RunCompletion& completion, const SavePlace& place,
                            const text::LogSink& log) {
     package.run_cleanup_passes(switches.cleanup, log);
-    if (switches.tmall536) {
-        package.encode_tmall536(package::EncodeOccasion::run_completed, log);
-    }
+    const std::optional<std::string> encoded =
+        encoded_for_saving(package, switches, package::EncodeOccasion::run_completed, log);
     log("  线程：" + std::to_string(completion.thread) + " 处理完成！成功： " +
         std::to_string(completion.done) + " 失败：" + std::to_string(completion.failed) +
         " 正在保存文件...\r\n");
-    SaveResult result;
-    package.read([&](const std::string& text) {
-        result = save_package(text, place, switches.backup, text::current_local_time(), log);
-    });
-    return result;
+    return save_run_text(package, encoded, switches, place, log);
 }
 
 SaveResult save_at_stop(PackageText& package, const SaveSwitches& switches,
                         const RunProgress& progress, const SavePlace& place,
                         const text::LogSink& log) {
-    if (switches.tmall536) {
-        package.encode_tmall536(package::EncodeOccasion::run_stopped, log);
-    }
+    const std::optional<std::string> encoded =
+        encoded_for_saving(package, switches, package::EncodeOccasion::run_stopped, log);
     log("  中途停止，总数：" + std::to_string(progress.row_total) + "张，已处理" +
         std::to_string(progress.done) +
         "张，下次可以选择该文接继续处理，已处理地址将不会再列出！ 正在保存文件...\r\n");
-    SaveResult result;
-    package.read([&](const std::string& text) {
-        result = save_package(text, place, switches.backup, text::current_local_time(), log);
-    });
-    return result;
+    return save_run_text(package, encoded, switches, place, log);
 }
 
 }  // namespace picmove::engine

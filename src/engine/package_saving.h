@@ -58,7 +58,8 @@ SaveResult save_package(const std::string& gbk_text, const SavePlace& place, boo
                         TemporaryFiles temporaries = TemporaryFiles::unnamed_where_possible);
 
 // The completion of a run: clean-up passes, 5.36 encoding when switched on, the completion line
-// of the last worker, save.
+// of the last worker, save. The encoding goes only into the file: the package text stays decoded
+// for a later run.
 struct RunCompletion {
     int thread = 0;
     int done = 0;

@@ -44,13 +44,6 @@ void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const text
     engine::run_cleanup_passes(text_, switches, log);
 }
 
-package::Tmall536Pass PackageText::encode_tmall536(package::EncodeOccasion occasion,
-                                                   const text::LogSink& log) {
-    const std::lock_guard lock(run_lock_);
-    settled();
-    return package::encode_tmall536_cells(text_, occasion, log);
-}
-
 std::string PackageText::text() const {
     const std::lock_guard lock(run_lock_);
     return settled();

@@ -17,7 +17,6 @@
 
 #include "engine/address_replacements.h"
 #include "engine/cleanup_passes.h"
-#include "package/tmall536.h"
 #include "text/timestamp.h"
 
 namespace picmove::engine {
@@ -56,8 +55,6 @@ class PackageText {
 
     // End of a run only.
     void run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log);
-    package::Tmall536Pass encode_tmall536(package::EncodeOccasion occasion,
-                                          const text::LogSink& log);
 
     // The current text, with every recorded rewrite applied.
     std::string text() const;

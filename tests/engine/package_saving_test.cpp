@@ -366,6 +366,32 @@ TEST_F(SavingTest, Tmall536PackageWithTwoAlikeCellsIsSavedAsItWasRead) {
     EXPECT_EQ(read(place_.package_path), text::utf8_to_gbk(file));
 }
 
+// The file gets the encoded cells while the text kept for the next run stays decoded: a retry after
+// a stop still rewrites the addresses inside the cells, and its save encodes them.
+TEST_F(SavingTest, Tmall536CellsStayDecodedForTheNextRun) {
+    const std::string address = "http://x/" + std::string(300, 'p') + ".jpg";
+    const auto cell = [&](const std::string& src) {
+        return text::base64_encode("<p>描述</p><img src=\"" + src + "\">");
+    };
+    const auto file_of = [&](const std::string& src) {
+        return text::utf8_to_gbk("\"a\"\t" + cell(src) + "\t\"1\"\r\n");
+    };
+    std::string decoded = file_of(address);
+    package::decode_tmall536_cells(decoded, [](std::string_view) {});
+    SaveSwitches switches;
+    switches.tmall536 = true;
+
+    PackageText package(decoded);
+    EXPECT_TRUE(save_at_stop(package, switches, {1, 0}, place_, sink()).saved);
+    EXPECT_EQ(read(place_.package_path), file_of(address));
+    EXPECT_EQ(package.text(), decoded);
+
+    package.rewrite_row("\"" + address, "FILE:///shop/a.jpg");
+    EXPECT_TRUE(save_at_run_end(package, switches, {1, 1, 0}, place_, sink()).saved);
+    EXPECT_EQ(read(place_.package_path), file_of("FILE:///shop/a.jpg"));
+    EXPECT_NE(package.text().find("FILE:///shop/a.jpg"), std::string::npos);
+}
+
 TEST_F(SavingTest, RunEndAndStopSequences) {
     const std::string description = "<p>" + std::string(300, 'd') + "</p>";
     const std::string cell = text::base64_encode(description);
