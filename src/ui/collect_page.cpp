@@ -203,6 +203,7 @@ void CollectPage::add_to_list() {
 void CollectPage::finish_listing(std::vector<std::string> rows, package::ListingResult result) {
     package_.text = std::move(result.package_text);
     package_.text_after_zero = result.text_after_zero;
+    package_.stamp = result.stamp;
     address_list_->append_rows(rows);
     show_row_count();
     set_listing(false);

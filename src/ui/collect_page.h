@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,10 @@ struct PackageState {
     std::string text;       // GBK; the working copy that the run rewrites and saves
     // The file holds more after its first zero byte than the text: a run must never save over it.
     bool text_after_zero = false;
+    // The file the text belongs to, as it was when listed or when a run of ours last saved it;
+    // nothing before a listing or when the file could not be read. A run saves only over that
+    // file, unchanged.
+    std::optional<package::PackageStamp> stamp;
 };
 
 class CollectPage final : public QWidget {

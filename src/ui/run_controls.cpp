@@ -6,6 +6,7 @@
 
 #include "engine/completion_texts.h"
 #include "engine/run_progress.h"
+#include "package/package_file.h"
 #include "ui/address_list_view.h"
 #include "ui/collect_page.h"
 #include "ui/completion_window.h"
@@ -75,6 +76,12 @@ void RunControls::start() {
         messages_.inform(kNoticeCaption, kNoPackage);
         return;
     }
+    const std::filesystem::path package_path(controls_.path_box->text().toStdU16String());
+    // Saving any other text, or over a file changed since, would throw the seller's work away.
+    if (!package_.stamp || !package::is_unchanged(*package_.stamp, package_path)) {
+        messages_.inform(kNoticeCaption, kListPackageAgain);
+        return;
+    }
     if (package_.text_after_zero) {
         messages_.inform(kNoticeCaption, kPackageTextAfterZero);
         return;
@@ -94,9 +101,7 @@ void RunControls::start() {
     // The previous run's threads are joined before the package text it worked on goes.
     run_.reset();
     package_text_ = std::make_unique<engine::PackageText>(std::move(package_.text));
-    const engine::SavePlace place{
-        std::filesystem::path(controls_.path_box->text().toStdU16String()), package_.directory,
-        package_.base_name};
+    const engine::SavePlace place{package_path, package_.directory, package_.base_name};
     run_ = std::make_unique<engine::ProcessingRun>(engine::RunSetup{
         std::move(rows), place, *package_text_, options_, *network_, observer_, hooks_});
     last_end_.reset();
@@ -168,6 +173,9 @@ void RunControls::end_run(const engine::RunEnd& end) {
     progress_timer_.stop();
     show_progress();
     package_.text = package_text_->text();
+    if (end.save && end.save->stamp) {
+        package_.stamp = end.save->stamp;
+    }
     last_end_ = end;
     if (end.kind != engine::RunEndKind::stopped) {
         exclude_selected_rows_();

@@ -55,6 +55,8 @@ inline constexpr const char* kStopQuestion =
     "点<取消>---不中止返回继续处理！";
 
 // Why "开始处理" does not start a run.
+inline constexpr const char* kListPackageAgain =
+    "待处理数据包已更换、改动或无法读取，请重新点“添加到列表”后再开始处理！";
 inline constexpr const char* kPackageTextAfterZero =
     "这个数据包在零字节之后还有内容，无法完整读取；为免丢失数据，不能处理和保存这个数据包！";
 

@@ -202,6 +202,11 @@ TEST_F(RunWindowTest, ACompletedRunFillsTheCompletionWindowAndLeavesTheFailedRow
     EXPECT_NE(saved.find(server->url("/missing.jpg")), std::string::npos);
     // The next run works on the saved text, with only the row that is left.
     EXPECT_EQ(window.collect_page()->package().text, saved);
+    delete testing::top_level("completionWindow");
+    button("开始")->click();
+    EXPECT_TRUE(window.collect_page()->run_controls().running());
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(log_count("  文件保存成功！"), 2);
 }
 
 TEST_F(RunWindowTest, PauseHoldsTheRunContinueLetsItGoAndStopWithNoSavesNothing) {
@@ -317,7 +322,35 @@ TEST_F(RunWindowTest, StartRefusesAPackageItCouldNotSaveSafely) {
              return package_path();
          },
          kPackageTextAfterZero},
+        {"another package chosen but not listed",
+         [&] {
+             list_package({"/a.jpg"});
+             const QString other = dir.filePath(QStringLiteral("other.csv"));
+             write_file(other, package_with({"/b.jpg"}));
+             chooser.path = other;
+             button("添加到列表2")->click();
+             return other;
+         },
+         kListPackageAgain},
+        {"package changed since it was listed",
+         [&] {
+             list_package({"/a.jpg"});
+             write_file(package_path(), package_with({"/a.jpg", "/b.jpg"}));
+             return package_path();
+         },
+         kListPackageAgain},
+        {"package missing when listed",
+         [&] {
+             const QString absent = dir.filePath(QStringLiteral("absent.csv"));
+             EXPECT_EQ(choose_and_list(absent), 0);
+             return absent;
+         },
+         kListPackageAgain},
     };
+    // Hyperlink handling lets a run start with an empty list.
+    config::MovingOptions moving = options.current();
+    moving.links = config::LinkHandling::remove;
+    options.set(moving);
     for (const Case& c : cases) {
         const QString path = c.prepare();
         const std::optional<std::string> before = file_bytes(path);
