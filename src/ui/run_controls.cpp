@@ -86,6 +86,11 @@ void RunControls::start() {
         messages_.inform(kNoticeCaption, kPackageTextAfterZero);
         return;
     }
+    const engine::SavePlace place{package_path, package_.directory, package_.base_name};
+    if (const std::optional<std::string> problem = engine::run_start_problem(place, options)) {
+        messages_.inform(kNoticeCaption, *problem);
+        return;
+    }
     if (options.upload && login_ && !login_()) {
         return;
     }
@@ -101,7 +106,6 @@ void RunControls::start() {
     // The previous run's threads are joined before the package text it worked on goes.
     run_.reset();
     package_text_ = std::make_unique<engine::PackageText>(std::move(package_.text));
-    const engine::SavePlace place{package_path, package_.directory, package_.base_name};
     run_ = std::make_unique<engine::ProcessingRun>(engine::RunSetup{
         std::move(rows), place, *package_text_, options_, *network_, observer_, hooks_});
     last_end_.reset();

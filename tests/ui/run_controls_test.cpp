@@ -4,6 +4,7 @@
 
 #include "ui/run_controls.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <optional>
 
 #include "config/moving_options.h"
+#include "engine/local_store.h"
 #include "net/network.h"
 #include "support/recording_server.h"
 #include "tests/ui/ui_test_support.h"
@@ -346,7 +348,18 @@ TEST_F(RunWindowTest, StartRefusesAPackageItCouldNotSaveSafely) {
              return absent;
          },
          kListPackageAgain},
+        {"picture folder that the package text cannot name",
+         [&] {
+             const QString folder = dir.filePath(QStringLiteral("店😀"));
+             EXPECT_TRUE(QDir().mkpath(folder));
+             const QString path = QDir(folder).filePath(QStringLiteral("shop.csv"));
+             write_file(path, package_with({"/a.jpg"}));
+             EXPECT_EQ(choose_and_list(path), 1);
+             return path;
+         },
+         std::string(engine::kPictureFolderNotGbk)},
     };
+    ASSERT_EQ(text::gbk_to_utf8(text::utf8_to_gbk("店😀")), "店?");
     // Hyperlink handling lets a run start with an empty list.
     config::MovingOptions moving = options.current();
     moving.links = config::LinkHandling::remove;
