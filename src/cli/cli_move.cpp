@@ -146,7 +146,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     }
 
     const engine::CompletionTexts texts =
-        engine::completion_texts(end.counts, false, options.current().failure_policy);
+        engine::completion_texts(end, false, options.current().failure_policy);
     out << texts.total << '\n' << texts.done << '\n' << texts.failed << '\n';
     if (!texts.note.empty()) {
         out << texts.note << '\n';

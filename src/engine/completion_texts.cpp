@@ -4,7 +4,8 @@
 
 namespace picmove::engine {
 
-CompletionTexts completion_texts(const RunCounts& counts, bool uploading, int failure_policy) {
+CompletionTexts completion_texts(const RunEnd& end, bool uploading, int failure_policy) {
+    const RunCounts& counts = end.counts;
     CompletionTexts texts;
     texts.total = "下载总数： " + std::to_string(counts.row_total);
     texts.done = "成功下载： " + std::to_string(counts.done);
@@ -13,7 +14,9 @@ CompletionTexts completion_texts(const RunCounts& counts, bool uploading, int fa
             "   其中上传失账： " + std::to_string(counts.upload_failed) + " 请点开始处理重新上传！";
     }
     texts.failed = "下载失败： " + std::to_string(counts.failed);
-    if (counts.failed != 0) {
+    if (end.save && !end.save->saved) {
+        texts.note = kPackageNotSavedNote;
+    } else if (counts.failed != 0) {
         // A policy the configuration does not know keeps the rows, as policy 1 does.
         const bool emptied = failure_policy == delete_picture || failure_policy == download_again;
         texts.note = emptied ? "按搬家配置，下载失败的图片已被置空，文件已处理成功！"

@@ -181,11 +181,18 @@ void RunControls::end_run(const engine::RunEnd& end) {
         package_.stamp = end.save->stamp;
     }
     last_end_ = end;
-    if (end.kind != engine::RunEndKind::stopped) {
+    const bool save_failed = end.save && !end.save->saved;
+    // Nothing of a run whose save failed reached the file: every row waits for the next try.
+    if (end.kind != engine::RunEndKind::stopped && !save_failed) {
         exclude_selected_rows_();
-        controls_.completion->click();
     }
     set_running(false);
+    if (save_failed) {
+        messages_.inform(kNoticeCaption, std::string(kPackageNotSaved) + end.save->reason);
+    }
+    if (end.kind != engine::RunEndKind::stopped) {
+        controls_.completion->click();
+    }
     emit runEnded();
 }
 
@@ -213,7 +220,7 @@ void RunControls::fill_completion_window(CompletionWindow* window) const {
     }
     const config::MovingOptions options = options_.current();
     const engine::CompletionTexts texts =
-        engine::completion_texts(last_end_->counts, options.upload, options.failure_policy);
+        engine::completion_texts(*last_end_, options.upload, options.failure_policy);
     window->show_figures(utf8(texts.total), utf8(texts.done), utf8(texts.failed), utf8(texts.note));
 }
 

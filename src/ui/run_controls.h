@@ -54,6 +54,9 @@ inline constexpr const char* kStopQuestion =
     "点< 是 >---中止并保存已完成的工作！\r\n\r\n点< 否 >---直接中止！\r\n\r\n"
     "点<取消>---不中止返回继续处理！";
 
+// Followed by the reason.
+inline constexpr const char* kPackageNotSaved = "文件保存失败！";
+
 // Why "开始处理" does not start a run.
 inline constexpr const char* kListPackageAgain =
     "待处理数据包已更换、改动或无法读取，请重新点“添加到列表”后再开始处理！";

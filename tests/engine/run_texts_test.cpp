@@ -17,12 +17,13 @@ TEST(RunProgress, DoneAndFailedOfTheTotalThenRateAndTimeLeft) {
     EXPECT_EQ(duration_text(3725s), "1时2分");
 }
 
-TEST(CompletionTexts, FollowTheCountsTheUploadOptionAndThePolicy) {
+TEST(CompletionTexts, FollowTheCountsTheUploadOptionThePolicyAndTheSave) {
     struct Case {
         RunCounts counts;
         bool uploading;
         int policy;
         CompletionTexts texts;
+        bool save_failed = false;
     };
     const char* kept = "按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！";
     const char* emptied = "按搬家配置，下载失败的图片已被置空，文件已处理成功！";
@@ -39,9 +40,22 @@ TEST(CompletionTexts, FollowTheCountsTheUploadOptionAndThePolicy) {
           ""}},
         // The upload option read when the window is filled decides.
         {{5, 5, 0, 2}, false, 3, {"下载总数： 5", "成功下载： 5", "下载失败： 0", ""}},
+        // A failed save claims no success and says why the rows are all still listed.
+        {{12, 9, 3, 0},
+         false,
+         2,
+         {"下载总数： 12", "成功下载： 9", "下载失败： 3", kPackageNotSavedNote},
+         true},
+        {{4, 4, 0, 0},
+         false,
+         1,
+         {"下载总数： 4", "成功下载： 4", "下载失败： 0", kPackageNotSavedNote},
+         true},
     };
     for (const Case& c : cases) {
-        const CompletionTexts texts = completion_texts(c.counts, c.uploading, c.policy);
+        RunEnd end{RunEndKind::completed, c.counts, SaveResult{}};
+        end.save->saved = !c.save_failed;
+        const CompletionTexts texts = completion_texts(end, c.uploading, c.policy);
         EXPECT_EQ(texts.total, c.texts.total);
         EXPECT_EQ(texts.done, c.texts.done);
         EXPECT_EQ(texts.failed, c.texts.failed);

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "config/moving_options.h"
+#include "engine/completion_texts.h"
 #include "engine/local_store.h"
 #include "net/network.h"
 #include "support/recording_server.h"
@@ -290,6 +291,62 @@ TEST_F(RunWindowTest, CancelGoesOnAndAnAnswerAfterTheCompletionIsIgnored) {
     EXPECT_EQ(completion_figures(),
               (std::vector<std::string>{"下载总数： 2", "成功下载： 2", "下载失败： 0", ""}));
     expect_controls(false);
+}
+
+// A save that fails, at the end of a run or after a stop with "是": the seller reads the reason,
+// the completion window claims no success, every row stays listed and "开始处理" tries again.
+TEST_F(RunWindowTest, AFailedSaveIsShownAndKeepsEveryRowForTheNextTry) {
+    config::MovingOptions moving = options.current();
+    moving.failure_policy = 2;
+    options.set(moving);
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+        bool stop;  // with "是" once the first row is finished
+        const char* failed;
+    };
+    const Case cases[] = {
+        {"stopped and saved", {"/a.jpg", "/h1.jpg"}, true, "下载失败： 0"},
+        {"completed", {"/a.jpg", "/missing.jpg"}, false, "下载失败： 1"},
+    };
+    const auto read_only = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    for (const Case& c : cases) {
+        QFile::setPermissions(package_path(), read_only | QFileDevice::WriteOwner);
+        ASSERT_EQ(list_package(c.paths), 2) << c.name;
+        ASSERT_TRUE(QFile::setPermissions(package_path(), read_only));
+        const std::string before = package_on_disk();
+        messages.shown.clear();
+        button("开始")->click();
+        if (c.stop) {
+            ASSERT_TRUE(wait_for([&] { return selected().size() == 1; })) << c.name;
+            messages.answers = {UserMessages::Answer::yes};
+            button("停止按钮")->click();
+        }
+        ASSERT_TRUE(wait_for_end()) << c.name;
+
+        const std::vector<Message> shown = messages.shown;
+        ASSERT_FALSE(shown.empty()) << c.name;
+        EXPECT_EQ(shown.back().caption, "提示") << c.name;
+        EXPECT_TRUE(shown.back().text.starts_with(kPackageNotSaved)) << shown.back().text;
+        // The same reason as the log line of the failed save.
+        EXPECT_TRUE(log_text().contains(QString::fromStdString(shown.back().text))) << c.name;
+        EXPECT_EQ(completion_figures(),
+                  (std::vector<std::string>{"下载总数： 2", "成功下载： 1", c.failed,
+                                            engine::kPackageNotSavedNote}))
+            << c.name;
+        EXPECT_EQ(list().row_count(), 2) << c.name;
+        EXPECT_EQ(package_on_disk(), before) << c.name;
+        delete testing::top_level("completionWindow");
+    }
+
+    ASSERT_TRUE(QFile::setPermissions(package_path(), read_only | QFileDevice::WriteOwner));
+    button("开始")->click();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(completion_figures(),
+              (std::vector<std::string>{"下载总数： 2", "成功下载： 1", "下载失败： 1",
+                                        "按搬家配置，下载失败的图片已被置空，文件已处理成功！"}));
+    EXPECT_EQ(list().row_count(), 0);
+    EXPECT_EQ(package_on_disk().find(server->url("/a.jpg")), std::string::npos);
 }
 
 TEST_F(RunWindowTest, RowsExcludedDuringARunDoNotShiftTheSelection) {
