@@ -5,11 +5,13 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "config/options_path.h"
+#include "ui/standard_texts.h"
 #include "ui/web_engine_setup.h"
 
 int main(int argc, char** argv) {
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
+    picmove::ui::install_chinese_standard_texts(application);
     // The program lives on in the tray while its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -18,6 +18,7 @@
 #include "ui/loading_window.h"
 #include "ui/login_window.h"
 #include "ui/main_window.h"
+#include "ui/standard_texts.h"
 #include "ui/start_page.h"
 #include "ui/web_engine_setup.h"
 
@@ -72,6 +73,7 @@ QString write_sample_package(const QTemporaryDir& dir) {
 int main(int argc, char** argv) {
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
+    picmove::ui::install_chinese_standard_texts(application);
     QApplication::setQuitOnLastWindowClosed(false);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 
+#include "ui/standard_texts.h"
 #include "ui/web_engine_setup.h"
 
 // The embedded browser's engine is not built with the sanitizers: it frees some objects through a
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
+    picmove::ui::install_chinese_standard_texts(application);
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
 }
