@@ -19,6 +19,7 @@
 #include "engine/picture_bytes.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
+#include "text/base64.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
 
@@ -333,6 +334,47 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliMoveSignalTest,
                              }
                              return name;
                          });
+
+// A Tmall 5.36 package: its descriptions are Base64 cells of UTF-8 HTML, one of them with a space
+// between the quote and the address. Every picture moves, and the saved cells are the Base64 of
+// the rewritten descriptions.
+TEST_F(CliMoveTest, Tmall536CellsAreMovedWholeAndEncodedAgain) {
+    server_->set_default(answer(kJpeg));
+    const std::string filler =
+        text::utf8_to_gbk("正品保证，質量上乘，運動款式。") + std::string(240, 'x');
+    const auto description = [&](const std::string& pictures) {
+        return "<p>" + filler + "</p>" + pictures;
+    };
+    const std::string first = description("<img src=\" " + server_->url("/a.jpg") +
+                                          "\"><img src=\"" + server_->url("/b.jpg") + "\">");
+    const std::string second = description("<img src=\"" + server_->url("/c.jpg") + "\">");
+    const auto cell = [](const std::string& gbk) {
+        return text::base64_encode(text::gbk_to_utf8(gbk));
+    };
+    const fs::path package = dir_ / "shop.csv";
+    const std::string header = "\"title\"\t\"description\"\t\"note\"\r\n";
+    write(package,
+          header + "one\t" + cell(first) + "\t\"ok\"\r\ntwo\t" + cell(second) + "\t\"ok\"\r\n");
+
+    const CliRun moved = run("move " + quoted(package) + " --options " +
+                             quoted(options_with_policy(1, "tmsj=1\r\n")));
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_EQ(moved.out, "下载总数： 3\n成功下载： 3\n下载失败： 0\n");
+
+    const auto stored = [&](const std::string& path) {
+        return "\"" +
+               engine::local_picture_address(
+                   '"', picture_folder() / engine::picture_file_name(server_->url(path), kJpeg));
+    };
+    std::string first_moved = text::replace_all(first, "\" http", "\"http");
+    first_moved = text::replace_all(first_moved, "\"" + server_->url("/a.jpg"), stored("/a.jpg"));
+    first_moved = text::replace_all(first_moved, "\"" + server_->url("/b.jpg"), stored("/b.jpg"));
+    const std::string second_moved =
+        text::replace_all(second, "\"" + server_->url("/c.jpg"), stored("/c.jpg"));
+    EXPECT_TRUE(read(package) == header + "one\t" + cell(first_moved) + "\t\"ok\"\r\ntwo\t" +
+                                     cell(second_moved) + "\t\"ok\"\r\n");
+    EXPECT_EQ(run("list " + quoted(package) + " --tmall536").out, "");
+}
 
 // What the package cannot take back is never touched: a file holding more after a zero byte
 // would be cut short by the save, and a picture folder whose path GBK cannot hold would leave
