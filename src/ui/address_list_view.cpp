@@ -124,12 +124,28 @@ void AddressListView::select_row(int position) {
 }
 
 std::vector<int> AddressListView::selected_positions() const {
+    // Whole rows are selected, so the ranges say it all; asking row by row would walk every
+    // range for every row.
     std::vector<int> positions;
-    for (const QModelIndex& index : selectionModel()->selectedRows()) {
-        positions.push_back(index.row());
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            positions.push_back(row);
+        }
     }
     std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
     return positions;
+}
+
+void AddressListView::select_only(const std::vector<RowRange>& ranges) {
+    QItemSelection selection;
+    const int last_column = model_.columnCount() - 1;
+    for (const RowRange& range : ranges) {
+        if (range.first >= 0 && range.last >= range.first && range.last < row_count()) {
+            selection.select(model_.index(range.first, 0), model_.index(range.last, last_column));
+        }
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 int AddressListView::current_row() const {

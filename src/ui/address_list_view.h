@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "package/address_list.h"
+#include "ui/selected_rows.h"
 
 namespace picmove::ui {
 
@@ -49,6 +50,9 @@ class AddressListView final : public QTreeView, public package::AddressList {
     void select_row(int position) override;
     std::vector<int> selected_positions() const override;
     int current_row() const override;
+
+    // Exactly these rows become the selection, in one change of it.
+    void select_only(const std::vector<RowRange>& ranges);
 
   private:
     AddressListModel model_;

@@ -201,6 +201,7 @@ void CollectPage::add_to_list() {
 }
 
 void CollectPage::finish_listing(std::vector<std::string> rows, package::ListingResult result) {
+    log_box_->write_waiting_lines();
     package_.text = std::move(result.package_text);
     package_.text_after_zero = result.text_after_zero;
     package_.stamp = result.stamp;

@@ -7,6 +7,11 @@
 #include <vector>
 
 namespace picmove::ui {
+namespace {
+
+constexpr qint64 kFlushEveryMs = 100;
+
+}  // namespace
 
 // Lines wait here until the window's thread writes them; one queue keeps the order of lines from
 // every thread.
@@ -29,7 +34,7 @@ struct LogBox::Queue {
         }
         if (!flush_posted) {
             flush_posted = true;
-            QMetaObject::invokeMethod(box, &LogBox::flush, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(box, &LogBox::flush_soon, Qt::QueuedConnection);
         }
         return nullptr;
     }
@@ -37,6 +42,8 @@ struct LogBox::Queue {
 
 LogBox::LogBox(QWidget* parent) : QPlainTextEdit(parent), queue_(std::make_shared<Queue>()) {
     queue_->box = this;
+    flush_timer_.setSingleShot(true);
+    connect(&flush_timer_, &QTimer::timeout, this, &LogBox::flush);
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -63,7 +70,24 @@ text::LogSink LogBox::sink() {
     };
 }
 
+void LogBox::write_waiting_lines() {
+    flush();
+}
+
+void LogBox::flush_soon() {
+    if (flush_timer_.isActive()) {
+        return;
+    }
+    const qint64 waited = since_flush_.isValid() ? since_flush_.elapsed() : kFlushEveryMs;
+    if (waited >= kFlushEveryMs) {
+        flush();
+    } else {
+        flush_timer_.start(static_cast<int>(kFlushEveryMs - waited));
+    }
+}
+
 void LogBox::flush() {
+    since_flush_.start();
     std::string lines;
     {
         std::lock_guard lock(queue_->guard);

@@ -16,7 +16,7 @@
 namespace picmove::ui {
 namespace {
 
-constexpr int kProgressEveryMs = 500;
+constexpr int kRefreshEveryMs = 250;
 constexpr const char* kNoPackage = "还未选择数据包或未点添加到列表！";
 
 QString utf8(const std::string& text) {
@@ -35,7 +35,8 @@ RunControls::RunControls(const RunPageControls& controls, PackageState& package,
       messages_(messages),
       exclude_selected_rows_(std::move(exclude_selected_rows)),
       observer_(
-          this, controls.log->sink(), [this](int position) { select_finished_row(position); },
+          this, controls.log->sink(),
+          [this](const std::vector<int>& positions) { add_finished_rows(positions); },
           [this](const engine::RunEnd& end) { end_run(end); }) {
     connect(controls_.start, &QPushButton::clicked, this, &RunControls::start);
     connect(controls_.pause, &QPushButton::clicked, this, &RunControls::pause_or_continue);
@@ -43,9 +44,9 @@ RunControls::RunControls(const RunPageControls& controls, PackageState& package,
     connect(controls_.rows->model(), &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int first, int last) { forget_removed_rows(first, last); });
     connect(controls_.rows->model(), &QAbstractItemModel::modelReset, this,
-            [this] { list_position_.assign(list_position_.size(), -1); });
-    progress_timer_.setInterval(kProgressEveryMs);
-    connect(&progress_timer_, &QTimer::timeout, this, &RunControls::show_progress);
+            &RunControls::forget_all_rows);
+    refresh_timer_.setInterval(kRefreshEveryMs);
+    connect(&refresh_timer_, &QTimer::timeout, this, &RunControls::refresh);
 }
 
 // The workers are joined before the object goes, so no queued report can reach it half-gone.
@@ -103,6 +104,9 @@ void RunControls::start() {
         rows.push_back(controls_.rows->row_text(position));
         list_position_.push_back(position);
     }
+    // Rows the seller selected before the start leave the list at its end like finished ones.
+    finished_rows_ = SelectedRows(controls_.rows->selected_positions());
+    finished_rows_shown_ = true;
     // The previous run's threads are joined before the package text it worked on goes.
     run_.reset();
     package_text_ = std::make_unique<engine::PackageText>(std::move(package_.text));
@@ -113,7 +117,7 @@ void RunControls::start() {
     set_running(true);
     run_->start();
     show_progress();
-    progress_timer_.start();
+    refresh_timer_.start();
 }
 
 void RunControls::pause_or_continue() {
@@ -152,17 +156,23 @@ void RunControls::stop() {
     controls_.stop->setEnabled(false);
 }
 
-void RunControls::select_finished_row(int run_position) {
-    if (run_position < 0 || run_position >= static_cast<int>(list_position_.size())) {
-        return;
-    }
-    const int position = list_position_[static_cast<std::size_t>(run_position)];
-    if (position >= 0) {
-        controls_.rows->select_row(position);
+void RunControls::add_finished_rows(const std::vector<int>& run_positions) {
+    for (const int run_position : run_positions) {
+        if (run_position < 0 || run_position >= static_cast<int>(list_position_.size())) {
+            continue;
+        }
+        const int position = list_position_[static_cast<std::size_t>(run_position)];
+        if (position >= 0) {
+            finished_rows_.add(position);
+            finished_rows_shown_ = false;
+        }
     }
 }
 
 void RunControls::forget_removed_rows(int first, int last) {
+    if (list_position_.empty()) {
+        return;
+    }
     const int removed = last - first + 1;
     for (int& position : list_position_) {
         if (position > last) {
@@ -171,11 +181,35 @@ void RunControls::forget_removed_rows(int first, int last) {
             position = -1;
         }
     }
+    finished_rows_.remove_rows(first, last);
+}
+
+void RunControls::forget_all_rows() {
+    list_position_.assign(list_position_.size(), -1);
+    finished_rows_.clear();
+    finished_rows_shown_ = true;
+}
+
+void RunControls::refresh() {
+    show_finished_rows();
+    show_progress();
+}
+
+void RunControls::show_finished_rows() {
+    if (!finished_rows_shown_) {
+        controls_.rows->select_only(finished_rows_.ranges());
+        finished_rows_shown_ = true;
+    }
 }
 
 void RunControls::end_run(const engine::RunEnd& end) {
-    progress_timer_.stop();
+    controls_.log->write_waiting_lines();
+    refresh_timer_.stop();
     show_progress();
+    show_finished_rows();
+    // No row finishes any more; the exclusion below need not move the run's positions.
+    list_position_.clear();
+    finished_rows_.clear();
     package_.text = package_text_->text();
     if (end.save && end.save->stamp) {
         package_.stamp = end.save->stamp;

@@ -5,6 +5,9 @@
 // Finished rows are selected in the list as they finish; at the end the finished rows leave the
 // list and the hidden "pms" button opens the completion window, which this fills in. While a run
 // lasts its progress goes to the status bar.
+//
+// The window's work must not grow with the rows already finished: finished rows are gathered and
+// shown together once per refresh, in one change of the list's selection.
 
 #include <QObject>
 #include <QTimer>
@@ -19,6 +22,7 @@
 #include "engine/processing_run.h"
 #include "engine/run_observer.h"
 #include "ui/queued_run_observer.h"
+#include "ui/selected_rows.h"
 
 class QLineEdit;
 class QPushButton;
@@ -100,8 +104,11 @@ class RunControls final : public QObject {
     void runEnded();
 
   private:
-    void select_finished_row(int run_position);
+    void add_finished_rows(const std::vector<int>& run_positions);
     void forget_removed_rows(int first, int last);
+    void forget_all_rows();
+    void refresh();
+    void show_finished_rows();
     void end_run(const engine::RunEnd& end);
     void set_running(bool running);
     void show_progress();
@@ -123,8 +130,11 @@ class RunControls final : public QObject {
     // Where each row of the run now stands in the list (-1: removed), so that rows excluded
     // while the run lasts do not make later rows select the wrong line.
     std::vector<int> list_position_;
+    // What the list's selection is to be while the run lasts, and whether the list shows it yet.
+    SelectedRows finished_rows_;
+    bool finished_rows_shown_ = true;
     std::optional<engine::RunEnd> last_end_;
-    QTimer progress_timer_;
+    QTimer refresh_timer_;
 };
 
 }  // namespace picmove::ui

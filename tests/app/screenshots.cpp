@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "tests/ui/unattended.h"
 #include "text/encoding.h"
 #include "ui/collect_page.h"
 #include "ui/help_page.h"
@@ -24,20 +25,8 @@
 
 namespace {
 
-class SilentMessages final : public picmove::ui::UserMessages {
-  public:
-    void inform(std::string_view, std::string_view) override {}
-    Answer ask(std::string_view, std::string_view) override { return Answer::cancel; }
-};
-
-class FixedChooser final : public picmove::ui::PackageFileChooser {
-  public:
-    explicit FixedChooser(QString path) : path_(std::move(path)) {}
-    std::optional<QString> choose_package(QWidget*) override { return path_; }
-
-  private:
-    QString path_;
-};
+using picmove::ui::unattended::FixedChooser;
+using picmove::ui::unattended::SilentMessages;
 
 bool save(QWidget* window, const QDir& folder, const char* name) {
     const QString file = folder.filePath(QString::fromLatin1(name));

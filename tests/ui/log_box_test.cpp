@@ -3,7 +3,10 @@
 
 #include "ui/log_box.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QtTest/QTest>
+#include <chrono>
 #include <thread>
 
 #include "tests/ui/ui_test_support.h"
@@ -39,6 +42,24 @@ TEST(LogBox, LinesFromWorkersArriveWholeAndInOrder) {
         const int worker = parts[0].toInt();
         EXPECT_EQ(parts[1].toInt(), next[worker]++) << line.toStdString();
     }
+}
+
+// A worker that logs a line every millisecond does not make the window write every line on its
+// own: the box writes what has gathered at most every tenth of a second.
+TEST(LogBox, LinesFromWorkersAreWrittenTogether) {
+    LogBox box;
+    QSignalSpy writes(&box, &QPlainTextEdit::textChanged);
+    constexpr int kLines = 300;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::jthread worker([sink = box.sink()] {
+        for (int i = 0; i < kLines; ++i) {
+            sink("  line\r\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().count('\n'), kLines, 10000);
+    EXPECT_LE(writes.count(), elapsed.elapsed() / 100 + 2);
 }
 
 TEST(LogBox, ASinkThatOutlivesTheBoxWritesNowhere) {

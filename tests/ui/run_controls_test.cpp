@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -347,6 +348,34 @@ TEST_F(RunWindowTest, AFailedSaveIsShownAndKeepsEveryRowForTheNextTry) {
                                         "按搬家配置，下载失败的图片已被置空，文件已处理成功！"}));
     EXPECT_EQ(list().row_count(), 0);
     EXPECT_EQ(package_on_disk().find(server->url("/a.jpg")), std::string::npos);
+}
+
+// However many rows finish between two refreshes of the window, the list's selection changes at
+// most once per refresh, and neighbouring finished rows make one selection range, together with
+// the rows the seller selected before the start.
+TEST_F(RunWindowTest, FinishedRowsReachTheListOncePerRefreshInMergedRanges) {
+    constexpr int kFast = 24;
+    std::vector<std::string> paths;
+    for (int i = 0; i < kFast; ++i) {
+        paths.push_back("/f" + std::to_string(i) + ".jpg");
+        server->script(paths.back(), {picture()});
+    }
+    paths.push_back("/h1.jpg");
+    ASSERT_EQ(list_package(paths), kFast + 1);
+    list().select_row(kFast);
+    RunControls& controls = window.collect_page()->run_controls();
+    QSignalSpy refreshes(&controls, &RunControls::progressChanged);
+    QSignalSpy selection_changes(list().selectionModel(), &QItemSelectionModel::selectionChanged);
+    button("开始")->click();
+    ASSERT_TRUE(wait_for([&] { return selected().size() == kFast + 1; }));
+
+    EXPECT_LE(selection_changes.count(), refreshes.count());
+    EXPECT_EQ(list().selectionModel()->selection().size(), 1);
+    messages.answers = {UserMessages::Answer::no};
+    button("停止按钮")->click();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(list().selectionModel()->selection().size(), 1);
+    EXPECT_EQ(selected().size(), static_cast<std::size_t>(kFast + 1));
 }
 
 TEST_F(RunWindowTest, RowsExcludedDuringARunDoNotShiftTheSelection) {

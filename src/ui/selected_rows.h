@@ -1,0 +1,38 @@
+#pragma once
+
+// The rows of the address list that a run counts as finished: those selected before it started
+// and those it has finished since, by list position, kept as ranges of neighbouring rows. The
+// list's selection is set from it in one step, so that the list view never holds one selection
+// range per row: the view walks all of its ranges on every change, and a big run would slow the
+// window down with every row it finishes.
+
+#include <map>
+#include <vector>
+
+namespace picmove::ui {
+
+struct RowRange {
+    int first = 0;
+    int last = 0;  // inclusive
+    bool operator==(const RowRange&) const = default;
+};
+
+class SelectedRows {
+  public:
+    SelectedRows() = default;
+    // Any order; repeats are fine.
+    explicit SelectedRows(const std::vector<int>& positions);
+
+    void add(int position);
+    // Rows first to last have left the list: they leave the set, and the rows below move up.
+    void remove_rows(int first, int last);
+    void clear() { ranges_.clear(); }
+
+    // Ascending; neighbouring rows always share one range.
+    std::vector<RowRange> ranges() const;
+
+  private:
+    std::map<int, int> ranges_;  // first position -> last position
+};
+
+}  // namespace picmove::ui
