@@ -1,10 +1,10 @@
 // The window through a run of a big package, offscreen: a package of 60,000 pictures served from
-// a local server (a few milliseconds per answer, about one in a hundred missing) is listed and
-// moved with "开始处理", and the window thread's processor time is followed while the rows finish.
-// Prints that time per 1,000 finished rows for the first and for the last thousand, and the time
-// from the save of the package to the completion window.
+// a local server (a few milliseconds per answer, one in 97 missing) is listed and moved with
+// "开始处理", and the window thread's processor time is followed while the rows finish. Prints that
+// time per 1,000 finished rows for the first and for the last thousand, and the time from the save
+// of the package to the completion window.
 //
-// window_bench [ROWS] [MS_PER_ANSWER]   (default 60000 rows, 4 ms)
+// window_bench [ROWS] [MS_PER_ANSWER] [MISSING_EVERY]   (default 60000 rows, 4 ms, every 97th)
 
 #include <QApplication>
 #include <QEventLoop>
@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -46,7 +47,6 @@ using picmove::bench::Clock;
 using picmove::bench::seconds_since;
 using namespace std::chrono_literals;
 
-constexpr int kMissingEvery = 97;
 const std::vector<std::string> kRules = {R"((["']https?://[^"'\s<>]+))", "(never-matches)"};
 
 // Lets the window's events run until the condition holds, for at most the limit.
@@ -73,6 +73,7 @@ struct Sample {
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::stoi(argv[1]) : 60000;
     const auto answer_delay = std::chrono::milliseconds(argc > 2 ? std::stoi(argv[2]) : 4);
+    const int missing_every = argc > 3 ? std::max(2, std::stoi(argv[3])) : 97;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     std::string text = "title,description\r\n\"x\",\"";
     for (int row = 0; row < rows; ++row) {
         const std::string path = "/p/" + std::to_string(row) + ".jpg";
-        if (row % kMissingEvery == kMissingEvery - 1) {
+        if (row % missing_every == missing_every - 1) {
             server->script(path, {missing});
         }
         text += "<img src='" + server->url(path) + "'>";

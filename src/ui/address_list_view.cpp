@@ -6,6 +6,11 @@
 #include "text/encoding.h"
 
 namespace picmove::ui {
+namespace {
+
+constexpr std::size_t kFewRuns = 16;
+
+}  // namespace
 
 int AddressListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -50,21 +55,39 @@ void AddressListModel::append(const std::vector<std::string>& rows) {
 }
 
 void AddressListModel::remove(const std::vector<int>& positions) {
-    // Runs of neighbouring rows go in one step, from the bottom up so positions stay valid.
-    auto end = positions.rbegin();
-    while (end != positions.rend()) {
-        const int last = *end;
-        int first = last;
-        auto next = end + 1;
-        while (next != positions.rend() && *next == first - 1) {
-            first = *next;
-            ++next;
+    std::vector<std::pair<int, int>> runs;  // first and last of each run of neighbours
+    for (const int position : positions) {
+        if (!runs.empty() && runs.back().second + 1 == position) {
+            runs.back().second = position;
+        } else {
+            runs.emplace_back(position, position);
         }
+    }
+    if (runs.size() > kFewRuns) {
+        beginResetModel();
+        std::size_t kept = 0;
+        auto gone = positions.begin();
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            if (gone != positions.end() && static_cast<std::size_t>(*gone) == row) {
+                ++gone;
+                continue;
+            }
+            rows_[kept] = std::move(rows_[row]);
+            shown_[kept] = std::move(shown_[row]);
+            ++kept;
+        }
+        rows_.resize(kept);
+        shown_.resize(kept);
+        endResetModel();
+        return;
+    }
+    // From the bottom up, so the positions of the runs above stay valid.
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        const auto [first, last] = *run;
         beginRemoveRows({}, first, last);
         rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
         shown_.erase(shown_.begin() + first, shown_.begin() + last + 1);
         endRemoveRows();
-        end = next;
     }
 }
 
@@ -86,6 +109,7 @@ AddressListView::AddressListView(QWidget* parent) : QTreeView(parent), model_(th
 
 void AddressListView::clear() {
     model_.clear();
+    emit cleared();
 }
 
 void AddressListView::append_rows(const std::vector<std::string>& rows) {
@@ -112,7 +136,16 @@ void AddressListView::remove_rows(const std::vector<int>& positions) {
     }
     std::sort(valid.begin(), valid.end());
     valid.erase(std::unique(valid.begin(), valid.end()), valid.end());
+    if (valid.empty()) {
+        return;
+    }
+    // Every range of the selection would be moved again for each run of removed rows; the rows
+    // that stay selected are selected again afterwards, in one step.
+    const std::vector<int> staying = positions_after_removal(selected_positions(), valid);
+    selectionModel()->clearSelection();
     model_.remove(valid);
+    select_only(SelectedRows(staying).ranges());
+    emit rowsRemovedAt(valid);
 }
 
 void AddressListView::select_row(int position) {

@@ -27,7 +27,9 @@ class AddressListModel final : public QAbstractTableModel {
 
     void clear();
     void append(const std::vector<std::string>& rows);
-    // Positions ascending, each valid.
+    // Positions ascending, each valid. Rows in a few runs of neighbours go run by run, which keeps
+    // the view where it is; rows in many runs go together, as a reset of the model, since every
+    // run would move all the rows below it.
     void remove(const std::vector<int>& positions);
     const std::string& row(int position) const { return rows_[static_cast<std::size_t>(position)]; }
 
@@ -53,6 +55,12 @@ class AddressListView final : public QTreeView, public package::AddressList {
 
     // Exactly these rows become the selection, in one change of it.
     void select_only(const std::vector<RowRange>& ranges);
+
+  signals:
+    // Rows left the list through remove_rows: their positions before, ascending.
+    void rowsRemovedAt(const std::vector<int>& positions);
+    // Every row left the list.
+    void cleared();
 
   private:
     AddressListModel model_;

@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/completion_texts.h"
@@ -41,10 +42,9 @@ RunControls::RunControls(const RunPageControls& controls, PackageState& package,
     connect(controls_.start, &QPushButton::clicked, this, &RunControls::start);
     connect(controls_.pause, &QPushButton::clicked, this, &RunControls::pause_or_continue);
     connect(controls_.stop, &QPushButton::clicked, this, &RunControls::stop);
-    connect(controls_.rows->model(), &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int first, int last) { forget_removed_rows(first, last); });
-    connect(controls_.rows->model(), &QAbstractItemModel::modelReset, this,
-            &RunControls::forget_all_rows);
+    connect(controls_.rows, &AddressListView::rowsRemovedAt, this,
+            &RunControls::forget_removed_rows);
+    connect(controls_.rows, &AddressListView::cleared, this, &RunControls::forget_all_rows);
     refresh_timer_.setInterval(kRefreshEveryMs);
     connect(&refresh_timer_, &QTimer::timeout, this, &RunControls::refresh);
 }
@@ -169,19 +169,20 @@ void RunControls::add_finished_rows(const std::vector<int>& run_positions) {
     }
 }
 
-void RunControls::forget_removed_rows(int first, int last) {
+void RunControls::forget_removed_rows(const std::vector<int>& removed) {
     if (list_position_.empty()) {
         return;
     }
-    const int removed = last - first + 1;
     for (int& position : list_position_) {
-        if (position > last) {
-            position -= removed;
-        } else if (position >= first) {
-            position = -1;
+        if (position < 0) {
+            continue;
         }
+        const auto gone = std::lower_bound(removed.begin(), removed.end(), position);
+        position = gone != removed.end() && *gone == position
+                       ? -1
+                       : position - static_cast<int>(gone - removed.begin());
     }
-    finished_rows_.remove_rows(first, last);
+    finished_rows_.remove_rows(removed);
 }
 
 void RunControls::forget_all_rows() {

@@ -105,7 +105,7 @@ class RunControls final : public QObject {
 
   private:
     void add_finished_rows(const std::vector<int>& run_positions);
-    void forget_removed_rows(int first, int last);
+    void forget_removed_rows(const std::vector<int>& removed);
     void forget_all_rows();
     void refresh();
     void show_finished_rows();

@@ -38,31 +38,8 @@ void SelectedRows::add(int position) {
     ranges_.emplace(position, position);
 }
 
-void SelectedRows::remove_rows(int first, int last) {
-    const int removed = last - first + 1;
-    std::map<int, int> kept;
-    const auto keep = [&kept](int from, int to) {
-        if (from > to) {
-            return;
-        }
-        // A range that now touches the one before it joins it.
-        if (!kept.empty() && std::prev(kept.end())->second + 1 >= from) {
-            std::prev(kept.end())->second = to;
-        } else {
-            kept.emplace_hint(kept.end(), from, to);
-        }
-    };
-    for (const auto& [from, to] : ranges_) {
-        if (to < first) {
-            keep(from, to);
-        } else if (from > last) {
-            keep(from - removed, to - removed);
-        } else {
-            keep(from, first - 1);
-            keep(first, to - removed);
-        }
-    }
-    ranges_ = std::move(kept);
+void SelectedRows::remove_rows(const std::vector<int>& removed) {
+    *this = SelectedRows(positions_after_removal(positions(), removed));
 }
 
 std::vector<RowRange> SelectedRows::ranges() const {
@@ -72,6 +49,32 @@ std::vector<RowRange> SelectedRows::ranges() const {
         ranges.push_back({first, last});
     }
     return ranges;
+}
+
+std::vector<int> SelectedRows::positions() const {
+    std::vector<int> positions;
+    for (const auto& [first, last] : ranges_) {
+        for (int position = first; position <= last; ++position) {
+            positions.push_back(position);
+        }
+    }
+    return positions;
+}
+
+std::vector<int> positions_after_removal(const std::vector<int>& positions,
+                                         const std::vector<int>& removed) {
+    std::vector<int> after;
+    after.reserve(positions.size());
+    auto gone = removed.begin();
+    for (const int position : positions) {
+        while (gone != removed.end() && *gone < position) {
+            ++gone;
+        }
+        if (gone == removed.end() || *gone != position) {
+            after.push_back(position - static_cast<int>(gone - removed.begin()));
+        }
+    }
+    return after;
 }
 
 }  // namespace picmove::ui

@@ -24,15 +24,21 @@ class SelectedRows {
     explicit SelectedRows(const std::vector<int>& positions);
 
     void add(int position);
-    // Rows first to last have left the list: they leave the set, and the rows below move up.
-    void remove_rows(int first, int last);
+    // These rows (ascending) have left the list: they leave the set, and the rows below move up.
+    void remove_rows(const std::vector<int>& removed);
     void clear() { ranges_.clear(); }
 
     // Ascending; neighbouring rows always share one range.
     std::vector<RowRange> ranges() const;
+    std::vector<int> positions() const;
 
   private:
     std::map<int, int> ranges_;  // first position -> last position
 };
+
+// Where the rows at these positions stand once the removed rows have left the list; removed ones
+// are dropped. Both ascending.
+std::vector<int> positions_after_removal(const std::vector<int>& positions,
+                                         const std::vector<int>& removed);
 
 }  // namespace picmove::ui

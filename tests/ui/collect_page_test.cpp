@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <QUrl>
 #include <QtTest/QTest>
+#include <algorithm>
 
 #include "config/moving_options.h"
 #include "tests/ui/ui_test_support.h"
@@ -194,6 +195,28 @@ TEST_F(CollectPageTest, ExcludeSelectedGoesByTextAndRefreshesTheCount) {
     control<QPushButton>(&page, "按钮6")->click();
     EXPECT_EQ(list().row_count(), 2);
     EXPECT_EQ(count_label(), QStringLiteral("2"));
+
+    // Rows scattered over a long list, and a selected row that takes an unselected one of the same
+    // text with it and stays, still selected.
+    list().clear();
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back("\"http://a.example/" + std::to_string(i) + ".jpg");
+    }
+    many.push_back("\"http://a.example/0.JPG");
+    list().append_rows(many);
+    for (int i = 1; i <= 41; i += 2) {
+        list().select_row(std::min(i, 40));
+    }
+    control<QPushButton>(&page, "按钮6")->click();
+    std::vector<std::string> left;
+    for (int i = 2; i < 40; i += 2) {
+        left.push_back(many[static_cast<std::size_t>(i)]);
+    }
+    left.push_back(many.back());
+    EXPECT_EQ(rows(), left);
+    EXPECT_EQ(list().selected_positions(), std::vector<int>{19});
+    EXPECT_EQ(count_label(), QStringLiteral("20"));
 
     menu_item("排除所有地址")->trigger();
     EXPECT_EQ(list().row_count(), 0);

@@ -47,27 +47,33 @@ TEST(SelectedRows, NeighboursShareOneRangeAndRemovedRowsMoveTheRest) {
         {"rows above the removed ones stay, rows below move up",
          [](SelectedRows& rows) {
              rows = SelectedRows({0, 1, 10, 11});
-             rows.remove_rows(4, 6);
+             rows.remove_rows({4, 5, 6});
          },
          {{0, 1}, {7, 8}}},
         {"removed rows leave their ranges",
          [](SelectedRows& rows) {
              rows = SelectedRows({2, 3, 4, 5, 6});
-             rows.remove_rows(3, 4);
+             rows.remove_rows({3, 4});
          },
          {{2, 4}}},
         {"ranges that come to touch join",
          [](SelectedRows& rows) {
              rows = SelectedRows({0, 1, 4, 5});
-             rows.remove_rows(2, 3);
+             rows.remove_rows({2, 3});
          },
          {{0, 3}}},
         {"a range removed whole",
          [](SelectedRows& rows) {
              rows = SelectedRows({1, 2, 5});
-             rows.remove_rows(0, 3);
+             rows.remove_rows({0, 1, 2, 3});
          },
          {{1, 1}}},
+        {"rows removed here and there",
+         [](SelectedRows& rows) {
+             rows = SelectedRows({0, 1, 2, 6, 7});
+             rows.remove_rows({1, 4, 9});
+         },
+         {{0, 1}, {4, 5}}},
     };
     for (const Case& c : cases) {
         SelectedRows rows;
