@@ -1,15 +1,19 @@
 // Renders every window of the program into PNG files of the folder given as the only argument:
 // the loading window, the main window on each page and with a listed package, the completion
-// window, the exit confirmation and the login window. scripts/screenshots runs it under Xvfb.
+// window, the exit confirmation, the stop question, a message box and the login window.
+// scripts/screenshots runs it under Xvfb.
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QWebEngineView>
 #include <QtTest/QTest>
 #include <cstdio>
+#include <functional>
 
 #include "app/application.h"
 #include "tests/ui/unattended.h"
@@ -19,8 +23,10 @@
 #include "ui/loading_window.h"
 #include "ui/login_window.h"
 #include "ui/main_window.h"
+#include "ui/run_controls.h"
 #include "ui/standard_texts.h"
 #include "ui/start_page.h"
+#include "ui/user_messages.h"
 #include "ui/web_engine_setup.h"
 
 namespace {
@@ -36,6 +42,19 @@ bool save(QWidget* window, const QDir& folder, const char* name) {
     }
     std::printf("%s\n", qPrintable(file));
     return true;
+}
+
+// Opens a real message box with open, saves it once it shows, and closes it.
+bool save_message_box(const QDir& folder, const char* name, const std::function<void()>& open) {
+    bool saved = false;
+    QTimer::singleShot(500, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            saved = save(box, folder, name);
+            box->close();
+        }
+    });
+    open();
+    return saved;
 }
 
 QString write_sample_package(const QTemporaryDir& dir) {
@@ -143,6 +162,16 @@ int main(int argc, char** argv) {
             top->close();
         }
     }
+    picmove::ui::MessageBoxes boxes;
+    ok = save_message_box(
+             folder, "stop-question.png",
+             [&] { boxes.ask(picmove::ui::kStopCaption, picmove::ui::kStopQuestion); }) &&
+         ok;
+    ok = save_message_box(
+             folder, "message.png",
+             [&] { boxes.inform(picmove::ui::kNoticeCaption, picmove::ui::kListPackageAgain); }) &&
+         ok;
+
     picmove::ui::LoginWindow login;
     login.show();
     QCoreApplication::processEvents();
