@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
 
     picmove::config::LiveOptions options;
     picmove::config::MovingOptions moving;
-    moving.failure_policy = 1;
+    moving.failure_policy = picmove::config::FailurePolicy::keep_address;
     options.set(moving);
     picmove::ui::unattended::SilentMessages messages;
     picmove::ui::unattended::FixedChooser chooser(package_path);

@@ -32,7 +32,7 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 // window's business.
 config::MovingOptions moving_options(const config::StoredOptions& stored) {
     config::MovingOptions options;
-    options.failure_policy = stored.failure_policy.value_or(0);
+    options.failure_policy = stored.failure_policy.value_or(config::FailurePolicy::none);
     config::apply_page_options(stored, options);
     return options;
 }

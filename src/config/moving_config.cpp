@@ -18,13 +18,17 @@ const char* switch_value(bool on) {
 
 }  // namespace
 
-std::optional<int> failure_policy_of_text(std::string_view utf8_text) {
+std::optional<FailurePolicy> failure_policy_of_text(std::string_view utf8_text) {
     for (std::size_t i = 0; i < kFailurePolicyTexts.size(); ++i) {
         if (utf8_text == kFailurePolicyTexts[i]) {
-            return static_cast<int>(i) + 1;
+            return static_cast<FailurePolicy>(i + 1);
         }
     }
     return std::nullopt;
+}
+
+int failure_policy_item(FailurePolicy policy) {
+    return static_cast<int>(policy) - 1;
 }
 
 StoredOptions read_moving_config(const IniFile& ini) {
@@ -32,9 +36,11 @@ StoredOptions read_moving_config(const IniFile& ini) {
 
     const std::string fall = stored(ini, kDownloadSection, "fall");
     if (fall.empty() || fall == "3") {
-        options.failure_policy = 3;
-    } else if (fall == "1" || fall == "2") {
-        options.failure_policy = fall[0] - '0';
+        options.failure_policy = FailurePolicy::download_again;
+    } else if (fall == "1") {
+        options.failure_policy = FailurePolicy::keep_address;
+    } else if (fall == "2") {
+        options.failure_policy = FailurePolicy::delete_picture;
     } else {
         options.failure_policy = std::nullopt;
     }
@@ -85,7 +91,8 @@ SaveResult save_moving_config(const std::filesystem::path& file, const ShownOpti
 
     result.failure_policy = failure_policy_of_text(shown.failure_text);
     if (result.failure_policy) {
-        target.set_value(kDownloadSection, "fall", std::to_string(*result.failure_policy));
+        target.set_value(kDownloadSection, "fall",
+                         std::to_string(static_cast<int>(*result.failure_policy)));
     }
     target.set_value(kPackageSection, "backups", text::utf8_to_gbk(shown.backup ? "真" : "假"));
     if (shown.links == LinkHandling::keep) {

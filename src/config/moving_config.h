@@ -14,12 +14,15 @@
 
 namespace picmove::config {
 
-// The items of the failure-policy combo box; item i belongs to policy i + 1.
+// The items of the failure-policy combo box, in the order of the policies' numbers.
 inline constexpr std::array<std::string_view, 3> kFailurePolicyTexts = {"保持不变", "删除图片",
                                                                         "重新下载 仍失败删除"};
 
 // The policy a combo box text names, or nullopt for any other text.
-std::optional<int> failure_policy_of_text(std::string_view utf8_text);
+std::optional<FailurePolicy> failure_policy_of_text(std::string_view utf8_text);
+
+// The combo box item that shows a policy.
+int failure_policy_item(FailurePolicy policy);
 
 // The options page apart from the failure policy. Texts are UTF-8, as the controls show them.
 struct PageOptions {
@@ -40,7 +43,7 @@ void apply_page_options(const PageOptions& page, MovingOptions& options);
 struct StoredOptions : PageOptions {
     // nullopt: the file holds a value the combo box does not know; the combo box and the policy
     // keep what they have.
-    std::optional<int> failure_policy = 3;
+    std::optional<FailurePolicy> failure_policy = FailurePolicy::download_again;
 };
 
 StoredOptions read_moving_config(const IniFile& ini);
@@ -62,7 +65,7 @@ enum class SaveStop {
 struct SaveResult {
     SaveStop stop = SaveStop::saved;
     // The policy the saved combo box text names; nullopt when it names none.
-    std::optional<int> failure_policy;
+    std::optional<FailurePolicy> failure_policy;
     // Set when the keys written so far could not reach the file.
     bool write_failed = false;
     std::string error;

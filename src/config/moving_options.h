@@ -13,10 +13,18 @@ namespace picmove::config {
 // the page does not know.
 enum class LinkHandling { none = 0, keep = 1, remove = 2, replace = 3 };
 
+// What becomes of a picture whose download is unusable, numbered as the options file stores it.
+// none until the options have been loaded or saved; a run treats it, and any number the file does
+// not know, as keep_address, so nothing is lost.
+enum class FailurePolicy {
+    none = 0,
+    keep_address = 1,    // "保持不变"
+    delete_picture = 2,  // "删除图片"
+    download_again = 3,  // "重新下载 仍失败删除"
+};
+
 struct MovingOptions {
-    // 1 keep the address, 2 delete the picture, 3 download again and delete if it still fails;
-    // 0 until the options have been loaded or saved.
-    int failure_policy = 0;
+    FailurePolicy failure_policy = FailurePolicy::none;
     bool backup = false;
     LinkHandling links = LinkHandling::keep;
     std::string replacement_link;  // GBK, as it goes into the package text
@@ -44,7 +52,7 @@ class LiveOptions final : public OptionsView {
     MovingOptions current() const override;
     void set(const MovingOptions& options);
 
-    void set_failure_policy(int policy) { failure_policy_ = policy; }
+    void set_failure_policy(FailurePolicy policy) { failure_policy_ = policy; }
     void set_backup(bool on) { backup_ = on; }
     void set_links(LinkHandling links) { links_ = links; }
     void set_replacement_link(std::string gbk_link);
@@ -55,7 +63,7 @@ class LiveOptions final : public OptionsView {
     void set_upload(bool on) { upload_ = on; }
 
   private:
-    std::atomic<int> failure_policy_{0};
+    std::atomic<FailurePolicy> failure_policy_{FailurePolicy::none};
     std::atomic<bool> backup_{false};
     std::atomic<LinkHandling> links_{LinkHandling::keep};
     std::atomic<bool> clear_main_image_links_{false};

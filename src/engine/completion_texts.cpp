@@ -1,10 +1,9 @@
 #include "engine/completion_texts.h"
 
-#include "engine/row_handling.h"
-
 namespace picmove::engine {
 
-CompletionTexts completion_texts(const RunEnd& end, bool uploading, int failure_policy) {
+CompletionTexts completion_texts(const RunEnd& end, bool uploading,
+                                 config::FailurePolicy failure_policy) {
     const RunCounts& counts = end.counts;
     CompletionTexts texts;
     texts.total = "下载总数： " + std::to_string(counts.row_total);
@@ -18,7 +17,8 @@ CompletionTexts completion_texts(const RunEnd& end, bool uploading, int failure_
         texts.note = kPackageNotSavedNote;
     } else if (counts.failed != 0) {
         // A policy the configuration does not know keeps the rows, as policy 1 does.
-        const bool emptied = failure_policy == delete_picture || failure_policy == download_again;
+        const bool emptied = failure_policy == config::FailurePolicy::delete_picture ||
+                             failure_policy == config::FailurePolicy::download_again;
         texts.note = emptied ? "按搬家配置，下载失败的图片已被置空，文件已处理成功！"
                              : "按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！";
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "config/moving_options.h"
 #include "engine/run_observer.h"
 
 namespace picmove::engine {
@@ -24,6 +25,7 @@ inline constexpr const char* kPackageNotSavedNote =
     "文件保存失败，处理结果没有写入数据包！图片地址都留在列表中，排除原因后请再点开始处理重试！";
 
 // UTF-8. uploading and failure_policy as the options say them when the window is filled.
-CompletionTexts completion_texts(const RunEnd& end, bool uploading, int failure_policy);
+CompletionTexts completion_texts(const RunEnd& end, bool uploading,
+                                 config::FailurePolicy failure_policy);
 
 }  // namespace picmove::engine

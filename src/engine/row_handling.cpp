@@ -57,10 +57,10 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
     const std::string address = row.address();
     const std::string shown = text::gbk_to_utf8(address);
     switch (options_.current().failure_policy) {
-        case delete_picture:
+        case config::FailurePolicy::delete_picture:
             ended = remove_row(row);
             return std::nullopt;
-        case download_again: {
+        case config::FailurePolicy::download_again: {
             log_(row_lead(row) + " 张 描述图片 原图下载结果为空 正在重新下载 " + shown + "\r\n");
             Picture again{source_.com_get(address), {}};
             if (!gate_.pass()) {

@@ -21,9 +21,6 @@ enum class RowResult {
     stopped,        // the run was stopped before the row was finished
 };
 
-// Failure policies as the moving configuration numbers them.
-enum FailurePolicy { keep_address = 1, delete_picture = 2, download_again = 3 };
-
 class RowHandler {
   public:
     // Everything passed outlives the handler; the options are read at the moment they are used.

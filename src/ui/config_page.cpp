@@ -163,7 +163,7 @@ void ConfigPage::show(const config::PageOptions& page) {
 void ConfigPage::load() {
     const config::StoredOptions stored = config::load_moving_config(options_file_);
     if (stored.failure_policy) {
-        failure_policy_->setCurrentIndex(*stored.failure_policy - 1);
+        failure_policy_->setCurrentIndex(config::failure_policy_item(*stored.failure_policy));
         options_.set_failure_policy(*stored.failure_policy);
     }
     show(stored);

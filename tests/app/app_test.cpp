@@ -73,7 +73,7 @@ TEST_F(ApplicationTest, StartUpEndsWithTheMainWindowOnItsStartPage) {
     EXPECT_EQ(control<QTabWidget>(&window, "高级选择夹1")->height(), 466);
     EXPECT_TRUE(control<QLabel>(&window, "透明标签1")->text().isEmpty());
     // The options page was loaded: a first start shows the defaults and sets the policy.
-    EXPECT_EQ(program->options().current().failure_policy, 3);
+    EXPECT_EQ(program->options().current().failure_policy, config::FailurePolicy::download_again);
     EXPECT_TRUE(control<QAbstractButton>(&window, "单选框1")->isChecked());
     EXPECT_EQ(program->tray().icon().toolTip(), window.windowTitle());
     EXPECT_EQ(program->tray().icon().contextMenu(), control<QMenu>(&window, "系统菜单"));

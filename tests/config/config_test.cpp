@@ -63,9 +63,9 @@ TEST(MovingConfigLoad, ReadsEveryKeyAsTheOptionsPageShowsIt) {
     const std::vector<LoadCase> cases = {
         {"no file content gives the first-start defaults", "", StoredOptions{}},
         {"fall 1 keeps the address", "[DL_PIC]\r\nfall=1\r\n",
-         with([](StoredOptions& o) { o.failure_policy = 1; })},
+         with([](StoredOptions& o) { o.failure_policy = FailurePolicy::keep_address; })},
         {"fall 2 deletes the picture", "[DL_PIC]\r\nfall=2\r\n",
-         with([](StoredOptions& o) { o.failure_policy = 2; })},
+         with([](StoredOptions& o) { o.failure_policy = FailurePolicy::delete_picture; })},
         {"an unknown fall leaves the combo box and the policy alone", "[DL_PIC]\r\nfall=5\r\n",
          with([](StoredOptions& o) { o.failure_policy = std::nullopt; })},
         {"backups 真 in GBK ticks the backup", "[PR_INFO]\r\nbackups=" + gbk("真") + "\r\n",
@@ -110,7 +110,7 @@ TEST(MovingConfigLoad, ReadsEveryKeyAsTheOptionsPageShowsIt) {
 TEST(MovingConfigLoad, MissingFileGivesDefaults) {
     TempDir dir;
     const StoredOptions loaded = load_moving_config(dir.path() / "nowhere" / "options.ini");
-    EXPECT_EQ(loaded.failure_policy, 3);
+    EXPECT_EQ(loaded.failure_policy, FailurePolicy::download_again);
     EXPECT_FALSE(loaded.backup);
     EXPECT_EQ(loaded.links, LinkHandling::keep);
 }
@@ -137,7 +137,7 @@ TEST(MovingConfigSave, WrittenFileLoadsBackAndKeepsOtherContent) {
 
     const SaveResult result = save_moving_config(file, all_ticked());
     EXPECT_EQ(result.stop, SaveStop::saved);
-    EXPECT_EQ(result.failure_policy, 2);
+    EXPECT_EQ(result.failure_policy, FailurePolicy::delete_picture);
     EXPECT_FALSE(result.write_failed) << result.error;
 
     const std::string bytes = read_file(file);
@@ -146,7 +146,7 @@ TEST(MovingConfigSave, WrittenFileLoadsBackAndKeepsOtherContent) {
     EXPECT_NE(bytes.find("qcllr=" + gbk("http://我的店.example/")), std::string::npos);
 
     const StoredOptions loaded = load_moving_config(file);
-    EXPECT_EQ(loaded.failure_policy, 2);
+    EXPECT_EQ(loaded.failure_policy, FailurePolicy::delete_picture);
     EXPECT_TRUE(loaded.backup);
     EXPECT_EQ(loaded.links, LinkHandling::replace);
     EXPECT_EQ(loaded.replacement_link, "http://我的店.example/");
@@ -161,7 +161,7 @@ TEST(MovingConfigSave, CreatesTheMissingOptionsFolder) {
     shown.failure_text = "保持不变";
     const SaveResult result = save_moving_config(file, shown);
     EXPECT_FALSE(result.write_failed) << result.error;
-    EXPECT_EQ(load_moving_config(file).failure_policy, 1);
+    EXPECT_EQ(load_moving_config(file).failure_policy, FailurePolicy::keep_address);
 }
 
 TEST(MovingConfigSave, EmptyComboBoxWritesNothing) {
@@ -185,10 +185,10 @@ TEST(MovingConfigSave, ReplacementWithoutLinkStopsAfterQcl) {
     shown.links = LinkHandling::none;
     const SaveResult result = save_moving_config(file, shown);
     EXPECT_EQ(result.stop, SaveStop::no_replacement_link);
-    EXPECT_EQ(result.failure_policy, 1);
+    EXPECT_EQ(result.failure_policy, FailurePolicy::keep_address);
 
     const StoredOptions loaded = load_moving_config(file);
-    EXPECT_EQ(loaded.failure_policy, 1);
+    EXPECT_EQ(loaded.failure_policy, FailurePolicy::keep_address);
     EXPECT_TRUE(loaded.backup);
     EXPECT_EQ(loaded.links, LinkHandling::replace);
     EXPECT_EQ(loaded.replacement_link, "old");
@@ -205,7 +205,7 @@ TEST(MovingConfigSave, TypedComboTextWritesNoFallAndNamesNoPolicy) {
     const SaveResult result = save_moving_config(file, shown);
     EXPECT_EQ(result.stop, SaveStop::saved);
     EXPECT_FALSE(result.failure_policy);
-    EXPECT_EQ(load_moving_config(file).failure_policy, 2);
+    EXPECT_EQ(load_moving_config(file).failure_policy, FailurePolicy::delete_picture);
 }
 
 TEST(MovingConfigSave, WriteThatFailsSaysSo) {

@@ -60,7 +60,7 @@ class ProcessingRunTest : public ::testing::Test {
         server_->script("/dropped.jpg", {dropped()});
         server_->script("/hang.jpg", {answer(kJpeg, 30s)});
         config::MovingOptions moving;
-        moving.failure_policy = 1;
+        moving.failure_policy = config::FailurePolicy::keep_address;
         options_.set(moving);
         write_file(package_path(), "");
     }
@@ -113,7 +113,7 @@ class ProcessingRunTest : public ::testing::Test {
         return count;
     }
 
-    void set_policy(int policy) {
+    void set_policy(config::FailurePolicy policy) {
         config::MovingOptions moving = options_.current();
         moving.failure_policy = policy;
         options_.set(moving);
@@ -172,7 +172,7 @@ TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
 }
 
 struct PolicyCase {
-    int policy;
+    config::FailurePolicy policy;
     std::vector<int> finished;
     bool addresses_deleted;
     std::size_t requests_per_failure;
@@ -180,7 +180,7 @@ struct PolicyCase {
 };
 
 void PrintTo(const PolicyCase& c, std::ostream* out) {
-    *out << "policy" << c.policy;
+    *out << "policy" << static_cast<int>(c.policy);
 }
 
 class FailurePolicyTest : public ProcessingRunTest,
@@ -211,15 +211,22 @@ const char* const kKeptLine =
 
 INSTANTIATE_TEST_SUITE_P(
     Policies, FailurePolicyTest,
-    ::testing::Values(PolicyCase{1, {0}, false, 2, kKeptLine},
-                      PolicyCase{2, {0, 1, 2}, true, 2, " 张 描述图片 原图下载结果为空 已经删除 "},
-                      PolicyCase{
-                          3, {0, 1, 2}, true, 3, " 张 描述图片 原图下载结果为空 正在重新下载 "},
+    ::testing::Values(PolicyCase{config::FailurePolicy::keep_address, {0}, false, 2, kKeptLine},
+                      PolicyCase{config::FailurePolicy::delete_picture,
+                                 {0, 1, 2},
+                                 true,
+                                 2,
+                                 " 张 描述图片 原图下载结果为空 已经删除 "},
+                      PolicyCase{config::FailurePolicy::download_again,
+                                 {0, 1, 2},
+                                 true,
+                                 3,
+                                 " 张 描述图片 原图下载结果为空 正在重新下载 "},
                       // A value the configuration does not know keeps the rows, as policy 1 does.
-                      PolicyCase{0, {0}, false, 2, kKeptLine}));
+                      PolicyCase{config::FailurePolicy::none, {0}, false, 2, kKeptLine}));
 
 TEST_F(ProcessingRunTest, DownloadAgainGoesOnWithAUsableSecondDownload) {
-    set_policy(3);
+    set_policy(config::FailurePolicy::download_again);
     // COM-path GET, timed GET, then the second COM-path GET of the policy.
     server_->script("/flaky.jpg", {answer(""), answer(""), answer(kJpeg)});
     // The second download is usable but not a picture; the last try gets nothing.
@@ -240,7 +247,7 @@ TEST_F(ProcessingRunTest, LocalPictureRowsReadTheirTbiFileAndOnlyAPlainName) {
     // Beside the package, where a crafted name would reach it.
     write_file(folder_.path() / "secret.tbi", kPng);
     server_->script("/entry.jpg", {answer(kJpeg)});
-    set_policy(2);
+    set_policy(config::FailurePolicy::delete_picture);
 
     const std::string local = "#ab12:1:0:|https://img.example/unused.jpg";
     const std::string crafted = "#../secret:1:0:|" + server_->url("/entry.jpg");

@@ -21,34 +21,44 @@ TEST(CompletionTexts, FollowTheCountsTheUploadOptionThePolicyAndTheSave) {
     struct Case {
         RunCounts counts;
         bool uploading;
-        int policy;
+        config::FailurePolicy policy;
         CompletionTexts texts;
         bool save_failed = false;
     };
+    using enum config::FailurePolicy;
     const char* kept = "按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！";
     const char* emptied = "按搬家配置，下载失败的图片已被置空，文件已处理成功！";
     const Case cases[] = {
-        {{0, 0, 0, 0}, false, 3, {"下载总数： 0", "成功下载： 0", "下载失败： 0", ""}},
-        {{12, 9, 3, 0}, false, 1, {"下载总数： 12", "成功下载： 9", "下载失败： 3", kept}},
-        {{12, 9, 3, 0}, false, 2, {"下载总数： 12", "成功下载： 9", "下载失败： 3", emptied}},
-        {{12, 9, 3, 0}, false, 3, {"下载总数： 12", "成功下载： 9", "下载失败： 3", emptied}},
-        {{12, 9, 3, 0}, false, 0, {"下载总数： 12", "成功下载： 9", "下载失败： 3", kept}},
+        {{0, 0, 0, 0}, false, download_again, {"下载总数： 0", "成功下载： 0", "下载失败： 0", ""}},
+        {{12, 9, 3, 0},
+         false,
+         keep_address,
+         {"下载总数： 12", "成功下载： 9", "下载失败： 3", kept}},
+        {{12, 9, 3, 0},
+         false,
+         delete_picture,
+         {"下载总数： 12", "成功下载： 9", "下载失败： 3", emptied}},
+        {{12, 9, 3, 0},
+         false,
+         download_again,
+         {"下载总数： 12", "成功下载： 9", "下载失败： 3", emptied}},
+        {{12, 9, 3, 0}, false, none, {"下载总数： 12", "成功下载： 9", "下载失败： 3", kept}},
         {{5, 5, 0, 2},
          true,
-         3,
+         download_again,
          {"下载总数： 5", "成功下载： 5   其中上传失账： 2 请点开始处理重新上传！", "下载失败： 0",
           ""}},
         // The upload option read when the window is filled decides.
-        {{5, 5, 0, 2}, false, 3, {"下载总数： 5", "成功下载： 5", "下载失败： 0", ""}},
+        {{5, 5, 0, 2}, false, download_again, {"下载总数： 5", "成功下载： 5", "下载失败： 0", ""}},
         // A failed save claims no success and says why the rows are all still listed.
         {{12, 9, 3, 0},
          false,
-         2,
+         delete_picture,
          {"下载总数： 12", "成功下载： 9", "下载失败： 3", kPackageNotSavedNote},
          true},
         {{4, 4, 0, 0},
          false,
-         1,
+         keep_address,
          {"下载总数： 4", "成功下载： 4", "下载失败： 0", kPackageNotSavedNote},
          true},
     };

@@ -53,7 +53,7 @@ TEST_F(ConfigPageTest, FirstStartShowsTheDefaults) {
     const auto page = loaded_page();
     EXPECT_EQ(control<QComboBox>(page.get(), "组合框1")->currentText().toStdString(),
               "重新下载 仍失败删除");
-    EXPECT_EQ(options.current().failure_policy, 3);
+    EXPECT_EQ(options.current().failure_policy, config::FailurePolicy::download_again);
     EXPECT_TRUE(ticked(*page, "单选框1"));
     for (const char* name : {"选择框1", "选择框2", "选择框3", "选择框4", "选择框5", "选择框6"}) {
         EXPECT_FALSE(ticked(*page, name)) << name;
@@ -90,7 +90,7 @@ TEST_F(ConfigPageTest, LoadsWhatTheFileHolds) {
         ConfigPage page(fresh, messages, file());
         page.load();
         EXPECT_EQ(control<QComboBox>(&page, "组合框1")->currentIndex(), c.combo_index);
-        EXPECT_EQ(fresh.current().failure_policy, c.policy);
+        EXPECT_EQ(static_cast<int>(fresh.current().failure_policy), c.policy);
         for (const char* radio : {"单选框1", "单选框2", "单选框3"}) {
             EXPECT_EQ(ticked(page, radio),
                       c.selected_radio != nullptr && std::string_view(radio) == c.selected_radio)
@@ -114,7 +114,7 @@ TEST_F(ConfigPageTest, SavedOptionsComeBackAtTheNextStart) {
         control<QLineEdit>(page.get(), "编辑框1")->setText(QStringLiteral("https://店.example/"));
         control<QPushButton>(page.get(), "按钮4")->click();
         EXPECT_EQ(messages.shown, (std::vector<Message>{{"提示", "已经保存！"}}));
-        EXPECT_EQ(options.current().failure_policy, 1);
+        EXPECT_EQ(options.current().failure_policy, config::FailurePolicy::keep_address);
     }
     config::LiveOptions next_start;
     ConfigPage page(next_start, messages, file());
@@ -125,7 +125,7 @@ TEST_F(ConfigPageTest, SavedOptionsComeBackAtTheNextStart) {
     }
     EXPECT_EQ(control<QLineEdit>(&page, "编辑框1")->text(), QStringLiteral("https://店.example/"));
     const config::MovingOptions live = next_start.current();
-    EXPECT_EQ(live.failure_policy, 1);
+    EXPECT_EQ(live.failure_policy, config::FailurePolicy::keep_address);
     EXPECT_TRUE(live.backup && live.tmall536 && live.clear_main_image_links &&
                 live.clear_alt_texts && live.delete_protected_pictures);
     EXPECT_EQ(live.links, config::LinkHandling::replace);
@@ -146,7 +146,7 @@ TEST_F(ConfigPageTest, SaveStopsWithTheTwoMessages) {
     control<QPushButton>(page.get(), "按钮4")->click();
     EXPECT_EQ(messages.shown, (std::vector<Message>{{"信息：", "请填写待替换链接！"}}));
     const config::StoredOptions stored = config::load_moving_config(file());
-    EXPECT_EQ(stored.failure_policy, 2);
+    EXPECT_EQ(stored.failure_policy, config::FailurePolicy::delete_picture);
     EXPECT_EQ(stored.links, config::LinkHandling::replace);
     EXPECT_FALSE(stored.clear_main_image_links);
 }
@@ -154,7 +154,7 @@ TEST_F(ConfigPageTest, SaveStopsWithTheTwoMessages) {
 TEST_F(ConfigPageTest, UnsavedComboChangesLeaveThePolicyAlone) {
     const auto page = loaded_page();
     control<QComboBox>(page.get(), "组合框1")->setCurrentIndex(0);
-    EXPECT_EQ(options.current().failure_policy, 3);
+    EXPECT_EQ(options.current().failure_policy, config::FailurePolicy::download_again);
     control<QAbstractButton>(page.get(), "选择框2")->click();
     EXPECT_TRUE(options.current().upload);
 }

@@ -76,7 +76,7 @@ class RunWindowTest : public ::testing::Test {
         window.collect_page()->set_rule_patterns(kRules);
         window.collect_page()->run_controls().set_network(network);
         config::MovingOptions moving;
-        moving.failure_policy = 1;
+        moving.failure_policy = config::FailurePolicy::keep_address;
         options.set(moving);
     }
 
@@ -298,7 +298,7 @@ TEST_F(RunWindowTest, CancelGoesOnAndAnAnswerAfterTheCompletionIsIgnored) {
 // the completion window claims no success, every row stays listed and "开始处理" tries again.
 TEST_F(RunWindowTest, AFailedSaveIsShownAndKeepsEveryRowForTheNextTry) {
     config::MovingOptions moving = options.current();
-    moving.failure_policy = 2;
+    moving.failure_policy = config::FailurePolicy::delete_picture;
     options.set(moving);
     struct Case {
         const char* name;
