@@ -49,9 +49,11 @@ void run_cleanup_passes(std::string& package_text, const CleanupSwitches& switch
     // What deleting an address written as img content leaves behind.
     package_text = text::replace_all(package_text, "<img></img>", "");
 
-    if (switches.hyperlinks != HyperlinkMode::keep && text::contains(package_text, "href")) {
+    const bool links_changed = switches.hyperlinks == config::LinkHandling::remove ||
+                               switches.hyperlinks == config::LinkHandling::replace;
+    if (links_changed && text::contains(package_text, "href")) {
         log("  根据设置，正在进行描述超链接处理……\r\n");
-        if (switches.hyperlinks == HyperlinkMode::remove) {
+        if (switches.hyperlinks == config::LinkHandling::remove) {
             replace_matches(package_text, kAnchorTags, "", log);
         } else {
             replace_matches(package_text, kLinkTarget,

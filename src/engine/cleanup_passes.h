@@ -5,18 +5,15 @@
 
 #include <string>
 
+#include "config/moving_options.h"
 #include "text/timestamp.h"
 
 namespace picmove::engine {
 
-enum class HyperlinkMode {
-    keep,     // "不处理描述中的超链接（默认）"
-    remove,   // "自动去除描述中超链接"
-    replace,  // "将描述中超链接替换为：" the link target
-};
-
 struct CleanupSwitches {
-    HyperlinkMode hyperlinks = HyperlinkMode::keep;
+    // Links are touched only for remove and replace, so a choice the page shows none of keeps
+    // them as the default choice does.
+    config::LinkHandling hyperlinks = config::LinkHandling::keep;
     std::string link_target;  // GBK; written into every link exactly as typed
     bool clear_main_image_links = false;
     bool clear_alt_texts = false;

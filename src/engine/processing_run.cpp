@@ -16,18 +16,7 @@ SaveSwitches save_switches(const config::MovingOptions& options) {
     SaveSwitches switches;
     switches.backup = options.backup;
     switches.tmall536 = options.tmall536;
-    switch (options.links) {
-        case config::LinkHandling::remove:
-            switches.cleanup.hyperlinks = HyperlinkMode::remove;
-            break;
-        case config::LinkHandling::replace:
-            switches.cleanup.hyperlinks = HyperlinkMode::replace;
-            break;
-        case config::LinkHandling::none:
-        case config::LinkHandling::keep:
-            switches.cleanup.hyperlinks = HyperlinkMode::keep;
-            break;
-    }
+    switches.cleanup.hyperlinks = options.links;
     switches.cleanup.link_target = options.replacement_link;
     switches.cleanup.clear_main_image_links = options.clear_main_image_links;
     switches.cleanup.clear_alt_texts = options.clear_alt_texts;

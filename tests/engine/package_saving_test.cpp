@@ -404,7 +404,7 @@ TEST_F(SavingTest, RunEndAndStopSequences) {
 
     SaveSwitches switches;
     switches.tmall536 = true;
-    switches.cleanup.hyperlinks = HyperlinkMode::remove;
+    switches.cleanup.hyperlinks = config::LinkHandling::remove;
 
     PackageText stopped(decoded);
     const SaveResult at_stop = save_at_stop(stopped, switches, {12, 5}, place_, sink());

@@ -30,12 +30,14 @@ const std::string kAltEnd = "  行清除图片ALT信息处理完毕\r\n";
 TEST(CleanupPasses, Table) {
     CleanupSwitches off;
     CleanupSwitches remove;
-    remove.hyperlinks = HyperlinkMode::remove;
+    remove.hyperlinks = config::LinkHandling::remove;
     CleanupSwitches replace;
-    replace.hyperlinks = HyperlinkMode::replace;
+    replace.hyperlinks = config::LinkHandling::replace;
     replace.link_target = "http://my.shop/$1\\n(?1a:b)&";
     CleanupSwitches replace_empty;
-    replace_empty.hyperlinks = HyperlinkMode::replace;
+    replace_empty.hyperlinks = config::LinkHandling::replace;
+    CleanupSwitches unknown_links;
+    unknown_links.hyperlinks = config::LinkHandling::none;
     CleanupSwitches main_image;
     main_image.clear_main_image_links = true;
     CleanupSwitches alt;
@@ -50,6 +52,11 @@ TEST(CleanupPasses, Table) {
     const std::vector<Case> cases = {
         {"empty img always goes", off, "a<img></img>b<IMG></IMG>", "ab<IMG></IMG>", {}},
         {"links kept", off, "<a href=\"\"x\"\">t</a>", "<a href=\"\"x\"\">t</a>", {}},
+        {"links kept when no choice is selected",
+         unknown_links,
+         "<a href=\"\"x\"\">t</a>",
+         "<a href=\"\"x\"\">t</a>",
+         {}},
         {"HREF only is not touched",
          remove,
          "<A HREF=\"\"x\"\">t</A>",
