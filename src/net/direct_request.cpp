@@ -55,6 +55,19 @@ std::string header_text(const DirectRequestArgs& args) {
     return headers;
 }
 
+const char* method_text(RequestMethod method) {
+    switch (method) {
+        case RequestMethod::post:
+            return "POST";
+        case RequestMethod::head:
+            return "HEAD";
+        case RequestMethod::get:
+            break;
+    }
+    // A value cast from a number the request does not know asks for nothing beyond a GET.
+    return "GET";
+}
+
 }  // namespace
 
 HttpReply direct_request(Network& network, const DirectRequestArgs& args) {
@@ -65,7 +78,7 @@ HttpReply direct_request(Network& network, const DirectRequestArgs& args) {
     } else {
         TransferSpec spec;
         spec.url = curl_url(*parts, PathBytes::gbk);
-        spec.method = args.method_code == 1 ? "POST" : args.method_code == 2 ? "HEAD" : "GET";
+        spec.method = method_text(args.method);
         spec.user_agent = agent_of(args.extra_headers);
         spec.header_lines = header_lines(header_text(args));
         spec.use_cookie_store = !args.cookie_text.has_value();

@@ -14,9 +14,11 @@ namespace picmove::net {
 
 class Network;
 
+enum class RequestMethod { get, post, head };
+
 struct DirectRequestArgs {
     std::string address;
-    int method_code = 0;    // 0 GET, 1 POST, 2 HEAD; any other value: GET
+    RequestMethod method = RequestMethod::get;
     std::string body_text;  // the POST body when byte_body is empty; a HEAD sends no body
     // Absent: the cookie store supplies the cookies and keeps those the answer sets. Present,
     // even empty: sent in a Cookie line when not empty, the store is neither read nor written,

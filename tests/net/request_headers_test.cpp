@@ -125,12 +125,12 @@ TEST(RequestHeaders, TimedRequest) {
     });
 }
 
-HttpReply direct(Network& network, std::string address, int method, std::string extra = "",
-                 std::optional<std::string> cookie = std::nullopt, std::string body = "",
-                 std::string bytes = "") {
+HttpReply direct(Network& network, std::string address, RequestMethod method,
+                 std::string extra = "", std::optional<std::string> cookie = std::nullopt,
+                 std::string body = "", std::string bytes = "") {
     DirectRequestArgs args;
     args.address = std::move(address);
-    args.method_code = method;
+    args.method = method;
     args.extra_headers = std::move(extra);
     args.cookie_text = std::move(cookie);
     args.body_text = std::move(body);
@@ -141,7 +141,8 @@ HttpReply direct(Network& network, std::string address, int method, std::string 
 TEST(RequestHeaders, DirectRequest) {
     using S = const test::RecordingServer&;
     run_cases({
-        {"GET without extra headers", [](Network& n, S s) { return direct(n, s.url("/x"), 0); },
+        {"GET without extra headers",
+         [](Network& n, S s) { return direct(n, s.url("/x"), RequestMethod::get); },
          [](S s) {
              return head(s, {"GET /x HTTP/1.1", "Host: {host}", kDirectAgent, "Accept: */*",
                              "Referer: {url}/x", "Accept-Language: zh-cn",
@@ -149,7 +150,9 @@ TEST(RequestHeaders, DirectRequest) {
          },
          ""},
         {"an unknown method code is GET; lines are searched with their exact case",
-         [](Network& n, S s) { return direct(n, s.url("/x"), 7, "accept: text/html"); },
+         [](Network& n, S s) {
+             return direct(n, s.url("/x"), static_cast<RequestMethod>(7), "accept: text/html");
+         },
          [](S s) {
              return head(s, {"GET /x HTTP/1.1", "Host: {host}", kDirectAgent, "accept: text/html",
                              "Accept: */*", "Referer: {url}/x", "Accept-Language: zh-cn",
@@ -158,7 +161,7 @@ TEST(RequestHeaders, DirectRequest) {
          ""},
         {"the caller's agent, accept, referrer and content type",
          [](Network& n, S s) {
-             return direct(n, s.url("/x"), 0,
+             return direct(n, s.url("/x"), RequestMethod::get,
                            "User-Agent: Agent X\r\nAccept: a/b\r\nReferer: r\r\n"
                            "Content-Type: text/xml");
          },
@@ -169,7 +172,9 @@ TEST(RequestHeaders, DirectRequest) {
          },
          ""},
         {"POST of the body text when the byte body is empty, with a cookie text",
-         [](Network& n, S s) { return direct(n, s.url("/up"), 1, "", "s=1; t=2", "a=1"); },
+         [](Network& n, S s) {
+             return direct(n, s.url("/up"), RequestMethod::post, "", "s=1; t=2", "a=1");
+         },
          [](S s) {
              return head(s, {"POST /up HTTP/1.1", "Host: {host}", kDirectAgent, "Accept: */*",
                              "Referer: {url}/up", "Accept-Language: zh-cn",
@@ -179,7 +184,8 @@ TEST(RequestHeaders, DirectRequest) {
          "a=1"},
         {"the byte body wins over the body text; an empty cookie text sends no Cookie line",
          [](Network& n, S s) {
-             return direct(n, s.url("/up"), 1, "", "", "a=1", std::string("\x01\x00\xFF", 3));
+             return direct(n, s.url("/up"), RequestMethod::post, "", "", "a=1",
+                           std::string("\x01\x00\xFF", 3));
          },
          [](S s) {
              return head(s,
@@ -195,7 +201,8 @@ TEST(RequestHeaders, DirectHeadAsksForNoBody) {
     auto server = test::RecordingServer::start_http();
     server->set_default(testing::answer("not sent"));
     Network network({});
-    const HttpReply reply = direct(network, server->url("/h"), 2, "", "", "ignored");
+    const HttpReply reply =
+        direct(network, server->url("/h"), RequestMethod::head, "", "", "ignored");
     EXPECT_TRUE(reply.completed) << reply.error;
     EXPECT_EQ(reply.body, "");
     ASSERT_EQ(server->requests().size(), 1u);
