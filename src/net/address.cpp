@@ -44,6 +44,22 @@ std::string path_after_host(std::string_view address, std::string_view host,
     return slash == std::string_view::npos ? std::string("/") : std::string(address.substr(slash));
 }
 
+// Both requests finish the same way once they have cut out the host text (host and any port) and
+// know where the host begins in the address.
+std::optional<AddressParts> parts_of_host(std::string_view address, std::string_view host_text,
+                                          std::size_t host_start, bool secure) {
+    AddressParts parts;
+    parts.secure = secure;
+    const auto port = port_of(host_text, secure ? 443 : 80);
+    parts.host = host_without_port(host_text);
+    if (!port || parts.host.empty()) {
+        return std::nullopt;
+    }
+    parts.port = *port;
+    parts.path = path_after_host(address, parts.host, host_start);
+    return parts;
+}
+
 bool is_gbk_trail_byte(unsigned char c) {
     return c >= 0x40 && c <= 0xFE && c != 0x7F;
 }
@@ -61,12 +77,12 @@ void append_escaped(std::string& url, std::string_view bytes) {
 }  // namespace
 
 std::optional<AddressParts> split_timed_address(std::string_view address) {
-    AddressParts parts;
+    bool secure = false;
     std::size_t start = 0;
     const std::size_t http = text::find_text(address, "http://");
     const std::size_t https = text::find_text(address, "https://");
     if (https != std::string_view::npos && (http == std::string_view::npos || https < http)) {
-        parts.secure = true;
+        secure = true;
         start = https + 8;
     } else if (http != std::string_view::npos) {
         start = http + 7;
@@ -74,20 +90,12 @@ std::optional<AddressParts> split_timed_address(std::string_view address) {
     const std::size_t end = text::find_text(address, "/", start);
     const std::string_view host_text =
         address.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    const auto port = port_of(host_text, parts.secure ? 443 : 80);
-    parts.host = host_without_port(host_text);
-    if (!port || parts.host.empty()) {
-        return std::nullopt;
-    }
-    parts.port = *port;
-    parts.path = path_after_host(address, parts.host, start);
-    return parts;
+    return parts_of_host(address, host_text, start, secure);
 }
 
 std::optional<AddressParts> split_direct_address(std::string_view address) {
-    AddressParts parts;
     std::string lower = text::fold_case(address);
-    parts.secure = lower.substr(0, 5) == "https";
+    const bool secure = lower.substr(0, 5) == "https";
     if (lower.empty() || lower.back() != '/') {
         lower += '/';
     }
@@ -105,14 +113,7 @@ std::optional<AddressParts> split_direct_address(std::string_view address) {
         }
         host_text = text::text_between(lower, "http://", "/");
     }
-    const auto port = port_of(host_text, parts.secure ? 443 : 80);
-    parts.host = host_without_port(host_text);
-    if (!port || parts.host.empty()) {
-        return std::nullopt;
-    }
-    parts.port = *port;
-    parts.path = path_after_host(address, parts.host, start);
-    return parts;
+    return parts_of_host(address, host_text, start, secure);
 }
 
 std::string curl_url(const AddressParts& parts, PathBytes bytes) {
