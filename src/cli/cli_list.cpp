@@ -5,6 +5,7 @@
 
 #include "cli/cli_arguments.h"
 #include "config/ini_file.h"
+#include "config/moving_config.h"
 #include "config/settings.h"
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
@@ -39,8 +40,9 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
             err << "picmove-cli: 无法读取配置文件：" << *parsed->options << "\n";
             return kExitUsage;
         }
-        switches.protected_pictures |= ini->value("DL_PIC", "qchd") == "1";
-        switches.tmall536 |= ini->value("DL_PIC", "tmsj") == "1";
+        const config::StoredOptions stored = config::read_moving_config(*ini);
+        switches.protected_pictures |= stored.delete_protected_pictures;
+        switches.tmall536 |= stored.tmall536;
         settings = config::read_settings(*ini);
     }
     const auto patterns = rule_patterns_for(*parsed, settings.image_host, err);
