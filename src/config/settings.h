@@ -6,10 +6,14 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "config/ini_file.h"
 
 namespace picmove::config {
+
+// The marketplace's host of the pictures in sellers' own image spaces.
+inline constexpr std::string_view kImageSpaceHost = "img.alicdn.com";
 
 struct Settings {
     // Scheme, host and "/move" of the rule service; empty: the service built into the program.
@@ -20,7 +24,7 @@ struct Settings {
     std::string upload_host = "stream-upload.taobao.com";
     std::string publish_host = "upload.taobao.com";
     // The host of the pictures in sellers' own image spaces.
-    std::string image_host = "img.alicdn.com";
+    std::string image_host{kImageSpaceHost};
     // The fixed signature field of the publishing form.
     std::string form_signature;
     // CA certificates for HTTPS; empty: the system's.

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace picmove::service {
+#include "config/settings.h"
 
-inline constexpr std::string_view kDefaultImageSpaceHost = "img.alicdn.com";
+namespace picmove::service {
 
 // The entries of a service answer: the text up to its first zero byte, split at every "." that is
 // not the second byte of a double-byte character. Adjacent dots give empty entries; a dot at the
@@ -31,6 +31,6 @@ std::vector<std::string> parse_rule_file(std::string_view file_text,
 // The commented default rule file built into the program.
 std::string_view default_rule_file();
 std::vector<std::string> default_rule_patterns(
-    std::string_view image_space_host = kDefaultImageSpaceHost);
+    std::string_view image_space_host = config::kImageSpaceHost);
 
 }  // namespace picmove::service

@@ -24,7 +24,7 @@ struct ServiceContent {
 };
 
 // The built-in pages with the default rules for the given image-space host.
-ServiceContent default_service_content(std::string_view image_space_host = kDefaultImageSpaceHost);
+ServiceContent default_service_content(std::string_view image_space_host = config::kImageSpaceHost);
 
 // The rule list of a commented rule file; nullopt when the file cannot be read.
 std::optional<std::string> rule_list_from_file(const std::filesystem::path& rule_file,

@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
 
     picmove::service::ServiceContent content = picmove::service::default_service_content();
     if (rules_file) {
-        auto list = picmove::service::rule_list_from_file(*rules_file,
-                                                          picmove::service::kDefaultImageSpaceHost);
+        auto list =
+            picmove::service::rule_list_from_file(*rules_file, picmove::config::kImageSpaceHost);
         if (!list) {
             std::cerr << "picmove-service: 无法读取规则文件：" << *rules_file << "\n";
             return 1;

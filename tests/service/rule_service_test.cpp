@@ -59,11 +59,11 @@ TEST(RuleService, RuleFileAndPagesFolderReplaceTheBuiltInOnes) {
 
     ServiceContent content = default_service_content();
     load_pages(content, dir);
-    const auto list = rule_list_from_file(dir / "rules.txt", kDefaultImageSpaceHost);
+    const auto list = rule_list_from_file(dir / "rules.txt", config::kImageSpaceHost);
     ASSERT_TRUE(list);
     EXPECT_EQ(rule_patterns(split_rule_list(*list)),
               std::vector<std::string>{"src=(\"http[^\"]+)"});
-    EXPECT_FALSE(rule_list_from_file(dir / "missing.txt", kDefaultImageSpaceHost));
+    EXPECT_FALSE(rule_list_from_file(dir / "missing.txt", config::kImageSpaceHost));
     content.rule_list = *list;
 
     RuleService service(std::move(content));
