@@ -6,15 +6,14 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+#include "text/prefix_index.h"
 
 namespace picmove::package {
 
-// Keys of at least head_length bytes are grouped by a hash of their first head_length bytes, and
-// inside a group sorted, so that the keys standing at one position are found by one binary search
-// and a walk down the chain of keys that are prefixes of each other. The keys' bytes must outlive
-// the index.
+// Keys of at least head_length bytes. A rolling hash of head_length bytes rules out most
+// positions of the text before the keys are asked. The keys' bytes must outlive the index.
 class KeyIndex {
   public:
     KeyIndex(std::vector<std::string_view> keys, std::size_t head_length);
@@ -24,18 +23,14 @@ class KeyIndex {
 
   private:
     static constexpr std::uint64_t kBase = 1099511628211ULL;
-    // Most positions hold no key; a bit per hash bucket rules them out before the map is asked.
+    // A bit per hash bucket of the keys' heads.
     static constexpr unsigned kFilterBits = 22;
     static std::size_t filter_bit(std::uint64_t h) { return h >> (64 - kFilterBits); }
 
     std::uint64_t hash(std::string_view text) const;
-    bool any_at(const std::vector<int>& group, std::string_view rest,
-                const std::function<bool(int)>& counts) const;
 
     std::size_t head_length_;
-    std::vector<std::string_view> keys_;
-    std::vector<int> prefix_key_;
-    std::unordered_map<std::uint64_t, std::vector<int>> groups_;
+    text::PrefixIndex keys_;
     std::uint64_t power_ = 1;
     std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>((1u << kFilterBits) / 64);
 };
