@@ -11,41 +11,26 @@
 
 #include "engine/whole_address.h"
 #include "text/gbk_search.h"
+#include "text/prefix_index.h"
 
 namespace picmove::engine {
 namespace {
 
 // Finds which of many patterns start at a position: a table of first byte pairs rules out most
-// positions, and the patterns are sorted, so one binary search and a walk down the chain of
-// patterns that are prefixes of each other find all that start there.
+// positions before the patterns are asked.
 class PatternIndex {
   public:
-    explicit PatternIndex(std::vector<std::string_view> patterns)
-        : patterns_(std::move(patterns)), prefix_of_(patterns_.size(), -1) {
-        first_pairs_.fill(0);
-        single_.fill(false);
-        starts_.fill(false);
-        for (std::size_t p = 0; p < patterns_.size(); ++p) {
-            sorted_.push_back(static_cast<int>(p));
-            longest_ = std::max(longest_, patterns_[p].size());
-            const auto first = static_cast<unsigned char>(patterns_[p][0]);
+    explicit PatternIndex(const std::vector<std::string_view>& patterns) : patterns_(patterns) {
+        for (const std::string_view pattern : patterns) {
+            longest_ = std::max(longest_, pattern.size());
+            const auto first = static_cast<unsigned char>(pattern[0]);
             starts_[first] = true;
-            if (patterns_[p].size() == 1) {
+            if (pattern.size() == 1) {
                 single_[first] = true;
             } else {
-                const std::size_t pair = first * 256u + static_cast<unsigned char>(patterns_[p][1]);
+                const std::size_t pair = first * 256u + static_cast<unsigned char>(pattern[1]);
                 first_pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
             }
-        }
-        std::sort(sorted_.begin(), sorted_.end(),
-                  [this](int a, int b) { return patterns_[a] < patterns_[b]; });
-        std::vector<int> chain;
-        for (const int p : sorted_) {
-            while (!chain.empty() && !patterns_[p].starts_with(patterns_[chain.back()])) {
-                chain.pop_back();
-            }
-            prefix_of_[p] = chain.empty() ? -1 : chain.back();
-            chain.push_back(p);
         }
     }
 
@@ -58,7 +43,7 @@ class PatternIndex {
         }
         return from;
     }
-    std::string_view pattern(int p) const { return patterns_[p]; }
+    std::string_view pattern(int p) const { return patterns_.key(p); }
 
     // True as soon as found(p) is true for a pattern p that starts at text[at].
     template <typename Found>
@@ -73,49 +58,11 @@ class PatternIndex {
                 return false;
             }
         }
-        // Binary search for the last pattern not after the text here. Every pattern between two
-        // bounds shares with the text what both bounds share with it, so a comparison starts
-        // there instead of at the first byte again: addresses share long host prefixes.
-        const std::string_view rest = text.substr(at);
-        std::size_t low = 0;
-        std::size_t high = sorted_.size();
-        std::size_t low_common = 0;
-        std::size_t high_common = 0;
-        while (low < high) {
-            const std::size_t middle = low + (high - low) / 2;
-            const std::string_view candidate = patterns_[sorted_[middle]];
-            std::size_t k = std::min(low_common, high_common);
-            while (k < candidate.size() && k < rest.size() && candidate[k] == rest[k]) {
-                ++k;
-            }
-            const bool not_after = k == candidate.size() ||
-                                   (k < rest.size() && static_cast<unsigned char>(candidate[k]) <
-                                                           static_cast<unsigned char>(rest[k]));
-            if (not_after) {
-                low = middle + 1;
-                low_common = k;
-            } else {
-                high = middle;
-                high_common = k;
-            }
-        }
-        if (low == 0) {
-            return false;
-        }
-        int p = sorted_[low - 1];
-        const std::size_t common = low_common;
-        for (; p >= 0; p = prefix_of_[p]) {
-            if (patterns_[p].size() <= common && found(p)) {
-                return true;
-            }
-        }
-        return false;
+        return patterns_.any_prefix(text.substr(at), found);
     }
 
   private:
-    std::vector<std::string_view> patterns_;
-    std::vector<int> sorted_;
-    std::vector<int> prefix_of_;
+    text::PrefixIndex patterns_;
     std::array<std::uint64_t, 65536 / 64> first_pairs_{};
     std::array<bool, 256> single_{};
     std::array<bool, 256> starts_{};
@@ -286,7 +233,7 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
     if (patterns.empty()) {
         return true;
     }
-    const PatternIndex index(std::move(patterns));
+    const PatternIndex index(patterns);
 
     std::vector<std::vector<std::size_t>> places(last_use.size());
     for (std::size_t at = index.next_start(text, 0); at < text.size();
