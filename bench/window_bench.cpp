@@ -107,13 +107,12 @@ int main(int argc, char** argv) {
     picmove::ui::unattended::SilentMessages messages;
     picmove::ui::unattended::FixedChooser chooser(package_path);
     picmove::ui::Skin skin;
-    picmove::ui::MainWindow window({options, messages, chooser, skin,
-                                    dir.filePath(QStringLiteral("options.ini")).toStdU16String()});
     picmove::net::Network network{picmove::net::NetworkSettings{}};
+    picmove::ui::MainWindow window({options, messages, chooser, skin, network,
+                                    dir.filePath(QStringLiteral("options.ini")).toStdU16String()});
     picmove::ui::CollectPage& page = *window.collect_page();
     picmove::ui::RunControls& controls = page.run_controls();
     page.set_rule_patterns(kRules);
-    controls.set_network(network);
 
     auto* choose = page.findChild<QPushButton*>(QStringLiteral("添加到列表2"));
     auto* list = page.findChild<QPushButton*>(QStringLiteral("添加到列表"));

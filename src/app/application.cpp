@@ -16,7 +16,6 @@
 #include "ui/help_page.h"
 #include "ui/loading_window.h"
 #include "ui/main_window.h"
-#include "ui/run_controls.h"
 #include "ui/start_page.h"
 
 namespace picmove::app {
@@ -42,8 +41,13 @@ Application::Application(ApplicationSetup setup)
     ui::PackageFileChooser& chooser = setup_.chooser != nullptr
                                           ? *setup_.chooser
                                           : static_cast<ui::PackageFileChooser&>(file_dialog_);
-    main_window_ = std::make_unique<ui::MainWindow>(
-        ui::MainWindowServices{options_, messages_, chooser, skin_, setup_.options_file});
+    // The network's certificate authorities come from the settings, and the window's runs need
+    // the network from their first start.
+    settings_ = config::load_settings(setup_.options_file);
+    network_ = std::make_unique<net::Network>(
+        net::NetworkSettings{.cookie_jar = setup_.cookie_jar, .ca_bundle = settings_.ca_bundle});
+    main_window_ = std::make_unique<ui::MainWindow>(ui::MainWindowServices{
+        options_, messages_, chooser, skin_, *network_, setup_.options_file});
     // "确 定" ends the program at once, whatever runs.
     connect(main_window_.get(), &ui::MainWindow::exitConfirmed, this,
             [this] { setup_.end_program(); });
@@ -62,10 +66,6 @@ bool Application::start() {
     loading_window_ = std::make_unique<ui::LoadingWindow>();
     loading_window_->show();
 
-    settings_ = config::load_settings(setup_.options_file);
-    network_ = std::make_unique<net::Network>(
-        net::NetworkSettings{.cookie_jar = setup_.cookie_jar, .ca_bundle = settings_.ca_bundle});
-    window.collect_page()->run_controls().set_network(*network_);
     set_service_addresses();
 
     loading_window_->set_status(QStringLiteral("正在连接服务器--"));

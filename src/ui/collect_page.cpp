@@ -56,7 +56,7 @@ bool is_web_address(const QUrl& url) {
 }  // namespace
 
 CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messages,
-                         PackageFileChooser& chooser, QWidget* parent)
+                         PackageFileChooser& chooser, net::Network& network, QWidget* parent)
     : QWidget(parent),
       options_(options),
       messages_(messages),
@@ -92,7 +92,7 @@ CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messa
     run_controls_ = new RunControls(
         {start_button_, pause_button_, stop_button_, list_button_, choose_button_, exclude_button_,
          completion_button_, address_list_, path_box_, log_box_},
-        package_, options_, messages_, [this] { exclude_selected_rows(); }, this);
+        package_, options_, messages_, network, [this] { exclude_selected_rows(); }, this);
     connect(choose_button_, &QPushButton::clicked, this, &CollectPage::choose_package);
     connect(list_button_, &QPushButton::clicked, this, &CollectPage::add_to_list);
 }

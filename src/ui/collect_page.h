@@ -19,6 +19,10 @@ class QMenu;
 class QPushButton;
 class QUrl;
 
+namespace picmove::net {
+class Network;
+}
+
 namespace picmove::ui {
 
 class AddressListView;
@@ -45,7 +49,7 @@ class CollectPage final : public QWidget {
 
   public:
     CollectPage(const config::OptionsView& options, UserMessages& messages,
-                PackageFileChooser& chooser, QWidget* parent = nullptr);
+                PackageFileChooser& chooser, net::Network& network, QWidget* parent = nullptr);
     // Waits for a listing in progress.
     ~CollectPage() override;
 

@@ -13,6 +13,10 @@ class QLabel;
 class QMenu;
 class QTabWidget;
 
+namespace picmove::net {
+class Network;
+}
+
 namespace picmove::ui {
 
 class CollectPage;
@@ -30,6 +34,7 @@ struct MainWindowServices {
     UserMessages& messages;
     PackageFileChooser& chooser;
     Skin& skin;
+    net::Network& network;
     std::filesystem::path options_file;
 };
 

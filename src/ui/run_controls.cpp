@@ -28,12 +28,14 @@ QString utf8(const std::string& text) {
 
 RunControls::RunControls(const RunPageControls& controls, PackageState& package,
                          const config::OptionsView& options, UserMessages& messages,
-                         std::function<void()> exclude_selected_rows, QObject* parent)
+                         net::Network& network, std::function<void()> exclude_selected_rows,
+                         QObject* parent)
     : QObject(parent),
       controls_(controls),
       package_(package),
       options_(options),
       messages_(messages),
+      network_(network),
       exclude_selected_rows_(std::move(exclude_selected_rows)),
       observer_(
           this, controls.log->sink(),
@@ -54,10 +56,6 @@ RunControls::~RunControls() {
     run_.reset();
 }
 
-void RunControls::set_network(net::Network& network) {
-    network_ = &network;
-}
-
 void RunControls::set_login(std::function<bool()> login) {
     login_ = std::move(login);
 }
@@ -67,7 +65,7 @@ void RunControls::set_hooks(engine::RunHooks hooks) {
 }
 
 void RunControls::start() {
-    if (running_ || network_ == nullptr) {
+    if (running_) {
         return;
     }
     const config::MovingOptions options = options_.current();
@@ -111,7 +109,7 @@ void RunControls::start() {
     run_.reset();
     package_text_ = std::make_unique<engine::PackageText>(std::move(package_.text));
     run_ = std::make_unique<engine::ProcessingRun>(engine::RunSetup{
-        std::move(rows), place, *package_text_, options_, *network_, observer_, hooks_});
+        std::move(rows), place, *package_text_, options_, network_, observer_, hooks_});
     last_end_.reset();
     stopping_ = false;
     set_running(true);

@@ -71,15 +71,14 @@ class RunControls final : public QObject {
     Q_OBJECT
 
   public:
-    // exclude_selected_rows is the page's own exclusion, which also refreshes the picture count.
+    // network is what the pictures come through; exclude_selected_rows is the page's own
+    // exclusion, which also refreshes the picture count.
     RunControls(const RunPageControls& controls, PackageState& package,
-                const config::OptionsView& options, UserMessages& messages,
+                const config::OptionsView& options, UserMessages& messages, net::Network& network,
                 std::function<void()> exclude_selected_rows, QObject* parent = nullptr);
     // Stops a run that still goes on, without saving, and waits for its workers.
     ~RunControls() override;
 
-    // The network the pictures come through; set before the first start.
-    void set_network(net::Network& network);
     // The login window for a run that uploads: false when the seller cancels it.
     void set_login(std::function<bool()> login);
     // The upload step and the deletion of protected pictures of the image-space client.
@@ -117,8 +116,8 @@ class RunControls final : public QObject {
     PackageState& package_;
     const config::OptionsView& options_;
     UserMessages& messages_;
+    net::Network& network_;
     std::function<void()> exclude_selected_rows_;
-    net::Network* network_ = nullptr;
     std::function<bool()> login_;
     engine::RunHooks hooks_;
 

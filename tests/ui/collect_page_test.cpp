@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "config/moving_options.h"
+#include "net/network.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/encoding.h"
 #include "ui/address_list_view.h"
@@ -82,7 +83,8 @@ class CollectPageTest : public ::testing::Test {
     config::LiveOptions options;
     testing::RecordingMessages messages;
     testing::ChosenPackage chooser;
-    CollectPage page{options, messages, chooser};
+    net::Network network{net::NetworkSettings{}};
+    CollectPage page{options, messages, chooser, network};
     std::vector<QUrl> opened;
 };
 

@@ -74,7 +74,6 @@ class RunWindowTest : public ::testing::Test {
         // Anything else hangs until a stop cancels it.
         server->set_default(picture(60s));
         window.collect_page()->set_rule_patterns(kRules);
-        window.collect_page()->run_controls().set_network(network);
         config::MovingOptions moving;
         moving.failure_policy = config::FailurePolicy::keep_address;
         options.set(moving);
@@ -178,7 +177,7 @@ class RunWindowTest : public ::testing::Test {
     testing::RecordingMessages messages;
     testing::ChosenPackage chooser;
     Skin skin;
-    MainWindow window{{options, messages, chooser, skin, "/nonexistent/options.ini"}};
+    MainWindow window{{options, messages, chooser, skin, network, "/nonexistent/options.ini"}};
 };
 
 TEST_F(RunWindowTest, ACompletedRunFillsTheCompletionWindowAndLeavesTheFailedRows) {

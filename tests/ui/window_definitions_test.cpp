@@ -20,6 +20,7 @@
 #include <QtTest/QTest>
 
 #include "config/moving_options.h"
+#include "net/network.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/completion_window.h"
 #include "ui/exit_window.h"
@@ -77,7 +78,8 @@ class MainWindowDefinition : public ::testing::Test {
     testing::RecordingMessages messages;
     testing::ChosenPackage chooser;
     Skin skin;
-    MainWindow window{{options, messages, chooser, skin, "/nonexistent/options.ini"}};
+    net::Network network{net::NetworkSettings{}};
+    MainWindow window{{options, messages, chooser, skin, network, "/nonexistent/options.ini"}};
 };
 
 TEST_F(MainWindowDefinition, HasEveryControlWithCaptionAndPlace) {
