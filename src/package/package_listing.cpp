@@ -29,15 +29,21 @@ bool is_dropped_candidate(std::string_view candidate) {
 struct RuleOutcome {
     std::vector<std::string> rows;
     std::optional<std::string> failure;  // why the rule was skipped
+    bool stopped = false;
 };
 
-RuleOutcome run_rule(std::string_view text, const std::string& pattern, bool tmall536) {
+RuleOutcome run_rule(std::string_view text, const std::string& pattern, bool tmall536,
+                     const std::stop_token& stop) {
     RuleOutcome outcome;
     try {
         const boost::regex rule(pattern, boost::regex::perl | boost::regex::icase);
         const boost::cregex_iterator end;
         for (boost::cregex_iterator match(text.data(), text.data() + text.size(), rule);
              match != end; ++match) {
+            if (stop.stop_requested()) {
+                outcome.stopped = true;
+                return outcome;
+            }
             std::string candidate = (*match)[1].str();
             if (is_dropped_candidate(candidate)) {
                 continue;
@@ -83,9 +89,9 @@ std::string prepare_package_text(std::string text, const ListingSwitches& switch
     return text;
 }
 
-std::vector<std::string> match_rules(std::string_view text,
-                                     const std::vector<std::string>& rule_patterns,
-                                     const ListingSwitches& switches, const text::LogSink& log) {
+MatchedRows match_rules(std::string_view text, const std::vector<std::string>& rule_patterns,
+                        const ListingSwitches& switches, const text::LogSink& log,
+                        std::stop_token stop) {
     // The last rule finds the marketplace's own pictures; it runs only when protected pictures
     // are to be handled.
     std::size_t runnable = rule_patterns.size();
@@ -98,7 +104,11 @@ std::vector<std::string> match_rules(std::string_view text,
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i = next++; i < runnable; i = next++) {
-            outcomes[i] = run_rule(text, rule_patterns[i], switches.tmall536);
+            if (stop.stop_requested()) {
+                outcomes[i].stopped = true;
+                continue;
+            }
+            outcomes[i] = run_rule(text, rule_patterns[i], switches.tmall536, stop);
         }
     };
     {
@@ -111,16 +121,20 @@ std::vector<std::string> match_rules(std::string_view text,
         work();
     }
 
-    std::vector<std::string> rows;
+    MatchedRows matched;
+    matched.stopped = std::ranges::any_of(outcomes, &RuleOutcome::stopped);
+    if (matched.stopped) {
+        return matched;
+    }
     for (std::size_t i = 0; i < runnable; ++i) {
         if (outcomes[i].failure) {
             skip_rule_line(log, i + 1, *outcomes[i].failure);
             continue;
         }
-        rows.insert(rows.end(), std::make_move_iterator(outcomes[i].rows.begin()),
-                    std::make_move_iterator(outcomes[i].rows.end()));
+        matched.rows.insert(matched.rows.end(), std::make_move_iterator(outcomes[i].rows.begin()),
+                            std::make_move_iterator(outcomes[i].rows.end()));
     }
-    return rows;
+    return matched;
 }
 
 void remove_duplicate_rows(std::vector<std::string>& rows) {
@@ -147,7 +161,7 @@ void remove_duplicate_rows(std::vector<std::string>& rows) {
 ListingResult list_package(const std::filesystem::path& path,
                            const std::vector<std::string>& rule_patterns,
                            const ListingSwitches& switches, const text::LogSink& log,
-                           AddressList& list) {
+                           AddressList& list, std::stop_token stop) {
     ListingResult result;
     list.clear();
     log("  开始提取待处理图片地址……\r\n");
@@ -163,10 +177,23 @@ ListingResult list_package(const std::filesystem::path& path,
         if (result.text_after_zero) {
             log(kTextAfterZeroLine);
         }
-        result.package_text =
-            prepare_package_text(package_text_from_bytes(std::move(*bytes)), switches, log);
+        // The text steps are full passes of their own over a big package.
+        if (!stop.stop_requested()) {
+            result.package_text =
+                prepare_package_text(package_text_from_bytes(std::move(*bytes)), switches, log);
+        }
     }
-    std::vector<std::string> rows = match_rules(result.package_text, rule_patterns, switches, log);
+    const bool stopped_before_rules = stop.stop_requested();
+    MatchedRows matched;
+    if (!stopped_before_rules) {
+        matched = match_rules(result.package_text, rule_patterns, switches, log, stop);
+    }
+    if (stopped_before_rules || matched.stopped) {
+        result.stopped = true;
+        log(kListingStoppedLine);
+        return result;
+    }
+    std::vector<std::string>& rows = matched.rows;
     remove_duplicate_rows(rows);
     list.append_rows(rows);
     result.row_count = list.row_count();

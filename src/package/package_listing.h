@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ struct ListingResult {
     bool text_after_zero = false;
     // The file as it was just before it was read; a run may save only over that file, unchanged.
     std::optional<PackageStamp> stamp;
+    // A stop was asked for before the rules were through: the rows are incomplete and no run
+    // may work on this listing.
+    bool stopped = false;
 };
 
 // The log line of a package that holds more after a zero byte (UTF-8).
@@ -36,25 +40,35 @@ inline constexpr std::string_view kTextAfterZeroLine =
     "  "
     "注意：数据包在零字节之后还有内容，无法完整读取；为免丢失数据，不会处理和保存这个数据包！\r\n";
 
+// The log line of a listing that stopped before its end (UTF-8).
+inline constexpr std::string_view kListingStoppedLine = "  已停止提取图片地址，列表未更新。\r\n";
+
 // The text steps before matching: the special-code repair of "\" http", the 5.36 decoding when
 // switched on with the repair once more over the decoded descriptions, and the removal of
 // "_.webp".
 std::string prepare_package_text(std::string text, const ListingSwitches& switches,
                                  const text::LogSink& log);
 
+struct MatchedRows {
+    std::vector<std::string> rows;
+    bool stopped = false;  // the stop came before every rule had run to its end
+};
+
 // Runs the rules in order over the text and returns one row per candidate, duplicates included.
-// A rule that does not compile or whose matching fails is skipped with a log line.
-std::vector<std::string> match_rules(std::string_view text,
-                                     const std::vector<std::string>& rule_patterns,
-                                     const ListingSwitches& switches, const text::LogSink& log);
+// A rule that does not compile or whose matching fails is skipped with a log line. A stop ends
+// every rule at its next candidate.
+MatchedRows match_rules(std::string_view text, const std::vector<std::string>& rule_patterns,
+                        const ListingSwitches& switches, const text::LogSink& log,
+                        std::stop_token stop = {});
 
 // Keeps the first of every exact row text; rows that differ only in letter case all stay.
 void remove_duplicate_rows(std::vector<std::string>& rows);
 
-// The whole listing of the package at path into list, with its log lines.
+// The whole listing of the package at path into list, with its log lines. A stopped listing
+// leaves the list empty.
 ListingResult list_package(const std::filesystem::path& path,
                            const std::vector<std::string>& rule_patterns,
                            const ListingSwitches& switches, const text::LogSink& log,
-                           AddressList& list);
+                           AddressList& list, std::stop_token stop = {});
 
 }  // namespace picmove::package

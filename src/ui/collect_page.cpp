@@ -180,28 +180,40 @@ void CollectPage::add_to_list() {
     const config::MovingOptions options = options_.current();
     const package::ListingSwitches switches{options.delete_protected_pictures, options.tmall536};
     const std::filesystem::path path(path_text.toStdU16String());
-    if (listing_thread_.joinable()) {
-        listing_thread_.join();
-    }
-    // The thread is joined before the page goes away, so it may hand its result to the page.
-    listing_thread_ =
-        std::jthread([this, path, switches, rules = rule_patterns_, log = log_box_->sink()] {
-            package::MemoryAddressList rows;
-            package::ListingResult result = package::list_package(path, rules, switches, log, rows);
-            auto outcome =
-                std::make_shared<std::pair<std::vector<std::string>, package::ListingResult>>(
-                    rows.rows(), std::move(result));
-            QMetaObject::invokeMethod(
-                this,
-                [this, outcome] {
-                    finish_listing(std::move(outcome->first), std::move(outcome->second));
-                },
-                Qt::QueuedConnection);
-        });
+    // The thread is stopped and joined before the page goes away, or another listing starts, so
+    // it may hand its result to the page.
+    listing_thread_ = std::jthread([this, path, switches, rules = rule_patterns_,
+                                    log = log_box_->sink()](const std::stop_token& stop) {
+        package::MemoryAddressList rows;
+        package::ListingResult result =
+            package::list_package(path, rules, switches, log, rows, stop);
+        auto outcome =
+            std::make_shared<std::pair<std::vector<std::string>, package::ListingResult>>(
+                rows.rows(), std::move(result));
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome] {
+                finish_listing(std::move(outcome->first), std::move(outcome->second));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CollectPage::stop_listing() {
+    listing_thread_.request_stop();
 }
 
 void CollectPage::finish_listing(std::vector<std::string> rows, package::ListingResult result) {
     log_box_->write_waiting_lines();
+    if (result.stopped) {
+        // The text and stamp of an earlier listing no longer belong to the emptied list.
+        package_.text.clear();
+        package_.stamp.reset();
+        show_row_count();
+        set_listing(false);
+        emit listingFinished(address_list_->row_count());
+        return;
+    }
     package_.text = std::move(result.package_text);
     package_.text_after_zero = result.text_after_zero;
     package_.stamp = result.stamp;

@@ -50,7 +50,7 @@ class CollectPage final : public QWidget {
   public:
     CollectPage(const config::OptionsView& options, UserMessages& messages,
                 PackageFileChooser& chooser, net::Network& network, QWidget* parent = nullptr);
-    // Waits for a listing in progress.
+    // Stops a listing in progress and waits for it.
     ~CollectPage() override;
 
     void set_rule_patterns(std::vector<std::string> patterns);
@@ -62,6 +62,9 @@ class CollectPage final : public QWidget {
     // "添加到列表": lists off the window's thread; listingFinished follows.
     void add_to_list();
     bool listing() const { return listing_; }
+    // Closing the program: a listing in progress ends at its next address and lists nothing;
+    // listingFinished follows.
+    void stop_listing();
 
     void exclude_selected_rows();
     void exclude_all_rows();

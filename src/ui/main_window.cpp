@@ -162,7 +162,11 @@ void MainWindow::navigate(int item) {
 
 void MainWindow::show_exit_window() {
     auto* exit_window = new ExitWindow(this);
-    connect(exit_window, &ExitWindow::confirmed, this, &MainWindow::exitConfirmed);
+    connect(exit_window, &ExitWindow::confirmed, this, [this] {
+        // The program ends now: a listing of a big package must not hold it up.
+        collect_page_->stop_listing();
+        emit exitConfirmed();
+    });
     exit_window->show();
 }
 

@@ -1,11 +1,13 @@
 // The program as a seller meets it: start-up, navigation, hiding into the tray, and the exit
-// confirmation.
+// confirmation, which a listing in progress does not hold up.
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -13,8 +15,11 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "package/package_listing.h"
 #include "service/rule_list.h"
+#include "support/package_generator.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/collect_page.h"
 #include "ui/loading_window.h"
 #include "ui/main_window.h"
 
@@ -170,6 +175,38 @@ TEST_F(ApplicationTest, EveryExitCommandAsksAndOnlyConfirmEnds) {
     window.navigate(5);
     control<QAbstractButton>(top_level("exitWindow"), "按钮1")->click();
     EXPECT_EQ(ended, 1);
+}
+
+TEST_F(ApplicationTest, ConfirmedExitStopsAListingInProgress) {
+    const auto big =
+        picmove::testing::generate_package(std::filesystem::path(dir.path().toStdU16String()),
+                                           "big", {.items = 6000, .filler_bytes = 4000});
+    const std::size_t held = picmove::testing::expected_rows(big.planted, false).size();
+    const auto program = started();
+    ui::MainWindow& window = program->main_window();
+    chooser.path = QString::fromStdU16String(big.package.u16string());
+    control<QPushButton>(&window, "添加到列表2")->click();
+    QSignalSpy listed(window.collect_page(), &ui::CollectPage::listingFinished);
+    control<QPushButton>(&window, "添加到列表")->click();
+    auto* log = control<QPlainTextEdit>(&window, "编辑框2");
+    for (int i = 0; i < 1000 && !log->toPlainText().contains(QStringLiteral("开始提取")); ++i) {
+        QTest::qWait(10);
+    }
+    ASSERT_TRUE(log->toPlainText().contains(QStringLiteral("开始提取")));
+    ASSERT_TRUE(listed.isEmpty());
+
+    window.navigate(5);
+    control<QAbstractButton>(top_level("exitWindow"), "按钮1")->click();
+    EXPECT_EQ(ended, 1);
+    ASSERT_TRUE(listed.wait(60000));
+    EXPECT_GT(held, 0u);
+    EXPECT_EQ(listed.first().first().toInt(), 0);
+    const QString stopped =
+        QString::fromUtf8(package::kListingStoppedLine.data(), package::kListingStoppedLine.size())
+            .trimmed();
+    EXPECT_TRUE(log->toPlainText().contains(stopped)) << log->toPlainText().toStdString();
+    EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("读取成功")));
+    EXPECT_FALSE(control<QPushButton>(&window, "开始")->isEnabled());
 }
 
 TEST(CommandLine, OptionsPathComesFromEitherForm) {

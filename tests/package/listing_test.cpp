@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <stop_token>
 
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
 #include "service/rule_list.h"
+#include "support/package_generator.h"
 #include "text/base64.h"
 #include "text/encoding.h"
 
@@ -234,6 +236,39 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
         EXPECT_EQ(listed.result.row_count, static_cast<int>(c.rows.size()));
         if (!c.text.empty()) {
             EXPECT_EQ(listed.result.package_text, c.text);
+        }
+    }
+}
+
+// A stop asked for once the listing has begun: the listing says so and lists nothing of a
+// package that holds rows; without the stop the same listing is whole.
+TEST_F(ListingTest, StopEndsTheListingWithNothingListed) {
+    const auto generated = testing::generate_package(dir_, "shop", {.items = 300});
+    const std::size_t held = testing::expected_rows(generated.planted, false).size();
+    ASSERT_GT(held, 0u);
+    for (const bool stop_asked : {true, false}) {
+        SCOPED_TRACE(stop_asked ? "stopped" : "whole");
+        std::stop_source stop;
+        std::vector<std::string> log;
+        MemoryAddressList list;
+        const ListingResult result = list_package(
+            generated.package, rules(), {},
+            [&](std::string_view message) {
+                log.emplace_back(message);
+                if (stop_asked) {
+                    stop.request_stop();
+                }
+            },
+            list, stop.get_token());
+        EXPECT_TRUE(result.package_read);
+        EXPECT_EQ(result.stopped, stop_asked);
+        if (stop_asked) {
+            EXPECT_EQ(result.row_count, 0);
+            EXPECT_TRUE(list.rows().empty());
+            expect_log(log, {kStart, std::string(kListingStoppedLine)});
+        } else {
+            EXPECT_EQ(static_cast<std::size_t>(result.row_count), held);
+            EXPECT_EQ(log.back(), counted(result.row_count));
         }
     }
 }
