@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
+#include <atomic>
+#include <thread>
 
 #include "net/network.h"
 #include "service/rule_fetch.h"
@@ -73,7 +76,7 @@ bool Application::start() {
     loading_window_->set_status(QStringLiteral("正在加载预定信息--"));
     loading_window_->set_progress(65);
 
-    rule_patterns_ = fetch_rules();
+    rule_patterns_ = fetch_rules_off_window_thread();
     if (rule_patterns_.empty()) {
         loading_window_->set_status(QString::fromUtf8(kRulesFailed));
         messages_.inform(ui::kNoticeCaption, kRulesFailed);
@@ -123,6 +126,25 @@ std::vector<std::string> Application::fetch_rules() {
     }
     return service::rule_patterns(
         service::fetch_rule_list(*network_, service_base_, settings_.client_id).entries);
+}
+
+std::vector<std::string> Application::fetch_rules_off_window_thread() {
+    // A remote service may take many seconds to answer; the loading window keeps painting
+    // meanwhile. Nothing else reads the settings or uses the network until the rules are here.
+    std::vector<std::string> rules;
+    std::atomic<bool> fetched{false};
+    QEventLoop waiting;
+    std::jthread fetch([&] {
+        rules = fetch_rules();
+        fetched = true;
+        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The program may be told to end meanwhile, which leaves every event loop; the fetch is
+    // waited for all the same.
+    while (!fetched) {
+        waiting.exec();
+    }
+    return rules;
 }
 
 void Application::open_instructions() {

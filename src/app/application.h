@@ -61,7 +61,8 @@ class Application final : public QObject {
     ~Application() override;
 
     // The start-up sequence up to the loading window's last pause; startupFinished follows with
-    // the main window visible. False when the program must end because no rule arrived.
+    // the main window visible. False when the program must end because no rule arrived. Windows
+    // keep handling their events while the rules are fetched.
     bool start();
 
     ui::MainWindow& main_window() { return *main_window_; }
@@ -80,6 +81,7 @@ class Application final : public QObject {
   private:
     void set_service_addresses();
     std::vector<std::string> fetch_rules();
+    std::vector<std::string> fetch_rules_off_window_thread();
     void open_instructions();
     void finish_startup();
 

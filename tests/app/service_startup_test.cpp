@@ -1,5 +1,5 @@
 // Start-up against the rule service: the one built into the program, a picmove-service of its
-// own named by the settings, and a service that cannot be reached.
+// own named by the settings, a slow one, and a service that cannot be reached.
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -7,12 +7,16 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineView>
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 
 #include "app/application.h"
 #include "service/rule_list.h"
+#include "support/recording_server.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/help_page.h"
 #include "ui/loading_window.h"
@@ -110,6 +114,46 @@ TEST_F(ServiceStartupTest, ServiceNamedBySettingsIsUsed) {
     service.terminate();
     EXPECT_TRUE(service.waitForFinished(10000));
     EXPECT_TRUE(service.readAllStandardOutput().contains("GET /move/logo311.php?un="));
+}
+
+TEST_F(ServiceStartupTest, LoadingWindowKeepsHandlingEventsWhileASlowServiceAnswers) {
+    const std::vector<std::string> patterns = {"src=(\"[^\"]+)", "last"};
+    auto server = test::RecordingServer::start_http();
+    test::ScriptedAnswer rules;
+    rules.body = service::encode_rule_list(patterns);
+    rules.delay = std::chrono::milliseconds(1500);
+    server->script("/move/logo311.php", {rules});
+
+    Application program(setup(server->url("/move")));
+    QSignalSpy finished(&program, &Application::startupFinished);
+    int ticks_while_asked = 0;
+    std::vector<QString> statuses;
+    QTimer tick;
+    tick.setInterval(20);
+    const auto rules_asked = [&] {
+        const auto requests = server->requests();
+        return std::ranges::any_of(requests, [](const test::ReceivedRequest& request) {
+            return request.target.starts_with("/move/logo311.php");
+        });
+    };
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (program.loading_window() == nullptr || !rules_asked()) {
+            return;
+        }
+        ++ticks_while_asked;
+        statuses.push_back(control<QLabel>(program.loading_window(), "透明标签1")->text());
+    });
+    tick.start();
+    ASSERT_TRUE(program.start());
+    const int ticks_during_start = ticks_while_asked;
+    ASSERT_TRUE(finished.wait(10000));
+
+    EXPECT_GE(ticks_during_start, 5);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.front(), QStringLiteral("正在加载预定信息--"));
+    EXPECT_EQ(program.rule_patterns(), patterns);
+    EXPECT_TRUE(program.main_window().isVisible());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(ServiceStartupTest, UnreachableServiceEndsTheStartWithItsMessage) {
