@@ -7,6 +7,7 @@
 #include "net/network.h"
 #include "service/rule_fetch.h"
 #include "service/rule_list.h"
+#include "text/path_text.h"
 
 namespace picmove::cli {
 namespace {
@@ -85,7 +86,7 @@ bool package_is_readable(const std::filesystem::path& package, std::ostream& err
     if (std::filesystem::is_regular_file(package, error) && std::ifstream(package)) {
         return true;
     }
-    err << "picmove-cli: 无法读取数据包：" << package.string() << "\n";
+    err << "picmove-cli: 无法读取数据包：" << text::utf8_of(package) << "\n";
     return false;
 }
 

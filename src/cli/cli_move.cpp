@@ -17,6 +17,7 @@
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
 #include "package/package_listing.h"
+#include "text/path_text.h"
 #include "text/timestamp.h"
 
 namespace picmove::cli {
@@ -35,11 +36,6 @@ config::MovingOptions moving_options(const config::StoredOptions& stored) {
     options.failure_policy = stored.failure_policy.value_or(config::FailurePolicy::none);
     config::apply_page_options(stored, options);
     return options;
-}
-
-std::string utf8_of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 // Waits for the end of the run, showing its progress. The first stop signal stops the run with a
@@ -126,7 +122,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         return kExitUnreadablePackage;
     }
 
-    const package::PackageChoice choice = package::choose_package(utf8_of(package_path));
+    const package::PackageChoice choice = package::choose_package(text::utf8_of(package_path));
     const engine::SavePlace place{package_path, choice.directory, choice.base_name};
     if (const auto problem = engine::run_start_problem(place, options.current())) {
         err << "picmove-cli: " << *problem << "\n";

@@ -6,15 +6,16 @@
 #include "engine/file_texts.h"
 #include "engine/temporary_files.h"
 #include "text/encoding.h"
+#include "text/path_text.h"
 
 namespace picmove::engine {
 
 std::filesystem::path picture_folder(const SavePlace& place) {
-    return utf8_path(place.directory + place.base_name + "描述图片");
+    return text::utf8_path(place.directory + place.base_name + "描述图片");
 }
 
 bool picture_folder_fits_package(const SavePlace& place) {
-    const std::string utf8 = utf8_of(picture_folder(place));
+    const std::string utf8 = text::utf8_of(picture_folder(place));
     return text::gbk_to_utf8(text::utf8_to_gbk(utf8)) == utf8;
 }
 
@@ -49,7 +50,7 @@ std::optional<std::string> write_picture_file(const std::filesystem::path& file,
 std::optional<StoreFailure> store_locally(PackageText& package, const SavePlace& place,
                                           std::string_view row_text, std::string_view file_name,
                                           std::string_view bytes) {
-    const std::filesystem::path file = picture_folder(place) / utf8_path(file_name);
+    const std::filesystem::path file = picture_folder(place) / text::utf8_path(file_name);
     if (auto reason = write_picture_file(file, bytes)) {
         return StoreFailure{file, std::move(*reason)};
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/file_texts.h"
+#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -26,7 +27,7 @@ Backup back_up_package(const BackupPlace& place, const text::LocalTime& now,
     if (!std::filesystem::is_regular_file(place.package_file, error)) {
         return backup;
     }
-    const std::string package = utf8_of(place.package_file);
+    const std::string package = text::utf8_of(place.package_file);
     std::ifstream source(place.package_file, std::ios::binary);
     if (!source) {
         backup.failure = "无法读取数据包 " + package;
@@ -35,7 +36,8 @@ Backup back_up_package(const BackupPlace& place, const text::LocalTime& now,
     std::optional<NewFile> copy =
         NewFile::create(place.folder, place.temporary, temporaries, error);
     if (!copy) {
-        backup.failure = with_reason("无法在 " + utf8_of(place.folder) + " 创建备份文件", error);
+        backup.failure =
+            with_reason("无法在 " + text::utf8_of(place.folder) + " 创建备份文件", error);
         return backup;
     }
     std::vector<char> part(kCopyPart);
@@ -70,14 +72,14 @@ Backup back_up_package(const BackupPlace& place, const text::LocalTime& now,
     for (int number = 1; number <= kMostNumbers; ++number) {
         const std::filesystem::path candidate =
             place.folder /
-            utf8_path(number == 1 ? name : stem + "_" + std::to_string(number) + ".csv");
+            text::utf8_path(number == 1 ? name : stem + "_" + std::to_string(number) + ".csv");
         error = copy->name_as_new(candidate);
         if (!error) {
             backup.made = candidate;
             return backup;
         }
         if (error != std::errc::file_exists) {
-            backup.failure = with_reason("无法建立备份文件 " + utf8_of(candidate), error);
+            backup.failure = with_reason("无法建立备份文件 " + text::utf8_of(candidate), error);
             return backup;
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/package_backup.h"
 #include "engine/temporary_files.h"
 #include "package/tmall536.h"
+#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -32,12 +33,12 @@ std::optional<std::string> replace_package(const std::string& text,
     std::optional<NewFile> file =
         NewFile::create(package.parent_path(), temporary_beside(package), temporaries, error);
     if (!file) {
-        return with_reason("无法在数据包所在文件夹创建文件 " + utf8_of(package), error);
+        return with_reason("无法在数据包所在文件夹创建文件 " + text::utf8_of(package), error);
     }
     for (std::size_t at = 0; at < text.size(); at += kWritePart) {
         const std::size_t part = std::min(kWritePart, text.size() - at);
         if ((error = file->write(std::string_view(text).substr(at, part)))) {
-            return with_reason("无法写入 " + utf8_of(package), error);
+            return with_reason("无法写入 " + text::utf8_of(package), error);
         }
         notify(hook, SaveStage::part_written);
     }
@@ -46,15 +47,15 @@ std::optional<std::string> replace_package(const std::string& text,
         file->set_permissions(old_permissions);
     }
     if ((error = file->flush_to_disk())) {
-        return with_reason("无法写入磁盘 " + utf8_of(package), error);
+        return with_reason("无法写入磁盘 " + text::utf8_of(package), error);
     }
     notify(hook, SaveStage::written);
     if ((error = file->name_temporarily())) {
-        return with_reason("无法写入 " + utf8_of(package), error);
+        return with_reason("无法写入 " + text::utf8_of(package), error);
     }
     notify(hook, SaveStage::named);
     if ((error = file->replace(package))) {
-        return with_reason("无法替换 " + utf8_of(package), error);
+        return with_reason("无法替换 " + text::utf8_of(package), error);
     }
     flush_folder_to_disk(package.parent_path());
     notify(hook, SaveStage::replaced);
@@ -130,12 +131,12 @@ SaveResult save_package(const std::string& gbk_text, const SavePlace& place, boo
     };
     const std::optional<std::filesystem::path> file = file_behind_links(place.package_path);
     if (!file) {
-        return fail("无法找到符号链接 " + utf8_of(place.package_path) + " 所指的文件");
+        return fail("无法找到符号链接 " + text::utf8_of(place.package_path) + " 所指的文件");
     }
     if (is_write_protected(*file)) {
-        return fail("数据包 " + utf8_of(*file) + " 是只读文件，已保持原样");
+        return fail("数据包 " + text::utf8_of(*file) + " 是只读文件，已保持原样");
     }
-    const std::filesystem::path backup_folder = utf8_path(place.directory);
+    const std::filesystem::path backup_folder = text::utf8_path(place.directory);
     const std::filesystem::path backup_temporary_of = backup_folder / place.package_path.filename();
     remove_temporaries_beside(place.package_path);
     if (*file != place.package_path) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "text/encoding.h"
+#include "text/path_text.h"
 
 namespace picmove::engine {
 
@@ -68,8 +69,7 @@ const std::string& PackageText::settled() const {
 }
 
 std::string local_picture_address(char row_marker, const std::filesystem::path& stored) {
-    const std::u8string native = stored.u8string();
-    std::string path = text::utf8_to_gbk(std::string(native.begin(), native.end()));
+    std::string path = text::utf8_to_gbk(text::utf8_of(stored));
     if (row_marker == '>') {
         return path;
     }

@@ -8,13 +8,10 @@
 #include "net/timed_request.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
+#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
-
-std::filesystem::path utf8_path(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 std::string read_whole_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -42,8 +39,8 @@ std::optional<std::filesystem::path> local_picture_file(const SavePlace& place,
     if (!is_plain_file_name(name)) {
         return std::nullopt;
     }
-    return utf8_path(place.directory + place.base_name) /
-           utf8_path(text::gbk_to_utf8(name) + ".tbi");
+    return text::utf8_path(place.directory + place.base_name) /
+           text::utf8_path(text::gbk_to_utf8(name) + ".tbi");
 }
 
 PictureSource::PictureSource(net::Network& network, SavePlace place, RunGate& gate)

@@ -4,6 +4,7 @@
 #include "engine/picture_bytes.h"
 #include "package/address_list.h"
 #include "text/encoding.h"
+#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -113,8 +114,7 @@ RowResult RowHandler::store(const RowInHand& row, const Picture& picture) const 
     if (!failure) {
         return RowResult::done;
     }
-    const std::u8string file = failure->file.u8string();
-    log_(row_lead(row) + " 张 描述图片 无法保存到 " + std::string(file.begin(), file.end()) + "（" +
+    log_(row_lead(row) + " 张 描述图片 无法保存到 " + text::utf8_of(failure->file) + "（" +
          failure->reason + "），已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
     return RowResult::not_stored;
 }

@@ -10,6 +10,7 @@
 
 #include "config/moving_config.h"
 #include "text/encoding.h"
+#include "text/path_text.h"
 #include "ui/controls.h"
 #include "ui/user_messages.h"
 
@@ -188,10 +189,9 @@ void ConfigPage::save() {
         options_.set_failure_policy(*result.failure_policy);
     }
     if (result.write_failed) {
-        const std::u8string path = options_file_.u8string();
         messages_.inform(kNoticeCaption, "配置未能保存！无法写入文件：\n" +
-                                             std::string(path.begin(), path.end()) + "\n（" +
-                                             result.error + "）");
+                                             text::utf8_of(options_file_) + "\n（" + result.error +
+                                             "）");
     }
     if (result.stop == config::SaveStop::no_replacement_link) {
         messages_.inform(kInfoCaption, "请填写待替换链接！");
