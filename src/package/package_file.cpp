@@ -1,5 +1,6 @@
 #include "package/package_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -29,40 +30,40 @@ std::optional<std::string> read_package_bytes(const std::filesystem::path& path)
     return bytes;
 }
 
-std::string package_text_from_bytes(std::string bytes) {
-    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-        std::string_view utf16 = std::string_view(bytes).substr(2);
-        for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
-            if (utf16[i] == '\0' && utf16[i + 1] == '\0') {
-                utf16 = utf16.substr(0, i);
-                break;
-            }
+namespace {
+
+bool is_utf16(std::string_view bytes) {
+    return bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+}
+
+// Where the text of the file ends: at its first zero byte, or for UTF-16 at its first zero
+// character; the file's size when it holds none.
+std::size_t text_end(std::string_view bytes) {
+    if (!is_utf16(bytes)) {
+        return std::min(bytes.find('\0'), bytes.size());
+    }
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        if (bytes[i] == '\0' && bytes[i + 1] == '\0') {
+            return i;
         }
-        bytes = text::utf16le_to_gbk(utf16);
+    }
+    return bytes.size();
+}
+
+}  // namespace
+
+std::string package_text_from_bytes(std::string bytes) {
+    const std::size_t end = text_end(bytes);
+    if (is_utf16(bytes)) {
+        return text::utf16le_to_gbk(std::string_view(bytes).substr(2, end - 2));
     }
     // Taken in by value and cut in place: packages run to hundreds of megabytes.
-    const std::size_t zero = bytes.find('\0');
-    if (zero != std::string::npos) {
-        bytes.resize(zero);
-    }
+    bytes.resize(end);
     return bytes;
 }
 
 bool holds_text_after_zero(std::string_view bytes) {
-    const bool utf16 = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
-    std::size_t zero = std::string_view::npos;
-    if (utf16) {
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            if (bytes[i] == '\0' && bytes[i + 1] == '\0') {
-                zero = i;
-                break;
-            }
-        }
-    } else {
-        zero = bytes.find('\0');
-    }
-    return zero != std::string_view::npos &&
-           bytes.find_first_not_of('\0', zero) != std::string_view::npos;
+    return bytes.find_first_not_of('\0', text_end(bytes)) != std::string_view::npos;
 }
 
 std::optional<PackageStamp> stamp_package(const std::filesystem::path& path) {

@@ -171,8 +171,7 @@ ListingResult list_package(const std::filesystem::path& path,
     result.package_read = bytes.has_value();
     if (!bytes) {
         result.stamp.reset();
-    }
-    if (bytes) {
+    } else {
         result.text_after_zero = holds_text_after_zero(*bytes);
         if (result.text_after_zero) {
             log(kTextAfterZeroLine);

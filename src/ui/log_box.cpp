@@ -43,7 +43,7 @@ struct LogBox::Queue {
 LogBox::LogBox(QWidget* parent) : QPlainTextEdit(parent), queue_(std::make_shared<Queue>()) {
     queue_->box = this;
     flush_timer_.setSingleShot(true);
-    connect(&flush_timer_, &QTimer::timeout, this, &LogBox::flush);
+    connect(&flush_timer_, &QTimer::timeout, this, &LogBox::write_waiting_lines);
     setReadOnly(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -57,7 +57,7 @@ LogBox::~LogBox() {
 
 void LogBox::append_line(std::string_view message) {
     if (LogBox* box = queue_->push(message)) {
-        box->flush();
+        box->write_waiting_lines();
     }
 }
 
@@ -65,13 +65,9 @@ text::LogSink LogBox::sink() {
     return [queue = queue_](std::string_view message) {
         // On the box's own thread the box cannot go away between the push and the write.
         if (LogBox* box = queue->push(message)) {
-            box->flush();
+            box->write_waiting_lines();
         }
     };
-}
-
-void LogBox::write_waiting_lines() {
-    flush();
 }
 
 void LogBox::flush_soon() {
@@ -80,13 +76,13 @@ void LogBox::flush_soon() {
     }
     const qint64 waited = since_flush_.isValid() ? since_flush_.elapsed() : kFlushEveryMs;
     if (waited >= kFlushEveryMs) {
-        flush();
+        write_waiting_lines();
     } else {
         flush_timer_.start(static_cast<int>(kFlushEveryMs - waited));
     }
 }
 
-void LogBox::flush() {
+void LogBox::write_waiting_lines() {
     since_flush_.start();
     std::string lines;
     {

@@ -36,7 +36,6 @@ class LogBox final : public QPlainTextEdit {
 
     // Writes the waiting lines now, or as soon as the last write is far enough back.
     void flush_soon();
-    void flush();
 
     std::shared_ptr<Queue> queue_;
     QTimer flush_timer_;

@@ -2,7 +2,6 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 #include <filesystem>
 
 #include "engine/completion_texts.h"
@@ -168,18 +167,7 @@ void RunControls::add_finished_rows(const std::vector<int>& run_positions) {
 }
 
 void RunControls::forget_removed_rows(const std::vector<int>& removed) {
-    if (list_position_.empty()) {
-        return;
-    }
-    for (int& position : list_position_) {
-        if (position < 0) {
-            continue;
-        }
-        const auto gone = std::lower_bound(removed.begin(), removed.end(), position);
-        position = gone != removed.end() && *gone == position
-                       ? -1
-                       : position - static_cast<int>(gone - removed.begin());
-    }
+    move_up_after_removal(list_position_, removed);
     finished_rows_.remove_rows(removed);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/selected_rows.h"
 
 #include <iterator>
+#include <vector>
 
 namespace picmove::ui {
 
@@ -61,20 +62,26 @@ std::vector<int> SelectedRows::positions() const {
     return positions;
 }
 
-std::vector<int> positions_after_removal(const std::vector<int>& positions,
-                                         const std::vector<int>& removed) {
-    std::vector<int> after;
-    after.reserve(positions.size());
+void move_up_after_removal(std::vector<int>& positions, const std::vector<int>& removed) {
     auto gone = removed.begin();
-    for (const int position : positions) {
+    for (int& position : positions) {
+        if (position < 0) {
+            continue;
+        }
         while (gone != removed.end() && *gone < position) {
             ++gone;
         }
-        if (gone == removed.end() || *gone != position) {
-            after.push_back(position - static_cast<int>(gone - removed.begin()));
-        }
+        position = gone != removed.end() && *gone == position
+                       ? -1
+                       : position - static_cast<int>(gone - removed.begin());
     }
-    return after;
+}
+
+std::vector<int> positions_after_removal(std::vector<int> positions,
+                                         const std::vector<int>& removed) {
+    move_up_after_removal(positions, removed);
+    std::erase_if(positions, [](int position) { return position < 0; });
+    return positions;
 }
 
 }  // namespace picmove::ui

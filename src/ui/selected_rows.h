@@ -36,9 +36,13 @@ class SelectedRows {
     std::map<int, int> ranges_;  // first position -> last position
 };
 
-// Where the rows at these positions stand once the removed rows have left the list; removed ones
-// are dropped. Both ascending.
-std::vector<int> positions_after_removal(const std::vector<int>& positions,
+// Moves the positions to where their rows stand once the removed rows (ascending) have left the
+// list; the position of a removed row becomes -1. Positions below 0 stay as they are; the others
+// must be ascending.
+void move_up_after_removal(std::vector<int>& positions, const std::vector<int>& removed);
+
+// The same for a set of rows (ascending), whose removed ones are dropped.
+std::vector<int> positions_after_removal(std::vector<int> positions,
                                          const std::vector<int>& removed);
 
 }  // namespace picmove::ui
