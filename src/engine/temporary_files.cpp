@@ -45,7 +45,7 @@ void remove_temporaries_beside(const std::filesystem::path& file) {
     name += kTemporaryMark;
     const std::u8string prefix = name.u8string();
     remove_files_in(file.has_parent_path() ? file.parent_path() : std::filesystem::path("."),
-                    [&](const std::u8string& name) { return name.starts_with(prefix); });
+                    [&](const std::u8string& entry) { return entry.starts_with(prefix); });
 }
 
 void remove_temporaries_in(const std::filesystem::path& folder) {

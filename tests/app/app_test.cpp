@@ -210,12 +210,15 @@ TEST_F(ApplicationTest, ConfirmedExitStopsAListingInProgress) {
 }
 
 TEST(CommandLine, OptionsPathComesFromEitherForm) {
-    EXPECT_EQ(options_argument({"picmove", "--options", "/a/o.ini"}),
+    EXPECT_EQ(options_argument({QStringLiteral("picmove"), QStringLiteral("--options"),
+                                QStringLiteral("/a/o.ini")}),
               std::filesystem::path("/a/o.ini"));
-    EXPECT_EQ(options_argument({"picmove", "--options=/b/选项.ini"}),
-              std::filesystem::path(u"/b/选项.ini"));
-    EXPECT_EQ(options_argument({"picmove", "--options"}), std::nullopt);
-    EXPECT_EQ(options_argument({"picmove"}), std::nullopt);
+    EXPECT_EQ(
+        options_argument({QStringLiteral("picmove"), QStringLiteral("--options=/b/选项.ini")}),
+        std::filesystem::path(u"/b/选项.ini"));
+    EXPECT_EQ(options_argument({QStringLiteral("picmove"), QStringLiteral("--options")}),
+              std::nullopt);
+    EXPECT_EQ(options_argument({QStringLiteral("picmove")}), std::nullopt);
 }
 
 }  // namespace

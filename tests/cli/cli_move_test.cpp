@@ -325,9 +325,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliMoveSignalTest,
                          ::testing::Values(std::vector<int>{SIGINT}, std::vector<int>{SIGTERM},
                                            std::vector<int>{SIGHUP},
                                            std::vector<int>{SIGINT, SIGINT, SIGTERM, SIGHUP}),
-                         [](const auto& info) {
+                         [](const auto& signals) {
                              std::string name;
-                             for (const int signal : info.param) {
+                             for (const int signal : signals.param) {
                                  name += signal == SIGINT    ? "Int"
                                          : signal == SIGTERM ? "Term"
                                                              : "Hup";

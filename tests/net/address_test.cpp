@@ -9,12 +9,12 @@
 namespace picmove::net {
 namespace {
 
-struct Case {
+struct SplitCase {
     std::string address;
     std::optional<AddressParts> expected;
 };
 
-void expect_split(const std::vector<Case>& cases,
+void expect_split(const std::vector<SplitCase>& cases,
                   std::optional<AddressParts> (*split)(std::string_view)) {
     for (const auto& c : cases) {
         const auto parts = split(c.address);

@@ -105,16 +105,16 @@ TEST_F(CollectPageTest, ChooseAndListFillsTheListTheCountAndTheLog) {
     EXPECT_EQ(control<QLineEdit>(&page, "编辑框3")->text(), QDir::toNativeSeparators(path));
     EXPECT_TRUE(control<QPushButton>(&page, "开始")->isEnabled());
     EXPECT_EQ(page.package().base_name, "宝贝");
-    EXPECT_EQ(page.package().directory, QDir::toNativeSeparators(dir.path() + "/").toStdString());
+    EXPECT_EQ(page.package().directory, QDir::toNativeSeparators(dir.path() + u'/').toStdString());
     EXPECT_NE(page.package().text.find("\"http://b.example/"), std::string::npos);
 
     const QStringList log =
-        control<QPlainTextEdit>(&page, "编辑框2")->toPlainText().split('\n', Qt::SkipEmptyParts);
+        control<QPlainTextEdit>(&page, "编辑框2")->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     const char* expected[] = {"  开始提取待处理图片地址……", "  发现特殊代码，正在预处理……",
                               "  预处理完毕……", "  读取成功，成功提取了：  3  张不重复待处理图片"};
     ASSERT_EQ(log.size(), 4);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(log[i].startsWith(QString::number(QDate::currentDate().year()) + "年"));
+        EXPECT_TRUE(log[i].startsWith(QString::number(QDate::currentDate().year()) + u'年'));
         EXPECT_TRUE(log[i].endsWith(QString::fromUtf8(expected[i]))) << log[i].toStdString();
     }
 }

@@ -31,14 +31,14 @@ TEST(LogBox, LinesFromWorkersArriveWholeAndInOrder) {
             });
         }
     }
-    QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().count('\n'), 1 + kWorkers * kLines, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().count(u'\n'), 1 + kWorkers * kLines, 10000);
 
     std::vector<int> next(kWorkers, 0);
-    const QStringList lines = box.toPlainText().split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = box.toPlainText().split(u'\n', Qt::SkipEmptyParts);
     for (const QString& line : lines.mid(1)) {
         const qsizetype at = line.indexOf(QStringLiteral("  w"));
         ASSERT_GT(at, 0) << line.toStdString();
-        const QStringList parts = line.mid(at + 3).split(' ');
+        const QStringList parts = line.mid(at + 3).split(u' ');
         const int worker = parts[0].toInt();
         EXPECT_EQ(parts[1].toInt(), next[worker]++) << line.toStdString();
     }
@@ -58,7 +58,7 @@ TEST(LogBox, LinesFromWorkersAreWrittenTogether) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().count('\n'), kLines, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().count(u'\n'), kLines, 10000);
     EXPECT_LE(writes.count(), elapsed.elapsed() / 100 + 2);
 }
 
