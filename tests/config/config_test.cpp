@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "config/moving_config.h"
 #include "config/options_path.h"
 #include "config/settings.h"
+#include "support/test_folder.h"
 #include "text/encoding.h"
 
 namespace picmove::config {
@@ -15,22 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        path_ = fs::temp_directory_path() /
-                ("picmove-config-" + std::to_string(std::random_device()()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using test::TestFolder;
 
 void write_file(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -90,7 +75,7 @@ TEST(MovingConfigLoad, ReadsEveryKeyAsTheOptionsPageShowsIt) {
              o.tmall536 = true;
          })},
     };
-    TempDir dir;
+    TestFolder dir;
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = dir.path() / "options.ini";
@@ -108,7 +93,7 @@ TEST(MovingConfigLoad, ReadsEveryKeyAsTheOptionsPageShowsIt) {
 }
 
 TEST(MovingConfigLoad, MissingFileGivesDefaults) {
-    TempDir dir;
+    TestFolder dir;
     const StoredOptions loaded = load_moving_config(dir.path() / "nowhere" / "options.ini");
     EXPECT_EQ(loaded.failure_policy, FailurePolicy::download_again);
     EXPECT_FALSE(loaded.backup);
@@ -129,7 +114,7 @@ ShownOptions all_ticked() {
 }
 
 TEST(MovingConfigSave, WrittenFileLoadsBackAndKeepsOtherContent) {
-    TempDir dir;
+    TestFolder dir;
     const fs::path file = dir.path() / "options" / "options.ini";
     fs::create_directories(file.parent_path());
     write_file(file,
@@ -155,7 +140,7 @@ TEST(MovingConfigSave, WrittenFileLoadsBackAndKeepsOtherContent) {
 }
 
 TEST(MovingConfigSave, CreatesTheMissingOptionsFolder) {
-    TempDir dir;
+    TestFolder dir;
     const fs::path file = dir.path() / "options" / "options.ini";
     ShownOptions shown;
     shown.failure_text = "保持不变";
@@ -165,7 +150,7 @@ TEST(MovingConfigSave, CreatesTheMissingOptionsFolder) {
 }
 
 TEST(MovingConfigSave, EmptyComboBoxWritesNothing) {
-    TempDir dir;
+    TestFolder dir;
     const fs::path file = dir.path() / "options.ini";
     ShownOptions shown = all_ticked();
     shown.failure_text.clear();
@@ -176,7 +161,7 @@ TEST(MovingConfigSave, EmptyComboBoxWritesNothing) {
 }
 
 TEST(MovingConfigSave, ReplacementWithoutLinkStopsAfterQcl) {
-    TempDir dir;
+    TestFolder dir;
     const fs::path file = dir.path() / "options.ini";
     write_file(file, "[DL_PIC]\r\nqztlj=1\r\nqalt=1\r\nqchd=1\r\ntmsj=1\r\nqcllr=old\r\n");
     ShownOptions shown;
@@ -197,7 +182,7 @@ TEST(MovingConfigSave, ReplacementWithoutLinkStopsAfterQcl) {
 }
 
 TEST(MovingConfigSave, TypedComboTextWritesNoFallAndNamesNoPolicy) {
-    TempDir dir;
+    TestFolder dir;
     const fs::path file = dir.path() / "options.ini";
     write_file(file, "[DL_PIC]\r\nfall=2\r\n");
     ShownOptions shown;
@@ -209,7 +194,7 @@ TEST(MovingConfigSave, TypedComboTextWritesNoFallAndNamesNoPolicy) {
 }
 
 TEST(MovingConfigSave, WriteThatFailsSaysSo) {
-    TempDir dir;
+    TestFolder dir;
     // A plain file where the options folder should be: the folder cannot be made.
     write_file(dir.path() / "options", "not a folder");
     ShownOptions shown;
@@ -220,7 +205,7 @@ TEST(MovingConfigSave, WriteThatFailsSaysSo) {
 }
 
 TEST(Settings, DefaultsOverridesAndAClientIdStoredOnce) {
-    TempDir dir;
+    TestFolder dir;
     const fs::path file = dir.path() / "options.ini";
     write_file(file,
                "[settings]\r\nlogin_host=127.0.0.1:8080\r\nservice=http://127.0.0.1:9/move\r\n");
@@ -234,7 +219,7 @@ TEST(Settings, DefaultsOverridesAndAClientIdStoredOnce) {
 }
 
 TEST(OptionsPath, GivenPathWinsThenProgramFolderThenUserFolder) {
-    TempDir dir;
+    TestFolder dir;
     EXPECT_EQ(options_file_path(dir.path(), fs::path("/x/o.ini")), fs::path("/x/o.ini"));
     EXPECT_EQ(options_file_path(dir.path(), std::nullopt), dir.path() / "options" / "options.ini");
     ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);

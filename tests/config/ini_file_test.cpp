@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/test_folder.h"
+
 namespace picmove::config {
 namespace {
 
@@ -13,15 +15,6 @@ namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("picmove_ini_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path write(const std::string& content) {
         const fs::path path = dir_ / "options.ini";
         std::ofstream(path, std::ios::binary) << content;
@@ -33,7 +26,8 @@ class IniFileTest : public ::testing::Test {
         content << file.rdbuf();
         return content.str();
     }
-    fs::path dir_;
+    test::TestFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(IniFileTest, ReadsWithoutLetterCaseAndTrimsValues) {
