@@ -8,6 +8,7 @@
 
 #include "service/rule_list.h"
 #include "support/package_generator.h"
+#include "support/test_folder.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
 
@@ -25,14 +26,8 @@ struct CliRun {
 class CliListTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("picmove_cli_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         package_ = testing::generate_package(dir_, "shop", {.items = 40, .seed = 11});
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static std::string read(const fs::path& path) {
         std::ifstream file(path, std::ios::binary);
@@ -60,7 +55,8 @@ class CliListTest : public ::testing::Test {
 
     std::string quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
 
-    fs::path dir_;
+    test::TestFolder folder_;
+    const fs::path& dir_ = folder_.path();
     testing::GeneratedPackage package_;
 };
 

@@ -19,6 +19,7 @@
 #include "engine/picture_bytes.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
+#include "support/test_folder.h"
 #include "text/base64.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
@@ -69,14 +70,7 @@ const std::string kLocalJpeg = "\xFF\xD8\xFF\xE1local"s;
 
 class CliMoveTest : public ::testing::Test {
   protected:
-    CliMoveTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("picmove_cli_move_" + std::string(info->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        server_ = test::RecordingServer::start_http();
-    }
-    ~CliMoveTest() override { fs::remove_all(dir_); }
+    CliMoveTest() { server_ = test::RecordingServer::start_http(); }
 
     CliRun run(const std::string& arguments) {
         const fs::path out = dir_ / "out.txt";
@@ -104,7 +98,8 @@ class CliMoveTest : public ::testing::Test {
         return pictures;
     }
 
-    fs::path dir_;
+    test::TestFolder folder_;
+    const fs::path& dir_ = folder_.path();
     std::unique_ptr<test::RecordingServer> server_;
 };
 

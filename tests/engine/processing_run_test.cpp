@@ -11,6 +11,7 @@
 #include "engine/picture_bytes.h"
 #include "net/network.h"
 #include "support/recording_server.h"
+#include "support/test_folder.h"
 #include "tests/engine/run_test_support.h"
 #include "text/encoding.h"
 
@@ -50,7 +51,7 @@ test::ScriptedAnswer dropped() {
 
 class ProcessingRunTest : public ::testing::Test {
   protected:
-    ProcessingRunTest() : folder_(testing::current_test_name()) {
+    ProcessingRunTest() {
         server_ = test::RecordingServer::start_http();
         server_->script("/a.jpg", {answer(kJpeg)});
         server_->script("/b.png", {answer(kPng)});
@@ -119,7 +120,7 @@ class ProcessingRunTest : public ::testing::Test {
         options_.set(moving);
     }
 
-    testing::TemporaryFolder folder_;
+    test::TestFolder folder_;
     std::unique_ptr<test::RecordingServer> server_;
     net::Network network_{net::NetworkSettings{}};
     config::LiveOptions options_;

@@ -24,7 +24,6 @@ namespace picmove::net {
 namespace {
 
 using testing::answer;
-using testing::TempDir;
 using testing::with_jar;
 
 std::string file_text(const std::filesystem::path& file) {
@@ -51,7 +50,7 @@ std::string sorted_items(const std::string& cookie_text) {
 }
 
 TEST(CookieStore, RoundTripThroughTheJarFile) {
-    TempDir dir;
+    test::TestFolder dir;
     {
         Network network(with_jar(dir));
         CookieStore& store = network.cookie_store();
@@ -100,7 +99,7 @@ TEST(CookieStore, RoundTripThroughTheJarFile) {
 }
 
 TEST(CookieStore, StoresReceivedCookiesForTheHost) {
-    TempDir dir;
+    test::TestFolder dir;
     Network network(with_jar(dir));
     network.cookie_store().store_received_cookies(
         "HTTP/1.1 200 OK\r\nSet-Cookie: a=1; path=/\r\nSet-Cookie: b=2; HttpOnly\r\n\r\n",
@@ -182,7 +181,7 @@ TEST(CookieStore, WhichRequestsReadAndWriteIt) {
         test::ScriptedAnswer sets = answer("ok");
         sets.headers = {{"Set-Cookie", "new=N; Path=/; Max-Age=3600"}};
         server->set_default(sets);
-        TempDir dir;
+        test::TestFolder dir;
         {
             Network network(with_jar(dir));
             ASSERT_TRUE(network.cookie_store().add_cookie(server->url("/"),
@@ -214,7 +213,7 @@ TEST(CookieStore, SeveralThreadsStoreIntoOneJar) {
             server->script("/" + name, {sets});
         }
     }
-    TempDir dir;
+    test::TestFolder dir;
     {
         Network network(with_jar(dir));
         std::vector<std::jthread> workers;

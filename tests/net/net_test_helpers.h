@@ -1,41 +1,17 @@
 #pragma once
 
-// Small helpers shared by the network tests: a temporary folder, expected request heads written
-// as lines with the server's address filled in.
+// Small helpers shared by the network tests: a cookie jar in a test's folder, expected request
+// heads written as lines with the server's address filled in.
 
-#include <atomic>
-#include <filesystem>
 #include <initializer_list>
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "net/network.h"
 #include "support/recording_server.h"
+#include "support/test_folder.h"
 
 namespace picmove::net::testing {
-
-class TempDir {
-  public:
-    TempDir() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("picmove-net-" + std::to_string(random()) + std::to_string(++counter_));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    static inline std::atomic<int> counter_{0};
-    std::filesystem::path path_;
-};
 
 inline test::ScriptedAnswer answer(std::string body, int status = 200) {
     test::ScriptedAnswer answer;
@@ -44,7 +20,7 @@ inline test::ScriptedAnswer answer(std::string body, int status = 200) {
     return answer;
 }
 
-inline NetworkSettings with_jar(const TempDir& dir) {
+inline NetworkSettings with_jar(const test::TestFolder& dir) {
     NetworkSettings settings;
     settings.cookie_jar = dir.path() / "cookies.txt";
     return settings;

@@ -25,7 +25,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::answer;
-using testing::TempDir;
 
 // Runs a request and tells how long it took.
 template <typename Request>
@@ -238,7 +237,7 @@ TEST(RequestRedirects, FollowedUnlessTheDirectRequestSaysNo) {
 }
 
 TEST(RequestTls, CertificatesAreCheckedAgainstTheCaBundle) {
-    TempDir dir;
+    test::TestFolder dir;
     const auto authority = test::make_test_authority("picmove test CA");
     const auto stranger = test::make_test_authority("someone else");
     ASSERT_TRUE(test::write_text_file(dir.path() / "ca.pem", authority.ca_pem));

@@ -18,7 +18,6 @@ namespace picmove::net {
 namespace {
 
 using testing::head;
-using testing::TempDir;
 
 constexpr const char* kLongAccept =
     "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
@@ -42,7 +41,7 @@ void run_cases(const std::vector<Case>& cases) {
         SCOPED_TRACE(c.name);
         auto server = test::RecordingServer::start_http();
         server->set_default(testing::answer("fine"));
-        TempDir dir;
+        test::TestFolder dir;
         Network network(testing::with_jar(dir));
         const HttpReply reply = c.send(network, *server);
         EXPECT_TRUE(reply.completed) << reply.error;

@@ -9,6 +9,7 @@
 #include "package/package_listing.h"
 #include "service/rule_list.h"
 #include "support/package_generator.h"
+#include "support/test_folder.h"
 
 namespace picmove::package {
 namespace {
@@ -31,12 +32,8 @@ std::vector<std::string> list_rows(const fs::path& package, bool protected_pictu
 
 class GeneratedPackageTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("picmove_generated_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    test::TestFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(GeneratedPackageTest, ListsExactlyThePlantedRowsInOrder) {

@@ -9,6 +9,7 @@
 #include "package/package_listing.h"
 #include "service/rule_list.h"
 #include "support/package_generator.h"
+#include "support/test_folder.h"
 #include "text/base64.h"
 #include "text/encoding.h"
 
@@ -53,15 +54,6 @@ struct Listed {
 
 class ListingTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("picmove_listing_" +
-                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     Listed list(const std::string& bytes, const std::vector<std::string>& rules,
                 ListingSwitches switches = {}) {
         const fs::path path = dir_ / "items.csv";
@@ -80,7 +72,8 @@ class ListingTest : public ::testing::Test {
         return listed;
     }
 
-    fs::path dir_;
+    test::TestFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 // The default rules with a last rule that never runs unless asked to.
