@@ -11,7 +11,7 @@
 
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/package_generator.h"
 
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     }
     const double grep_seconds = seconds_since(start);
 
-    const auto rules = picmove::service::default_rule_patterns();
+    const auto rules = picmove::rules::default_rule_patterns();
     picmove::package::MemoryAddressList list;
     start = Clock::now();
     const auto result = picmove::package::list_package(

@@ -17,7 +17,7 @@
 
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
 #include "text/gbk_search.h"
@@ -67,7 +67,7 @@ struct Package {
 std::vector<std::string> listed_rows(const fs::path& package) {
     picmove::package::MemoryAddressList list;
     picmove::package::list_package(
-        package, picmove::service::default_rule_patterns(), {}, [](std::string_view) {}, list);
+        package, picmove::rules::default_rule_patterns(), {}, [](std::string_view) {}, list);
     return list.rows();
 }
 

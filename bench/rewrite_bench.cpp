@@ -19,7 +19,7 @@
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
 #include "package/package_listing.h"
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/package_generator.h"
 #include "text/md5.h"
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
     package::MemoryAddressList list;
     const auto listed = package::list_package(
-        generated.package, service::default_rule_patterns(), {}, [](auto) {}, list);
+        generated.package, rules::default_rule_patterns(), {}, [](auto) {}, list);
     std::vector<std::string> rows;
     for (int i = 0; i < list.row_count() && rows.size() < 10000; ++i) {
         if (const std::string row = list.row_text(i); row[0] != '#') {

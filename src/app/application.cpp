@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "net/network.h"
-#include "service/rule_fetch.h"
-#include "service/rule_list.h"
+#include "rules/rule_fetch.h"
+#include "rules/rule_list.h"
 #include "service/rule_service.h"
 #include "ui/collect_page.h"
 #include "ui/config_page.h"
@@ -124,8 +124,8 @@ std::vector<std::string> Application::fetch_rules() {
     if (service_base_.empty()) {
         return {};
     }
-    return service::rule_patterns(
-        service::fetch_rule_list(*network_, service_base_, settings_.client_id).entries);
+    return rules::rule_patterns(
+        rules::fetch_rule_list(*network_, service_base_, settings_.client_id).entries);
 }
 
 std::vector<std::string> Application::fetch_rules_off_window_thread() {

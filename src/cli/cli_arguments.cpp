@@ -5,8 +5,8 @@
 #include <iterator>
 
 #include "net/network.h"
-#include "service/rule_fetch.h"
-#include "service/rule_list.h"
+#include "rules/rule_fetch.h"
+#include "rules/rule_list.h"
 #include "text/path_text.h"
 
 namespace picmove::cli {
@@ -65,20 +65,20 @@ std::optional<std::vector<std::string>> rule_patterns_for(const PackageArguments
             err << "picmove-cli: 无法读取规则文件：" << *arguments.rules << "\n";
             return std::nullopt;
         }
-        return service::rule_patterns(service::split_rule_list(*wire));
+        return rules::rule_patterns(rules::split_rule_list(*wire));
     }
     if (arguments.service) {
         net::Network network({});
-        const service::FetchedRules fetched =
-            service::fetch_rule_list(network, *arguments.service, "picmove-cli");
+        const rules::FetchedRules fetched =
+            rules::fetch_rule_list(network, *arguments.service, "picmove-cli");
         if (fetched.entries.empty()) {
             err << "picmove-cli: 无法从规则服务取得提取规则：" << *arguments.service << "（"
                 << fetched.error << "）\n";
             return std::nullopt;
         }
-        return service::rule_patterns(fetched.entries);
+        return rules::rule_patterns(fetched.entries);
     }
-    return service::default_rule_patterns(image_host);
+    return rules::default_rule_patterns(image_host);
 }
 
 bool package_is_readable(const std::filesystem::path& package, std::ostream& err) {

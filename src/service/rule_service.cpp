@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "rules/rule_list.h"
 #include "service/service_pages.h"
 
 namespace picmove::service {
@@ -35,7 +36,7 @@ struct RuleService::Server {
 
 ServiceContent default_service_content(std::string_view image_space_host) {
     ServiceContent content;
-    content.rule_list = encode_rule_list(default_rule_patterns(image_space_host));
+    content.rule_list = rules::encode_rule_list(rules::default_rule_patterns(image_space_host));
     content.pages = built_in_pages();
     return content;
 }
@@ -46,7 +47,7 @@ std::optional<std::string> rule_list_from_file(const std::filesystem::path& rule
     if (!text) {
         return std::nullopt;
     }
-    return encode_rule_list(parse_rule_file(*text, image_space_host));
+    return rules::encode_rule_list(rules::parse_rule_file(*text, image_space_host));
 }
 
 void load_pages(ServiceContent& content, const std::filesystem::path& dir) {
@@ -55,10 +56,6 @@ void load_pages(ServiceContent& content, const std::filesystem::path& dir) {
             content.pages[name] = std::move(*page);
         }
     }
-}
-
-std::string rule_list_address(std::string_view base, std::string_view client_id) {
-    return std::string(base) + "/logo311.php?un=" + std::string(client_id);
 }
 
 std::string news_page_address(std::string_view base) {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <thread>
 
-#include "service/rule_list.h"
+#include "config/settings.h"
 
 namespace picmove::service {
 
@@ -33,8 +33,7 @@ std::optional<std::string> rule_list_from_file(const std::filesystem::path& rule
 // Replaces the pages that exist in dir (only the known page names are looked up there).
 void load_pages(ServiceContent& content, const std::filesystem::path& dir);
 
-// The addresses under a service base address ("http://host:port/move").
-std::string rule_list_address(std::string_view base, std::string_view client_id);
+// The pages' addresses under a service base address ("http://host:port/move").
 std::string news_page_address(std::string_view base);
 std::string help_page_address(std::string_view base);
 std::string instructions_page_address(std::string_view base);

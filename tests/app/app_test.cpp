@@ -16,7 +16,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "package/package_listing.h"
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 #include "support/package_generator.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/collect_page.h"
@@ -46,7 +46,7 @@ class ApplicationTest : public ::testing::Test {
 
     // A started program with its main window shown.
     std::unique_ptr<Application> started() {
-        auto program = std::make_unique<Application>(setup(service::default_rule_patterns()));
+        auto program = std::make_unique<Application>(setup(rules::default_rule_patterns()));
         QSignalSpy finished(program.get(), &Application::startupFinished);
         EXPECT_TRUE(program->start());
         EXPECT_TRUE(finished.wait(10000));
@@ -60,7 +60,7 @@ class ApplicationTest : public ::testing::Test {
 };
 
 TEST_F(ApplicationTest, StartUpEndsWithTheMainWindowOnItsStartPage) {
-    auto program = std::make_unique<Application>(setup(service::default_rule_patterns()));
+    auto program = std::make_unique<Application>(setup(rules::default_rule_patterns()));
     QSignalSpy finished(program.get(), &Application::startupFinished);
     ASSERT_TRUE(program->start());
     ASSERT_NE(program->loading_window(), nullptr);

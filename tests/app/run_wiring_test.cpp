@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/application.h"
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 #include "support/recording_server.h"
 #include "support/test_certificates.h"
 #include "tests/ui/ui_test_support.h"
@@ -44,7 +44,7 @@ TEST(RunWiring, AStartedProgramMovesPicturesOverHttpsWithTheConfiguredAuthority)
     chooser.path = package;
     ApplicationSetup setup;
     setup.options_file = options;
-    setup.fetch_rules = [](const config::Settings&) { return service::default_rule_patterns(); };
+    setup.fetch_rules = [](const config::Settings&) { return rules::default_rule_patterns(); };
     setup.messages = &messages;
     setup.chooser = &chooser;
     setup.end_program = [] {};

@@ -15,7 +15,7 @@
 #include <fstream>
 
 #include "app/application.h"
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 #include "support/recording_server.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/help_page.h"
@@ -75,7 +75,7 @@ TEST_F(ServiceStartupTest, BuiltInServiceGivesRulesAndPages) {
     QSignalSpy finished(&program, &Application::startupFinished);
     ASSERT_TRUE(program.start());
     ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(program.rule_patterns(), service::default_rule_patterns());
+    EXPECT_EQ(program.rule_patterns(), rules::default_rule_patterns());
     const std::string base = program.service_base();
     EXPECT_TRUE(base.starts_with("http://127.0.0.1:") && base.ends_with("/move")) << base;
 
@@ -120,7 +120,7 @@ TEST_F(ServiceStartupTest, LoadingWindowKeepsHandlingEventsWhileASlowServiceAnsw
     const std::vector<std::string> patterns = {"src=(\"[^\"]+)", "last"};
     auto server = test::RecordingServer::start_http();
     test::ScriptedAnswer rules;
-    rules.body = service::encode_rule_list(patterns);
+    rules.body = rules::encode_rule_list(patterns);
     rules.delay = std::chrono::milliseconds(1500);
     server->script("/move/logo311.php", {rules});
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <thread>
 
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 #include "support/package_generator.h"
 #include "support/test_folder.h"
 #include "text/encoding.h"
@@ -80,7 +80,7 @@ TEST_F(CliListTest, OptionsFileAndRuleFileCount) {
 
     const fs::path rules = dir_ / "rules.txt";
     std::ofstream(rules, std::ios::binary)
-        << service::encode_rule_list({R"(src="(["']http[^"]+?\.png))", "unused"});
+        << rules::encode_rule_list({R"(src="(["']http[^"]+?\.png))", "unused"});
     const CliRun with_rules = run("list " + quoted(package_.package) + " --rules " + quoted(rules));
     EXPECT_EQ(with_rules.exit_code, 0);
     EXPECT_FALSE(with_rules.out.empty());

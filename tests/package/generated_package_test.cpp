@@ -7,7 +7,7 @@
 
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 #include "support/package_generator.h"
 #include "support/test_folder.h"
 
@@ -25,7 +25,7 @@ std::vector<std::string> list_rows(const fs::path& package, bool protected_pictu
     ListingSwitches switches;
     switches.protected_pictures = protected_pictures;
     const auto result = list_package(
-        package, service::default_rule_patterns(), switches, [](std::string_view) {}, list);
+        package, rules::default_rule_patterns(), switches, [](std::string_view) {}, list);
     EXPECT_TRUE(result.package_read);
     return list.rows();
 }

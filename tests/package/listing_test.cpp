@@ -7,7 +7,7 @@
 
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 #include "support/package_generator.h"
 #include "support/test_folder.h"
 #include "text/base64.h"
@@ -78,7 +78,7 @@ class ListingTest : public ::testing::Test {
 
 // The default rules with a last rule that never runs unless asked to.
 std::vector<std::string> rules() {
-    return service::default_rule_patterns();
+    return rules::default_rule_patterns();
 }
 
 TEST_F(ListingTest, TextStepsAndCandidateFilters) {

@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 
-#include "service/rule_list.h"
+#include "net/network.h"
+#include "rules/rule_fetch.h"
+#include "rules/rule_list.h"
+#include "support/test_folder.h"
 
 namespace picmove::service {
 namespace {
-
-namespace fs = std::filesystem;
 
 TEST(RuleService, ServesTheRuleListAndThePages) {
     std::mutex guard;
@@ -29,10 +29,11 @@ TEST(RuleService, ServesTheRuleListAndThePages) {
     httplib::Client client("127.0.0.1", service.port());
     client.set_connection_timeout(5);
     client.set_read_timeout(5);
-    const auto rules = client.Get("/move/logo311.php?un=client-1");
-    ASSERT_TRUE(rules);
-    EXPECT_EQ(rules->status, 200);
-    EXPECT_EQ(rule_patterns(split_rule_list(rules->body)), default_rule_patterns());
+    const auto rule_list = client.Get("/move/logo311.php?un=client-1");
+    ASSERT_TRUE(rule_list);
+    EXPECT_EQ(rule_list->status, 200);
+    EXPECT_EQ(rules::rule_patterns(rules::split_rule_list(rule_list->body)),
+              rules::default_rule_patterns());
 
     for (const auto& page : {"/move/news.html", "/move/help.html", "/move/guide.html"}) {
         const auto answer = client.Get(page);
@@ -52,16 +53,15 @@ TEST(RuleService, ServesTheRuleListAndThePages) {
 }
 
 TEST(RuleService, RuleFileAndPagesFolderReplaceTheBuiltInOnes) {
-    const fs::path dir = fs::temp_directory_path() / "picmove_service_pages";
-    fs::create_directories(dir);
+    const test::TestFolder dir;
     std::ofstream(dir / "news.html") << "<html>今日新闻</html>";
     std::ofstream(dir / "rules.txt") << "# one rule\nsrc=(\"http[^\"]+)\n";
 
     ServiceContent content = default_service_content();
-    load_pages(content, dir);
+    load_pages(content, dir.path());
     const auto list = rule_list_from_file(dir / "rules.txt", config::kImageSpaceHost);
     ASSERT_TRUE(list);
-    EXPECT_EQ(rule_patterns(split_rule_list(*list)),
+    EXPECT_EQ(rules::rule_patterns(rules::split_rule_list(*list)),
               std::vector<std::string>{"src=(\"http[^\"]+)"});
     EXPECT_FALSE(rule_list_from_file(dir / "missing.txt", config::kImageSpaceHost));
     content.rule_list = *list;
@@ -73,7 +73,16 @@ TEST(RuleService, RuleFileAndPagesFolderReplaceTheBuiltInOnes) {
     EXPECT_EQ(client.Get("/move/news.html")->body, "<html>今日新闻</html>");
     EXPECT_NE(client.Get("/move/help.html")->body.find("使用帮助"), std::string::npos);
     EXPECT_EQ(client.Get("/move/logo311.php?un=x")->body, *list);
-    fs::remove_all(dir);
+}
+
+TEST(RuleFetch, TakesTheListFromTheService) {
+    RuleService service(default_service_content());
+    ASSERT_TRUE(service.start("127.0.0.1", 0));
+    net::Network network({});
+    const rules::FetchedRules fetched =
+        rules::fetch_rule_list(network, service.base_address(), "c0ffee");
+    EXPECT_EQ(rules::rule_patterns(fetched.entries), rules::default_rule_patterns());
+    EXPECT_TRUE(fetched.error.empty());
 }
 
 TEST(RuleService, PortInUseIsReported) {

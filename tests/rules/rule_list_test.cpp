@@ -1,10 +1,10 @@
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/regex.hpp>
 
-namespace picmove::service {
+namespace picmove::rules {
 namespace {
 
 using Entries = std::vector<std::string>;
@@ -92,4 +92,4 @@ TEST(DefaultRules, CompileAndRecogniseEachForm) {
 }
 
 }  // namespace
-}  // namespace picmove::service
+}  // namespace picmove::rules

@@ -1,10 +1,10 @@
-#include "service/rule_list.h"
+#include "rules/rule_list.h"
 
 #include "text/base64.h"
 #include "text/gbk_search.h"
 #include "text/text_pieces.h"
 
-namespace picmove::service {
+namespace picmove::rules {
 namespace {
 
 std::string escape_for_pattern(std::string_view literal) {
@@ -76,4 +76,4 @@ std::vector<std::string> default_rule_patterns(std::string_view image_space_host
     return parse_rule_file(default_rule_file(), image_space_host);
 }
 
-}  // namespace picmove::service
+}  // namespace picmove::rules

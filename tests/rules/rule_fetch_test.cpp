@@ -1,13 +1,12 @@
-#include "service/rule_fetch.h"
+#include "rules/rule_fetch.h"
 
 #include <gtest/gtest.h>
 
 #include "net/network.h"
-#include "service/rule_list.h"
-#include "service/rule_service.h"
+#include "rules/rule_list.h"
 #include "support/recording_server.h"
 
-namespace picmove::service {
+namespace picmove::rules {
 namespace {
 
 using Entries = std::vector<std::string>;
@@ -18,15 +17,6 @@ test::ScriptedAnswer answer(int status, std::string body, bool drop_connection =
     scripted.body = std::move(body);
     scripted.drop_connection = drop_connection;
     return scripted;
-}
-
-TEST(RuleFetch, TakesTheListFromTheService) {
-    RuleService service(default_service_content());
-    ASSERT_TRUE(service.start("127.0.0.1", 0));
-    net::Network network({});
-    const FetchedRules fetched = fetch_rule_list(network, service.base_address(), "c0ffee");
-    EXPECT_EQ(rule_patterns(fetched.entries), default_rule_patterns());
-    EXPECT_TRUE(fetched.error.empty());
 }
 
 TEST(RuleFetch, AnswersThatAreNotRuleLists) {
@@ -62,7 +52,8 @@ TEST(RuleFetch, ClientIdentifierStaysOneQueryValue) {
     auto server = test::RecordingServer::start_http();
     server->script("/move/logo311.php", {answer(200, "YQ==")});
     net::Network network({});
-    fetch_rule_list(network, server->url("/move"), "a b&c=1");
+    const FetchedRules fetched = fetch_rule_list(network, server->url("/move"), "a b&c=1");
+    EXPECT_EQ(fetched.entries, Entries{"YQ=="});
     const auto requests = server->requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, "/move/logo311.php?un=a%20b%26c%3D1");
@@ -83,4 +74,4 @@ TEST(RuleFetch, UnreachableServiceGivesNoRule) {
 }
 
 }  // namespace
-}  // namespace picmove::service
+}  // namespace picmove::rules

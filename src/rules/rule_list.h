@@ -9,7 +9,7 @@
 
 #include "config/settings.h"
 
-namespace picmove::service {
+namespace picmove::rules {
 
 // The entries of a service answer: the text up to its first zero byte, split at every "." that is
 // not the second byte of a double-byte character. Adjacent dots give empty entries; a dot at the
@@ -33,4 +33,4 @@ std::string_view default_rule_file();
 std::vector<std::string> default_rule_patterns(
     std::string_view image_space_host = config::kImageSpaceHost);
 
-}  // namespace picmove::service
+}  // namespace picmove::rules

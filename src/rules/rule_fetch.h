@@ -10,7 +10,7 @@ namespace picmove::net {
 class Network;
 }
 
-namespace picmove::service {
+namespace picmove::rules {
 
 struct FetchedRules {
     std::vector<std::string> entries;  // as they arrived, not yet decoded
@@ -23,4 +23,7 @@ struct FetchedRules {
 FetchedRules fetch_rule_list(net::Network& network, std::string_view base,
                              std::string_view client_id);
 
-}  // namespace picmove::service
+// The rule-list address under a service base address ("http://host:port/move").
+std::string rule_list_address(std::string_view base, std::string_view client_id);
+
+}  // namespace picmove::rules

@@ -1,10 +1,9 @@
-#include "service/rule_fetch.h"
+#include "rules/rule_fetch.h"
 
 #include "net/com_request.h"
-#include "service/rule_list.h"
-#include "service/rule_service.h"
+#include "rules/rule_list.h"
 
-namespace picmove::service {
+namespace picmove::rules {
 namespace {
 
 // The identifier comes from the options file; percent-encoding keeps it one query value.
@@ -40,4 +39,8 @@ FetchedRules fetch_rule_list(net::Network& network, std::string_view base,
     return fetched;
 }
 
-}  // namespace picmove::service
+std::string rule_list_address(std::string_view base, std::string_view client_id) {
+    return std::string(base) + "/logo311.php?un=" + std::string(client_id);
+}
+
+}  // namespace picmove::rules
