@@ -77,16 +77,17 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
                                                  : std::nullopt);
     std::error_code missing;
     // A file named on the command line that is not there is a mistake, not a wish for defaults.
-    std::optional<config::IniFile> ini;
-    if (!parsed->options || std::filesystem::is_regular_file(options_file, missing)) {
-        ini = config::IniFile::load(options_file);
-    }
+    Result<config::IniFile> ini =
+        !parsed->options || std::filesystem::is_regular_file(options_file, missing)
+            ? config::IniFile::load(options_file)
+            : Failure{"文件不存在或不是普通文件"};
     if (!ini && parsed->options) {
-        err << "picmove-cli: 无法读取配置文件：" << *parsed->options << "\n";
+        err << "picmove-cli: 无法读取配置文件：" << *parsed->options << "（" << ini.reason()
+            << "）\n";
         return kExitNotSaved;
     }
     if (!ini) {
-        ini.emplace();
+        ini = config::IniFile();
     }
     const config::Settings settings = config::read_settings(*ini);
     config::LiveOptions options(moving_options(config::read_moving_config(*ini)));

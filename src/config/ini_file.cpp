@@ -4,6 +4,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "text/file_bytes.h"
 #include "text/gbk_search.h"
 
 namespace picmove::config {
@@ -81,22 +82,24 @@ Place find_place(const std::vector<std::string>& lines, std::string_view section
     return place;
 }
 
+// The reason a stream operation just failed; streams leave it in errno.
+Failure last_failure() {
+    return failure_of({errno != 0 ? errno : EIO, std::generic_category()});
+}
+
 }  // namespace
 
-std::optional<IniFile> IniFile::load(const std::filesystem::path& path) {
+Result<IniFile> IniFile::load(const std::filesystem::path& path) {
     IniFile ini;
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         return ini;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
+    Result<std::string> read = text::read_file_bytes(path);
+    if (!read) {
+        return read.failure();
     }
-    std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (file.bad()) {
-        return std::nullopt;
-    }
+    const std::string& content = *read;
     if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) {
         ini.line_end_ = "\n";
     }
@@ -144,10 +147,10 @@ void IniFile::set_value(std::string_view section, std::string_view key, std::str
     }
 }
 
-bool IniFile::save(const std::filesystem::path& path, std::string* error) const {
-    std::error_code ec;
+Result<> IniFile::save(const std::filesystem::path& path) const {
+    std::error_code folder_error;
     if (path.has_parent_path()) {
-        std::filesystem::create_directories(path.parent_path(), ec);
+        std::filesystem::create_directories(path.parent_path(), folder_error);
     }
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -156,12 +159,9 @@ bool IniFile::save(const std::filesystem::path& path, std::string* error) const 
     }
     file.flush();
     if (!file) {
-        if (error != nullptr) {
-            *error = ec ? ec.message() : std::generic_category().message(errno != 0 ? errno : EIO);
-        }
-        return false;
+        return folder_error ? failure_of(folder_error) : last_failure();
     }
-    return true;
+    return {};
 }
 
 }  // namespace picmove::config

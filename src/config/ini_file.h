@@ -10,12 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "text/result.h"
+
 namespace picmove::config {
 
 class IniFile {
   public:
-    // A missing file gives an empty one; nullopt only when the file exists but cannot be read.
-    static std::optional<IniFile> load(const std::filesystem::path& path);
+    // A missing file gives an empty one; a failure only when the file exists but cannot be read.
+    static Result<IniFile> load(const std::filesystem::path& path);
 
     // The value with surrounding spaces removed, and one pair of enclosing quotes; nullopt when
     // the section or key is absent.
@@ -25,8 +27,8 @@ class IniFile {
     // section at the end of the file.
     void set_value(std::string_view section, std::string_view key, std::string_view value);
 
-    // Writes the file (creating its folder); false with the reason in error when it cannot.
-    bool save(const std::filesystem::path& path, std::string* error = nullptr) const;
+    // Writes the file, creating its folder.
+    Result<> save(const std::filesystem::path& path) const;
 
     const std::vector<std::string>& lines() const { return lines_; }
 

@@ -69,7 +69,7 @@ StoredOptions read_moving_config(const IniFile& ini) {
 }
 
 StoredOptions load_moving_config(const std::filesystem::path& file) {
-    const std::optional<IniFile> ini = IniFile::load(file);
+    const Result<IniFile> ini = IniFile::load(file);
     return read_moving_config(ini ? *ini : IniFile());
 }
 
@@ -81,10 +81,9 @@ SaveResult save_moving_config(const std::filesystem::path& file, const ShownOpti
     }
     // Every other line of the file stays; an existing file that cannot be read would be lost by
     // writing over it, so nothing is written then.
-    std::optional<IniFile> ini = IniFile::load(file);
+    Result<IniFile> ini = IniFile::load(file);
     if (!ini) {
-        result.write_failed = true;
-        result.error = "cannot read the existing file";
+        result.written = ini.failure();
     }
     IniFile scratch;
     IniFile& target = ini ? *ini : scratch;
@@ -113,8 +112,8 @@ SaveResult save_moving_config(const std::filesystem::path& file, const ShownOpti
         target.set_value(kDownloadSection, "qchd", switch_value(shown.delete_protected_pictures));
         target.set_value(kDownloadSection, "tmsj", switch_value(shown.tmall536));
     }
-    if (ini && !ini->save(file, &result.error)) {
-        result.write_failed = true;
+    if (ini) {
+        result.written = ini->save(file);
     }
     return result;
 }

@@ -66,9 +66,8 @@ struct SaveResult {
     SaveStop stop = SaveStop::saved;
     // The policy the saved combo box text names; nullopt when it names none.
     std::optional<FailurePolicy> failure_policy;
-    // Set when the keys written so far could not reach the file.
-    bool write_failed = false;
-    std::string error;
+    // Whether the keys written so far reached the file.
+    Result<> written;
 };
 
 // Writes the keys in their order into the file, keeping everything else in it, and creates the

@@ -30,7 +30,7 @@ Settings read_settings(const IniFile& ini) {
 }
 
 Settings load_settings(const std::filesystem::path& file) {
-    std::optional<IniFile> ini = IniFile::load(file);
+    Result<IniFile> ini = IniFile::load(file);
     if (!ini) {
         Settings settings;
         settings.client_id = new_client_id();
@@ -40,7 +40,8 @@ Settings load_settings(const std::filesystem::path& file) {
     if (settings.client_id.empty()) {
         settings.client_id = new_client_id();
         ini->set_value(kSection, "client_id", settings.client_id);
-        ini->save(file);
+        // An identifier that cannot be stored still serves this run.
+        static_cast<void>(ini->save(file));
     }
     return settings;
 }

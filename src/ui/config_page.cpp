@@ -188,16 +188,16 @@ void ConfigPage::save() {
     if (result.failure_policy) {
         options_.set_failure_policy(*result.failure_policy);
     }
-    if (result.write_failed) {
+    if (!result.written) {
         messages_.inform(kNoticeCaption, "配置未能保存！无法写入文件：\n" +
-                                             text::utf8_of(options_file_) + "\n（" + result.error +
-                                             "）");
+                                             text::utf8_of(options_file_) + "\n（" +
+                                             result.written.reason() + "）");
     }
     if (result.stop == config::SaveStop::no_replacement_link) {
         messages_.inform(kInfoCaption, "请填写待替换链接！");
         return;
     }
-    if (!result.write_failed) {
+    if (result.written) {
         messages_.inform(kNoticeCaption, "已经保存！");
     }
 }

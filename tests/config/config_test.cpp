@@ -123,7 +123,7 @@ TEST(MovingConfigSave, WrittenFileLoadsBackAndKeepsOtherContent) {
     const SaveResult result = save_moving_config(file, all_ticked());
     EXPECT_EQ(result.stop, SaveStop::saved);
     EXPECT_EQ(result.failure_policy, FailurePolicy::delete_picture);
-    EXPECT_FALSE(result.write_failed) << result.error;
+    EXPECT_TRUE(result.written) << (result.written ? "" : result.written.reason());
 
     const std::string bytes = read_file(file);
     EXPECT_EQ(bytes.rfind("; seller's note\r\n[OTHER]\r\nkey=" + gbk("值") + "\r\n", 0), 0u);
@@ -145,7 +145,7 @@ TEST(MovingConfigSave, CreatesTheMissingOptionsFolder) {
     ShownOptions shown;
     shown.failure_text = "保持不变";
     const SaveResult result = save_moving_config(file, shown);
-    EXPECT_FALSE(result.write_failed) << result.error;
+    EXPECT_TRUE(result.written) << (result.written ? "" : result.written.reason());
     EXPECT_EQ(load_moving_config(file).failure_policy, FailurePolicy::keep_address);
 }
 
@@ -200,8 +200,24 @@ TEST(MovingConfigSave, WriteThatFailsSaysSo) {
     ShownOptions shown;
     shown.failure_text = "保持不变";
     const SaveResult result = save_moving_config(dir.path() / "options" / "options.ini", shown);
-    EXPECT_TRUE(result.write_failed);
-    EXPECT_FALSE(result.error.empty());
+    ASSERT_FALSE(result.written);
+    EXPECT_FALSE(result.written.reason().empty());
+}
+
+// An options file that exists but cannot be read is not written over: its other lines would be
+// lost.
+TEST(MovingConfigSave, AnUnreadableFileIsNotWrittenOver) {
+    TestFolder dir;
+    const fs::path file = dir.path() / "options.ini";
+    fs::create_directory(file);
+    write_file(file / "inside", "kept");
+    ShownOptions shown;
+    shown.failure_text = "保持不变";
+    const SaveResult result = save_moving_config(file, shown);
+    ASSERT_FALSE(result.written);
+    EXPECT_FALSE(result.written.reason().empty());
+    EXPECT_EQ(read_file(file / "inside"), "kept");
+    EXPECT_EQ(load_moving_config(file).failure_policy, FailurePolicy::download_again);
 }
 
 TEST(Settings, DefaultsOverridesAndAClientIdStoredOnce) {

@@ -65,5 +65,18 @@ TEST_F(IniFileTest, MissingFileIsEmptyAndSavingCreatesItsFolder) {
     EXPECT_EQ(read(nested), "[DL_PIC]\r\nfall=1\r\n");
 }
 
+// Root reads any file, so a folder stands in for an options file that exists but cannot be read.
+TEST_F(IniFileTest, AFolderInThePlaceOfTheFileCannotBeReadOrWritten) {
+    const fs::path path = dir_ / "options.ini";
+    fs::create_directory(path);
+    const auto ini = IniFile::load(path);
+    ASSERT_FALSE(ini);
+    EXPECT_FALSE(ini.reason().empty());
+    const Result<> saved = IniFile().save(path);
+    ASSERT_FALSE(saved);
+    EXPECT_FALSE(saved.reason().empty());
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
 }  // namespace
 }  // namespace picmove::config
