@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,9 +86,9 @@ int main(int argc, char** argv) {
     package.read([](const std::string&) {});
     const double applied_seconds = seconds_since(start);
     const engine::SavePlace place{generated.package, dir.string() + "/", "bench"};
-    engine::SaveResult saved;
+    std::optional<engine::SaveResult> saved;
     package.read([&](const std::string& text) {
-        saved = engine::save_package(text, place, false, {}, [](auto) {});
+        saved.emplace(engine::save_package(text, place, false, {}, [](auto) {}));
     });
     const double total_seconds = seconds_since(start);
 
@@ -96,10 +97,10 @@ int main(int argc, char** argv) {
               << "rows applied:          " << applied_seconds << " s\n"
               << "rewrite of all + save: " << total_seconds << " s ("
               << (package.last_rewrites_in_one_pass() ? "one pass" : "one by one") << ", "
-              << (saved.saved ? "saved" : "not saved") << ")\n"
+              << (saved->ok() ? "saved" : "not saved") << ")\n"
               << "ratio:                 " << total_seconds / cp_seconds << " (target 10)\n";
     if (argc <= 1) {
         fs::remove_all(dir);
     }
-    return saved.saved ? 0 : 1;
+    return saved->ok() ? 0 : 1;
 }

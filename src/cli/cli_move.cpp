@@ -125,8 +125,8 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
 
     const package::PackageChoice choice = package::choose_package(text::utf8_of(package_path));
     const engine::SavePlace place{package_path, choice.directory, choice.base_name};
-    if (const auto problem = engine::run_start_problem(place, options.current())) {
-        err << "picmove-cli: " << *problem << "\n";
+    if (const Result<> startable = engine::check_run_start(place, options.current()); !startable) {
+        err << "picmove-cli: " << startable.reason() << "\n";
         return kExitNotSaved;
     }
     engine::PackageText package(std::move(listing.package_text));
@@ -149,7 +149,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         out << texts.note << '\n';
     }
     out.flush();
-    return end.save && end.save->saved ? kExitSaved : kExitNotSaved;
+    return end.save && *end.save ? kExitSaved : kExitNotSaved;
 }
 
 }  // namespace picmove::cli

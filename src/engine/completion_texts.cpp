@@ -13,7 +13,7 @@ CompletionTexts completion_texts(const RunEnd& end, bool uploading,
             "   其中上传失账： " + std::to_string(counts.upload_failed) + " 请点开始处理重新上传！";
     }
     texts.failed = "下载失败： " + std::to_string(counts.failed);
-    if (end.save && !end.save->saved) {
+    if (end.save && !*end.save) {
         texts.note = kPackageNotSavedNote;
     } else if (counts.failed != 0) {
         // A policy the configuration does not know keeps the rows, as policy 1 does.

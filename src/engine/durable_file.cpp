@@ -11,8 +11,8 @@
 namespace picmove::engine {
 namespace {
 
-std::error_code last_error() {
-    return {errno, std::generic_category()};
+Failure last_error() {
+    return failure_of({errno, std::generic_category()});
 }
 
 const char* folder_text(const std::filesystem::path& folder) {
@@ -27,7 +27,7 @@ bool refuses_unnamed_files(int error) {
 
 // Names an unnamed file. Linking through /proc needs no privilege; the empty path form is the way
 // when /proc is not mounted.
-std::error_code link_descriptor(int descriptor, const std::filesystem::path& name) {
+Result<> link_descriptor(int descriptor, const std::filesystem::path& name) {
     const std::string own = "/proc/self/fd/" + std::to_string(descriptor);
     if (::linkat(AT_FDCWD, own.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         return {};
@@ -43,10 +43,8 @@ std::error_code link_descriptor(int descriptor, const std::filesystem::path& nam
 
 }  // namespace
 
-std::optional<NewFile> NewFile::create(const std::filesystem::path& folder,
-                                       const std::filesystem::path& temporary_name,
-                                       TemporaryFiles kind, std::error_code& error) {
-    error.clear();
+Result<NewFile> NewFile::create(const std::filesystem::path& folder,
+                                const std::filesystem::path& temporary_name, TemporaryFiles kind) {
 #ifdef O_TMPFILE
     if (kind == TemporaryFiles::unnamed_where_possible) {
         const int descriptor = ::open(folder_text(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -54,8 +52,7 @@ std::optional<NewFile> NewFile::create(const std::filesystem::path& folder,
             return NewFile(descriptor, temporary_name, false);
         }
         if (!refuses_unnamed_files(errno)) {
-            error = last_error();
-            return std::nullopt;
+            return last_error();
         }
     }
 #else
@@ -65,8 +62,7 @@ std::optional<NewFile> NewFile::create(const std::filesystem::path& folder,
     const int descriptor =
         ::open(temporary_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
     if (descriptor < 0) {
-        error = last_error();
-        return std::nullopt;
+        return last_error();
     }
     return NewFile(descriptor, temporary_name, true);
 }
@@ -88,7 +84,7 @@ NewFile::~NewFile() {
     }
 }
 
-std::error_code NewFile::write(std::string_view bytes) {
+Result<> NewFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
         if (written < 0) {
@@ -102,16 +98,22 @@ std::error_code NewFile::write(std::string_view bytes) {
     return {};
 }
 
-std::error_code NewFile::set_permissions(std::filesystem::perms permissions) {
+Result<> NewFile::set_permissions(std::filesystem::perms permissions) {
     const auto mode = static_cast<mode_t>(permissions & std::filesystem::perms::mask);
-    return ::fchmod(descriptor_, mode) == 0 ? std::error_code() : last_error();
+    if (::fchmod(descriptor_, mode) != 0) {
+        return last_error();
+    }
+    return {};
 }
 
-std::error_code NewFile::flush_to_disk() {
-    return ::fsync(descriptor_) == 0 ? std::error_code() : last_error();
+Result<> NewFile::flush_to_disk() {
+    if (::fsync(descriptor_) != 0) {
+        return last_error();
+    }
+    return {};
 }
 
-std::error_code NewFile::name_as_new(const std::filesystem::path& name) {
+Result<> NewFile::name_as_new(const std::filesystem::path& name) {
     if (!named_) {
         return link_descriptor(descriptor_, name);
     }
@@ -123,20 +125,20 @@ std::error_code NewFile::name_as_new(const std::filesystem::path& name) {
     return {};
 }
 
-std::error_code NewFile::name_temporarily() {
+Result<> NewFile::name_temporarily() {
     if (named_) {
         return {};
     }
-    if (const std::error_code error = link_descriptor(descriptor_, temporary_name_)) {
-        return error;
+    if (Result<> linked = link_descriptor(descriptor_, temporary_name_); !linked) {
+        return linked;
     }
     named_ = true;
     return {};
 }
 
-std::error_code NewFile::replace(const std::filesystem::path& target) {
+Result<> NewFile::replace(const std::filesystem::path& target) {
     if (!named_) {
-        return std::make_error_code(std::errc::invalid_argument);
+        return failure_of(std::make_error_code(std::errc::invalid_argument));
     }
     if (::rename(temporary_name_.c_str(), target.c_str()) != 0) {
         return last_error();

@@ -5,9 +5,9 @@
 // once its bytes are all there, and a name that is taken is never replaced by accident.
 
 #include <filesystem>
-#include <optional>
 #include <string_view>
-#include <system_error>
+
+#include "text/result.h"
 
 namespace picmove::engine {
 
@@ -20,9 +20,8 @@ class NewFile {
   public:
     // A file in folder, unnamed where the system allows it, else created under temporary_name,
     // which must not exist yet.
-    static std::optional<NewFile> create(const std::filesystem::path& folder,
-                                         const std::filesystem::path& temporary_name,
-                                         TemporaryFiles kind, std::error_code& error);
+    static Result<NewFile> create(const std::filesystem::path& folder,
+                                  const std::filesystem::path& temporary_name, TemporaryFiles kind);
 
     NewFile(NewFile&& other) noexcept;
     NewFile& operator=(NewFile&&) = delete;
@@ -31,20 +30,20 @@ class NewFile {
     // Closes the file; a temporary name it still has goes with it.
     ~NewFile();
 
-    std::error_code write(std::string_view bytes);
-    std::error_code set_permissions(std::filesystem::perms permissions);
+    Result<> write(std::string_view bytes);
+    Result<> set_permissions(std::filesystem::perms permissions);
     // Puts the written bytes on the disk, so that a power cut after the file is named cannot
     // leave it empty.
-    std::error_code flush_to_disk();
+    Result<> flush_to_disk();
 
-    // Gives the file this name only if no file has it yet (file_exists otherwise); its temporary
-    // name, if any, goes.
-    std::error_code name_as_new(const std::filesystem::path& name);
+    // Gives the file this name only if no file has it yet (a failure with the code file_exists
+    // otherwise); its temporary name, if any, goes.
+    Result<> name_as_new(const std::filesystem::path& name);
 
     // Gives an unnamed file its temporary name, the step before replacing another file with it.
-    std::error_code name_temporarily();
+    Result<> name_temporarily();
     // Renames the file from its temporary name over target, which may exist.
-    std::error_code replace(const std::filesystem::path& target);
+    Result<> replace(const std::filesystem::path& target);
 
   private:
     NewFile(int descriptor, std::filesystem::path temporary_name, bool named);

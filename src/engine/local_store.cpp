@@ -1,7 +1,5 @@
 #include "engine/local_store.h"
 
-#include <system_error>
-
 #include "engine/durable_file.h"
 #include "engine/file_texts.h"
 #include "engine/temporary_files.h"
@@ -25,39 +23,36 @@ void create_picture_folder(const SavePlace& place) {
     remove_temporaries_in(picture_folder(place));
 }
 
-std::optional<std::string> write_picture_file(const std::filesystem::path& file,
-                                              std::string_view bytes) {
-    std::error_code error;
-    std::optional<NewFile> picture = NewFile::create(file.parent_path(), temporary_beside(file),
-                                                     TemporaryFiles::unnamed_where_possible, error);
+Result<> write_picture_file(const std::filesystem::path& file, std::string_view bytes) {
+    Result<NewFile> picture = NewFile::create(file.parent_path(), temporary_beside(file),
+                                              TemporaryFiles::unnamed_where_possible);
     if (!picture) {
-        return error.message();
+        return picture.failure();
     }
-    if ((error = picture->write(bytes))) {
-        return error.message();
+    if (Result<> written = picture->write(bytes); !written) {
+        return written;
     }
+    Result<> named = picture->name_as_new(file);
     // The same picture may be there already, from another row or an earlier run.
-    error = picture->name_as_new(file);
-    if (error == std::errc::file_exists && !(error = picture->name_temporarily())) {
-        error = picture->replace(file);
+    if (!named && named.failure().code == std::errc::file_exists) {
+        named = picture->name_temporarily();
+        if (named) {
+            named = picture->replace(file);
+        }
     }
-    if (error) {
-        return error.message();
-    }
-    return std::nullopt;
+    return named;
 }
 
-std::optional<StoreFailure> store_locally(PackageText& package, const SavePlace& place,
-                                          std::string_view row_text, std::string_view file_name,
-                                          std::string_view bytes) {
+Result<> store_locally(PackageText& package, const SavePlace& place, std::string_view row_text,
+                       std::string_view file_name, std::string_view bytes) {
     const std::filesystem::path file = picture_folder(place) / text::utf8_path(file_name);
-    if (auto reason = write_picture_file(file, bytes)) {
-        return StoreFailure{file, std::move(*reason)};
+    if (Result<> written = write_picture_file(file, bytes); !written) {
+        return Failure{with_reason(text::utf8_of(file), written.failure())};
     }
     if (!row_text.empty()) {
         package.rewrite_row(row_text, local_picture_address(row_text[0], file));
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace picmove::engine

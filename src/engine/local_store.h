@@ -4,12 +4,12 @@
 // name) and pointing the row's address in the package text at the stored file.
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/package_saving.h"
 #include "engine/package_text.h"
+#include "text/result.h"
 
 namespace picmove::engine {
 
@@ -26,22 +26,16 @@ inline constexpr std::string_view kPictureFolderNotGbk =
 // a killed run left; a failure shows later, when a picture cannot be written.
 void create_picture_folder(const SavePlace& place);
 
-// Writes the picture file, creating or replacing it; the reason (UTF-8) when it cannot. The new
-// bytes are written whole before they take the file's name, so a failed write leaves a picture
-// that another row stored under the same name as it was.
-std::optional<std::string> write_picture_file(const std::filesystem::path& file,
-                                              std::string_view bytes);
-
-struct StoreFailure {
-    std::filesystem::path file;
-    std::string reason;  // UTF-8
-};
+// Writes the picture file, creating or replacing it. The new bytes are written whole before they
+// take the file's name, so a failed write leaves a picture that another row stored under the same
+// name as it was.
+Result<> write_picture_file(const std::filesystem::path& file, std::string_view bytes);
 
 // Writes the picture into the picture folder and then rewrites the row to the stored file. A
 // picture that cannot be written leaves the package text as it was: the address must not point
-// at a file that is not there.
-std::optional<StoreFailure> store_locally(PackageText& package, const SavePlace& place,
-                                          std::string_view row_text, std::string_view file_name,
-                                          std::string_view bytes);
+// at a file that is not there. The failure's reason names the file, with the system's reason in
+// brackets.
+Result<> store_locally(PackageText& package, const SavePlace& place, std::string_view row_text,
+                       std::string_view file_name, std::string_view bytes);
 
 }  // namespace picmove::engine

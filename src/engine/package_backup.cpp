@@ -20,25 +20,22 @@ std::string backup_file_name(std::string_view base_name, const text::LocalTime& 
            std::to_string(time.second) + "备份.csv";
 }
 
-Backup back_up_package(const BackupPlace& place, const text::LocalTime& now,
-                       TemporaryFiles temporaries, const std::function<void()>& part_copied) {
-    Backup backup;
+Result<std::optional<std::filesystem::path>> back_up_package(
+    const BackupPlace& place, const text::LocalTime& now, TemporaryFiles temporaries,
+    const std::function<void()>& part_copied) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(place.package_file, error)) {
-        return backup;
+        return std::optional<std::filesystem::path>();
     }
     const std::string package = text::utf8_of(place.package_file);
     std::ifstream source(place.package_file, std::ios::binary);
     if (!source) {
-        backup.failure = "无法读取数据包 " + package;
-        return backup;
+        return Failure{"无法读取数据包 " + package};
     }
-    std::optional<NewFile> copy =
-        NewFile::create(place.folder, place.temporary, temporaries, error);
+    Result<NewFile> copy = NewFile::create(place.folder, place.temporary, temporaries);
     if (!copy) {
-        backup.failure =
-            with_reason("无法在 " + text::utf8_of(place.folder) + " 创建备份文件", error);
-        return backup;
+        return Failure{
+            with_reason("无法在 " + text::utf8_of(place.folder) + " 创建备份文件", copy.failure())};
     }
     std::vector<char> part(kCopyPart);
     while (source) {
@@ -47,25 +44,23 @@ Backup back_up_package(const BackupPlace& place, const text::LocalTime& now,
         if (got == 0) {
             break;
         }
-        if ((error = copy->write(std::string_view(part.data(), got)))) {
-            backup.failure = with_reason("无法写入数据包的备份", error);
-            return backup;
+        if (Result<> written = copy->write(std::string_view(part.data(), got)); !written) {
+            return Failure{with_reason("无法写入数据包的备份", written.failure())};
         }
         if (part_copied) {
             part_copied();
         }
     }
     if (source.bad()) {
-        backup.failure = "无法读取数据包 " + package;
-        return backup;
+        return Failure{"无法读取数据包 " + package};
     }
     const auto permissions = std::filesystem::status(place.package_file, error).permissions();
     if (!error && permissions != std::filesystem::perms::unknown) {
-        copy->set_permissions(permissions);
+        // A copy that cannot take the package's permissions keeps the default ones.
+        static_cast<void>(copy->set_permissions(permissions));
     }
-    if ((error = copy->flush_to_disk())) {
-        backup.failure = with_reason("无法写入数据包的备份", error);
-        return backup;
+    if (Result<> flushed = copy->flush_to_disk(); !flushed) {
+        return Failure{with_reason("无法写入数据包的备份", flushed.failure())};
     }
     const std::string name = backup_file_name(place.base_name, now);
     const std::string stem = name.substr(0, name.size() - std::string_view(".csv").size());
@@ -73,18 +68,16 @@ Backup back_up_package(const BackupPlace& place, const text::LocalTime& now,
         const std::filesystem::path candidate =
             place.folder /
             text::utf8_path(number == 1 ? name : stem + "_" + std::to_string(number) + ".csv");
-        error = copy->name_as_new(candidate);
-        if (!error) {
-            backup.made = candidate;
-            return backup;
+        Result<> named = copy->name_as_new(candidate);
+        if (named) {
+            return std::optional<std::filesystem::path>(candidate);
         }
-        if (error != std::errc::file_exists) {
-            backup.failure = with_reason("无法建立备份文件 " + text::utf8_of(candidate), error);
-            return backup;
+        if (named.failure().code != std::errc::file_exists) {
+            return Failure{
+                with_reason("无法建立备份文件 " + text::utf8_of(candidate), named.failure())};
         }
     }
-    backup.failure = "备份文件名 " + name + " 等都已被占用";
-    return backup;
+    return Failure{"备份文件名 " + name + " 等都已被占用"};
 }
 
 }  // namespace picmove::engine

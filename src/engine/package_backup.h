@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "engine/durable_file.h"
+#include "text/result.h"
 #include "text/timestamp.h"
 
 namespace picmove::engine {
@@ -27,14 +28,11 @@ struct BackupPlace {
     std::filesystem::path temporary;     // the copy's name until it is whole, in folder
 };
 
-struct Backup {
-    std::optional<std::filesystem::path> made;
-    std::optional<std::string> failure;  // UTF-8, why the backup asked for could not be made
-};
-
-// A name already taken (two saves in one second) gets "_2", "_3" and so on. A missing package
-// needs no backup: neither made nor failed.
-Backup back_up_package(const BackupPlace& place, const text::LocalTime& now,
-                       TemporaryFiles temporaries, const std::function<void()>& part_copied);
+// The backup made, or why the backup asked for could not be made. A name already taken (two saves
+// in one second) gets "_2", "_3" and so on. A missing package needs no backup: nothing is made and
+// nothing failed.
+Result<std::optional<std::filesystem::path>> back_up_package(
+    const BackupPlace& place, const text::LocalTime& now, TemporaryFiles temporaries,
+    const std::function<void()>& part_copied);
 
 }  // namespace picmove::engine

@@ -21,45 +21,47 @@ void notify(const SaveFaultHook& hook, SaveStage stage) {
     }
 }
 
-// Writes the text to a new file in the package folder and renames it over the package. Returns the
-// reason (UTF-8) when that fails; the package is then as it was.
-std::optional<std::string> replace_package(const std::string& text,
-                                           const std::filesystem::path& package,
-                                           const SaveFaultHook& hook, TemporaryFiles temporaries) {
+// Writes the text to a new file in the package folder and renames it over the package; when that
+// fails the package is as it was.
+Result<> replace_package(const std::string& text, const std::filesystem::path& package,
+                         const SaveFaultHook& hook, TemporaryFiles temporaries) {
     if (package.empty() || !package.has_filename()) {
-        return "没有数据包路径";
+        return Failure{"没有数据包路径"};
     }
-    std::error_code error;
-    std::optional<NewFile> file =
-        NewFile::create(package.parent_path(), temporary_beside(package), temporaries, error);
+    const std::string name = text::utf8_of(package);
+    Result<NewFile> file =
+        NewFile::create(package.parent_path(), temporary_beside(package), temporaries);
     if (!file) {
-        return with_reason("无法在数据包所在文件夹创建文件 " + text::utf8_of(package), error);
+        return Failure{with_reason("无法在数据包所在文件夹创建文件 " + name, file.failure())};
     }
     for (std::size_t at = 0; at < text.size(); at += kWritePart) {
         const std::size_t part = std::min(kWritePart, text.size() - at);
-        if ((error = file->write(std::string_view(text).substr(at, part)))) {
-            return with_reason("无法写入 " + text::utf8_of(package), error);
+        if (Result<> written = file->write(std::string_view(text).substr(at, part)); !written) {
+            return Failure{with_reason("无法写入 " + name, written.failure())};
         }
         notify(hook, SaveStage::part_written);
     }
+    std::error_code error;
     const auto old_permissions = std::filesystem::status(package, error).permissions();
     if (!error && old_permissions != std::filesystem::perms::unknown) {
-        file->set_permissions(old_permissions);
+        // A package that cannot keep its permissions gets the default ones; its text is what
+        // matters.
+        static_cast<void>(file->set_permissions(old_permissions));
     }
-    if ((error = file->flush_to_disk())) {
-        return with_reason("无法写入磁盘 " + text::utf8_of(package), error);
+    if (Result<> flushed = file->flush_to_disk(); !flushed) {
+        return Failure{with_reason("无法写入磁盘 " + name, flushed.failure())};
     }
     notify(hook, SaveStage::written);
-    if ((error = file->name_temporarily())) {
-        return with_reason("无法写入 " + text::utf8_of(package), error);
+    if (Result<> named = file->name_temporarily(); !named) {
+        return Failure{with_reason("无法写入 " + name, named.failure())};
     }
     notify(hook, SaveStage::named);
-    if ((error = file->replace(package))) {
-        return with_reason("无法替换 " + text::utf8_of(package), error);
+    if (Result<> replaced = file->replace(package); !replaced) {
+        return Failure{with_reason("无法替换 " + name, replaced.failure())};
     }
     flush_folder_to_disk(package.parent_path());
     notify(hook, SaveStage::replaced);
-    return std::nullopt;
+    return {};
 }
 
 // The file that the package path leads to through symbolic links: saving replaces that file and
@@ -111,11 +113,11 @@ SaveResult save_run_text(const PackageText& package, const std::optional<std::st
     if (encoded) {
         return save_package(*encoded, place, switches.backup, now, log);
     }
-    SaveResult result;
+    std::optional<SaveResult> result;
     package.read([&](const std::string& text) {
-        result = save_package(text, place, switches.backup, now, log);
+        result.emplace(save_package(text, place, switches.backup, now, log));
     });
-    return result;
+    return std::move(*result);
 }
 
 }  // namespace
@@ -123,11 +125,9 @@ SaveResult save_run_text(const PackageText& package, const std::optional<std::st
 SaveResult save_package(const std::string& gbk_text, const SavePlace& place, bool backup,
                         const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook, TemporaryFiles temporaries) {
-    SaveResult result;
     const auto fail = [&](std::string reason) {
         log("  文件保存失败！" + reason + "\r\n");
-        result.reason = std::move(reason);
-        return result;
+        return Failure{std::move(reason)};
     };
     const std::optional<std::filesystem::path> file = file_behind_links(place.package_path);
     if (!file) {
@@ -145,25 +145,25 @@ SaveResult save_package(const std::string& gbk_text, const SavePlace& place, boo
     if (backup_temporary_of.parent_path() != place.package_path.parent_path()) {
         remove_temporaries_beside(backup_temporary_of);
     }
+    SavedPackage saved;
     if (backup) {
-        const Backup made = back_up_package(
+        auto made = back_up_package(
             {*file, backup_folder, place.base_name, temporary_beside(backup_temporary_of)}, now,
             temporaries, [&] { notify(hook, SaveStage::backup_part_copied); });
-        if (made.failure) {
-            return fail(*made.failure + "，数据包已保持原样");
+        if (!made) {
+            return fail(made.reason() + "，数据包已保持原样");
         }
-        result.backup = made.made;
-        if (result.backup) {
+        saved.backup = std::move(*made);
+        if (saved.backup) {
             notify(hook, SaveStage::backup_made);
         }
     }
-    if (auto reason = replace_package(gbk_text, *file, hook, temporaries)) {
-        return fail(std::move(*reason));
+    if (Result<> replaced = replace_package(gbk_text, *file, hook, temporaries); !replaced) {
+        return fail(replaced.reason());
     }
-    result.saved = true;
-    result.stamp = package::stamp_package(place.package_path);
+    saved.stamp = package::stamp_package(place.package_path);
     log("  文件保存成功！\r\n");
-    return result;
+    return saved;
 }
 
 SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,

@@ -21,6 +21,7 @@
 #include "engine/package_backup.h"
 #include "engine/package_text.h"
 #include "package/package_file.h"
+#include "text/result.h"
 #include "text/timestamp.h"
 
 namespace picmove::engine {
@@ -38,13 +39,14 @@ struct SaveSwitches {
     CleanupSwitches cleanup;
 };
 
-struct SaveResult {
-    bool saved = false;
-    std::string reason;                           // UTF-8, when not saved
+// What a save that went through leaves.
+struct SavedPackage {
     std::optional<std::filesystem::path> backup;  // when a backup was made
     // The package file just after our save, so that a later run may save over it again.
     std::optional<package::PackageStamp> stamp;
 };
+// The saved package, or why it was not saved (UTF-8).
+using SaveResult = Result<SavedPackage>;
 
 // Where saving has got to; a test hook may end the process at any of these.
 enum class SaveStage { backup_part_copied, backup_made, part_written, written, named, replaced };

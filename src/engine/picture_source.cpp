@@ -1,28 +1,14 @@
 #include "engine/picture_source.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "engine/picture_bytes.h"
 #include "net/com_request.h"
 #include "net/timed_request.h"
 #include "text/encoding.h"
+#include "text/file_bytes.h"
 #include "text/gbk_search.h"
 #include "text/path_text.h"
 
 namespace picmove::engine {
-namespace {
-
-std::string read_whole_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return {};
-    }
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    return file.bad() ? std::string() : bytes;
-}
-
-}  // namespace
 
 bool is_plain_file_name(std::string_view gbk_name) {
     if (gbk_name.empty() || gbk_name == "." || gbk_name == "..") {
@@ -50,7 +36,10 @@ std::optional<Picture> PictureSource::acquire(char marker, std::string_view addr
     Picture picture;
     if (marker == '#') {
         if (const auto file = local_picture_file(place_, address)) {
-            picture.bytes = read_whole_file(*file);
+            // A picture file that cannot be read gives no bytes, as a download that gives none.
+            if (Result<std::string> read = text::read_file_bytes(*file)) {
+                picture.bytes = std::move(*read);
+            }
         }
     } else {
         picture.bytes = com_get(address);

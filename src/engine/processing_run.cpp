@@ -4,12 +4,11 @@
 
 namespace picmove::engine {
 
-std::optional<std::string> run_start_problem(const SavePlace& place,
-                                             const config::MovingOptions& options) {
+Result<> check_run_start(const SavePlace& place, const config::MovingOptions& options) {
     if (!options.upload && !picture_folder_fits_package(place)) {
-        return std::string(kPictureFolderNotGbk);
+        return Failure{std::string(kPictureFolderNotGbk)};
     }
-    return std::nullopt;
+    return {};
 }
 
 SaveSwitches save_switches(const config::MovingOptions& options) {

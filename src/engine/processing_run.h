@@ -23,6 +23,7 @@
 #include "engine/row_handling.h"
 #include "engine/run_gate.h"
 #include "engine/run_observer.h"
+#include "text/result.h"
 
 namespace picmove::net {
 class Network;
@@ -44,10 +45,9 @@ struct RunSetup {
     RunHooks hooks;
 };
 
-// Why a run with these options may not start on this package (UTF-8, for the seller), or
-// nothing: a run that stores locally needs a picture folder whose path the package can hold.
-std::optional<std::string> run_start_problem(const SavePlace& place,
-                                             const config::MovingOptions& options);
+// Whether a run with these options may start on this package, or why not (for the seller): a run
+// that stores locally needs a picture folder whose path the package can hold.
+Result<> check_run_start(const SavePlace& place, const config::MovingOptions& options);
 
 // The clean-up, 5.36 and backup switches as the options say them now.
 SaveSwitches save_switches(const config::MovingOptions& options);

@@ -109,13 +109,13 @@ RowResult RowHandler::remove_row(const RowInHand& row) const {
 }
 
 RowResult RowHandler::store(const RowInHand& row, const Picture& picture) const {
-    const auto failure =
+    const Result<> stored =
         store_locally(package_, place_, row.row_text, picture.file_name, picture.bytes);
-    if (!failure) {
+    if (stored) {
         return RowResult::done;
     }
-    log_(row_lead(row) + " 张 描述图片 无法保存到 " + text::utf8_of(failure->file) + "（" +
-         failure->reason + "），已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
+    log_(row_lead(row) + " 张 描述图片 无法保存到 " + stored.reason() +
+         "，已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
     return RowResult::not_stored;
 }
 

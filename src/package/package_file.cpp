@@ -1,34 +1,11 @@
 #include "package/package_file.h"
 
 #include <algorithm>
-#include <fstream>
 #include <system_error>
 
 #include "text/encoding.h"
 
 namespace picmove::package {
-
-std::optional<std::string> read_package_bytes(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
-        return std::nullopt;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    const auto size = std::filesystem::file_size(path, error);
-    if (!error) {
-        bytes.resize(static_cast<std::size_t>(size));
-        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(file.gcount()));
-    }
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
-}
 
 namespace {
 

@@ -10,9 +10,6 @@
 
 namespace picmove::package {
 
-// The whole file, or nothing when it is missing or cannot be read.
-std::optional<std::string> read_package_bytes(const std::filesystem::path& path);
-
 // The package text (GBK) of the file's bytes: a file that starts with FF FE is UTF-16LE and is
 // converted without its byte-order mark; any other file is GBK already. Either way the text ends
 // at its first zero byte (zero character for UTF-16).

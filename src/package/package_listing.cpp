@@ -11,6 +11,7 @@
 #include "package/package_file.h"
 #include "package/tmall536.h"
 #include "text/encoding.h"
+#include "text/file_bytes.h"
 #include "text/gbk_search.h"
 
 namespace picmove::package {
@@ -167,8 +168,8 @@ ListingResult list_package(const std::filesystem::path& path,
     log("  开始提取待处理图片地址……\r\n");
     // Taken before reading: a change made while reading shows as a different file at the start.
     result.stamp = stamp_package(path);
-    std::optional<std::string> bytes = read_package_bytes(path);
-    result.package_read = bytes.has_value();
+    Result<std::string> bytes = text::read_file_bytes(path);
+    result.package_read = bytes.ok();
     if (!bytes) {
         result.stamp.reset();
     } else {

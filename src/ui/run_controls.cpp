@@ -85,8 +85,8 @@ void RunControls::start() {
         return;
     }
     const engine::SavePlace place{package_path, package_.directory, package_.base_name};
-    if (const std::optional<std::string> problem = engine::run_start_problem(place, options)) {
-        messages_.inform(kNoticeCaption, *problem);
+    if (const Result<> startable = engine::check_run_start(place, options); !startable) {
+        messages_.inform(kNoticeCaption, startable.reason());
         return;
     }
     if (options.upload && login_ && !login_()) {
@@ -198,18 +198,18 @@ void RunControls::end_run(const engine::RunEnd& end) {
     list_position_.clear();
     finished_rows_.clear();
     package_.text = package_text_->text();
-    if (end.save && end.save->stamp) {
-        package_.stamp = end.save->stamp;
+    if (end.save && *end.save && (*end.save)->stamp) {
+        package_.stamp = (*end.save)->stamp;
     }
     last_end_ = end;
-    const bool save_failed = end.save && !end.save->saved;
+    const bool save_failed = end.save && !*end.save;
     // Nothing of a run whose save failed reached the file: every row waits for the next try.
     if (end.kind != engine::RunEndKind::stopped && !save_failed) {
         exclude_selected_rows_();
     }
     set_running(false);
     if (save_failed) {
-        messages_.inform(kNoticeCaption, std::string(kPackageNotSaved) + end.save->reason);
+        messages_.inform(kNoticeCaption, std::string(kPackageNotSaved) + end.save->reason());
     }
     if (end.kind != engine::RunEndKind::stopped) {
         controls_.completion->click();

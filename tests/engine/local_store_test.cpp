@@ -8,6 +8,7 @@
 
 #include "engine/file_size_limit.h"
 #include "engine/run_test_support.h"
+#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -66,15 +67,15 @@ TEST_F(LocalStoreTest, WritingAPictureReplacesItWholeOrNotAtAll) {
         if (c.before != nullptr) {
             write_file(stored("a.jpg"), *c.before);
         }
-        std::optional<std::string> failure;
+        Result<> written;
         {
             std::optional<FileSizeLimit> full;
             if (c.disk_full) {
                 full.emplace(kRoom);
             }
-            failure = write_picture_file(stored("a.jpg"), c.bytes);
+            written = write_picture_file(stored("a.jpg"), c.bytes);
         }
-        EXPECT_EQ(failure.has_value(), c.disk_full) << c.name;
+        EXPECT_EQ(written.ok(), !c.disk_full) << c.name;
         if (c.after == nullptr) {
             EXPECT_EQ(pictures(), std::vector<std::string>{}) << c.name;
         } else {
@@ -90,14 +91,15 @@ TEST_F(LocalStoreTest, AFailedWriteKeepsThePictureAnotherRowStored) {
     const std::string first = "\xFF\xD8" + std::string(100, 'j');
     const std::string second = "\xFF\xD8" + std::string(kRoom + 1000, 'k');
     PackageText package("\"http://x/a.jpg\" <img>http://x/a.jpg</img>");
-    EXPECT_FALSE(store_locally(package, place_, "\"http://x/a.jpg", "a.jpg", first));
-    std::optional<StoreFailure> failure;
+    EXPECT_TRUE(store_locally(package, place_, "\"http://x/a.jpg", "a.jpg", first));
+    Result<> stored_again;
     {
         const FileSizeLimit full(kRoom);
-        failure = store_locally(package, place_, ">http://x/a.jpg", "a.jpg", second);
+        stored_again = store_locally(package, place_, ">http://x/a.jpg", "a.jpg", second);
     }
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->file, stored("a.jpg"));
+    ASSERT_FALSE(stored_again);
+    EXPECT_TRUE(stored_again.reason().starts_with(text::utf8_of(stored("a.jpg")) + "（"))
+        << stored_again.reason();
     EXPECT_EQ(read_file(stored("a.jpg")), first);
     EXPECT_EQ(pictures(), std::vector<std::string>{"a.jpg"});
     EXPECT_EQ(package.text(),

@@ -15,6 +15,7 @@
 #include "package/tmall536.h"
 #include "text/base64.h"
 #include "text/encoding.h"
+#include "text/file_bytes.h"
 
 namespace picmove::engine {
 namespace {
@@ -56,7 +57,8 @@ class SavingTest : public ::testing::Test {
         std::ofstream(path, std::ios::binary) << bytes;
     }
     static std::string read(const fs::path& path) {
-        return package::read_package_bytes(path).value_or("<missing>");
+        const Result<std::string> bytes = text::read_file_bytes(path);
+        return bytes ? *bytes : "<missing>";
     }
     std::vector<std::string> files() const {
         std::vector<std::string> names;
@@ -88,8 +90,8 @@ TEST_F(SavingTest, BackupsAreCopiesAndASecondOneInTheSameSecondGetsANumber) {
     const text::LocalTime now{2026, 1, 2, 9, 5, 7};
     const SaveResult first = save_package("new", place_, true, now, sink());
     const SaveResult second = save_package("newer", place_, true, now, sink());
-    EXPECT_TRUE(first.saved);
-    EXPECT_TRUE(second.saved);
+    EXPECT_TRUE(first.ok());
+    EXPECT_TRUE(second.ok());
     EXPECT_EQ(read(place_.package_path), "newer");
     EXPECT_EQ(read(folder_ / "items_957备份.csv"), "old");
     EXPECT_EQ(read(folder_ / "items_957备份_2.csv"), "new");
@@ -100,10 +102,10 @@ TEST_F(SavingTest, BackupsAreCopiesAndASecondOneInTheSameSecondGetsANumber) {
 
 TEST_F(SavingTest, NoBackupWithoutPackageOrSwitch) {
     const SaveResult created = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
-    EXPECT_TRUE(created.saved);
-    EXPECT_FALSE(created.backup);
+    EXPECT_TRUE(created.ok());
+    EXPECT_FALSE(created->backup);
     const SaveResult plain = save_package("newer", place_, false, {2026, 1, 2, 9, 5, 8}, sink());
-    EXPECT_FALSE(plain.backup);
+    EXPECT_FALSE(plain->backup);
     EXPECT_EQ(files(), std::vector<std::string>{"items.csv"});
 }
 
@@ -123,7 +125,7 @@ TEST_F(SavingTest, FailedWriteLeavesTheOldPackageAndSaysWhy) {
         SavePlace place = place_;
         place.package_path = c.path;
         const SaveResult result = save_package("new", place, false, {}, sink());
-        EXPECT_FALSE(result.saved) << c.name;
+        EXPECT_FALSE(result.ok()) << c.name;
         ASSERT_EQ(lines_.size(), 1u) << c.name;
         EXPECT_TRUE(lines_[0].starts_with("  文件保存失败！")) << c.name;
         EXPECT_TRUE(lines_[0].ends_with("\r\n")) << c.name;
@@ -161,7 +163,7 @@ TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
             fs::create_symlink(target, folder_ / link);
         }
         const SaveResult result = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
-        EXPECT_TRUE(result.saved) << c.name;
+        EXPECT_TRUE(result.ok()) << c.name;
         EXPECT_EQ(read(c.file), "new") << c.name;
         for (const auto& [link, target] : c.links) {
             EXPECT_TRUE(fs::is_symlink(folder_ / link)) << c.name;
@@ -173,8 +175,8 @@ TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
         }
         EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << c.name;
         EXPECT_EQ(temporaries_in(store), std::vector<std::string>{}) << c.name;
-        ASSERT_TRUE(result.stamp) << c.name;
-        EXPECT_TRUE(package::is_unchanged(*result.stamp, place_.package_path)) << c.name;
+        ASSERT_TRUE(result->stamp) << c.name;
+        EXPECT_TRUE(package::is_unchanged(*result->stamp, place_.package_path)) << c.name;
     }
 }
 
@@ -196,8 +198,7 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
             fs::create_symlink("real.csv", place_.package_path);
         }
         const SaveResult result = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
-        EXPECT_FALSE(result.saved) << c.name;
-        EXPECT_FALSE(result.stamp) << c.name;
+        EXPECT_FALSE(result.ok()) << c.name;
         EXPECT_EQ(read(file), "old") << c.name;
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
                   fs::perms::owner_read | fs::perms::group_read)
@@ -246,13 +247,13 @@ TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
             const std::string old_text(c.old_size, 'o');
             const std::string new_text(c.new_size, 'n');
             write(place_.package_path, old_text);
-            SaveResult result;
+            std::optional<SaveResult> result;
             {
                 const FileSizeLimit full(kRoom);
-                result = save_package(new_text, place_, c.backup, {2026, 1, 2, 9, 5, 7}, sink(), {},
-                                      kind);
+                result.emplace(save_package(new_text, place_, c.backup, {2026, 1, 2, 9, 5, 7},
+                                            sink(), {}, kind));
             }
-            EXPECT_EQ(result.saved, c.saved) << label;
+            EXPECT_EQ(result->ok(), c.saved) << label;
             EXPECT_EQ(read(place_.package_path), c.saved ? new_text : old_text) << label;
             EXPECT_EQ(files(), c.files) << label;
             if (c.files.size() > 1) {
@@ -301,7 +302,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
             ASSERT_GE(child, 0);
             if (child == 0) {
                 int seen = 0;
-                save_package(
+                const SaveResult saved = save_package(
                     new_text, place_, true, {2026, 1, 2, 9, 5, 7}, {},
                     [&](SaveStage stage) {
                         if (stage == c.stage && ++seen == c.occurrence) {
@@ -309,7 +310,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
                         }
                     },
                     kind);
-                ::_exit(0);
+                ::_exit(saved ? 0 : 1);
             }
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -326,7 +327,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
             if (kind == TemporaryFiles::unnamed_where_possible && !c.may_leave_temporary) {
                 EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
             }
-            EXPECT_TRUE(save_package("next", place_, false, {}, sink()).saved) << label;
+            EXPECT_TRUE(save_package("next", place_, false, {}, sink()).ok()) << label;
             EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
             for (const auto& entry : fs::directory_iterator(folder_)) {
                 fs::remove(entry.path());
@@ -342,7 +343,7 @@ TEST_F(SavingTest, SavingRemovesOnlyTemporaryFilesOfThisPackage) {
     write(folder_ / "items.csv.saving-123456", std::string(1000, 'x'));
     write(folder_ / "other.csv.saving-1", "y");
     write(folder_ / "items.csv.saved", "z");
-    EXPECT_TRUE(save_package("new", place_, false, {}, sink()).saved);
+    EXPECT_TRUE(save_package("new", place_, false, {}, sink()).ok());
     EXPECT_EQ(files(),
               (std::vector<std::string>{"items.csv", "items.csv.saved", "other.csv.saving-1"}));
 }
@@ -362,7 +363,7 @@ TEST_F(SavingTest, Tmall536PackageWithTwoAlikeCellsIsSavedAsItWasRead) {
     PackageText package(listed);
     SaveSwitches switches;
     switches.tmall536 = true;
-    EXPECT_TRUE(save_at_run_end(package, switches, {1, 0, 0}, place_, sink()).saved);
+    EXPECT_TRUE(save_at_run_end(package, switches, {1, 0, 0}, place_, sink()).ok());
     EXPECT_EQ(read(place_.package_path), text::utf8_to_gbk(file));
 }
 
@@ -382,12 +383,12 @@ TEST_F(SavingTest, Tmall536CellsStayDecodedForTheNextRun) {
     switches.tmall536 = true;
 
     PackageText package(decoded);
-    EXPECT_TRUE(save_at_stop(package, switches, {1, 0}, place_, sink()).saved);
+    EXPECT_TRUE(save_at_stop(package, switches, {1, 0}, place_, sink()).ok());
     EXPECT_EQ(read(place_.package_path), file_of(address));
     EXPECT_EQ(package.text(), decoded);
 
     package.rewrite_row("\"" + address, "FILE:///shop/a.jpg");
-    EXPECT_TRUE(save_at_run_end(package, switches, {1, 1, 0}, place_, sink()).saved);
+    EXPECT_TRUE(save_at_run_end(package, switches, {1, 1, 0}, place_, sink()).ok());
     EXPECT_EQ(read(place_.package_path), file_of("FILE:///shop/a.jpg"));
     EXPECT_NE(package.text().find("FILE:///shop/a.jpg"), std::string::npos);
 }
@@ -408,7 +409,7 @@ TEST_F(SavingTest, RunEndAndStopSequences) {
 
     PackageText stopped(decoded);
     const SaveResult at_stop = save_at_stop(stopped, switches, {12, 5}, place_, sink());
-    EXPECT_TRUE(at_stop.saved);
+    EXPECT_TRUE(at_stop.ok());
     EXPECT_EQ(read(place_.package_path), read_text);
     EXPECT_EQ(
         lines_,
@@ -423,7 +424,7 @@ TEST_F(SavingTest, RunEndAndStopSequences) {
     lines_.clear();
     PackageText completed(decoded);
     const SaveResult at_end = save_at_run_end(completed, switches, {3, 10, 2}, place_, sink());
-    EXPECT_TRUE(at_end.saved);
+    EXPECT_TRUE(at_end.ok());
     EXPECT_EQ(read(place_.package_path), text::utf8_to_gbk("\"好\"\t" + cell + "\t\"l\"\r\n"));
     EXPECT_EQ(
         lines_,

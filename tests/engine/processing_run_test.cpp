@@ -138,7 +138,7 @@ TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
     EXPECT_EQ(end.counts.done, 4);
     EXPECT_EQ(end.counts.failed, 0);
     ASSERT_TRUE(end.save.has_value());
-    EXPECT_TRUE(end.save->saved);
+    EXPECT_TRUE(*end.save);
     EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1, 2, 3}));
 
     const auto name = [&](const std::string& path, const std::string& bytes) {
@@ -304,7 +304,7 @@ TEST_F(ProcessingRunTest, EveryRowIsTakenOnceAndTheCompletionRunsOnce) {
     const auto empty_end = empty_observer.wait_end();
     ASSERT_TRUE(empty_end.has_value());
     EXPECT_EQ(empty_end->counts.row_total, 0);
-    EXPECT_TRUE(empty_end->save->saved);
+    EXPECT_TRUE(*empty_end->save);
     EXPECT_EQ(read_file(package_path()), "x,\"go\"\r\n");
 }
 
@@ -348,7 +348,7 @@ TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
     EXPECT_EQ(end->kind, RunEndKind::stopped_and_saved);
     EXPECT_EQ(end->counts.done, 2);
     EXPECT_EQ(end->counts.failed, 0);
-    EXPECT_TRUE(end->save->saved);
+    EXPECT_TRUE(*end->save);
     EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1}));
     EXPECT_EQ(observer_
                   .lines_with("  中途停止，总数：4张，已处理2张，下次可以选择该文接继续处理，"
