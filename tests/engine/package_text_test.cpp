@@ -107,6 +107,27 @@ TEST(CleanupPasses, Table) {
     }
 }
 
+// Thousands of unclosed "<a" make the regular-expression engine give up on the anchor pattern: that
+// pass leaves the text as it was and says so, and the passes after it still run.
+TEST(CleanupPasses, APatternTheEngineGivesUpOnLeavesItsPassUndone) {
+    CleanupSwitches switches;
+    switches.hyperlinks = config::LinkHandling::remove;
+    switches.clear_alt_texts = true;
+    std::string anchors = "<a href=\"\"x\"\">";
+    for (int i = 0; i < 20000; ++i) {
+        anchors += "<a";
+    }
+    std::string text = "<img alt=\"\"t\"\">" + anchors;
+    const std::vector<std::string> lines = run_passes(text, switches);
+    EXPECT_EQ(text, "<img >" + anchors);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], kLinksStart);
+    EXPECT_TRUE(lines[1].starts_with("  描述处理未能完成，已跳过：")) << lines[1];
+    EXPECT_EQ(lines[2], kLinksEnd);
+    EXPECT_EQ(lines[3], kAltStart);
+    EXPECT_EQ(lines[4], kAltEnd);
+}
+
 TEST(WholeAddress, ReplacesOnlyWholeAddresses) {
     struct Case {
         std::string text, pattern, replacement, expected;
