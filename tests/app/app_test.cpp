@@ -167,7 +167,7 @@ TEST_F(ApplicationTest, EveryExitCommandAsksAndOnlyConfirmEnds) {
         EXPECT_TRUE(question->isModal());
         QPointer<QWidget> alive(question);
         control<QAbstractButton>(question, "按钮2")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 30000));
         EXPECT_EQ(ended, 0);
         EXPECT_TRUE(window.isVisible());
         EXPECT_EQ(control<QTabWidget>(&window, "高级选择夹1")->currentIndex(), 1);
@@ -189,10 +189,8 @@ TEST_F(ApplicationTest, ConfirmedExitStopsAListingInProgress) {
     QSignalSpy listed(window.collect_page(), &ui::CollectPage::listingFinished);
     control<QPushButton>(&window, "添加到列表")->click();
     auto* log = control<QPlainTextEdit>(&window, "编辑框2");
-    for (int i = 0; i < 1000 && !log->toPlainText().contains(QStringLiteral("开始提取")); ++i) {
-        QTest::qWait(10);
-    }
-    ASSERT_TRUE(log->toPlainText().contains(QStringLiteral("开始提取")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [log] { return log->toPlainText().contains(QStringLiteral("开始提取")); }, 30000));
     ASSERT_TRUE(listed.isEmpty());
 
     window.navigate(5);

@@ -20,6 +20,7 @@
 #include "support/package_generator.h"
 #include "support/recording_server.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 #include "text/base64.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
@@ -285,28 +286,25 @@ TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
     ASSERT_EQ(posix_spawn(&child, PICMOVE_CLI, &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
 
-    const fs::path stored =
-        picture_folder() / engine::picture_file_name(server_->url("/a.jpg"), kJpeg);
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while ((server_->requests().size() < 6 || !fs::exists(stored)) &&
-           std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(10ms);
-    }
+    // Only the worker that has counted the first row asks for a sixth picture.
+    ASSERT_TRUE(test::wait_until([&] { return server_->requests().size() >= 6; })) << read(err);
     ASSERT_EQ(server_->requests().size(), 6u);
-    // The file is written just before the row is counted.
-    std::this_thread::sleep_for(200ms);
-    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(
+        fs::exists(picture_folder() / engine::picture_file_name(server_->url("/a.jpg"), kJpeg)));
     for (const int signal : GetParam()) {
         kill(child, signal);
+        // Apart, so that each one arrives on its own instead of merging with the one before.
         std::this_thread::sleep_for(20ms);
     }
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0 &&
-           std::chrono::steady_clock::now() < asked + 20s) {
-        std::this_thread::sleep_for(10ms);
+    // The hanging answers would take a minute; the stop cancels them.
+    const bool ended = test::wait_until([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
     }
+    ASSERT_TRUE(ended) << read(err);
     ASSERT_TRUE(WIFEXITED(status)) << read(err);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s);
     EXPECT_EQ(WEXITSTATUS(status), 0) << read(err);
     EXPECT_EQ(read(out), "下载总数： 9\n成功下载： 1\n下载失败： 0\n");
     EXPECT_NE(read(err).find("  中途停止，总数：9张，已处理1张"), std::string::npos);

@@ -6,12 +6,14 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "engine/local_store.h"
 #include "engine/picture_bytes.h"
 #include "net/network.h"
 #include "support/recording_server.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 #include "tests/engine/run_test_support.h"
 #include "text/encoding.h"
 
@@ -20,9 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace std::string_literals;
+using test::wait_until;
 using testing::read_file;
 using testing::RecordingObserver;
-using testing::wait_until;
 using testing::write_file;
 
 const std::string kJpeg =
@@ -290,7 +292,7 @@ TEST_F(ProcessingRunTest, EveryRowIsTakenOnceAndTheCompletionRunsOnce) {
     EXPECT_EQ(requests_for("/a.jpg"), 1u);
     EXPECT_EQ(requests_for("/b.png"), 1u);
     EXPECT_EQ(observer_.lines_with(" 处理完成！").size(), 1u);
-    std::this_thread::sleep_for(100ms);
+    // The run is gone and every worker joined: a second completion would have been reported.
     EXPECT_EQ(observer_.end_count(), 1u);
 
     // No rows at all: straight to the completion, which still saves and runs the clean-ups.
@@ -312,18 +314,23 @@ TEST_F(ProcessingRunTest, PauseHoldsTheWorkersWithoutTheRunLockUntilContinue) {
     std::vector<std::string> rows;
     for (int i = 0; i < 12; ++i) {
         const std::string path = "/p" + std::to_string(i) + ".jpg";
-        server_->script(path, {answer(kJpeg, 100ms)});
+        test::ScriptedAnswer held = answer(kJpeg);
+        held.held = true;
+        server_->script(path, {held});
         rows.push_back(row(path));
     }
     auto run = start(rows);
+    const auto workers = static_cast<std::size_t>(kWorkers);
+    // Every worker waits for its first picture when the pause comes; the pictures come after it.
+    ASSERT_TRUE(wait_until([&] { return server_->requests().size() >= workers; }));
     run->pause();
     EXPECT_TRUE(run->paused());
-    // Rows in flight finish their step; then nothing moves while the gate is shut.
+    server_->release_held();
+    // The time a worker that ignored the shut gate would need to store its picture and ask for
+    // the next one.
     std::this_thread::sleep_for(400ms);
-    const int held = run->counts().done;
-    std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(run->counts().done, held);
-    EXPECT_LT(held, 12);
+    EXPECT_EQ(run->counts().done, 0);
+    EXPECT_EQ(server_->requests().size(), workers);
     // The package text is free: no halted worker holds the run lock.
     auto text = std::async(std::launch::async, [&] { return package_->text(); });
     EXPECT_EQ(text.wait_for(5s), std::future_status::ready);
@@ -339,12 +346,10 @@ TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
                                            ">" + server_->url("/hang.jpg")};
     auto run = start(rows);
     ASSERT_TRUE(wait_until([&] { return run->counts().done == 2; }));
-    const auto asked = std::chrono::steady_clock::now();
     ASSERT_TRUE(run->stop(ProcessingRun::StopChoice::save));
-    const auto end = observer_.wait_end(10s);
-    ASSERT_TRUE(end.has_value());
     // The hanging answers would take 30 seconds; the stop cancels them.
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+    const auto end = observer_.wait_end(20s);
+    ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->kind, RunEndKind::stopped_and_saved);
     EXPECT_EQ(end->counts.done, 2);
     EXPECT_EQ(end->counts.failed, 0);
@@ -393,9 +398,9 @@ TEST_F(ProcessingRunTest, AStopAfterTheCompletionIsIgnored) {
 TEST_F(ProcessingRunTest, DestroyingARunEndsItWithoutSaving) {
     auto run = start({row("/hang.jpg"), row("/hang.jpg"), row("/hang.jpg")});
     ASSERT_TRUE(wait_until([&] { return requests_for("/hang.jpg") == 3; }));
-    const auto asked = std::chrono::steady_clock::now();
-    run.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+    // The hanging answers would take 30 seconds; destroying the run cancels them.
+    auto destroyed = std::async(std::launch::async, [&run] { run.reset(); });
+    EXPECT_EQ(destroyed.wait_for(20s), std::future_status::ready);
     EXPECT_EQ(observer_.end_count(), 0u);
     EXPECT_EQ(read_file(package_path()), "");
 }

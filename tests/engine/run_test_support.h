@@ -1,7 +1,7 @@
 #pragma once
 
-// What the run tests share: an observer that records what a run reports, a temporary package
-// folder, and bounded waiting.
+// What the run tests share: an observer that records what a run reports, and a temporary package
+// folder.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +10,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/run_observer.h"
@@ -81,19 +79,6 @@ class RecordingObserver final : public RunObserver {
     std::vector<int> finished_;
     std::vector<RunEnd> ends_;
 };
-
-// Polls the condition every 10 ms for at most the limit.
-inline bool wait_until(const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 inline std::string read_file(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);

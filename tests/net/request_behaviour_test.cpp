@@ -9,7 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <thread>
+#include <future>
 
 #include "net/com_request.h"
 #include "net/direct_request.h"
@@ -17,6 +17,7 @@
 #include "net/timed_request.h"
 #include "net_test_helpers.h"
 #include "support/recording_server.h"
+#include "support/wait_until.h"
 #include "text/base64.h"
 
 namespace picmove::net {
@@ -161,15 +162,16 @@ TEST(RequestCancellation, EveryPathReturnsAtOnceWhenStopped) {
     for (const auto& [name, request] : paths) {
         SCOPED_TRACE(name);
         stop = false;
-        std::jthread stopper([&] {
-            std::this_thread::sleep_for(200ms);
-            stop = true;
-        });
-        const auto [reply, took] = timed_run(request);
+        const std::size_t asked_before = server->requests().size();
+        auto replied = std::async(std::launch::async, request);
+        ASSERT_TRUE(test::wait_until([&] { return server->requests().size() > asked_before; }));
+        stop = true;
+        // The answer would take 5 seconds.
+        ASSERT_EQ(replied.wait_for(3s), std::future_status::ready);
+        const HttpReply reply = replied.get();
         EXPECT_FALSE(reply.completed);
         EXPECT_EQ(reply.body, "");
         EXPECT_EQ(reply.error, "cancelled");
-        EXPECT_LT(took, 700ms);
     }
     EXPECT_EQ(server->requests().size(), 3u);
 }

@@ -128,6 +128,7 @@ struct RecordingServer::Impl {
     mutable std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
+    bool held_released = false;
     std::map<std::string, std::vector<ScriptedAnswer>> scripts;
     std::map<std::string, std::size_t> served;
     ScriptedAnswer default_answer;
@@ -142,6 +143,13 @@ struct RecordingServer::Impl {
     bool pause(std::chrono::milliseconds how_long) {
         std::unique_lock lock(mutex);
         return !wake.wait_for(lock, how_long, [this] { return stopping; });
+    }
+
+    // False when the server stops first.
+    bool wait_for_release() {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [this] { return held_released || stopping; });
+        return !stopping;
     }
 
     std::size_t record(const httplib::Request& request, std::string head) {
@@ -170,6 +178,9 @@ struct RecordingServer::Impl {
             records.at(connection->record).body = request.body;
         }
         const ScriptedAnswer answer = next_answer(request.path);
+        if (answer.held && !wait_for_release()) {
+            return;
+        }
         if (answer.delay.count() > 0 && !pause(answer.delay)) {
             return;
         }
@@ -369,6 +380,14 @@ void RecordingServer::script(const std::string& path, std::vector<ScriptedAnswer
 void RecordingServer::set_default(ScriptedAnswer answer) {
     std::lock_guard lock(impl_->mutex);
     impl_->default_answer = std::move(answer);
+}
+
+void RecordingServer::release_held() {
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->held_released = true;
+    }
+    impl_->wake.notify_all();
 }
 
 std::vector<ReceivedRequest> RecordingServer::requests() const {

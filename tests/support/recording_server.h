@@ -2,8 +2,8 @@
 
 // In-process HTTP and HTTPS servers on 127.0.0.1 (a free port) for network tests. They keep
 // every request exactly as it arrived, request line and header lines in order, and answer by
-// script: status, headers (a name may repeat), body, a delay, a body sent slowly in pieces, a
-// redirect, or a connection dropped without answer.
+// script: status, headers (a name may repeat), body, a delay, an answer held until the test lets
+// it go, a body sent slowly in pieces, a redirect, or a connection dropped without answer.
 
 #include <chrono>
 #include <cstddef>
@@ -22,6 +22,7 @@ struct ScriptedAnswer {
     std::vector<std::pair<std::string, std::string>> headers;  // in this order
     std::string body;
     std::chrono::milliseconds delay{0};        // before anything of the answer is sent
+    bool held = false;                         // nothing is sent before release_held()
     int pieces = 1;                            // the body in this many pieces ...
     std::chrono::milliseconds piece_delay{0};  // ... with this pause before each
     std::string redirect_to;                   // answers 302 with this Location
@@ -56,6 +57,8 @@ class RecordingServer {
     // request; the last one repeats. Paths without a script get the default answer.
     void script(const std::string& path, std::vector<ScriptedAnswer> answers);
     void set_default(ScriptedAnswer answer);
+    // Lets every held answer go, those waiting now and those still to come.
+    void release_held();
 
     std::vector<ReceivedRequest> requests() const;
     std::size_t connections() const;

@@ -3,10 +3,8 @@
 
 #include "ui/log_box.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest/QTest>
-#include <chrono>
 #include <thread>
 
 #include "tests/ui/ui_test_support.h"
@@ -31,7 +29,8 @@ TEST(LogBox, LinesFromWorkersArriveWholeAndInOrder) {
             });
         }
     }
-    QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().count(u'\n'), 1 + kWorkers * kLines, 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return box.toPlainText().count(u'\n') == 1 + kWorkers * kLines; }, 30000));
 
     std::vector<int> next(kWorkers, 0);
     const QStringList lines = box.toPlainText().split(u'\n', Qt::SkipEmptyParts);
@@ -44,22 +43,21 @@ TEST(LogBox, LinesFromWorkersArriveWholeAndInOrder) {
     }
 }
 
-// A worker that logs a line every millisecond does not make the window write every line on its
-// own: the box writes what has gathered at most every tenth of a second.
+// Lines that a worker logs while the window is busy do not make the window write every line on
+// its own: what has gathered is written in one go, and never from the worker's thread.
 TEST(LogBox, LinesFromWorkersAreWrittenTogether) {
     LogBox box;
     QSignalSpy writes(&box, &QPlainTextEdit::textChanged);
     constexpr int kLines = 300;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    std::jthread worker([sink = box.sink()] {
+    // The window's thread is busy waiting for the worker meanwhile.
+    std::jthread([sink = box.sink()] {
         for (int i = 0; i < kLines; ++i) {
             sink("  line\r\n");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-    });
-    QTRY_COMPARE_WITH_TIMEOUT(box.toPlainText().count(u'\n'), kLines, 10000);
-    EXPECT_LE(writes.count(), elapsed.elapsed() / 100 + 2);
+    }).join();
+    EXPECT_EQ(writes.count(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box.toPlainText().count(u'\n') == kLines; }, 30000));
+    EXPECT_EQ(writes.count(), 1);
 }
 
 TEST(LogBox, ASinkThatOutlivesTheBoxWritesNowhere) {

@@ -4,6 +4,7 @@
 
 #include "ui/run_controls.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -44,20 +45,20 @@ const Message kStopQuestion{"是否将已完成的工作保存！",
                             "\r\n\r\n点<取消>---不中止返回继续处理！"};
 
 // Lets the window's events run until the condition holds, for at most the limit.
-bool wait_for(const std::function<bool()>& condition, int limit_ms = 10000) {
-    for (int waited = 0; !condition(); waited += 10) {
-        if (waited >= limit_ms) {
-            return false;
-        }
-        QTest::qWait(10);
-    }
-    return true;
+bool wait_for(const std::function<bool()>& condition, int limit_ms = 30000) {
+    return QTest::qWaitFor(condition, limit_ms);
 }
 
 test::ScriptedAnswer picture(std::chrono::milliseconds delay = 0ms) {
     test::ScriptedAnswer answer;
     answer.body = kJpeg;
     answer.delay = delay;
+    return answer;
+}
+
+test::ScriptedAnswer held_picture() {
+    test::ScriptedAnswer answer = picture();
+    answer.held = true;
     return answer;
 }
 
@@ -213,14 +214,18 @@ TEST_F(RunWindowTest, ACompletedRunFillsTheCompletionWindowAndLeavesTheFailedRow
 }
 
 TEST_F(RunWindowTest, PauseHoldsTheRunContinueLetsItGoAndStopWithNoSavesNothing) {
-    ASSERT_EQ(list_package({"/a.jpg", "/b.jpg", "/slow.jpg", "/h1.jpg", "/h2.jpg"}), 5);
+    server->script("/held.jpg", {held_picture()});
+    ASSERT_EQ(list_package({"/a.jpg", "/b.jpg", "/held.jpg", "/h1.jpg", "/h2.jpg"}), 5);
     const std::string before = package_on_disk();
     button("开始")->click();
     ASSERT_TRUE(wait_for([&] { return selected().size() == 2; }));
     button("暂停按钮")->click();
     EXPECT_EQ(button("暂停按钮")->text(), QStringLiteral("继续"));
-    // The slow picture arrives meanwhile but is not stored while the run is paused.
-    QTest::qWait(1200);
+    // The held picture arrives now but is not stored while the run is paused: the window's next
+    // refreshes still show only the first two rows finished.
+    server->release_held();
+    QSignalSpy refreshes(&window.collect_page()->run_controls(), &RunControls::progressChanged);
+    ASSERT_TRUE(wait_for([&] { return refreshes.count() >= 4; }));
     EXPECT_EQ(selected(), (std::vector<int>{0, 1}));
 
     button("暂停按钮")->click();
@@ -285,7 +290,8 @@ TEST_F(RunWindowTest, CancelGoesOnAndAnAnswerAfterTheCompletionIsIgnored) {
     messages.before_answer = [this] { EXPECT_TRUE(wait_for_end()); };
     button("停止按钮")->click();
     EXPECT_EQ(messages.shown, (std::vector<Message>{kStopQuestion, kStopQuestion}));
-    QTest::qWait(200);
+    // The answer is handled at once; whatever it may have left for the window runs here.
+    QCoreApplication::processEvents();
     EXPECT_EQ(log_count("  文件保存成功！"), 1);
     EXPECT_EQ(log_count("中途停止"), 0);
     EXPECT_EQ(completion_figures(),

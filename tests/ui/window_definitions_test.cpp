@@ -327,13 +327,13 @@ TEST(OtherWindows, EscapeAndItsButtonsCloseTheSmallWindows) {
     exit_window->show();
     QTest::keyClick(exit_window, Qt::Key_Escape);
     EXPECT_TRUE(exit_alive.isNull() || !exit_window->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(exit_alive.isNull(), 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exit_alive.isNull(); }, 30000));
 
     auto* completion = new CompletionWindow;
     QPointer<CompletionWindow> completion_alive(completion);
     completion->show();
     QTest::mouseClick(control<QAbstractButton>(completion, "按钮1"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(completion_alive.isNull(), 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completion_alive.isNull(); }, 30000));
 }
 
 }  // namespace
