@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 #include <QtTest/QTest>
+#include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/ui/ui_test_support.h"
@@ -60,14 +62,38 @@ TEST(LogBox, LinesFromWorkersAreWrittenTogether) {
     EXPECT_EQ(writes.count(), 1);
 }
 
+// A sink copied out of a box is called while the box goes away and after: from a worker that
+// goes on logging and from the window's thread. Nothing it is given shows anywhere, not even in a
+// box made later, and what was waiting to be written goes with the box.
 TEST(LogBox, ASinkThatOutlivesTheBoxWritesNowhere) {
     text::LogSink sink;
+    std::atomic<int> logged = 0;
+    std::jthread worker;
     {
         LogBox box;
         sink = box.sink();
+        worker = std::jthread([&](const std::stop_token& stop) {
+            while (!stop.stop_requested()) {
+                sink("  worker\r\n");
+                ++logged;
+                // Paced, so that the box does not fill with more than the test needs.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return box.toPlainText().contains(QStringLiteral("worker")); }, 30000));
     }
-    std::jthread([&sink] { sink("  late\r\n"); }).join();
+    const int when_gone = logged;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logged > when_gone + 20; }, 30000));
+    worker.request_stop();
+    worker.join();
     sink("  late\r\n");
+
+    LogBox later;
+    std::jthread([later_sink = later.sink()] { later_sink("  later\r\n"); }).join();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return later.toPlainText().contains(QStringLiteral("later")); }, 30000));
+    EXPECT_EQ(later.toPlainText().count(u'\n'), 1) << later.toPlainText().toStdString();
 }
 
 }  // namespace
