@@ -34,7 +34,8 @@ std::int64_t now_seconds() {
         .count();
 }
 
-// The jar holds login cookies: nobody but the user may read it, from its first byte on.
+// The jar holds login cookies: nobody but the user may read it, from its first byte on. Only a
+// plain file can be the jar; a folder of that name is neither written nor made private.
 bool make_private(const fs::path& file) {
     std::error_code error;
     if (!fs::exists(file, error)) {
@@ -43,6 +44,9 @@ bool make_private(const fs::path& file) {
         if (!create) {
             return false;
         }
+    }
+    if (!fs::is_regular_file(file, error)) {
+        return false;
     }
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace,
                     error);

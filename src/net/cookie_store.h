@@ -19,8 +19,8 @@ class CookieStore {
     // Reads the jar file, creating it empty when it is missing.
     CookieStore(CurlShare& share, std::filesystem::path jar);
 
-    // False when the jar file could neither be read nor created: the store then works in
-    // memory only.
+    // False when no plain file stands at the jar's place and none could be made there: the
+    // store then keeps its cookies in memory only, for this process.
     bool file_ok() const { return file_ok_; }
     const std::filesystem::path& jar() const { return jar_; }
 

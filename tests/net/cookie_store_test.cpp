@@ -109,6 +109,51 @@ TEST(CookieStore, StoresReceivedCookiesForTheHost) {
     EXPECT_EQ(sorted_items(network.cookie_store().stored_cookies("pic.example.com/x")), "a=1; b=2");
 }
 
+// A jar that cannot be made at the place the settings give: the cookies of this process still
+// reach the requests and come back from their answers, the store says that none of them is kept,
+// and what stands in the way is left as it was.
+TEST(CookieStore, AJarThatCannotBeMadeKeepsTheCookiesInMemoryOnly) {
+    auto server = test::RecordingServer::start_http();
+    test::ScriptedAnswer sets = answer("ok");
+    sets.headers = {{"Set-Cookie", "new=N; Path=/; Max-Age=3600"}};
+    server->set_default(sets);
+    for (const bool folder_in_the_way : {false, true}) {
+        SCOPED_TRACE(folder_in_the_way ? "a folder where the jar should be"
+                                       : "a file where its folder should be");
+        test::TestFolder dir;
+        const std::filesystem::path in_the_way = dir / (folder_in_the_way ? "cookies.txt" : "data");
+        if (folder_in_the_way) {
+            std::filesystem::create_directory(in_the_way);
+        } else {
+            std::ofstream(in_the_way, std::ios::binary) << "not a folder";
+        }
+        const auto mode = std::filesystem::status(in_the_way).permissions();
+        NetworkSettings settings;
+        settings.cookie_jar = folder_in_the_way ? in_the_way : in_the_way / "cookies.txt";
+        const std::size_t asked_before = server->requests().size();
+        {
+            Network network(settings);
+            CookieStore& store = network.cookie_store();
+            EXPECT_FALSE(store.file_ok());
+            ASSERT_TRUE(store.add_cookie(server->url("/"), "kept=K; Path=/; Max-Age=3600"));
+            DirectRequestArgs args;
+            args.address = server->url("/page");
+            direct_request(network, args);
+            EXPECT_EQ(sorted_items(store.stored_cookies(server->url("/"))), "kept=K; new=N");
+            EXPECT_FALSE(store.save());
+        }
+        const auto requests = server->requests();
+        ASSERT_EQ(requests.size(), asked_before + 1);
+        EXPECT_NE(requests.back().head.find("\r\nCookie: kept=K\r\n"), std::string::npos);
+        EXPECT_EQ(std::filesystem::status(in_the_way).permissions(), mode);
+        if (folder_in_the_way) {
+            EXPECT_TRUE(std::filesystem::is_empty(in_the_way));
+        } else {
+            EXPECT_EQ(file_text(in_the_way), "not a folder");
+        }
+    }
+}
+
 // One request against a server whose answer sets "new=N"; the store holds "kept=K" for the
 // server's host before it.
 struct StoreCase {
