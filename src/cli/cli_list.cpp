@@ -10,6 +10,7 @@
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
 #include "text/encoding.h"
+#include "text/timestamp.h"
 
 namespace picmove::cli {
 namespace {

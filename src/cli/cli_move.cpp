@@ -18,7 +18,7 @@
 #include "package/package_file.h"
 #include "package/package_listing.h"
 #include "text/path_text.h"
-#include "text/timestamp.h"
+#include "text/log_sink.h"
 
 namespace picmove::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "config/moving_options.h"
-#include "text/timestamp.h"
+#include "text/log_sink.h"
 
 namespace picmove::engine {
 

@@ -21,6 +21,7 @@
 #include "engine/package_backup.h"
 #include "engine/package_text.h"
 #include "package/package_file.h"
+#include "text/log_sink.h"
 #include "text/result.h"
 #include "text/timestamp.h"
 

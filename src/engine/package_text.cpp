@@ -9,10 +9,6 @@ namespace picmove::engine {
 
 PackageText::PackageText(std::string gbk_text) : text_(std::move(gbk_text)) {}
 
-void PackageText::set_image_space_delete(ImageSpaceDelete remove) {
-    image_space_delete_ = std::move(remove);
-}
-
 void PackageText::rewrite_row(std::string_view row_text, std::string_view new_address) {
     if (row_text.empty() || row_text[0] == '#') {
         return;
@@ -27,16 +23,6 @@ void PackageText::delete_address(std::string_view address) {
     AddressReplacement replacement{std::string(address), {}};
     const std::lock_guard lock(run_lock_);
     pending_.push_back(std::move(replacement));
-}
-
-void PackageText::handle_protected_picture(const ProtectedPicture& picture,
-                                           const text::LogSink& log) {
-    log(" 线程：" + std::to_string(picture.thread) + "  上传第" + std::to_string(picture.row) +
-        "/" + std::to_string(picture.row_total) + " 张 图片有保护已置空 \r\n");
-    if (image_space_delete_) {
-        image_space_delete_(picture.file_id);
-    }
-    delete_address(picture.address);
 }
 
 void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log) {

@@ -50,7 +50,6 @@ void ProcessingRun::start() {
     if (!options.upload && row_total_ > 0) {
         create_picture_folder(setup_.place);
     }
-    setup_.package.set_image_space_delete(setup_.hooks.delete_uploaded);
     started_ = std::chrono::steady_clock::now();
     phase_ = Phase::running;
     for (int thread = 1; thread <= worker_count_; ++thread) {

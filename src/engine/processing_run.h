@@ -23,6 +23,7 @@
 #include "engine/row_handling.h"
 #include "engine/run_gate.h"
 #include "engine/run_observer.h"
+#include "engine/upload_step.h"
 #include "text/result.h"
 
 namespace picmove::net {

@@ -2,7 +2,6 @@
 
 #include "engine/local_store.h"
 #include "engine/picture_bytes.h"
-#include "package/address_list.h"
 #include "text/encoding.h"
 #include "text/path_text.h"
 
@@ -16,10 +15,6 @@ std::string row_lead(const RowInHand& row) {
 }
 
 }  // namespace
-
-std::string RowInHand::address() const {
-    return package::row_address(row_text);
-}
 
 RowHandler::RowHandler(const PictureSource& source, PackageText& package, SavePlace place,
                        const config::OptionsView& options, RunGate& gate, const RunHooks& hooks,

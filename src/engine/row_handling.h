@@ -9,6 +9,8 @@
 #include "engine/picture_source.h"
 #include "engine/run_gate.h"
 #include "engine/run_observer.h"
+#include "engine/upload_step.h"
+#include "text/log_sink.h"
 
 namespace picmove::engine {
 

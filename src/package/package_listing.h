@@ -12,7 +12,7 @@
 
 #include "package/address_list.h"
 #include "package/package_file.h"
-#include "text/timestamp.h"
+#include "text/log_sink.h"
 
 namespace picmove::package {
 

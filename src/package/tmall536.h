@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/timestamp.h"
+#include "text/log_sink.h"
 
 namespace picmove::package {
 

@@ -1,9 +1,7 @@
 #pragma once
 
-// The timestamp text that starts every log line, and the log sink through which the core writes
-// log lines without knowing where they go.
+// The timestamp text that starts every log line.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,8 +24,5 @@ std::string timestamp_text(const LocalTime& time);
 
 // A log message (UTF-8, with its own leading spaces and closing "\r\n") after the timestamp.
 std::string log_line(const LocalTime& time, std::string_view message);
-
-// Receives log messages without timestamp; the receiver adds it when it writes the line.
-using LogSink = std::function<void(std::string_view message)>;
 
 }  // namespace picmove::text

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "text/timestamp.h"
+
 namespace picmove::ui {
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "text/timestamp.h"
+#include "text/log_sink.h"
 
 namespace picmove::ui {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/run_observer.h"
-#include "text/timestamp.h"
+#include "text/log_sink.h"
 
 namespace picmove::ui {
 

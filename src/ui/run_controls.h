@@ -21,6 +21,7 @@
 #include "engine/package_text.h"
 #include "engine/processing_run.h"
 #include "engine/run_observer.h"
+#include "engine/upload_step.h"
 #include "ui/queued_run_observer.h"
 #include "ui/selected_rows.h"
 

@@ -9,6 +9,7 @@
 
 #include "engine/address_replacements.h"
 #include "engine/cleanup_passes.h"
+#include "engine/upload_step.h"
 #include "engine/whole_address.h"
 
 namespace picmove::engine {
@@ -154,7 +155,6 @@ TEST(PackageText, RewritesDeletesAndProtectedPictures) {
         "<img src=\"\"http://a/x.jpg\"\"><img src=\"\"http://a/x.jpg_400x400.jpg\"\">"
         "<img>http://a/y.jpg</img>\"http://a/x.jpg\"p1:0:|http://a/z.jpg;");
     std::vector<std::string> deleted;
-    package.set_image_space_delete([&](std::string_view id) { deleted.emplace_back(id); });
     std::vector<std::string> lines;
     std::vector<std::thread> workers;
     workers.emplace_back([&] { package.rewrite_row("\"http://a/x.jpg", "https://my/1.jpg"); });
@@ -163,8 +163,10 @@ TEST(PackageText, RewritesDeletesAndProtectedPictures) {
     for (auto& w : workers) {
         w.join();
     }
-    package.handle_protected_picture({2, 7, 9, "file42", "http://a/x.jpg_400x400.jpg"},
-                                     [&](std::string_view line) { lines.emplace_back(line); });
+    handle_protected_picture(
+        {2, 7, 9, "file42", "http://a/x.jpg_400x400.jpg"}, package,
+        [&](std::string_view id) { deleted.emplace_back(id); },
+        [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_EQ(package.text(),
               "<img src=\"\"https://my/1.jpg\"\"><img src=\"\"\"\"><img></img>\"https://my/1.jpg\""
               "p1:0:|http://a/z.jpg;");

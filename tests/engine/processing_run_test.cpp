@@ -432,7 +432,7 @@ TEST_F(ProcessingRunTest, UploadingRunsTwoWorkersThroughTheUploadStep) {
     options_.set(moving);
     EvenRowsUpload upload;
     const std::vector<std::string> rows = {row("/a.jpg"), row("/b.png"), row("/page.html")};
-    auto run = start(rows, {&upload, {}});
+    auto run = start(rows, {&upload});
     EXPECT_EQ(run->worker_count(), 2);
     const auto end = observer_.wait_end();
     ASSERT_TRUE(end.has_value());

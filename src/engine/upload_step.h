@@ -1,0 +1,66 @@
+#pragma once
+
+// The seam through which the image-space client joins a run: the row a worker holds, the upload
+// step it hands that row to, and what becomes of a picture that the marketplace protects.
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/package_text.h"
+#include "text/log_sink.h"
+
+namespace picmove::engine {
+
+struct Picture;
+
+// The row a worker holds.
+struct RowInHand {
+    int thread = 0;  // worker number, 1-based
+    int row = 0;     // 1-based
+    int row_total = 0;
+    std::string row_text;  // GBK: marker and address
+    char marker() const { return row_text.empty() ? '\0' : row_text[0]; }
+    std::string address() const;  // the row text from its second byte, at most 1000 bytes
+};
+
+enum class UploadOutcome {
+    uploaded,  // the row is finished: counted as done and selected
+    failed,    // both attempts failed: counted as done and as upload-failed, left unselected
+    stopped,   // the run was stopped meanwhile
+};
+
+// The upload step of a row when the run uploads into the image space: upload, protection check
+// and rewrite (or the protected-picture handling), with its log lines.
+class UploadStep {
+  public:
+    virtual ~UploadStep() = default;
+    virtual UploadOutcome upload_row(const RowInHand& row, const Picture& picture,
+                                     PackageText& package, const text::LogSink& log,
+                                     const std::atomic<bool>& stop) = 0;
+};
+
+struct RunHooks {
+    // Without one, a run that uploads counts every picture as an upload that failed.
+    UploadStep* upload = nullptr;
+};
+
+// Asks the image space to delete an uploaded picture by its file id; its answer is not awaited
+// for anything.
+using ImageSpaceDelete = std::function<void(std::string_view file_id)>;
+
+struct ProtectedPicture {
+    int thread = 0;  // worker number
+    int row = 0;     // 1-based row number
+    int row_total = 0;
+    std::string file_id;  // from the upload answer
+    std::string address;  // GBK, the row's address without its marker
+};
+
+// A picture the marketplace protects cannot be shown from the seller's image space: the line says
+// so, the uploaded copy goes from the image space and the address from the package.
+void handle_protected_picture(const ProtectedPicture& picture, PackageText& package,
+                              const ImageSpaceDelete& remove, const text::LogSink& log);
+
+}  // namespace picmove::engine
