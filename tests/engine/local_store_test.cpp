@@ -8,6 +8,7 @@
 
 #include "engine/file_size_limit.h"
 #include "engine/run_test_support.h"
+#include "support/test_folder.h"
 #include "text/path_text.h"
 
 namespace picmove::engine {
@@ -16,14 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 using testing::FileSizeLimit;
 using testing::read_file;
-using testing::TemporaryFolder;
 using testing::write_file;
 
 constexpr rlim_t kRoom = 4096;
 
 class LocalStoreTest : public ::testing::Test {
   protected:
-    LocalStoreTest() : folder_(testing::current_test_name()) {
+    LocalStoreTest() {
         place_.package_path = folder_.path() / "items.csv";
         place_.directory = folder_.path().string() + "/";
         place_.base_name = "items";
@@ -40,7 +40,7 @@ class LocalStoreTest : public ::testing::Test {
         return names;
     }
 
-    TemporaryFolder folder_;
+    test::TestFolder folder_;
     SavePlace place_;
 };
 

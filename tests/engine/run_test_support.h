@@ -1,9 +1,7 @@
 #pragma once
 
-// What the run tests share: an observer that records what a run reports, and a temporary package
-// folder.
-
-#include <gtest/gtest.h>
+// What the run tests share: an observer that records what a run reports, and reading and writing
+// whole files.
 
 #include <algorithm>
 #include <chrono>
@@ -89,29 +87,6 @@ inline std::string read_file(const std::filesystem::path& path) {
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// A folder of its own under the system's temporary folder, removed again at the end.
-class TemporaryFolder {
-  public:
-    explicit TemporaryFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / ("picmove_" + name)) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-inline std::string current_test_name() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::string(info->test_suite_name()) + "_" + info->name();
 }
 
 }  // namespace picmove::engine::testing
