@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     const double record_seconds = seconds_since(start);
     package.read([](const std::string&) {});
     const double applied_seconds = seconds_since(start);
-    const engine::SavePlace place{generated.package, dir.string() + "/", "bench"};
+    const package::PackagePlace place{generated.package, dir.string() + "/", "bench"};
     std::optional<engine::SaveResult> saved;
     package.read([&](const std::string& text) {
         saved.emplace(engine::save_package(text, place, false, {}, [](auto) {}));

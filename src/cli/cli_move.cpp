@@ -17,8 +17,9 @@
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
 #include "package/package_listing.h"
-#include "text/path_text.h"
+#include "package/package_place.h"
 #include "text/log_sink.h"
+#include "text/path_text.h"
 
 namespace picmove::cli {
 namespace {
@@ -123,8 +124,8 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         return kExitUnreadablePackage;
     }
 
-    const package::PackageChoice choice = package::choose_package(text::utf8_of(package_path));
-    const engine::SavePlace place{package_path, choice.directory, choice.base_name};
+    package::PackagePlace place = package::choose_package(text::utf8_of(package_path));
+    place.file = package_path;
     if (const Result<> startable = engine::check_run_start(place, options.current()); !startable) {
         err << "picmove-cli: " << startable.reason() << "\n";
         return kExitNotSaved;

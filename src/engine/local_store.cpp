@@ -8,16 +8,16 @@
 
 namespace picmove::engine {
 
-std::filesystem::path picture_folder(const SavePlace& place) {
+std::filesystem::path picture_folder(const package::PackagePlace& place) {
     return text::utf8_path(place.directory + place.base_name + "描述图片");
 }
 
-bool picture_folder_fits_package(const SavePlace& place) {
+bool picture_folder_fits_package(const package::PackagePlace& place) {
     const std::string utf8 = text::utf8_of(picture_folder(place));
     return text::gbk_to_utf8(text::utf8_to_gbk(utf8)) == utf8;
 }
 
-void create_picture_folder(const SavePlace& place) {
+void create_picture_folder(const package::PackagePlace& place) {
     std::error_code ignored;
     std::filesystem::create_directory(picture_folder(place), ignored);
     remove_temporaries_in(picture_folder(place));
@@ -43,8 +43,9 @@ Result<> write_picture_file(const std::filesystem::path& file, std::string_view 
     return named;
 }
 
-Result<> store_locally(PackageText& package, const SavePlace& place, std::string_view row_text,
-                       std::string_view file_name, std::string_view bytes) {
+Result<> store_locally(PackageText& package, const package::PackagePlace& place,
+                       std::string_view row_text, std::string_view file_name,
+                       std::string_view bytes) {
     const std::filesystem::path file = picture_folder(place) / text::utf8_path(file_name);
     if (Result<> written = write_picture_file(file, bytes); !written) {
         return Failure{with_reason(text::utf8_of(file), written.failure())};

@@ -107,7 +107,7 @@ std::optional<std::string> encoded_for_saving(const PackageText& package,
 }
 
 SaveResult save_run_text(const PackageText& package, const std::optional<std::string>& encoded,
-                         const SaveSwitches& switches, const SavePlace& place,
+                         const SaveSwitches& switches, const package::PackagePlace& place,
                          const text::LogSink& log) {
     const text::LocalTime now = text::current_local_time();
     if (encoded) {
@@ -122,27 +122,27 @@ SaveResult save_run_text(const PackageText& package, const std::optional<std::st
 
 }  // namespace
 
-SaveResult save_package(const std::string& gbk_text, const SavePlace& place, bool backup,
-                        const text::LocalTime& now, const text::LogSink& log,
+SaveResult save_package(const std::string& gbk_text, const package::PackagePlace& place,
+                        bool backup, const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook, TemporaryFiles temporaries) {
     const auto fail = [&](std::string reason) {
         log("  文件保存失败！" + reason + "\r\n");
         return Failure{std::move(reason)};
     };
-    const std::optional<std::filesystem::path> file = file_behind_links(place.package_path);
+    const std::optional<std::filesystem::path> file = file_behind_links(place.file);
     if (!file) {
-        return fail("无法找到符号链接 " + text::utf8_of(place.package_path) + " 所指的文件");
+        return fail("无法找到符号链接 " + text::utf8_of(place.file) + " 所指的文件");
     }
     if (is_write_protected(*file)) {
         return fail("数据包 " + text::utf8_of(*file) + " 是只读文件，已保持原样");
     }
     const std::filesystem::path backup_folder = text::utf8_path(place.directory);
-    const std::filesystem::path backup_temporary_of = backup_folder / place.package_path.filename();
-    remove_temporaries_beside(place.package_path);
-    if (*file != place.package_path) {
+    const std::filesystem::path backup_temporary_of = backup_folder / place.file.filename();
+    remove_temporaries_beside(place.file);
+    if (*file != place.file) {
         remove_temporaries_beside(*file);
     }
-    if (backup_temporary_of.parent_path() != place.package_path.parent_path()) {
+    if (backup_temporary_of.parent_path() != place.file.parent_path()) {
         remove_temporaries_beside(backup_temporary_of);
     }
     SavedPackage saved;
@@ -161,13 +161,13 @@ SaveResult save_package(const std::string& gbk_text, const SavePlace& place, boo
     if (Result<> replaced = replace_package(gbk_text, *file, hook, temporaries); !replaced) {
         return fail(replaced.reason());
     }
-    saved.stamp = package::stamp_package(place.package_path);
+    saved.stamp = package::stamp_package(place.file);
     log("  文件保存成功！\r\n");
     return saved;
 }
 
 SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
-                           const RunCompletion& completion, const SavePlace& place,
+                           const RunCompletion& completion, const package::PackagePlace& place,
                            const text::LogSink& log) {
     package.run_cleanup_passes(switches.cleanup, log);
     const std::optional<std::string> encoded =
@@ -179,7 +179,7 @@ SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
 }
 
 SaveResult save_at_stop(PackageText& package, const SaveSwitches& switches,
-                        const RunProgress& progress, const SavePlace& place,
+                        const RunProgress& progress, const package::PackagePlace& place,
                         const text::LogSink& log) {
     const std::optional<std::string> encoded =
         encoded_for_saving(package, switches, package::EncodeOccasion::run_stopped, log);

@@ -21,17 +21,12 @@
 #include "engine/package_backup.h"
 #include "engine/package_text.h"
 #include "package/package_file.h"
+#include "package/package_place.h"
 #include "text/log_sink.h"
 #include "text/result.h"
 #include "text/timestamp.h"
 
 namespace picmove::engine {
-
-struct SavePlace {
-    std::filesystem::path package_path;  // what the path box holds when saving
-    std::string directory;               // UTF-8, of the package last chosen, ending in a separator
-    std::string base_name;               // UTF-8, its file name without extension
-};
 
 // What saving reads from the "配置" page at the moment it saves.
 struct SaveSwitches {
@@ -55,8 +50,8 @@ using SaveFaultHook = std::function<void(SaveStage)>;
 
 // Backup, write, result line ("  文件保存成功！" or "  文件保存失败！" with the reason). A package
 // path that is a symbolic link saves into the file it leads to; a read-only package is not saved.
-SaveResult save_package(const std::string& gbk_text, const SavePlace& place, bool backup,
-                        const text::LocalTime& now, const text::LogSink& log,
+SaveResult save_package(const std::string& gbk_text, const package::PackagePlace& place,
+                        bool backup, const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook = {},
                         TemporaryFiles temporaries = TemporaryFiles::unnamed_where_possible);
 
@@ -69,7 +64,7 @@ struct RunCompletion {
     int failed = 0;
 };
 SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
-                           const RunCompletion& completion, const SavePlace& place,
+                           const RunCompletion& completion, const package::PackagePlace& place,
                            const text::LogSink& log);
 
 // A stop answered "是": 5.36 encoding when switched on, the stop line, save. No clean-ups.
@@ -78,7 +73,7 @@ struct RunProgress {
     int done = 0;
 };
 SaveResult save_at_stop(PackageText& package, const SaveSwitches& switches,
-                        const RunProgress& progress, const SavePlace& place,
+                        const RunProgress& progress, const package::PackagePlace& place,
                         const text::LogSink& log);
 
 }  // namespace picmove::engine

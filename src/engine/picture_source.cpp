@@ -19,7 +19,7 @@ bool is_plain_file_name(std::string_view gbk_name) {
            text::find_text(gbk_name, "\\") == std::string_view::npos;
 }
 
-std::optional<std::filesystem::path> local_picture_file(const SavePlace& place,
+std::optional<std::filesystem::path> local_picture_file(const package::PackagePlace& place,
                                                         std::string_view entry_text) {
     const std::string_view name = entry_text.substr(0, entry_text.find(':'));
     if (!is_plain_file_name(name)) {
@@ -29,7 +29,7 @@ std::optional<std::filesystem::path> local_picture_file(const SavePlace& place,
            text::utf8_path(text::gbk_to_utf8(name) + ".tbi");
 }
 
-PictureSource::PictureSource(net::Network& network, SavePlace place, RunGate& gate)
+PictureSource::PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate)
     : network_(network), place_(std::move(place)), gate_(gate) {}
 
 std::optional<Picture> PictureSource::acquire(char marker, std::string_view address) const {

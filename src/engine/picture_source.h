@@ -30,13 +30,13 @@ bool is_plain_file_name(std::string_view gbk_name);
 
 // The .tbi file of a local picture row: the Assistant's folder beside the package (the package
 // directory and base name), the name and ".tbi". Nothing for a name that is not plain.
-std::optional<std::filesystem::path> local_picture_file(const SavePlace& place,
+std::optional<std::filesystem::path> local_picture_file(const package::PackagePlace& place,
                                                         std::string_view entry_text);
 
 class PictureSource {
   public:
     // The gate's stop flag ends transfers in flight; the network and gate outlive the source.
-    PictureSource(net::Network& network, SavePlace place, RunGate& gate);
+    PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate);
 
     // The picture of a row and its file name, or nothing when the run was stopped meanwhile.
     std::optional<Picture> acquire(char marker, std::string_view address) const;
@@ -47,7 +47,7 @@ class PictureSource {
 
   private:
     net::Network& network_;
-    SavePlace place_;
+    package::PackagePlace place_;
     RunGate& gate_;
 };
 

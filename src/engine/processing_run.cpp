@@ -4,7 +4,7 @@
 
 namespace picmove::engine {
 
-Result<> check_run_start(const SavePlace& place, const config::MovingOptions& options) {
+Result<> check_run_start(const package::PackagePlace& place, const config::MovingOptions& options) {
     if (!options.upload && !picture_folder_fits_package(place)) {
         return Failure{std::string(kPictureFolderNotGbk)};
     }

@@ -38,7 +38,7 @@ inline constexpr int kUploadWorkers = 2;
 // Everything but the rows outlives the run.
 struct RunSetup {
     std::vector<std::string> rows;  // GBK row texts, in list order
-    SavePlace place;
+    package::PackagePlace place;
     PackageText& package;
     const config::OptionsView& options;
     net::Network& network;
@@ -48,7 +48,7 @@ struct RunSetup {
 
 // Whether a run with these options may start on this package, or why not (for the seller): a run
 // that stores locally needs a picture folder whose path the package can hold.
-Result<> check_run_start(const SavePlace& place, const config::MovingOptions& options);
+Result<> check_run_start(const package::PackagePlace& place, const config::MovingOptions& options);
 
 // The clean-up, 5.36 and backup switches as the options say them now.
 SaveSwitches save_switches(const config::MovingOptions& options);

@@ -16,9 +16,9 @@ std::string row_lead(const RowInHand& row) {
 
 }  // namespace
 
-RowHandler::RowHandler(const PictureSource& source, PackageText& package, SavePlace place,
-                       const config::OptionsView& options, RunGate& gate, const RunHooks& hooks,
-                       text::LogSink log)
+RowHandler::RowHandler(const PictureSource& source, PackageText& package,
+                       package::PackagePlace place, const config::OptionsView& options,
+                       RunGate& gate, const RunHooks& hooks, text::LogSink log)
     : source_(source),
       package_(package),
       place_(std::move(place)),

@@ -26,7 +26,7 @@ enum class RowResult {
 class RowHandler {
   public:
     // Everything passed outlives the handler; the options are read at the moment they are used.
-    RowHandler(const PictureSource& source, PackageText& package, SavePlace place,
+    RowHandler(const PictureSource& source, PackageText& package, package::PackagePlace place,
                const config::OptionsView& options, RunGate& gate, const RunHooks& hooks,
                text::LogSink log);
 
@@ -42,7 +42,7 @@ class RowHandler {
 
     const PictureSource& source_;
     PackageText& package_;
-    SavePlace place_;
+    package::PackagePlace place_;
     const config::OptionsView& options_;
     RunGate& gate_;
     const RunHooks& hooks_;

@@ -64,24 +64,4 @@ bool is_unchanged(const PackageStamp& stamp, const std::filesystem::path& path) 
     return now && *now == stamp && stamp.path == path;
 }
 
-PackageChoice choose_package(std::string_view chosen_path, char separator) {
-    PackageChoice choice;
-    choice.path = chosen_path;
-    if (choice.path.find('.') == std::string::npos) {
-        choice.path += ".csv";
-    }
-    const std::size_t last_separator = choice.path.rfind(separator);
-    const std::size_t name_start = last_separator == std::string::npos ? 0 : last_separator + 1;
-    choice.directory = choice.path.substr(0, name_start);
-    const std::string name = choice.path.substr(name_start);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) {
-        choice.base_name = name.substr(0, dot);
-    }
-    if (!choice.valid()) {
-        choice.path.clear();
-    }
-    return choice;
-}
-
 }  // namespace picmove::package

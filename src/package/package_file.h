@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading a data package into the package text, and the paths that choosing a package sets.
+// Reading a data package into the package text, and the stamp that tells whether it changed since.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,20 +35,5 @@ std::optional<PackageStamp> stamp_package(const std::filesystem::path& path);
 
 // True when the file at path is still the one the stamp was taken of, unchanged.
 bool is_unchanged(const PackageStamp& stamp, const std::filesystem::path& path);
-
-// What choosing a file sets. The path is the text the path box shows, the directory is the path up
-// to and including its last separator, the base name the file name without its last extension.
-struct PackageChoice {
-    std::string path;
-    std::string directory;
-    std::string base_name;
-
-    // False for a name without extension inside a folder whose path has a "."; the path box is
-    // then emptied and the seller told "请检查文件名是否正确！".
-    bool valid() const { return !base_name.empty(); }
-};
-
-PackageChoice choose_package(std::string_view chosen_path,
-                             char separator = std::filesystem::path::preferred_separator);
 
 }  // namespace picmove::package

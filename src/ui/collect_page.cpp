@@ -16,6 +16,7 @@
 
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
+#include "package/package_place.h"
 #include "text/encoding.h"
 #include "ui/address_list_view.h"
 #include "ui/controls.h"
@@ -156,14 +157,12 @@ void CollectPage::choose_package() {
     address_list_->clear();
     count_label_->setText(QStringLiteral("0"));
     const QString shown = QDir::toNativeSeparators(*chosen);
-    const package::PackageChoice choice = package::choose_package(shown.toStdString());
-    package_.directory = choice.directory;
-    package_.base_name = choice.base_name;
-    if (!choice.valid()) {
+    package_.place = package::choose_package(shown.toStdString());
+    if (!package_.place.valid()) {
         path_box_->setText(shown);
         messages_.inform(kNoticeCaption, "请检查文件名是否正确！");
     }
-    path_box_->setText(QString::fromStdString(choice.path));
+    path_box_->setText(QString::fromStdU16String(package_.place.file.u16string()));
 }
 
 void CollectPage::add_to_list() {

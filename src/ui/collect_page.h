@@ -12,6 +12,7 @@
 
 #include "config/moving_options.h"
 #include "package/package_listing.h"
+#include "package/package_place.h"
 
 class QLabel;
 class QLineEdit;
@@ -33,9 +34,9 @@ class UserMessages;
 
 // What choosing and listing a package leave for the run.
 struct PackageState {
-    std::string directory;  // up to and including the last separator
-    std::string base_name;  // the file name without its last extension
-    std::string text;       // GBK; the working copy that the run rewrites and saves
+    // The package chosen; a run saves over the file that the path box names at its start.
+    package::PackagePlace place;
+    std::string text;  // GBK; the working copy that the run rewrites and saves
     // The file holds more after its first zero byte than the text: a run must never save over it.
     bool text_after_zero = false;
     // The file the text belongs to, as it was when listed or when a run of ours last saved it;

@@ -84,7 +84,8 @@ void RunControls::start() {
         messages_.inform(kNoticeCaption, kPackageTextAfterZero);
         return;
     }
-    const engine::SavePlace place{package_path, package_.directory, package_.base_name};
+    package::PackagePlace place = package_.place;
+    place.file = package_path;
     if (const Result<> startable = engine::check_run_start(place, options); !startable) {
         messages_.inform(kNoticeCaption, startable.reason());
         return;

@@ -24,7 +24,7 @@ constexpr rlim_t kRoom = 4096;
 class LocalStoreTest : public ::testing::Test {
   protected:
     LocalStoreTest() {
-        place_.package_path = folder_.path() / "items.csv";
+        place_.file = folder_.path() / "items.csv";
         place_.directory = folder_.path().string() + "/";
         place_.base_name = "items";
         create_picture_folder(place_);
@@ -41,7 +41,7 @@ class LocalStoreTest : public ::testing::Test {
     }
 
     test::TestFolder folder_;
-    SavePlace place_;
+    package::PackagePlace place_;
 };
 
 // A write that fails takes away only what it wrote: a picture already there stays whole.

@@ -47,7 +47,7 @@ class SavingTest : public ::testing::Test {
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        place_.package_path = folder_ / "items.csv";
+        place_.file = folder_ / "items.csv";
         place_.directory = folder_.string() + "/";
         place_.base_name = "items";
     }
@@ -74,7 +74,7 @@ class SavingTest : public ::testing::Test {
     }
 
     fs::path folder_;
-    SavePlace place_;
+    package::PackagePlace place_;
     std::vector<std::string> lines_;
 };
 
@@ -86,13 +86,13 @@ TEST_F(SavingTest, BackupNamesAreNotPadded) {
 }
 
 TEST_F(SavingTest, BackupsAreCopiesAndASecondOneInTheSameSecondGetsANumber) {
-    write(place_.package_path, "old");
+    write(place_.file, "old");
     const text::LocalTime now{2026, 1, 2, 9, 5, 7};
     const SaveResult first = save_package("new", place_, true, now, sink());
     const SaveResult second = save_package("newer", place_, true, now, sink());
     EXPECT_TRUE(first.ok());
     EXPECT_TRUE(second.ok());
-    EXPECT_EQ(read(place_.package_path), "newer");
+    EXPECT_EQ(read(place_.file), "newer");
     EXPECT_EQ(read(folder_ / "items_957备份.csv"), "old");
     EXPECT_EQ(read(folder_ / "items_957备份_2.csv"), "new");
     EXPECT_EQ(files(),
@@ -122,8 +122,8 @@ TEST_F(SavingTest, FailedWriteLeavesTheOldPackageAndSaysWhy) {
     };
     for (const auto& c : cases) {
         lines_.clear();
-        SavePlace place = place_;
-        place.package_path = c.path;
+        package::PackagePlace place = place_;
+        place.file = c.path;
         const SaveResult result = save_package("new", place, false, {}, sink());
         EXPECT_FALSE(result.ok()) << c.name;
         ASSERT_EQ(lines_.size(), 1u) << c.name;
@@ -176,7 +176,7 @@ TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
         EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << c.name;
         EXPECT_EQ(temporaries_in(store), std::vector<std::string>{}) << c.name;
         ASSERT_TRUE(result->stamp) << c.name;
-        EXPECT_TRUE(package::is_unchanged(*result->stamp, place_.package_path)) << c.name;
+        EXPECT_TRUE(package::is_unchanged(*result->stamp, place_.file)) << c.name;
     }
 }
 
@@ -191,11 +191,11 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         lines_.clear();
-        const fs::path file = c.through_link ? folder_ / "real.csv" : place_.package_path;
+        const fs::path file = c.through_link ? folder_ / "real.csv" : place_.file;
         write(file, "old");
         fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
         if (c.through_link) {
-            fs::create_symlink("real.csv", place_.package_path);
+            fs::create_symlink("real.csv", place_.file);
         }
         const SaveResult result = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
         EXPECT_FALSE(result.ok()) << c.name;
@@ -203,7 +203,7 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
                   fs::perms::owner_read | fs::perms::group_read)
             << c.name;
-        EXPECT_EQ(fs::is_symlink(place_.package_path), c.through_link) << c.name;
+        EXPECT_EQ(fs::is_symlink(place_.file), c.through_link) << c.name;
         EXPECT_EQ(lines_, std::vector<std::string>{"  文件保存失败！数据包 " + file.string() +
                                                    " 是只读文件，已保持原样\r\n"})
             << c.name;
@@ -246,7 +246,7 @@ TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
             lines_.clear();
             const std::string old_text(c.old_size, 'o');
             const std::string new_text(c.new_size, 'n');
-            write(place_.package_path, old_text);
+            write(place_.file, old_text);
             std::optional<SaveResult> result;
             {
                 const FileSizeLimit full(kRoom);
@@ -254,7 +254,7 @@ TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
                                             sink(), {}, kind));
             }
             EXPECT_EQ(result->ok(), c.saved) << label;
-            EXPECT_EQ(read(place_.package_path), c.saved ? new_text : old_text) << label;
+            EXPECT_EQ(read(place_.file), c.saved ? new_text : old_text) << label;
             EXPECT_EQ(files(), c.files) << label;
             if (c.files.size() > 1) {
                 EXPECT_EQ(read(folder_ / "items_957备份.csv"), old_text) << label;
@@ -297,7 +297,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
             const std::string label = std::to_string(static_cast<int>(c.stage)) + "/" +
                                       std::to_string(c.occurrence) + " named " +
                                       std::to_string(kind == TemporaryFiles::named);
-            write(place_.package_path, old_text);
+            write(place_.file, old_text);
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
             if (child == 0) {
@@ -315,7 +315,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
             int status = 0;
             ASSERT_EQ(::waitpid(child, &status, 0), child);
             ASSERT_TRUE(WIFSIGNALED(status)) << label;
-            const std::string saved = read(place_.package_path);
+            const std::string saved = read(place_.file);
             EXPECT_EQ(saved.size(), c.new_expected ? new_text.size() : old_text.size()) << label;
             EXPECT_TRUE(saved == (c.new_expected ? new_text : old_text)) << label;
             for (const auto& name : files()) {
@@ -339,7 +339,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
 // Temporary files of earlier versions of the program beside the same package go too; those of
 // other packages stay.
 TEST_F(SavingTest, SavingRemovesOnlyTemporaryFilesOfThisPackage) {
-    write(place_.package_path, "old");
+    write(place_.file, "old");
     write(folder_ / "items.csv.saving-123456", std::string(1000, 'x'));
     write(folder_ / "other.csv.saving-1", "y");
     write(folder_ / "items.csv.saved", "z");
@@ -355,8 +355,8 @@ TEST_F(SavingTest, Tmall536PackageWithTwoAlikeCellsIsSavedAsItWasRead) {
     };
     const std::string file = "\"标题\"\t\"描述\"\r\n\"a\"\t" + cell(1) + "\t\"1\"\r\n\"b\"\t" +
                              cell(2) + "\t\"2\"\r\n\"c\"\t" + cell(1) + "\t\"3\"\r\n";
-    write(place_.package_path, text::utf8_to_gbk(file));
-    std::string listed = package::package_text_from_bytes(read(place_.package_path));
+    write(place_.file, text::utf8_to_gbk(file));
+    std::string listed = package::package_text_from_bytes(read(place_.file));
     EXPECT_EQ(package::decode_tmall536_cells(listed, [](std::string_view) {}).distinct_cells, 2);
     ASSERT_NE(listed.find(text::utf8_to_gbk("<p>描述 2</p>")), std::string::npos);
 
@@ -364,7 +364,7 @@ TEST_F(SavingTest, Tmall536PackageWithTwoAlikeCellsIsSavedAsItWasRead) {
     SaveSwitches switches;
     switches.tmall536 = true;
     EXPECT_TRUE(save_at_run_end(package, switches, {1, 0, 0}, place_, sink()).ok());
-    EXPECT_EQ(read(place_.package_path), text::utf8_to_gbk(file));
+    EXPECT_EQ(read(place_.file), text::utf8_to_gbk(file));
 }
 
 // The file gets the encoded cells while the text kept for the next run stays decoded: a retry after
@@ -384,12 +384,12 @@ TEST_F(SavingTest, Tmall536CellsStayDecodedForTheNextRun) {
 
     PackageText package(decoded);
     EXPECT_TRUE(save_at_stop(package, switches, {1, 0}, place_, sink()).ok());
-    EXPECT_EQ(read(place_.package_path), file_of(address));
+    EXPECT_EQ(read(place_.file), file_of(address));
     EXPECT_EQ(package.text(), decoded);
 
     package.rewrite_row("\"" + address, "FILE:///shop/a.jpg");
     EXPECT_TRUE(save_at_run_end(package, switches, {1, 1, 0}, place_, sink()).ok());
-    EXPECT_EQ(read(place_.package_path), file_of("FILE:///shop/a.jpg"));
+    EXPECT_EQ(read(place_.file), file_of("FILE:///shop/a.jpg"));
     EXPECT_NE(package.text().find("FILE:///shop/a.jpg"), std::string::npos);
 }
 
@@ -410,7 +410,7 @@ TEST_F(SavingTest, RunEndAndStopSequences) {
     PackageText stopped(decoded);
     const SaveResult at_stop = save_at_stop(stopped, switches, {12, 5}, place_, sink());
     EXPECT_TRUE(at_stop.ok());
-    EXPECT_EQ(read(place_.package_path), read_text);
+    EXPECT_EQ(read(place_.file), read_text);
     EXPECT_EQ(
         lines_,
         (std::vector<std::string>{
@@ -425,7 +425,7 @@ TEST_F(SavingTest, RunEndAndStopSequences) {
     PackageText completed(decoded);
     const SaveResult at_end = save_at_run_end(completed, switches, {3, 10, 2}, place_, sink());
     EXPECT_TRUE(at_end.ok());
-    EXPECT_EQ(read(place_.package_path), text::utf8_to_gbk("\"好\"\t" + cell + "\t\"l\"\r\n"));
+    EXPECT_EQ(read(place_.file), text::utf8_to_gbk("\"好\"\t" + cell + "\t\"l\"\r\n"));
     EXPECT_EQ(
         lines_,
         (std::vector<std::string>{

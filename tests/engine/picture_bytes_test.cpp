@@ -95,7 +95,7 @@ TEST(LocalPictureRows, OnlyPlainFileNamesAreLookedUp) {
         EXPECT_EQ(is_plain_file_name(c.name), c.plain) << text::gbk_to_utf8(c.name);
     }
 
-    const SavePlace place{"/shop/items.csv", "/shop/", "items"};
+    const package::PackagePlace place{"/shop/items.csv", "/shop/", "items"};
     EXPECT_EQ(local_picture_file(place, "ab12:1:0:|http://x/y.jpg"),
               std::filesystem::path("/shop/items/ab12.tbi"));
     EXPECT_EQ(local_picture_file(place, "ab12"), std::filesystem::path("/shop/items/ab12.tbi"));

@@ -69,7 +69,7 @@ class ProcessingRunTest : public ::testing::Test {
     }
 
     std::filesystem::path package_path() const { return folder_.path() / "shop.csv"; }
-    SavePlace place() const {
+    package::PackagePlace place() const {
         const std::u8string dir = folder_.path().u8string();
         return {package_path(), std::string(dir.begin(), dir.end()) + "/", "shop"};
     }

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "package/memory_address_list.h"
-#include "package/package_file.h"
+#include "package/package_place.h"
+#include "text/path_text.h"
 
 namespace picmove::package {
 namespace {
@@ -62,13 +63,13 @@ TEST(ChoosePackage, SetsPathDirectoryAndBaseName) {
         {"items.csv", "items.csv", "", "items"},
     };
     for (const auto& c : cases) {
-        const PackageChoice choice = choose_package(c.chosen, '/');
-        EXPECT_EQ(choice.path, c.path) << c.chosen;
+        const PackagePlace choice = choose_package(c.chosen, '/');
+        EXPECT_EQ(text::utf8_of(choice.file), c.path) << c.chosen;
         EXPECT_EQ(choice.directory, c.directory) << c.chosen;
         EXPECT_EQ(choice.base_name, c.base_name) << c.chosen;
         EXPECT_EQ(choice.valid(), !c.base_name.empty());
     }
-    EXPECT_EQ(choose_package("D:\\shop\\items", '\\').path, "D:\\shop\\items.csv");
+    EXPECT_EQ(text::utf8_of(choose_package("D:\\shop\\items", '\\').file), "D:\\shop\\items.csv");
 }
 
 }  // namespace

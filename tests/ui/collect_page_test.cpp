@@ -104,8 +104,9 @@ TEST_F(CollectPageTest, ChooseAndListFillsTheListTheCountAndTheLog) {
     EXPECT_EQ(count_label(), QStringLiteral("3"));
     EXPECT_EQ(control<QLineEdit>(&page, "编辑框3")->text(), QDir::toNativeSeparators(path));
     EXPECT_TRUE(control<QPushButton>(&page, "开始")->isEnabled());
-    EXPECT_EQ(page.package().base_name, "宝贝");
-    EXPECT_EQ(page.package().directory, QDir::toNativeSeparators(dir.path() + u'/').toStdString());
+    EXPECT_EQ(page.package().place.base_name, "宝贝");
+    EXPECT_EQ(page.package().place.directory,
+              QDir::toNativeSeparators(dir.path() + u'/').toStdString());
     EXPECT_NE(page.package().text.find("\"http://b.example/"), std::string::npos);
 
     const QStringList log =
