@@ -2,26 +2,14 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
+#include "text/file_bytes.h"
 #include "text/path_text.h"
 
 namespace picmove::cli {
-namespace {
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
 std::optional<PackageArguments> parse_package_arguments(
     const std::vector<std::string>& args, const std::vector<std::string>& allowed_flags,
     std::string_view usage, std::ostream& err) {
@@ -60,9 +48,10 @@ std::optional<std::vector<std::string>> rule_patterns_for(const PackageArguments
                                                           std::string_view image_host,
                                                           std::ostream& err) {
     if (arguments.rules) {
-        const auto wire = read_file(*arguments.rules);
+        const Result<std::string> wire = text::read_file_bytes(text::utf8_path(*arguments.rules));
         if (!wire) {
-            err << "picmove-cli: 无法读取规则文件：" << *arguments.rules << "\n";
+            err << "picmove-cli: 无法读取规则文件：" << *arguments.rules << "（" << wire.reason()
+                << "）\n";
             return std::nullopt;
         }
         return rules::rule_patterns(rules::split_rule_list(*wire));

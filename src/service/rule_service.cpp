@@ -3,30 +3,16 @@
 #include <httplib.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "rules/rule_list.h"
 #include "service/service_pages.h"
+#include "text/file_bytes.h"
 
 namespace picmove::service {
 namespace {
 
 constexpr std::string_view kRuleListPath = "/move/logo311.php";
 const std::vector<std::string> kPageNames = {"news.html", "help.html", "guide.html"};
-
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::stringstream content;
-    content << file.rdbuf();
-    if (file.bad()) {
-        return std::nullopt;
-    }
-    return content.str();
-}
 
 }  // namespace
 
@@ -41,18 +27,18 @@ ServiceContent default_service_content(std::string_view image_space_host) {
     return content;
 }
 
-std::optional<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
-                                               std::string_view image_space_host) {
-    const auto text = read_file(rule_file);
+Result<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
+                                        std::string_view image_space_host) {
+    const Result<std::string> text = text::read_file_bytes(rule_file);
     if (!text) {
-        return std::nullopt;
+        return text.failure();
     }
     return rules::encode_rule_list(rules::parse_rule_file(*text, image_space_host));
 }
 
 void load_pages(ServiceContent& content, const std::filesystem::path& dir) {
     for (const auto& name : kPageNames) {
-        if (auto page = read_file(dir / name)) {
+        if (Result<std::string> page = text::read_file_bytes(dir / name)) {
             content.pages[name] = std::move(*page);
         }
     }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "config/settings.h"
+#include "text/result.h"
 
 namespace picmove::service {
 
@@ -26,9 +27,9 @@ struct ServiceContent {
 // The built-in pages with the default rules for the given image-space host.
 ServiceContent default_service_content(std::string_view image_space_host = config::kImageSpaceHost);
 
-// The rule list of a commented rule file; nullopt when the file cannot be read.
-std::optional<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
-                                               std::string_view image_space_host);
+// The rule list of a commented rule file, or why the file cannot be read.
+Result<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
+                                        std::string_view image_space_host);
 
 // Replaces the pages that exist in dir (only the known page names are looked up there).
 void load_pages(ServiceContent& content, const std::filesystem::path& dir);

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         auto list =
             picmove::service::rule_list_from_file(*rules_file, picmove::config::kImageSpaceHost);
         if (!list) {
-            std::cerr << "picmove-service: 无法读取规则文件：" << *rules_file << "\n";
+            std::cerr << "picmove-service: 无法读取规则文件：" << *rules_file << "（"
+                      << list.reason() << "）\n";
             return 1;
         }
         content.rule_list = std::move(*list);

@@ -136,6 +136,14 @@ TEST_F(CliListTest, UnreadablePackageAndBadArguments) {
     EXPECT_EQ(run("list " + quoted(package_.package) + " --rules").exit_code, 1);
     EXPECT_EQ(run("list " + quoted(package_.package) + " --bogus").exit_code, 1);
     EXPECT_EQ(run("list " + quoted(package_.package) + " --rules a --service b").exit_code, 1);
+
+    // A folder named as the rule file or the options file is reported, not read.
+    for (const std::string option : {" --rules ", " --options "}) {
+        const CliRun folder = run("list " + quoted(package_.package) + option + quoted(dir_));
+        EXPECT_EQ(folder.exit_code, 1) << option;
+        EXPECT_TRUE(folder.out.empty()) << option;
+        EXPECT_NE(folder.err.find("无法读取"), std::string::npos) << option << folder.err;
+    }
 }
 
 }  // namespace
