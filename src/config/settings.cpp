@@ -1,6 +1,8 @@
 #include "config/settings.h"
 
+#include <charconv>
 #include <random>
+#include <system_error>
 
 namespace picmove::config {
 namespace {
@@ -10,6 +12,19 @@ constexpr std::string_view kSection = "SETTINGS";
 void read_into(const IniFile& ini, std::string_view key, std::string& value) {
     if (std::optional<std::string> stored = ini.value(kSection, key)) {
         value = std::move(*stored);
+    }
+}
+
+void read_into(const IniFile& ini, std::string_view key, std::uint64_t& value) {
+    const std::optional<std::string> stored = ini.value(kSection, key);
+    if (!stored || stored->empty()) {
+        return;
+    }
+    std::uint64_t number = 0;
+    const char* end = stored->data() + stored->size();
+    const auto [stop, error] = std::from_chars(stored->data(), end, number);
+    if (error == std::errc() && stop == end && number > 0) {
+        value = number;
     }
 }
 
@@ -26,6 +41,9 @@ Settings read_settings(const IniFile& ini) {
     read_into(ini, "image_host", settings.image_host);
     read_into(ini, "form_signature", settings.form_signature);
     read_into(ini, "ca_bundle", settings.ca_bundle);
+    read_into(ini, "max_picture_size", settings.max_picture_size);
+    read_into(ini, "low_speed_limit", settings.low_speed_limit);
+    read_into(ini, "low_speed_time", settings.low_speed_time);
     return settings;
 }
 

@@ -4,6 +4,7 @@
 // service is, who this installation is to it, and the marketplace hosts the image-space client
 // talks to. Tests point them at local servers through the same file.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -29,9 +30,16 @@ struct Settings {
     std::string form_signature;
     // CA certificates for HTTPS; empty: the system's.
     std::string ca_bundle;
+    // A picture larger than this, downloaded or a local picture file, fails its row.
+    std::uint64_t max_picture_size = 50 * 1024 * 1024;
+    // A transfer slower than low_speed_limit bytes a second for low_speed_time seconds is
+    // abandoned as failed: a server that trickles cannot hold a worker.
+    std::uint64_t low_speed_limit = 1024;
+    std::uint64_t low_speed_time = 30;
 };
 
-// Keys that are absent keep their defaults; client_id stays empty when the file has none.
+// Keys that are absent keep their defaults, as do numbers that are not whole numbers above zero;
+// client_id stays empty when the file has none.
 Settings read_settings(const IniFile& ini);
 
 // The settings of the file. An installation without a client identifier gets one, stored in the

@@ -234,6 +234,31 @@ TEST(Settings, DefaultsOverridesAndAClientIdStoredOnce) {
     EXPECT_EQ(load_settings(file).client_id, first.client_id);
 }
 
+TEST(Settings, LimitsAreWholeNumbersAboveZero) {
+    struct Case {
+        const char* value;
+        std::uint64_t expected;
+    };
+    const std::uint64_t fallback = Settings().max_picture_size;
+    const Case cases[] = {{"1000", 1000},
+                          {" 2048 ", 2048},
+                          {"0", fallback},
+                          {"-5", fallback},
+                          {"12kb", fallback},
+                          {"", fallback},
+                          {"99999999999999999999", fallback}};
+    for (const Case& c : cases) {
+        IniFile ini;
+        ini.set_value("SETTINGS", "max_picture_size", c.value);
+        ini.set_value("SETTINGS", "low_speed_time", c.value);
+        const Settings settings = read_settings(ini);
+        EXPECT_EQ(settings.max_picture_size, c.expected) << c.value;
+        EXPECT_EQ(settings.low_speed_time, c.expected == fallback ? 30u : c.expected) << c.value;
+    }
+    EXPECT_EQ(Settings().max_picture_size, 50u * 1024 * 1024);
+    EXPECT_EQ(Settings().low_speed_limit, 1024u);
+}
+
 TEST(OptionsPath, GivenPathWinsThenProgramFolderThenUserFolder) {
     TestFolder dir;
     EXPECT_EQ(options_file_path(dir.path(), fs::path("/x/o.ini")), fs::path("/x/o.ini"));
