@@ -16,7 +16,7 @@ Failure last_failure() {
 
 }  // namespace
 
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uintmax_t most) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error) {
@@ -33,10 +33,17 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
     if (!file) {
         return last_failure();
     }
+    const auto too_large = [&] {
+        return Failure{"文件大于 " + std::to_string(most) + " 字节",
+                       std::make_error_code(std::errc::file_too_large)};
+    };
     std::string bytes;
     try {
         // The size is a hint only: the file may grow or shrink while it is read.
         const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > most) {
+            return too_large();
+        }
         if (!error) {
             bytes.reserve(static_cast<std::size_t>(size) + kReadPart);
         }
@@ -45,6 +52,9 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
             bytes.resize(got + kReadPart);
             file.read(bytes.data() + got, static_cast<std::streamsize>(kReadPart));
             got += static_cast<std::size_t>(file.gcount());
+            if (got > most) {
+                return too_large();
+            }
         } while (file);
         bytes.resize(got);
     } catch (const std::ios_base::failure&) {

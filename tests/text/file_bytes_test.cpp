@@ -43,5 +43,14 @@ TEST(FileBytes, ReadsRegularFilesWholeAndNothingElse) {
     }
 }
 
+TEST(FileBytes, AFileLargerThanTheLimitFails) {
+    const test::TestFolder folder;
+    std::ofstream(folder / "a.tbi", std::ios::binary) << std::string(1000, 'x');
+    EXPECT_TRUE(read_file_bytes(folder / "a.tbi", 1000));
+    const Result<std::string> larger = read_file_bytes(folder / "a.tbi", 999);
+    ASSERT_FALSE(larger);
+    EXPECT_EQ(larger.failure().code, std::errc::file_too_large);
+}
+
 }  // namespace
 }  // namespace picmove::text
