@@ -29,7 +29,7 @@ ServiceContent default_service_content(std::string_view image_space_host) {
 
 Result<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
                                         std::string_view image_space_host) {
-    const Result<std::string> text = text::read_file_bytes(rule_file);
+    const Result<std::string> text = text::read_file_bytes(rule_file, kMostServedFileBytes);
     if (!text) {
         return text.failure();
     }
@@ -38,7 +38,7 @@ Result<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
 
 void load_pages(ServiceContent& content, const std::filesystem::path& dir) {
     for (const auto& name : kPageNames) {
-        if (Result<std::string> page = text::read_file_bytes(dir / name)) {
+        if (Result<std::string> page = text::read_file_bytes(dir / name, kMostServedFileBytes)) {
             content.pages[name] = std::move(*page);
         }
     }

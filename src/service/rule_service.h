@@ -4,6 +4,7 @@
 // pages. The window program runs it in-process on a loopback port unless a service address is
 // configured; picmove-service runs it on its own.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -27,11 +28,17 @@ struct ServiceContent {
 // The built-in pages with the default rules for the given image-space host.
 ServiceContent default_service_content(std::string_view image_space_host = config::kImageSpaceHost);
 
-// The rule list of a commented rule file, or why the file cannot be read.
+// A rule file or page is a few kilobytes; the limit keeps a wrong path (a disk image, a log)
+// from filling the memory of a service that several machines start from.
+inline constexpr std::uintmax_t kMostServedFileBytes = std::uintmax_t{1} << 20;
+
+// The rule list of a commented rule file, or why it cannot be served: not a regular file, or
+// larger than kMostServedFileBytes.
 Result<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
                                         std::string_view image_space_host);
 
-// Replaces the pages that exist in dir (only the known page names are looked up there).
+// Replaces the pages that exist in dir (only the known page names are looked up there); a page
+// that is not a regular file or is larger than kMostServedFileBytes keeps the built-in one.
 void load_pages(ServiceContent& content, const std::filesystem::path& dir);
 
 // The pages' addresses under a service base address ("http://host:port/move").

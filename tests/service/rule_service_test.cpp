@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
+#include <sstream>
 
 #include "net/network.h"
 #include "rules/rule_fetch.h"
@@ -90,6 +93,38 @@ TEST(RuleService, PortInUseIsReported) {
     ASSERT_TRUE(first.start("127.0.0.1", 0));
     RuleService second(default_service_content());
     EXPECT_FALSE(second.start("127.0.0.1", first.port()));
+}
+
+// The service is offered to several machines: a rule file it cannot serve must stop it at once,
+// not leave it serving an empty list or reading without end.
+TEST(RuleServiceProgram, RefusesARuleFileItCannotServe) {
+    const test::TestFolder dir;
+    std::filesystem::create_directory(dir / "rules");
+    std::ofstream(dir / "large.txt") << "# " << std::string(kMostServedFileBytes, 'x') << "\n";
+    struct Case {
+        std::filesystem::path rules;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir / "rules", std::make_error_code(std::errc::is_a_directory).message()},
+        {"/dev/zero", "不是普通文件"},
+        {dir / "large.txt", "文件大于 1048576 字节"},
+    };
+    for (const Case& refused : cases) {
+        SCOPED_TRACE(refused.rules);
+        const std::filesystem::path err = dir / "err.txt";
+        // timeout ends a service that starts after all, so that the test cannot hang.
+        const std::string command = std::string("timeout 20 '") + PICMOVE_SERVICE +
+                                    "' --listen 127.0.0.1:0 --rules '" + refused.rules.string() +
+                                    "' >/dev/null 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ostringstream message;
+        message << std::ifstream(err).rdbuf();
+        EXPECT_EQ(message.str(), "picmove-service: 无法读取规则文件：" + refused.rules.string() +
+                                     "（" + refused.reason + "）\n");
+    }
 }
 
 }  // namespace
