@@ -1,14 +1,18 @@
 #include "config/ini_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
 
+#include "text/encoding.h"
 #include "text/file_bytes.h"
 #include "text/gbk_search.h"
 
 namespace picmove::config {
 namespace {
+
+constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 
 std::string_view trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t");
@@ -19,9 +23,15 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
+// A line as the profile functions see it: a C string, which ends at its first zero byte. A file
+// in an encoding of its own (UTF-16 without its mark) then yields no section and no key.
+std::string_view profile_text(std::string_view line) {
+    return line.substr(0, line.find('\0'));
+}
+
 // The section name of a "[name]" line, or nullopt for any other line.
 std::optional<std::string_view> section_name(std::string_view line) {
-    const std::string_view t = trim(line);
+    const std::string_view t = trim(profile_text(line));
     if (t.size() < 2 || t.front() != '[') {
         return std::nullopt;
     }
@@ -33,7 +43,8 @@ std::optional<std::string_view> section_name(std::string_view line) {
 }
 
 // The key name of a "key=value" line, or nullopt.
-std::optional<std::string_view> key_name(std::string_view line) {
+std::optional<std::string_view> key_name(std::string_view whole_line) {
+    const std::string_view line = profile_text(whole_line);
     const auto equals = line.find('=');
     if (equals == std::string_view::npos) {
         return std::nullopt;
@@ -100,6 +111,9 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path) {
         return read.failure();
     }
     const std::string& content = *read;
+    if (content.starts_with(kUtf16Mark)) {
+        return from_utf16(std::string_view(content).substr(kUtf16Mark.size()));
+    }
     if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) {
         ini.line_end_ = "\n";
     }
@@ -119,13 +133,62 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path) {
     return ini;
 }
 
+IniFile IniFile::from_utf16(std::string_view utf16le) {
+    IniFile ini;
+    ini.utf16_ = true;
+    bool any_line_end = false;
+    bool carriage_returns = true;
+    std::size_t start = 0;
+    while (start < utf16le.size()) {
+        std::size_t end = start;
+        bool line_end = false;
+        for (; end + 1 < utf16le.size(); end += 2) {
+            if (utf16le[end] == '\n' && utf16le[end + 1] == '\0') {
+                line_end = true;
+                break;
+            }
+        }
+        if (!line_end) {
+            end = utf16le.size();
+        }
+        std::string_view line = utf16le.substr(start, end - start);
+        if (line_end) {
+            any_line_end = true;
+            if (line.ends_with(std::string_view("\r\0", 2))) {
+                line.remove_suffix(2);
+            } else {
+                carriage_returns = false;
+            }
+        }
+        ini.lines_.push_back(text::utf16le_to_gbk(line));
+        ini.utf16_lines_.emplace_back(line);
+        start = end + 2;
+    }
+    if (any_line_end && !carriage_returns) {
+        ini.line_end_ = "\n";
+    }
+    return ini;
+}
+
+void IniFile::insert_line(std::size_t at, std::string line) {
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    if (utf16_) {
+        utf16_lines_.insert(utf16_lines_.begin() + static_cast<std::ptrdiff_t>(at), std::nullopt);
+    }
+}
+
+bool IniFile::has_sections() const {
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [](const std::string& line) { return section_name(line).has_value(); });
+}
+
 std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
     const Place place = find_place(lines_, section, key);
     if (!place.key) {
         return std::nullopt;
     }
-    const std::string& line = lines_[*place.key];
-    std::string_view v = trim(std::string_view(line).substr(line.find('=') + 1));
+    const std::string_view line = profile_text(lines_[*place.key]);
+    std::string_view v = trim(line.substr(line.find('=') + 1));
     if (v.size() >= 2 &&
         ((v.front() == '"' && v.back() == '"') || (v.front() == '\'' && v.back() == '\''))) {
         v = v.substr(1, v.size() - 2);
@@ -138,12 +201,14 @@ void IniFile::set_value(std::string_view section, std::string_view key, std::str
     const Place place = find_place(lines_, section, key);
     if (place.key) {
         lines_[*place.key] = std::move(line);
+        if (utf16_) {
+            utf16_lines_[*place.key].reset();
+        }
     } else if (place.section) {
-        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(place.section_end),
-                      std::move(line));
+        insert_line(place.section_end, std::move(line));
     } else {
-        lines_.push_back("[" + std::string(section) + "]");
-        lines_.push_back(std::move(line));
+        insert_line(lines_.size(), "[" + std::string(section) + "]");
+        insert_line(lines_.size(), std::move(line));
     }
 }
 
@@ -154,8 +219,17 @@ Result<> IniFile::save(const std::filesystem::path& path) const {
     }
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    for (const auto& line : lines_) {
-        file << line << line_end_;
+    if (utf16_) {
+        file << kUtf16Mark;
+        const std::string line_end = text::gbk_to_utf16le(line_end_);
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            file << (utf16_lines_[i] ? *utf16_lines_[i] : text::gbk_to_utf16le(lines_[i]))
+                 << line_end;
+        }
+    } else {
+        for (const auto& line : lines_) {
+            file << line << line_end_;
+        }
     }
     file.flush();
     if (!file) {

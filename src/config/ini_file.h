@@ -2,7 +2,8 @@
 
 // An options file with the semantics sellers' old options files were written with: section and key
 // names compare without letter case, values are GBK bytes, and every line that is not a key being
-// written stays exactly as it was.
+// written stays exactly as it was. A file that starts with the UTF-16LE byte-order mark (what
+// Notepad saves as "Unicode") is read as UTF-16 and written back as UTF-16.
 
 #include <filesystem>
 #include <optional>
@@ -30,11 +31,19 @@ class IniFile {
     // Writes the file, creating its folder.
     Result<> save(const std::filesystem::path& path) const;
 
-    const std::vector<std::string>& lines() const { return lines_; }
+    // Whether a "[section]" line is anywhere in the file: a file without one gives no value.
+    bool has_sections() const;
 
   private:
-    std::vector<std::string> lines_;
+    static IniFile from_utf16(std::string_view utf16le);
+    void insert_line(std::size_t at, std::string line);
+
+    std::vector<std::string> lines_;  // GBK
     std::string line_end_ = "\r\n";
+    bool utf16_ = false;
+    // In a UTF-16 file, the bytes of each line as read, written back while the line is unchanged:
+    // characters GBK cannot hold stay as they were. Empty for a line set since.
+    std::vector<std::optional<std::string>> utf16_lines_;
 };
 
 }  // namespace picmove::config

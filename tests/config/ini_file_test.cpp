@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "support/test_folder.h"
+#include "text/encoding.h"
 
 namespace picmove::config {
 namespace {
@@ -63,6 +64,28 @@ TEST_F(IniFileTest, MissingFileIsEmptyAndSavingCreatesItsFolder) {
     const fs::path nested = dir_ / "options" / "options.ini";
     ASSERT_TRUE(ini->save(nested));
     EXPECT_EQ(read(nested), "[DL_PIC]\r\nfall=1\r\n");
+}
+
+// Notepad's "Unicode" files are UTF-16LE with a byte-order mark; values come out as GBK, and saving
+// keeps the file UTF-16 with every untouched line byte for byte, a character GBK lacks included.
+TEST_F(IniFileTest, ReadsAndWritesUtf16Files) {
+    const std::string mark = "\xFF\xFE";
+    const std::string grin = "\x3D\xD8\x00\xDE";  // U+1F600, outside GBK
+    const std::string comment = text::utf8_to_utf16le("; 备注 ") + grin;
+    const fs::path path = write(mark + comment +
+                                text::utf8_to_utf16le("\r\n[DL_PIC]\r\nfall=2\r\n"
+                                                      "qcllr=\"链接\"\r\n"));
+    auto ini = IniFile::load(path);
+    ASSERT_TRUE(ini);
+    EXPECT_EQ(ini->value("dl_pic", "FALL"), "2");
+    EXPECT_EQ(ini->value("DL_PIC", "qcllr"), text::utf8_to_gbk("链接"));
+    EXPECT_TRUE(ini->has_sections());
+    ini->set_value("DL_PIC", "fall", "1");
+    ini->set_value("PR_INFO", "backups", text::utf8_to_gbk("真"));
+    ASSERT_TRUE(ini->save(path));
+    EXPECT_EQ(read(path), mark + comment +
+                              text::utf8_to_utf16le("\r\n[DL_PIC]\r\nfall=1\r\nqcllr=\"链接\"\r\n"
+                                                    "[PR_INFO]\r\nbackups=真\r\n"));
 }
 
 // Root reads any file, so a folder stands in for an options file that exists but cannot be read.
