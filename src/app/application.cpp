@@ -10,14 +10,17 @@
 #include <atomic>
 #include <thread>
 
+#include "config/moving_config.h"
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
 #include "service/rule_service.h"
+#include "text/path_text.h"
 #include "ui/collect_page.h"
 #include "ui/config_page.h"
 #include "ui/help_page.h"
 #include "ui/loading_window.h"
+#include "ui/log_box.h"
 #include "ui/main_window.h"
 #include "ui/start_page.h"
 
@@ -46,6 +49,7 @@ Application::Application(ApplicationSetup setup)
                                           : static_cast<ui::PackageFileChooser&>(file_dialog_);
     // The network's certificate authorities come from the settings, and the window's runs need
     // the network from their first start.
+    options_yield_nothing_ = config::options_file_yields_nothing(setup_.options_file);
     settings_ = config::load_settings(setup_.options_file);
     network_ = std::make_unique<net::Network>(
         net::NetworkSettings{.cookie_jar = setup_.cookie_jar, .ca_bundle = settings_.ca_bundle});
@@ -89,6 +93,10 @@ bool Application::start() {
     loading_window_->set_progress(85);
     window.build_navigation_bar();
     window.config_page()->load();
+    if (options_yield_nothing_) {
+        window.collect_page()->log_box()->append_line("  配置文件无法读取，各项设置使用默认值：" +
+                                                      text::utf8_of(setup_.options_file) + "\r\n");
+    }
     tray_.install(&window, window.windowTitle(), window.system_menu());
 
     loading_window_->set_progress(100);

@@ -91,6 +91,8 @@ class Application final : public QObject {
     ui::UserMessages& messages_;
     config::LiveOptions options_;
     config::Settings settings_;
+    // An options file that exists but gave nothing: the log says so once the window shows.
+    bool options_yield_nothing_ = false;
     std::vector<std::string> rule_patterns_;
     std::string service_base_;
     std::unique_ptr<service::RuleService> embedded_service_;

@@ -87,6 +87,12 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
             << "）\n";
         return kExitNotSaved;
     }
+    if (parsed->options && !config::names_failure_policy(*ini)) {
+        err << "picmove-cli: 配置文件没有设置图片下载失败处理方式（DL_PIC 节的 fall），"
+               "为免误删图片地址，不会处理："
+            << *parsed->options << "\n";
+        return kExitNotSaved;
+    }
     if (!ini) {
         ini = config::IniFile();
     }

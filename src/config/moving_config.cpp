@@ -73,6 +73,19 @@ StoredOptions load_moving_config(const std::filesystem::path& file) {
     return read_moving_config(ini ? *ini : IniFile());
 }
 
+bool names_failure_policy(const IniFile& ini) {
+    return ini.value(kDownloadSection, "fall").has_value();
+}
+
+bool options_file_yields_nothing(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        return false;
+    }
+    const Result<IniFile> ini = IniFile::load(file);
+    return !ini || (!ini->has_sections() && !std::filesystem::is_empty(file, error));
+}
+
 SaveResult save_moving_config(const std::filesystem::path& file, const ShownOptions& shown) {
     SaveResult result;
     if (shown.failure_text.empty()) {

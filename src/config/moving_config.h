@@ -51,6 +51,15 @@ StoredOptions read_moving_config(const IniFile& ini);
 // A missing or unreadable file gives the defaults.
 StoredOptions load_moving_config(const std::filesystem::path& file);
 
+// Whether the file names a failure policy at all: without one a run would take the default
+// policy, which deletes the addresses of failing pictures.
+bool names_failure_policy(const IniFile& ini);
+
+// Whether an options file that exists gives nothing: it cannot be read, or it holds text but no
+// section, as a file in an encoding of its own does. Every option then keeps its default, and
+// the seller should hear why.
+bool options_file_yields_nothing(const std::filesystem::path& file);
+
 // What the page shows when "保存配置" is pressed.
 struct ShownOptions : PageOptions {
     std::string failure_text;  // the combo box's text

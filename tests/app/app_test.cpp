@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <fstream>
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -19,8 +20,10 @@
 #include "rules/rule_list.h"
 #include "support/package_generator.h"
 #include "tests/ui/ui_test_support.h"
+#include "text/encoding.h"
 #include "ui/collect_page.h"
 #include "ui/loading_window.h"
+#include "ui/log_box.h"
 #include "ui/main_window.h"
 
 namespace picmove::app {
@@ -84,6 +87,38 @@ TEST_F(ApplicationTest, StartUpEndsWithTheMainWindowOnItsStartPage) {
     EXPECT_EQ(program->tray().icon().contextMenu(), control<QMenu>(&window, "系统菜单"));
     EXPECT_FALSE(program->settings().client_id.empty());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// An options file that exists but gives nothing leaves every option at its default, and the log
+// names it; one the window understands, Notepad's "Unicode" form included, gets no such line.
+TEST_F(ApplicationTest, AnOptionsFileThatGivesNothingIsNamedInTheLog) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        config::FailurePolicy policy;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"garbage", "\x89PNG\r\n\x1A\nfall=1", config::FailurePolicy::download_again, true},
+        {"UTF-16", "\xFF\xFE" + text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"),
+         config::FailurePolicy::keep_address, false},
+    };
+    for (const Case& c : cases) {
+        const std::filesystem::path file(
+            dir.filePath(QStringLiteral("options.ini")).toStdU16String());
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        auto program = started();
+        EXPECT_EQ(program->options().current().failure_policy, c.policy) << c.name;
+        const auto* log = control<QPlainTextEdit>(&program->main_window(), "编辑框2");
+        const QString line = QStringLiteral("配置文件无法读取，各项设置使用默认值：");
+        if (c.logged) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return log->toPlainText().contains(line); }, 5000))
+                << c.name;
+        } else {
+            program->main_window().collect_page()->log_box()->write_waiting_lines();
+            EXPECT_FALSE(log->toPlainText().contains(line)) << c.name;
+        }
+    }
 }
 
 TEST_F(ApplicationTest, NoRuleEndsTheStart) {

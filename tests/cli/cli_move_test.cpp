@@ -409,6 +409,45 @@ TEST_F(CliMoveTest, RefusesPackagesItCouldNotSaveWhole) {
     EXPECT_NE(listed.err.find("零字节之后还有内容"), std::string::npos);
 }
 
+// Without a failure policy in the options file a run would take the default one, which deletes
+// the addresses of failing pictures: the command refuses. Notepad's "Unicode" file is understood.
+TEST_F(CliMoveTest, OptionsFileMustNameAFailurePolicy) {
+    server_->script("/a.jpg", {answer(kJpeg)});
+    test::ScriptedAnswer not_found = answer("<html>404</html>");
+    not_found.status = 404;
+    server_->script("/missing.jpg", {not_found});
+    const fs::path package = dir_ / "shop.csv";
+    write(package, "title,description\r\n\"x\",\"<img src=\"\"" + server_->url("/a.jpg") +
+                       "\"\"><img src=\"\"" + server_->url("/missing.jpg") + "\"\">\"\r\n");
+    const std::string before = read(package);
+    const fs::path options = dir_ / "options.ini";
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case refused[] = {
+        {"settings only", "[SETTINGS]\r\nclient_id=0123456789abcdef\r\n"},
+        {"garbage", "\x89PNG\r\n\x1A\n\x00\x00fall=1"},
+        {"UTF-16 without its mark", text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n")},
+    };
+    for (const Case& c : refused) {
+        write(options, c.bytes);
+        const CliRun moved = run("move " + quoted(package) + " --options " + quoted(options));
+        EXPECT_EQ(moved.exit_code, 1) << c.name;
+        EXPECT_NE(moved.err.find("没有设置图片下载失败处理方式"), std::string::npos)
+            << c.name << moved.err;
+        EXPECT_TRUE(read(package) == before) << c.name;
+        EXPECT_TRUE(server_->requests().empty()) << c.name;
+    }
+    // Policy 1 keeps the failing address, where the default would have deleted it.
+    write(options, "\xFF\xFE" + text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"));
+    const CliRun moved = run("move " + quoted(package) + " --options " + quoted(options));
+    EXPECT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_NE(read(package).find(server_->url("/missing.jpg")), std::string::npos);
+    EXPECT_EQ(read(package).find(server_->url("/a.jpg")), std::string::npos);
+}
+
 TEST_F(CliMoveTest, ExitCodes) {
     server_->set_default(answer(kJpeg));
     const fs::path package = dir_ / "shop.csv";

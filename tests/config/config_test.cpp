@@ -220,6 +220,37 @@ TEST(MovingConfigSave, AnUnreadableFileIsNotWrittenOver) {
     EXPECT_EQ(load_moving_config(file).failure_policy, FailurePolicy::download_again);
 }
 
+// The window tells the seller when an options file it found gave nothing; a file of settings alone,
+// as the first start writes, or an empty one is not worth a word.
+TEST(OptionsFile, YieldsNothingWhenUnreadableOrWithoutSections) {
+    TestFolder dir;
+    const fs::path file = dir.path() / "options.ini";
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // nothing: a folder in the file's place
+        bool yields_nothing;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"settings only", "[SETTINGS]\r\nclient_id=0123456789abcdef\r\n", false},
+        {"UTF-16 with its mark", "\xFF\xFE" + text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"),
+         false},
+        {"UTF-16 without its mark", text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"), true},
+        {"garbage", "\x89PNG\r\n\x1A\nfall=1", true},
+        {"a folder", std::nullopt, true},
+    };
+    EXPECT_FALSE(options_file_yields_nothing(file)) << "missing";
+    for (const Case& c : cases) {
+        fs::remove_all(file);
+        if (c.bytes) {
+            write_file(file, *c.bytes);
+        } else {
+            fs::create_directory(file);
+        }
+        EXPECT_EQ(options_file_yields_nothing(file), c.yields_nothing) << c.name;
+    }
+}
+
 TEST(Settings, DefaultsOverridesAndAClientIdStoredOnce) {
     TestFolder dir;
     const fs::path file = dir.path() / "options.ini";
