@@ -47,12 +47,16 @@ Application::Application(ApplicationSetup setup)
     ui::PackageFileChooser& chooser = setup_.chooser != nullptr
                                           ? *setup_.chooser
                                           : static_cast<ui::PackageFileChooser&>(file_dialog_);
-    // The network's certificate authorities come from the settings, and the window's runs need
-    // the network from their first start.
+    // The network's certificate authorities and limits come from the settings, and the window's
+    // runs need the network from their first start.
     options_yield_nothing_ = config::options_file_yields_nothing(setup_.options_file);
     settings_ = config::load_settings(setup_.options_file);
     network_ = std::make_unique<net::Network>(
-        net::NetworkSettings{.cookie_jar = setup_.cookie_jar, .ca_bundle = settings_.ca_bundle});
+        net::NetworkSettings{.cookie_jar = setup_.cookie_jar,
+                             .ca_bundle = settings_.ca_bundle,
+                             .max_body_size = settings_.max_picture_size,
+                             .low_speed_limit = settings_.low_speed_limit,
+                             .low_speed_time = settings_.low_speed_time});
     main_window_ = std::make_unique<ui::MainWindow>(ui::MainWindowServices{
         options_, messages_, chooser, skin_, *network_, setup_.options_file});
     // "确 定" ends the program at once, whatever runs.

@@ -139,6 +139,9 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     engine::PackageText package(std::move(listing.package_text));
     net::NetworkSettings network_settings;
     network_settings.ca_bundle = settings.ca_bundle;
+    network_settings.max_body_size = settings.max_picture_size;
+    network_settings.low_speed_limit = settings.low_speed_limit;
+    network_settings.low_speed_time = settings.low_speed_time;
     net::Network network(network_settings);
 
     catch_stop_signals();

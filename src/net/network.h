@@ -5,6 +5,7 @@
 // settings that hold for all requests. The program makes one; it must outlive every request
 // made through it. All member functions may be called from any thread.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,14 @@ struct NetworkSettings {
     std::string ca_bundle;
     // Keep connections open between requests of the same thread of work.
     bool reuse_connections = true;
+    // An answer whose body would pass this many bytes fails without being held: a picture
+    // server that sends without end cannot fill the memory. 0: no limit.
+    std::uint64_t max_body_size = 50 * 1024 * 1024;
+    // A transfer that moves fewer than low_speed_limit bytes a second for low_speed_time
+    // seconds is abandoned as failed, so that a server sending a byte now and then cannot hold
+    // a worker. 0 in either: no such limit.
+    std::uint64_t low_speed_limit = 1024;
+    std::uint64_t low_speed_time = 30;
 };
 
 class Network {

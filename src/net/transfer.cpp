@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <climits>
+#include <limits>
 #include <memory>
 
 #include "net/cookie_store.h"
@@ -21,6 +24,9 @@ constexpr int kPollMilliseconds = 20;
 
 struct Progress {
     const std::atomic<bool>* stop = nullptr;
+    std::uint64_t most = 0;  // body bytes; 0: no limit
+    bool too_large = false;
+    char error[CURL_ERROR_SIZE] = {};
     bool connected = false;
     Clock::time_point last_activity = Clock::now();
     curl_off_t last_down = 0;
@@ -35,8 +41,26 @@ bool stop_requested(const Progress& progress) {
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<Progress*>(user)->body.append(data, size * count);
+    auto* progress = static_cast<Progress*>(user);
+    std::string& body = progress->body;
+    const std::uint64_t needed = std::uint64_t{body.size()} + size * count;
+    if (progress->most != 0) {
+        if (needed > progress->most) {
+            progress->too_large = true;
+            return 0;  // less than was given ends the transfer
+        }
+        // Grows as append would, but never past the limit.
+        if (needed > body.capacity()) {
+            body.reserve(static_cast<std::size_t>(
+                std::min(progress->most, std::max(needed, 2 * std::uint64_t{body.capacity()}))));
+        }
+    }
+    body.append(data, size * count);
     return size * count;
+}
+
+long as_long(std::uint64_t value) {
+    return static_cast<long>(std::min<std::uint64_t>(value, LONG_MAX));
 }
 
 // Keeps only the header block of the last answer: redirects and interim answers each start a
@@ -141,6 +165,19 @@ void set_options(CURL* easy, Network& network, const TransferSpec& spec, Progres
                          static_cast<long>(spec.connect_limit.count()));
     }
 
+    const NetworkSettings& limits = network.settings();
+    if (limits.max_body_size != 0 && !spec.no_answer_body) {
+        // An answer that announces a larger body is refused before any of it is read.
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(std::min<std::uint64_t>(
+                             limits.max_body_size, std::numeric_limits<curl_off_t>::max())));
+    }
+    if (limits.low_speed_limit != 0 && limits.low_speed_time != 0) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, as_long(limits.low_speed_limit));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, as_long(limits.low_speed_time));
+    }
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, progress.error);
+
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &progress);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header);
@@ -185,6 +222,22 @@ CURLcode drive(CURLM* multi, CURL* easy, const TransferSpec& spec, Progress& pro
     return result;
 }
 
+// libcurl's own error texts can name the host; ours name only the limit that ended a transfer.
+std::string error_text(CURLcode code, const Progress& progress, const NetworkSettings& limits) {
+    if (code == CURLE_ABORTED_BY_CALLBACK) {
+        return "cancelled";
+    }
+    if (progress.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+        return "answer larger than " + std::to_string(limits.max_body_size) + " bytes";
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT &&
+        std::string_view(progress.error).starts_with("Operation too slow")) {
+        return "slower than " + std::to_string(limits.low_speed_limit) + " bytes a second for " +
+               std::to_string(limits.low_speed_time) + " s";
+    }
+    return curl_easy_strerror(code);
+}
+
 }  // namespace
 
 std::vector<std::string> header_lines(std::string_view header_text) {
@@ -205,6 +258,7 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     TransferResult result;
     Progress progress;
     progress.stop = spec.stop;
+    progress.most = spec.no_answer_body ? 0 : network.settings().max_body_size;
 
     curl_slist* list = nullptr;
     for (const auto& line : spec.header_lines) {
@@ -230,7 +284,7 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
         return result;
     }
     if (code != CURLE_OK) {
-        result.error = code == CURLE_ABORTED_BY_CALLBACK ? "cancelled" : curl_easy_strerror(code);
+        result.error = error_text(code, progress, network.settings());
         return result;
     }
     result.completed = true;

@@ -130,6 +130,86 @@ TEST(RequestLimits, ComRequestGivesUpWhenTheConnectionCannotBeMade) {
     ::close(listener);
 }
 
+// One GET of the address through each request path.
+std::vector<std::pair<std::string, HttpReply>> get_on_every_path(Network& network,
+                                                                 const std::string& address) {
+    TimedRequestArgs timed_args;
+    timed_args.address = address;
+    DirectRequestArgs direct_args;
+    direct_args.address = address;
+    ComRequestArgs com_args;
+    com_args.address = address;
+    return {{"timed", timed_request(network, timed_args)},
+            {"direct", direct_request(network, direct_args)},
+            {"com", com_request(network, com_args)}};
+}
+
+TEST(RequestLimits, AnAnswerLargerThanTheMaximumFailsOnEveryPath) {
+    constexpr std::size_t kMost = 16 * 1024;
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool chunked;
+        bool passes;
+    };
+    // Announced by Content-Length or found only while the chunks arrive; the limit itself
+    // passes.
+    const Case cases[] = {
+        {"announced", kMost + 1, false, false},        {"chunked", 4 * 1024 * 1024, true, false},
+        {"chunked-just-over", kMost + 1, true, false}, {"announced-at-limit", kMost, false, true},
+        {"chunked-at-limit", kMost, true, true},
+    };
+    auto server = test::RecordingServer::start_http();
+    NetworkSettings settings;
+    settings.max_body_size = kMost;
+    Network network(settings);
+    for (const Case& c : cases) {
+        test::ScriptedAnswer large = answer("\xFF\xD8");
+        large.body_size = c.size;
+        large.chunked = c.chunked;
+        server->script(std::string("/") + c.name, {large});
+        for (const auto& [path, reply] : get_on_every_path(network, server->url("/") + c.name)) {
+            SCOPED_TRACE(std::string(c.name) + ", " + path);
+            EXPECT_EQ(reply.completed, c.passes);
+            if (c.passes) {
+                EXPECT_EQ(reply.body.size(), c.size);
+            } else {
+                EXPECT_EQ(reply.body, "");
+                EXPECT_EQ(reply.error, "answer larger than 16384 bytes");
+            }
+        }
+    }
+}
+
+TEST(RequestLimits, ATransferBelowTheLowSpeedIsAbandonedOnEveryPath) {
+    auto server = test::RecordingServer::start_http();
+    // 5 bytes a second for 4 seconds: no wait is long enough for the time limits of any path.
+    test::ScriptedAnswer trickle = answer(std::string(20, 't'));
+    trickle.pieces = 20;
+    trickle.piece_delay = 200ms;
+    server->script("/trickle.jpg", {trickle});
+    test::ScriptedAnswer brisk = answer(std::string(64 * 1024, 'b'));
+    brisk.pieces = 8;
+    brisk.piece_delay = 100ms;
+    server->script("/brisk.jpg", {brisk});
+    NetworkSettings settings;
+    settings.low_speed_limit = 1024;
+    settings.low_speed_time = 1;
+    Network network(settings);
+
+    for (const auto& [path, reply] : get_on_every_path(network, server->url("/trickle.jpg"))) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(reply.completed);
+        EXPECT_EQ(reply.body, "");
+        EXPECT_EQ(reply.error, "slower than 1024 bytes a second for 1 s");
+    }
+    for (const auto& [path, reply] : get_on_every_path(network, server->url("/brisk.jpg"))) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(reply.completed) << reply.error;
+        EXPECT_EQ(reply.body.size(), 64u * 1024);
+    }
+}
+
 TEST(RequestCancellation, EveryPathReturnsAtOnceWhenStopped) {
     auto server = test::RecordingServer::start_http();
     server->set_default(slow_answer(5s));

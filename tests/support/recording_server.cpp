@@ -201,25 +201,46 @@ struct RecordingServer::Impl {
         if (!answer.redirect_to.empty()) {
             response.set_header("Location", answer.redirect_to);
         }
-        if (answer.pieces <= 1 && answer.piece_delay.count() == 0 && answer.cut_after == 0) {
+        if (answer.pieces <= 1 && answer.piece_delay.count() == 0 && answer.cut_after == 0 &&
+            !answer.chunked && answer.body_size == 0) {
             response.set_content(answer.body, content_type);
             return;
         }
-        const std::size_t piece =
-            std::max<std::size_t>(1, (answer.body.size() + answer.pieces - 1) / answer.pieces);
+        const std::size_t total = answer.body_size != 0 ? answer.body_size : answer.body.size();
+        // At most this much of a made body is held at a time.
+        constexpr std::size_t kMostAtOnce = 64 * 1024;
+        const std::size_t piece = std::min(
+            kMostAtOnce, std::max<std::size_t>(1, (total + answer.pieces - 1) / answer.pieces));
+        // Sends the next piece from offset on; false ends the answer with the connection.
+        auto send = [this, body = answer.body, total, piece, wait = answer.piece_delay,
+                     cut = answer.cut_after](std::size_t offset, httplib::DataSink& sink) {
+            if (!pause(wait) || (cut != 0 && offset >= cut)) {
+                return false;
+            }
+            std::size_t size = std::min(piece, total - offset);
+            if (cut != 0) {
+                size = std::min(size, cut - offset);
+            }
+            std::string part(size, 'x');
+            if (offset < body.size()) {
+                body.copy(part.data(), size, offset);
+            }
+            return sink.write(part.data(), part.size());
+        };
+        if (answer.chunked) {
+            response.set_chunked_content_provider(
+                content_type, [send, total](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= total) {
+                        sink.done();
+                        return true;
+                    }
+                    return send(offset, sink);
+                });
+            return;
+        }
         response.set_content_provider(
-            answer.body.size(), content_type,
-            [this, body = answer.body, piece, wait = answer.piece_delay, cut = answer.cut_after](
-                std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                if (!pause(wait) || (cut != 0 && offset >= cut)) {
-                    return false;
-                }
-                std::size_t size = std::min(piece, length);
-                if (cut != 0) {
-                    size = std::min(size, cut - offset);
-                }
-                sink.write(body.data() + offset, size);
-                return true;
+            total, content_type, [send](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                return send(offset, sink);
             });
     }
 };

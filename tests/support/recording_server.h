@@ -3,7 +3,8 @@
 // In-process HTTP and HTTPS servers on 127.0.0.1 (a free port) for network tests. They keep
 // every request exactly as it arrived, request line and header lines in order, and answer by
 // script: status, headers (a name may repeat), body, a delay, an answer held until the test lets
-// it go, a body sent slowly in pieces, a redirect, or a connection dropped without answer.
+// it go, a body sent slowly in pieces or in chunks, a body too large to hold, a redirect, or a
+// connection dropped without answer.
 
 #include <chrono>
 #include <cstddef>
@@ -28,6 +29,10 @@ struct ScriptedAnswer {
     std::string redirect_to;                   // answers 302 with this Location
     std::size_t cut_after = 0;     // when not 0: only this many body bytes, then the line drops
     bool drop_connection = false;  // closes the connection instead of answering
+    bool chunked = false;          // the body in chunks, without a Content-Length
+    // When not 0: a body of this many bytes ('x' after body's bytes), made while it is sent, so
+    // that an answer larger than the memory can be served.
+    std::size_t body_size = 0;
 };
 
 struct ReceivedRequest {
