@@ -6,6 +6,7 @@
 
 #include "rules/rule_list.h"
 #include "service/service_pages.h"
+#include "service/service_socket.h"
 #include "text/file_bytes.h"
 
 namespace picmove::service {
@@ -13,11 +14,56 @@ namespace {
 
 constexpr std::string_view kRuleListPath = "/move/logo311.php";
 const std::vector<std::string> kPageNames = {"news.html", "help.html", "guide.html"};
+// Room for a burst of start-ups to wait for accept instead of having their connections refused
+// and retried seconds later.
+constexpr int kListenBacklog = 1024;
+// The answers are a few kilobytes; a client that does not take them in this time is let go.
+constexpr std::chrono::seconds kWriteLimit{5};
 
 }  // namespace
 
-struct RuleService::Server {
-    httplib::Server http;
+// httplib's server with a connection loop of its own: httplib limits each read of a request,
+// not the whole, and waits for a new connection's first request as long as for a kept-alive
+// one's next.
+struct RuleService::Server : httplib::Server {
+    explicit Server(const ServiceLimits& service_limits) : limits(service_limits) {
+        new_task_queue = [workers = limits.workers] { return new httplib::ThreadPool(workers); };
+    }
+
+    // Serves on a socket that is bound and listening.
+    bool listen_on(socket_t sock) {
+        svr_sock_ = sock;
+        return listen_after_bind();
+    }
+
+    const ServiceLimits limits;
+
+  private:
+    using Clock = ConnectionStream::Clock;
+
+    bool process_and_close_socket(socket_t sock) override {
+        ConnectionStream connection(sock, kWriteLimit,
+                                    [this] { return svr_sock_ == INVALID_SOCKET; });
+        Clock::time_point begun = Clock::now();
+        Clock::time_point waiting_until = begun + limits.read_limit;
+        bool ok = true;
+        for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
+            if (!connection.wait_for_request(waiting_until)) {
+                break;
+            }
+            if (left != keep_alive_max_count_) {
+                begun = Clock::now();
+            }
+            connection.read_until(begun + limits.read_limit);
+            bool closed = false;
+            ok = process_request(connection, left == 1, closed, nullptr);
+            if (!ok || closed || connection.ran_out_of_time()) {
+                break;
+            }
+            waiting_until = Clock::now() + limits.keep_alive_limit;
+        }
+        return ok;
+    }
 };
 
 ServiceContent default_service_content(std::string_view image_space_host) {
@@ -56,15 +102,9 @@ std::string instructions_page_address(std::string_view base) {
     return std::string(base) + "/guide.html";
 }
 
-RuleService::RuleService(ServiceContent content, RequestLog request_log)
-    : server_(std::make_unique<Server>()) {
-    auto& http = server_->http;
-    // httplib's default also sets SO_REUSEPORT, which would let a second service share a port
-    // that is taken instead of reporting it.
-    http.set_socket_options([](socket_t sock) {
-        const int yes = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
+RuleService::RuleService(ServiceContent content, RequestLog request_log, ServiceLimits limits)
+    : server_(std::make_unique<Server>(limits)) {
+    auto& http = *server_;
     http.Get(std::string(kRuleListPath), [list = std::move(content.rule_list)](
                                              const httplib::Request&, httplib::Response& res) {
         res.set_content(list, "text/plain; charset=gbk");
@@ -93,14 +133,14 @@ RuleService::~RuleService() {
 }
 
 bool RuleService::start(const std::string& host, int port) {
-    auto& http = server_->http;
-    port_ = port == 0 ? http.bind_to_any_port(host) : (http.bind_to_port(host, port) ? port : -1);
-    if (port_ <= 0) {
-        port_ = 0;
+    auto& http = *server_;
+    const socket_t sock = listening_socket(host, port, kListenBacklog);
+    if (sock == INVALID_SOCKET) {
         return false;
     }
+    port_ = bound_port(sock);
     host_ = host;
-    thread_ = std::jthread([this] { server_->http.listen_after_bind(); });
+    thread_ = std::jthread([this, sock] { server_->listen_on(sock); });
     // A stop that comes before the listening loop runs would be lost and the join would hang.
     for (int i = 0; i < 500 && !http.is_running(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -114,7 +154,7 @@ std::string RuleService::base_address() const {
 
 void RuleService::stop() {
     if (thread_.joinable()) {
-        server_->http.stop();
+        server_->stop();
         thread_.join();
     }
 }

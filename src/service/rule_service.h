@@ -4,6 +4,8 @@
 // pages. The window program runs it in-process on a loopback port unless a service address is
 // configured; picmove-service runs it on its own.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,11 +48,24 @@ std::string news_page_address(std::string_view base);
 std::string help_page_address(std::string_view base);
 std::string instructions_page_address(std::string_view base);
 
+// What keeps a few slow or silent clients from stalling the service for everyone else.
+struct ServiceLimits {
+    // How long a client may take to send a whole request: from the moment its connection is
+    // taken up, or from the first byte of a later request on the same connection.
+    std::chrono::milliseconds read_limit{5000};
+    // How long an answered connection waits for its next request.
+    std::chrono::milliseconds keep_alive_limit{5000};
+    // Connections served at once; more wait in turn. Enough for the start-ups of many machines
+    // while a few clients hold theirs up to the read limit.
+    std::size_t workers = 64;
+};
+
 class RuleService {
   public:
     using RequestLog = std::function<void(std::string_view line)>;
 
-    explicit RuleService(ServiceContent content, RequestLog request_log = {});
+    explicit RuleService(ServiceContent content, RequestLog request_log = {},
+                         ServiceLimits limits = {});
     ~RuleService();
     RuleService(const RuleService&) = delete;
     RuleService& operator=(const RuleService&) = delete;

@@ -1,10 +1,15 @@
-// picmove-service [--listen HOST:PORT] [--rules FILE] [--pages DIR]
+// picmove-service [--listen HOST:PORT] [--rules FILE] [--pages DIR] [--read-limit SECONDS]
+//                 [--keep-alive SECONDS] [--workers COUNT]
 //
 // Serves the rule list and the news, help and instructions pages; one line per request on
 // standard output. Runs until it is ended (Ctrl+C).
 
+#include <algorithm>
+#include <charconv>
 #include <csignal>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,12 +19,23 @@
 namespace {
 
 constexpr const char* kUsage =
-    "用法：picmove-service [--listen 地址:端口] [--rules 规则文件] [--pages 页面文件夹]\n";
+    "用法：picmove-service [--listen 地址:端口] [--rules 规则文件] [--pages 页面文件夹]\n"
+    "                      [--read-limit 秒] [--keep-alive 秒] [--workers 数目]\n";
 
 volatile std::sig_atomic_t g_stop = 0;
 
 void on_signal(int) {
     g_stop = 1;
+}
+
+// A whole number from least to most, or nothing.
+std::optional<long> whole_number(const std::string& text, long least, long most) {
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < least || value > most) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 }  // namespace
@@ -28,9 +44,37 @@ int main(int argc, char** argv) {
     std::string listen = "127.0.0.1:8311";
     std::optional<std::string> rules_file;
     std::optional<std::string> pages_dir;
+    picmove::service::ServiceLimits limits;
+    struct NumberOption {
+        const char* name;
+        long least;
+        long most;
+        const char* unit;
+        std::function<void(long)> take;
+    };
+    const NumberOption number_options[] = {
+        {"--read-limit", 1, 3600, "秒",
+         [&](long value) { limits.read_limit = std::chrono::seconds(value); }},
+        {"--keep-alive", 0, 3600, "秒",
+         [&](long value) { limits.keep_alive_limit = std::chrono::seconds(value); }},
+        {"--workers", 1, 1024, "个",
+         [&](long value) { limits.workers = static_cast<std::size_t>(value); }},
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if ((arg == "--listen" || arg == "--rules" || arg == "--pages") && i + 1 < argc) {
+        const auto number_option =
+            std::find_if(std::begin(number_options), std::end(number_options),
+                         [&](const NumberOption& option) { return arg == option.name; });
+        if (number_option != std::end(number_options) && i + 1 < argc) {
+            const auto value = whole_number(argv[++i], number_option->least, number_option->most);
+            if (!value) {
+                std::cerr << "picmove-service: " << arg << " 应为 " << number_option->least
+                          << " 到 " << number_option->most << " 之间的整数（" << number_option->unit
+                          << "）\n";
+                return 1;
+            }
+            number_option->take(*value);
+        } else if ((arg == "--listen" || arg == "--rules" || arg == "--pages") && i + 1 < argc) {
             const std::string value = argv[++i];
             if (arg == "--listen") {
                 listen = value;
@@ -73,10 +117,13 @@ int main(int argc, char** argv) {
     }
 
     std::mutex out;
-    picmove::service::RuleService service(std::move(content), [&out](std::string_view line) {
-        std::lock_guard lock(out);
-        std::cout << line << std::endl;
-    });
+    picmove::service::RuleService service(
+        std::move(content),
+        [&out](std::string_view line) {
+            std::lock_guard lock(out);
+            std::cout << line << std::endl;
+        },
+        limits);
     if (!service.start(host, port)) {
         std::cerr << "picmove-service: 无法监听 " << listen << "\n";
         return 1;

@@ -1,17 +1,21 @@
 #include "service/rule_service.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
+#include "service/raw_connection.h"
 #include "support/test_folder.h"
 
 namespace picmove::service {
@@ -52,7 +56,10 @@ TEST(RuleService, ServesTheRuleListAndThePages) {
     service.stop();
     std::lock_guard lock(guard);
     ASSERT_EQ(requests.size(), 5u);
-    EXPECT_EQ(requests[0], "127.0.0.1 \"GET /move/logo311.php?un=client-1 HTTP/1.1\" 200");
+    // Each request comes on a connection of its own, and a worker logs after it has answered, so
+    // the lines may come in another order than the requests.
+    EXPECT_THAT(requests, ::testing::Contains(
+                              "127.0.0.1 \"GET /move/logo311.php?un=client-1 HTTP/1.1\" 200"));
 }
 
 TEST(RuleService, RuleFileAndPagesFolderReplaceTheBuiltInOnes) {
@@ -76,6 +83,44 @@ TEST(RuleService, RuleFileAndPagesFolderReplaceTheBuiltInOnes) {
     EXPECT_EQ(client.Get("/move/news.html")->body, "<html>今日新闻</html>");
     EXPECT_NE(client.Get("/move/help.html")->body.find("使用帮助"), std::string::npos);
     EXPECT_EQ(client.Get("/move/logo311.php?un=x")->body, *list);
+}
+
+// A client that sends nothing, or trickles its request a byte at a time, holds a worker only
+// until the read limit, however closely it spaces its bytes; everyone else is answered.
+TEST(RuleService, LetsSilentAndTricklingClientsGoAtTheReadLimit) {
+    using namespace std::chrono_literals;
+    RuleService service(default_service_content(), {},
+                        ServiceLimits{.read_limit = 1s, .keep_alive_limit = 60s});
+    ASSERT_TRUE(service.start("127.0.0.1", 0));
+    test::RawConnection silent(service.port());
+    test::RawConnection trickling(service.port());
+    ASSERT_TRUE(silent.connected());
+    ASSERT_TRUE(trickling.connected());
+
+    // A byte every 100 ms, far inside the read limit, of a header that never ends.
+    const std::string request =
+        "GET /move/logo311.php?un=slow HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " +
+        std::string(100, 'a');
+    bool trickling_let_go = false;
+    std::thread trickle([&] {
+        for (std::size_t at = 0; at < request.size() && !trickling_let_go; ++at) {
+            trickling.send(request.substr(at, 1));
+            trickling_let_go = trickling.closed_within(100ms);
+        }
+    });
+
+    httplib::Client client("127.0.0.1", service.port());
+    client.set_read_timeout(5);
+    const auto answer = client.Get("/move/logo311.php?un=quick");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(rules::rule_patterns(rules::split_rule_list(answer->body)),
+              rules::default_rule_patterns());
+
+    EXPECT_TRUE(silent.closed_within(10s));
+    EXPECT_EQ(silent.received(), "");
+    trickle.join();
+    EXPECT_TRUE(trickling_let_go);
 }
 
 TEST(RuleFetch, TakesTheListFromTheService) {
