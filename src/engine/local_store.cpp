@@ -2,9 +2,9 @@
 
 #include "engine/durable_file.h"
 #include "engine/file_texts.h"
-#include "engine/temporary_files.h"
 #include "text/encoding.h"
 #include "text/path_text.h"
+#include "text/temporary_files.h"
 
 namespace picmove::engine {
 
@@ -20,11 +20,11 @@ bool picture_folder_fits_package(const package::PackagePlace& place) {
 void create_picture_folder(const package::PackagePlace& place) {
     std::error_code ignored;
     std::filesystem::create_directory(picture_folder(place), ignored);
-    remove_temporaries_in(picture_folder(place));
+    text::remove_temporaries_in(picture_folder(place));
 }
 
 Result<> write_picture_file(const std::filesystem::path& file, std::string_view bytes) {
-    Result<NewFile> picture = NewFile::create(file.parent_path(), temporary_beside(file),
+    Result<NewFile> picture = NewFile::create(file.parent_path(), text::temporary_beside(file),
                                               TemporaryFiles::unnamed_where_possible);
     if (!picture) {
         return picture.failure();

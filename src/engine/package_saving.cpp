@@ -5,15 +5,15 @@
 #include "engine/durable_file.h"
 #include "engine/file_texts.h"
 #include "engine/package_backup.h"
-#include "engine/temporary_files.h"
 #include "package/tmall536.h"
 #include "text/path_text.h"
+#include "text/replaced_file.h"
+#include "text/temporary_files.h"
 
 namespace picmove::engine {
 namespace {
 
 constexpr std::size_t kWritePart = std::size_t{1} << 20;
-constexpr int kMostLinks = 40;
 
 void notify(const SaveFaultHook& hook, SaveStage stage) {
     if (hook) {
@@ -30,7 +30,7 @@ Result<> replace_package(const std::string& text, const std::filesystem::path& p
     }
     const std::string name = text::utf8_of(package);
     Result<NewFile> file =
-        NewFile::create(package.parent_path(), temporary_beside(package), temporaries);
+        NewFile::create(package.parent_path(), text::temporary_beside(package), temporaries);
     if (!file) {
         return Failure{with_reason("无法在数据包所在文件夹创建文件 " + name, file.failure())};
     }
@@ -62,34 +62,6 @@ Result<> replace_package(const std::string& text, const std::filesystem::path& p
     flush_folder_to_disk(package.parent_path());
     notify(hook, SaveStage::replaced);
     return {};
-}
-
-// The file that the package path leads to through symbolic links: saving replaces that file and
-// leaves the links as they are. Nothing when the links go round in a circle or cannot be read.
-std::optional<std::filesystem::path> file_behind_links(std::filesystem::path path) {
-    for (int step = 0; step < kMostLinks; ++step) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(path, error)) {
-            return path;
-        }
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) {
-            return std::nullopt;
-        }
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return std::nullopt;
-}
-
-// A package without the owner's write bit was made read-only by the seller. Renaming needs only
-// the folder's rights, and the system lets an administrator write anyway, so the bit is checked
-// here.
-bool is_write_protected(const std::filesystem::path& file) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(file, error);
-    return !error && std::filesystem::is_regular_file(status) &&
-           (status.permissions() & std::filesystem::perms::owner_write) ==
-               std::filesystem::perms::none;
 }
 
 // The Assistant 5.36 cells are encoded in a copy that only the file gets: the text kept for the
@@ -129,27 +101,27 @@ SaveResult save_package(const std::string& gbk_text, const package::PackagePlace
         log("  文件保存失败！" + reason + "\r\n");
         return Failure{std::move(reason)};
     };
-    const std::optional<std::filesystem::path> file = file_behind_links(place.file);
+    const std::optional<std::filesystem::path> file = text::file_behind_links(place.file);
     if (!file) {
         return fail("无法找到符号链接 " + text::utf8_of(place.file) + " 所指的文件");
     }
-    if (is_write_protected(*file)) {
+    if (text::is_write_protected(*file)) {
         return fail("数据包 " + text::utf8_of(*file) + " 是只读文件，已保持原样");
     }
     const std::filesystem::path backup_folder = text::utf8_path(place.directory);
     const std::filesystem::path backup_temporary_of = backup_folder / place.file.filename();
-    remove_temporaries_beside(place.file);
+    text::remove_temporaries_beside(place.file);
     if (*file != place.file) {
-        remove_temporaries_beside(*file);
+        text::remove_temporaries_beside(*file);
     }
     if (backup_temporary_of.parent_path() != place.file.parent_path()) {
-        remove_temporaries_beside(backup_temporary_of);
+        text::remove_temporaries_beside(backup_temporary_of);
     }
     SavedPackage saved;
     if (backup) {
         auto made = back_up_package(
-            {*file, backup_folder, place.base_name, temporary_beside(backup_temporary_of)}, now,
-            temporaries, [&] { notify(hook, SaveStage::backup_part_copied); });
+            {*file, backup_folder, place.base_name, text::temporary_beside(backup_temporary_of)},
+            now, temporaries, [&] { notify(hook, SaveStage::backup_part_copied); });
         if (!made) {
             return fail(made.reason() + "，数据包已保持原样");
         }

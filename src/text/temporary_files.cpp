@@ -1,4 +1,4 @@
-#include "engine/temporary_files.h"
+#include "text/temporary_files.h"
 
 #include <functional>
 #include <iterator>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-namespace picmove::engine {
+namespace picmove::text {
 namespace {
 
 constexpr char kTemporaryMark[] = ".saving-";
@@ -54,4 +54,4 @@ void remove_temporaries_in(const std::filesystem::path& folder) {
         folder, [&](const std::u8string& name) { return name.find(mark) != std::u8string::npos; });
 }
 
-}  // namespace picmove::engine
+}  // namespace picmove::text

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-namespace picmove::engine {
+namespace picmove::text {
 
 // A fresh temporary name in the folder of file, standing for file.
 std::filesystem::path temporary_beside(const std::filesystem::path& file);
@@ -17,4 +17,4 @@ void remove_temporaries_beside(const std::filesystem::path& file);
 // Removes every temporary file of ours in a folder that holds only our files.
 void remove_temporaries_in(const std::filesystem::path& folder);
 
-}  // namespace picmove::engine
+}  // namespace picmove::text

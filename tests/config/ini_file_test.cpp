@@ -1,11 +1,21 @@
 #include "config/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <sstream>
+#include <thread>
+#include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/test_folder.h"
 #include "text/encoding.h"
 
@@ -99,6 +109,97 @@ TEST_F(IniFileTest, AFolderInThePlaceOfTheFileCannotBeReadOrWritten) {
     ASSERT_FALSE(saved);
     EXPECT_FALSE(saved.reason().empty());
     EXPECT_TRUE(fs::is_directory(path));
+}
+
+// Saving never loses the options file: a full disk or a read-only file leaves it as it was, a
+// symbolic link keeps leading to the file it names, and no file of ours stays behind.
+TEST_F(IniFileTest, SavingKeepsTheOldFileWholeWhenItCannotWrite) {
+    const std::string old_text = "[DL_PIC]\r\nfall=1\r\n; " + std::string(3000, 'o') + "\r\n";
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        const char* name;
+        bool full_disk, read_only, link;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"full disk", true, false, false, false},
+        {"read-only", false, true, false, false},
+        {"through a link", false, false, true, true},
+        {"through a link, full disk", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        const fs::path real = write(old_text);
+        fs::path path = real;
+        if (c.link) {
+            path = dir_ / "link.ini";
+            fs::create_symlink("options.ini", path);
+        }
+        if (c.read_only) {
+            fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
+        }
+        auto ini = IniFile::load(path);
+        ASSERT_TRUE(ini) << c.name;
+        ini->set_value("DL_PIC", "fall", "2");
+        Result<> saved;
+        {
+            std::optional<test::FileSizeLimit> full;
+            if (c.full_disk) {
+                full.emplace(1000);
+            }
+            saved = ini->save(path);
+        }
+        EXPECT_EQ(saved.ok(), c.saved) << c.name;
+        EXPECT_EQ(read(real).find("fall=2") != std::string::npos, c.saved) << c.name;
+        EXPECT_EQ(read(real).size(), old_text.size()) << c.name;
+        EXPECT_EQ(fs::is_symlink(path), c.link) << c.name;
+        EXPECT_EQ(entries(), c.link ? (std::vector<std::string>{"link.ini", "options.ini"})
+                                    : std::vector<std::string>{"options.ini"})
+            << c.name;
+    }
+}
+
+// A process killed at any moment of a save leaves the old or the new file, never a part; the next
+// save takes away the file of ours it left.
+TEST_F(IniFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
+    const std::string comment = "; " + std::string(200000, 'a') + "\r\n";
+    const std::string a = "[DL_PIC]\r\nfall=1\r\n" + comment;
+    // What the child's saves write in turn.
+    const std::string even =
+        "[DL_PIC]\r\nfall=2\r\n" + comment + "x=" + std::string(250000, 'x') + "\r\n";
+    const std::string odd =
+        "[DL_PIC]\r\nfall=1\r\n" + comment + "x=" + std::string(10, 'x') + "\r\n";
+    const fs::path path = write(a);
+    std::mt19937 random(7);
+    for (int kill = 0; kill < 20; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int round = 0;; ++round) {
+                auto ini = IniFile::load(path);
+                ini->set_value("DL_PIC", "fall", round % 2 == 0 ? "2" : "1");
+                ini->set_value("DL_PIC", "x", std::string(round % 2 == 0 ? 250000 : 10, 'x'));
+                static_cast<void>(ini->save(path));
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const std::string left = read(path);
+        EXPECT_TRUE(left == a || left == even || left == odd) << kill << ": " << left.size();
+    }
+    auto ini = IniFile::load(path);
+    ASSERT_TRUE(ini->save(path));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

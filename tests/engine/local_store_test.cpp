@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_size_limit.h"
 #include "engine/run_test_support.h"
+#include "support/file_size_limit.h"
 #include "support/test_folder.h"
 #include "text/path_text.h"
 
@@ -15,7 +15,7 @@ namespace picmove::engine {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FileSizeLimit;
+using test::FileSizeLimit;
 using testing::read_file;
 using testing::write_file;
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/file_size_limit.h"
 #include "package/package_file.h"
 #include "package/tmall536.h"
+#include "support/file_size_limit.h"
 #include "text/base64.h"
 #include "text/encoding.h"
 #include "text/file_bytes.h"
@@ -21,7 +21,7 @@ namespace picmove::engine {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FileSizeLimit;
+using test::FileSizeLimit;
 
 fs::path utf8_path(const std::string& utf8) {
     return fs::path(std::u8string(utf8.begin(), utf8.end()));

@@ -7,7 +7,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
-namespace picmove::engine::testing {
+namespace picmove::test {
 
 class FileSizeLimit {
   public:
@@ -30,4 +30,4 @@ class FileSizeLimit {
     sighandler_t saved_handler_ = SIG_DFL;
 };
 
-}  // namespace picmove::engine::testing
+}  // namespace picmove::test
