@@ -122,7 +122,8 @@ bool CookieStore::add_cookie(std::string_view url, std::string_view set_cookie) 
         EasyHandle easy = shared_handle(share_);
         curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, to_jar_line(*cookie).c_str());
     }
-    save();
+    // A cookie that cannot reach the jar still serves this process.
+    static_cast<void>(save());
     return true;
 }
 
@@ -138,9 +139,9 @@ void CookieStore::store_received_cookies(std::string_view raw_headers, std::stri
     }
 }
 
-bool CookieStore::save() {
+Result<> CookieStore::save() {
     if (!file_ok_) {
-        return false;
+        return Failure{"没有可写的登录信息文件 " + jar_.string()};
     }
     EasyHandle easy = shared_handle(share_);
     const std::string jar = jar_.string();
@@ -148,7 +149,10 @@ bool CookieStore::save() {
     curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "FLUSH");
     // Without the jar name the handle's clean-up does not write the file a second time.
     curl_easy_setopt(easy.get(), CURLOPT_COOKIEJAR, nullptr);
-    return make_private(jar_);
+    if (!make_private(jar_)) {
+        return Failure{"无法把登录信息文件设为只有本人可读 " + jar_.string()};
+    }
+    return {};
 }
 
 }  // namespace picmove::net

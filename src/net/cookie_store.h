@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/result.h"
+
 namespace picmove::net {
 
 class CurlShare;
@@ -35,8 +37,9 @@ class CookieStore {
     // Every Set-Cookie line of a raw header block, stored for "http://" + host.
     void store_received_cookies(std::string_view raw_headers, std::string_view host);
 
-    // Writes the jar file from the cookies in memory.
-    bool save();
+    // Writes the jar file from the cookies in memory; a failure when there is no jar file to
+    // write, and the cookies then live on in memory only.
+    Result<> save();
 
   private:
     CurlShare& share_;

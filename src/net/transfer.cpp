@@ -6,6 +6,8 @@
 #include <climits>
 #include <limits>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #include "net/cookie_store.h"
 #include "net/curl_share.h"
@@ -23,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPollMilliseconds = 20;
 
 struct Progress {
+    CURL* easy = nullptr;
     const std::atomic<bool>* stop = nullptr;
     std::uint64_t most = 0;  // body bytes; 0: no limit
     bool too_large = false;
@@ -44,18 +47,36 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* progress = static_cast<Progress*>(user);
     std::string& body = progress->body;
     const std::uint64_t needed = std::uint64_t{body.size()} + size * count;
-    if (progress->most != 0) {
-        if (needed > progress->most) {
-            progress->too_large = true;
-            return 0;  // less than was given ends the transfer
-        }
-        // Grows as append would, but never past the limit.
-        if (needed > body.capacity()) {
-            body.reserve(static_cast<std::size_t>(
-                std::min(progress->most, std::max(needed, 2 * std::uint64_t{body.capacity()}))));
-        }
+    if (progress->most != 0 && needed > progress->most) {
+        progress->too_large = true;
+        return 0;  // less than was given ends the transfer
     }
-    body.append(data, size * count);
+    try {
+        if (progress->most != 0) {
+            // An announced length is taken at once, so that the body is never copied while it
+            // grows; without one it grows as append would, but never past the limit.
+            curl_off_t announced = -1;
+            if (body.empty() &&
+                curl_easy_getinfo(progress->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+                    CURLE_OK &&
+                announced > 0 && static_cast<std::uint64_t>(announced) <= progress->most) {
+                body.reserve(static_cast<std::size_t>(announced));
+            }
+            if (needed > body.capacity()) {
+                body.reserve(static_cast<std::size_t>(std::min(
+                    progress->most, std::max(needed, 2 * std::uint64_t{body.capacity()}))));
+            }
+        }
+        body.append(data, size * count);
+    } catch (const std::bad_alloc&) {
+        // A limit set beyond the memory: the answer fails as one too large, inside libcurl's
+        // C frames nothing may be thrown.
+        progress->too_large = true;
+        return 0;
+    } catch (const std::length_error&) {
+        progress->too_large = true;
+        return 0;
+    }
     return size * count;
 }
 
@@ -269,6 +290,7 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     SlistHandle headers(list, &curl_slist_free_all);
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+    progress.easy = easy.get();
     set_options(easy.get(), network, spec, progress, headers.get());
 
     CURLM* multi = network.multi_pool().acquire();
@@ -277,7 +299,8 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     network.multi_pool().release(multi);
 
     if (spec.use_cookie_store && progress.saw_set_cookie) {
-        network.cookie_store().save();
+        // Cookies that cannot reach the jar still serve this process.
+        static_cast<void>(network.cookie_store().save());
     }
     if (!own_error.empty()) {
         result.error = own_error;
