@@ -1,7 +1,11 @@
 #include "engine/picture_source.h"
 
+#include <limits>
+#include <system_error>
+
 #include "engine/picture_bytes.h"
 #include "net/com_request.h"
+#include "net/network.h"
 #include "net/timed_request.h"
 #include "text/encoding.h"
 #include "text/file_bytes.h"
@@ -32,14 +36,41 @@ std::optional<std::filesystem::path> local_picture_file(const package::PackagePl
 PictureSource::PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate)
     : network_(network), place_(std::move(place)), gate_(gate) {}
 
-std::optional<Picture> PictureSource::acquire(char marker, std::string_view address) const {
+Result<std::string> PictureSource::read_local_picture(std::string_view entry_text) const {
+    const auto file = local_picture_file(place_, entry_text);
+    if (!file) {
+        return Failure{"名称不是单纯的文件名", std::make_error_code(std::errc::invalid_argument)};
+    }
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(*file, error);
+    if (error) {
+        return failure_of(error);
+    }
+    const std::filesystem::path folder = std::filesystem::canonical(file->parent_path(), error);
+    if (error) {
+        return failure_of(error);
+    }
+    const std::filesystem::path inside = real.lexically_relative(folder);
+    if (inside.empty() || inside == "." || *inside.begin() == "..") {
+        return Failure{"指向数据包图片文件夹以外的位置",
+                       std::make_error_code(std::errc::permission_denied)};
+    }
+    // The real path, so that a link changed after the check is not followed.
+    return text::read_file_bytes(real, network_.settings().max_body_size != 0
+                                           ? network_.settings().max_body_size
+                                           : std::numeric_limits<std::uintmax_t>::max());
+}
+
+std::optional<Picture> PictureSource::acquire(char marker, std::string_view address,
+                                              const LocalFileFailure& unreadable) const {
     Picture picture;
     if (marker == '#') {
-        if (const auto file = local_picture_file(place_, address)) {
-            // A picture file that cannot be read gives no bytes, as a download that gives none.
-            if (Result<std::string> read = text::read_file_bytes(*file)) {
-                picture.bytes = std::move(*read);
-            }
+        // A picture file that cannot be read gives no bytes, as a download that gives none.
+        Result<std::string> read = read_local_picture(address);
+        if (read) {
+            picture.bytes = std::move(*read);
+        } else if (unreadable) {
+            unreadable(read.failure());
         }
     } else {
         picture.bytes = com_get(address);

@@ -5,12 +5,14 @@
 // bytes are not recognised as a picture.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/package_saving.h"
 #include "engine/run_gate.h"
+#include "text/result.h"
 
 namespace picmove::net {
 class Network;
@@ -33,13 +35,23 @@ bool is_plain_file_name(std::string_view gbk_name);
 std::optional<std::filesystem::path> local_picture_file(const package::PackagePlace& place,
                                                         std::string_view entry_text);
 
+// Told why a local picture row's file gave no bytes, before the row goes on as a download.
+using LocalFileFailure = std::function<void(const Failure& why)>;
+
 class PictureSource {
   public:
     // The gate's stop flag ends transfers in flight; the network and gate outlive the source.
+    // No picture is larger than the network's largest answer, whether downloaded or read.
     PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate);
 
     // The picture of a row and its file name, or nothing when the run was stopped meanwhile.
-    std::optional<Picture> acquire(char marker, std::string_view address) const;
+    std::optional<Picture> acquire(char marker, std::string_view address,
+                                   const LocalFileFailure& unreadable = {}) const;
+
+    // The bytes of a local picture row's file. Only a regular file whose real path, links
+    // followed, lies in the package's picture folder is read, and only up to the largest
+    // picture: a crafted package cannot make the run read a pipe, a device or a file elsewhere.
+    Result<std::string> read_local_picture(std::string_view entry_text) const;
 
     // The body of one GET through each request path; empty on any failure.
     std::string com_get(std::string_view address) const;

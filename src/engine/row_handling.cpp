@@ -14,6 +14,14 @@ std::string row_lead(const RowInHand& row) {
            std::to_string(row.row_total);
 }
 
+// A local picture row's file as its log line names it.
+std::string local_file_shown(const package::PackagePlace& place, std::string_view entry_text) {
+    if (const auto file = local_picture_file(place, entry_text)) {
+        return text::utf8_of(*file);
+    }
+    return text::gbk_to_utf8(entry_text.substr(0, entry_text.find(':'))) + ".tbi";
+}
+
 }  // namespace
 
 RowHandler::RowHandler(const PictureSource& source, PackageText& package,
@@ -31,7 +39,11 @@ RowResult RowHandler::handle(const RowInHand& row) const {
     const std::string address = row.address();
     log_(" 线程：" + std::to_string(row.thread) + "  正在下载第:" + std::to_string(row.row) + "/" +
          std::to_string(row.row_total) + " 张图片 " + text::gbk_to_utf8(address) + "\r\n");
-    std::optional<Picture> picture = source_.acquire(row.marker(), address);
+    std::optional<Picture> picture =
+        source_.acquire(row.marker(), address, [&](const Failure& why) {
+            log_(row_lead(row) + " 张 本地图片文件无法读取 " + local_file_shown(place_, address) +
+                 "（" + why.reason + "）\r\n");
+        });
     if (!picture) {
         return RowResult::stopped;
     }

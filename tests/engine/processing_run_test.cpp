@@ -3,9 +3,12 @@
 #include "engine/processing_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "engine/local_store.h"
@@ -16,6 +19,7 @@
 #include "support/wait_until.h"
 #include "tests/engine/run_test_support.h"
 #include "text/encoding.h"
+#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -95,8 +99,8 @@ class ProcessingRunTest : public ::testing::Test {
     std::unique_ptr<ProcessingRun> start(const std::vector<std::string>& rows,
                                          RunHooks hooks = {}) {
         package_ = std::make_unique<PackageText>(package_of(rows));
-        auto run = std::make_unique<ProcessingRun>(
-            RunSetup{rows, place(), *package_, options_, network_, observer_, hooks});
+        auto run = std::make_unique<ProcessingRun>(RunSetup{
+            rows, place(), *package_, options_, limited_ ? *limited_ : network_, observer_, hooks});
         run->start();
         return run;
     }
@@ -116,6 +120,13 @@ class ProcessingRunTest : public ::testing::Test {
         return count;
     }
 
+    // The runs of start() take no picture larger than this.
+    void limit_pictures_to(std::uint64_t bytes) {
+        net::NetworkSettings settings;
+        settings.max_body_size = bytes;
+        limited_.emplace(settings);
+    }
+
     void set_policy(config::FailurePolicy policy) {
         config::MovingOptions moving = options_.current();
         moving.failure_policy = policy;
@@ -125,6 +136,7 @@ class ProcessingRunTest : public ::testing::Test {
     test::TestFolder folder_;
     std::unique_ptr<test::RecordingServer> server_;
     net::Network network_{net::NetworkSettings{}};
+    std::optional<net::Network> limited_;
     config::LiveOptions options_;
     RecordingObserver observer_;
     std::unique_ptr<PackageText> package_;
@@ -270,6 +282,83 @@ TEST_F(ProcessingRunTest, LocalPictureRowsReadTheirTbiFileAndOnlyAPlainName) {
     EXPECT_EQ(observer_.lines_with(" 张 描述图片 原图下载结果为空 已经删除 #").size(), 0u);
     EXPECT_EQ(observer_.lines_with(" 张 描述图片 原图下载结果为空 已经删除 cd34:1:0:|").size(), 1u);
     EXPECT_EQ(read_file(package_path()), package_of({local, crafted, missing}));
+}
+
+TEST_F(ProcessingRunTest, LocalPictureFilesAreReadOnlyWhenRegularInsideTheFolderAndSmallEnough) {
+    limit_pictures_to(4096);
+    const std::filesystem::path tbi_folder = folder_.path() / "shop";
+    std::filesystem::create_directories(tbi_folder);
+    write_file(folder_.path() / "secret.jpg", kJpeg);
+    server_->script("/none.jpg", {answer("")});
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* why;  // empty: the file is read and its picture stored
+    };
+    const std::vector<Case> cases = {
+        {"good", [](const auto& file) { write_file(file, kJpeg); }, ""},
+        {"linked", [&](const auto& file) { std::filesystem::create_symlink("good.tbi", file); },
+         ""},
+        {"folder", [](const auto& file) { std::filesystem::create_directory(file); },
+         "Is a directory"},
+        {"pipe", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+         "不是普通文件"},
+        {"zero", [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); },
+         "指向数据包图片文件夹以外的位置"},
+        {"outside",
+         [&](const auto& file) {
+             std::filesystem::create_symlink(folder_.path() / "secret.jpg", file);
+         },
+         "指向数据包图片文件夹以外的位置"},
+        {"large", [](const auto& file) { write_file(file, kJpeg + std::string(4096, 'j')); },
+         "文件大于 4096 字节"},
+    };
+    std::vector<std::string> rows;
+    for (const Case& c : cases) {
+        c.make(tbi_folder / (std::string(c.name) + ".tbi"));
+        // A file that fails leaves the row to its entry text as an address, which gives nothing.
+        rows.push_back("#" + std::string(c.name) + ":1:0:|" + server_->url("/none.jpg"));
+    }
+    const RunEnd end = run_to_end(rows);
+
+    EXPECT_EQ(end.kind, RunEndKind::completed);
+    EXPECT_EQ(end.counts.done, 2);
+    EXPECT_EQ(end.counts.failed, 5);
+    EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1}));
+    std::set<std::filesystem::path> pictures;
+    for (const auto& entry : std::filesystem::directory_iterator(picture_folder(place()))) {
+        pictures.insert(entry.path());
+    }
+    EXPECT_EQ(pictures, (std::set<std::filesystem::path>{
+                            stored(picture_file_name(rows[0].substr(1), kJpeg)),
+                            stored(picture_file_name(rows[1].substr(1), kJpeg))}));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string why = cases[i].why;
+        const auto unreadable = observer_.lines_with(
+            "  第:" + std::to_string(i + 1) + "/7 张 本地图片文件无法读取 " +
+            text::utf8_of(tbi_folder / (std::string(cases[i].name) + ".tbi")) + "（" + why);
+        const auto kept = observer_.lines_with(std::string(kKeptLine) + rows[i].substr(1));
+        EXPECT_EQ(unreadable.size(), why.empty() ? 0u : 1u);
+        EXPECT_EQ(kept.size(), why.empty() ? 0u : 1u);
+    }
+    EXPECT_EQ(read_file(package_path()), package_of(rows));
+}
+
+TEST_F(ProcessingRunTest, APictureDownloadLargerThanTheLimitFailsItsRowAndTheRunGoesOn) {
+    limit_pictures_to(4096);
+    server_->script("/big.jpg", {answer(kJpeg + std::string(8192, 'j'))});
+    const RunEnd end = run_to_end({row("/a.jpg"), row("/big.jpg")});
+
+    EXPECT_EQ(end.kind, RunEndKind::completed);
+    EXPECT_EQ(end.counts.done, 1);
+    EXPECT_EQ(end.counts.failed, 1);
+    EXPECT_EQ(observer_.finished(), (std::vector<int>{0}));
+    // Refused on the first path, then on the second, as any download that gives nothing.
+    EXPECT_EQ(requests_for("/big.jpg"), 2u);
+    EXPECT_EQ(observer_.lines_with(std::string(kKeptLine) + server_->url("/big.jpg")).size(), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(picture_folder(place())), {}), 1);
+    EXPECT_NE(read_file(package_path()).find(row("/big.jpg")), std::string::npos);
 }
 
 TEST_F(ProcessingRunTest, APictureThatCannotBeWrittenIsNotCountedNorRewritten) {
