@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <limits>
 #include <memory>
-#include <new>
-#include <stdexcept>
 
 #include "net/cookie_store.h"
 #include "net/curl_share.h"
@@ -68,12 +67,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
             }
         }
         body.append(data, size * count);
-    } catch (const std::bad_alloc&) {
-        // A limit set beyond the memory: the answer fails as one too large, inside libcurl's
-        // C frames nothing may be thrown.
-        progress->too_large = true;
-        return 0;
-    } catch (const std::length_error&) {
+    } catch (const std::exception&) {
+        // A limit set beyond the memory (bad_alloc, length_error): the answer fails as one too
+        // large, since nothing may be thrown through libcurl's frames.
         progress->too_large = true;
         return 0;
     }
