@@ -94,19 +94,25 @@ TEST_F(ApplicationTest, StartUpEndsWithTheMainWindowOnItsStartPage) {
 TEST_F(ApplicationTest, AnOptionsFileThatGivesNothingIsNamedInTheLog) {
     struct Case {
         const char* name;
-        std::string bytes;
+        std::optional<std::string> bytes;  // nothing: a folder in the file's place
         config::FailurePolicy policy;
         bool logged;
     };
     const Case cases[] = {
         {"garbage", "\x89PNG\r\n\x1A\nfall=1", config::FailurePolicy::download_again, true},
+        {"a folder", std::nullopt, config::FailurePolicy::download_again, true},
         {"UTF-16", "\xFF\xFE" + text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"),
          config::FailurePolicy::keep_address, false},
     };
     for (const Case& c : cases) {
         const std::filesystem::path file(
             dir.filePath(QStringLiteral("options.ini")).toStdU16String());
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.bytes;
+        std::filesystem::remove_all(file);
+        if (c.bytes) {
+            std::ofstream(file, std::ios::binary) << *c.bytes;
+        } else {
+            std::filesystem::create_directory(file);
+        }
         auto program = started();
         EXPECT_EQ(program->options().current().failure_policy, c.policy) << c.name;
         const auto* log = control<QPlainTextEdit>(&program->main_window(), "编辑框2");
