@@ -448,6 +448,35 @@ TEST_F(CliMoveTest, OptionsFileMustNameAFailurePolicy) {
     EXPECT_EQ(read(package).find(server_->url("/a.jpg")), std::string::npos);
 }
 
+// The limits of SETTINGS reach the run: a picture over the maximum size and one that trickles
+// below the low speed fail as downloads that gave nothing; the others go on.
+TEST_F(CliMoveTest, PicturesOverTheSizeOrBelowTheSpeedOfSettingsFail) {
+    server_->script("/a.jpg", {answer(kJpeg)});
+    server_->script("/big.jpg", {answer(kJpeg + std::string(4096, 'j'))});
+    // 5 bytes a second for 4 seconds.
+    test::ScriptedAnswer trickle = answer(kJpeg.substr(0, 20));
+    trickle.pieces = 20;
+    trickle.piece_delay = 200ms;
+    server_->script("/slow.jpg", {trickle});
+    const fs::path package = dir_ / "shop.csv";
+    std::string description;
+    for (const char* path : {"/a.jpg", "/big.jpg", "/slow.jpg"}) {
+        description += "<img src=\"\"" + server_->url(path) + "\"\">";
+    }
+    write(package, "title,description\r\n\"x\",\"" + description + "\"\r\n");
+    const fs::path options = options_with_policy(
+        1, "[SETTINGS]\r\nmax_picture_size=4096\r\nlow_speed_limit=1024\r\nlow_speed_time=1\r\n");
+
+    const CliRun moved = run("move " + quoted(package) + " --options " + quoted(options));
+    EXPECT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_TRUE(moved.out.starts_with("下载总数： 3\n成功下载： 1\n下载失败： 2\n")) << moved.out;
+    const std::string saved = read(package);
+    EXPECT_EQ(saved.find(server_->url("/a.jpg")), std::string::npos);
+    EXPECT_NE(saved.find(server_->url("/big.jpg")), std::string::npos);
+    EXPECT_NE(saved.find(server_->url("/slow.jpg")), std::string::npos);
+    EXPECT_EQ(stored_pictures().size(), 1u);
+}
+
 TEST_F(CliMoveTest, ExitCodes) {
     server_->set_default(answer(kJpeg));
     const fs::path package = dir_ / "shop.csv";
