@@ -1,0 +1,62 @@
+#include "imagespace/protection_texts.h"
+
+#include "imagespace/query_value.h"
+#include "text/gbk_search.h"
+#include "text/text_pieces.h"
+
+namespace picmove::imagespace {
+namespace {
+
+constexpr std::string_view kFormHeaders =
+    "Content-Type: application/x-www-form-urlencoded; charset=UTF-8\r\n"
+    "Accept: application/json, text/javascript, */*; q=0.01\r\n";
+constexpr std::string_view kAgent =
+    "User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; Trident/7.0; rv:11.0) like Gecko\r\n";
+
+}  // namespace
+
+std::string publishing_form_address(const Marketplace& market) {
+    return "https://" + market.publish_host + "/auction/publish/publish.htm";
+}
+
+std::string data_service_address(const Marketplace& market) {
+    return "https://" + market.publish_host +
+           "/auction/container/get_data.htm?_input_charset=utf-8&_output_charset=utf-8";
+}
+
+std::string batch_delete_address(const Marketplace& market, std::string_view file_id) {
+    return "https://" + market.manager_host +
+           "/redaction/redaction/json.json?cmd=json_batch_delete&file_ids=" + query_value(file_id) +
+           "&_input_charset=utf-8";
+}
+
+std::string publishing_headers(const Marketplace& market) {
+    return std::string(kFormHeaders) + "Accept-Language: zh-CN\r\n" + std::string(kAgent) +
+           "Host: " + market.publish_host + "\r\nConnection: Keep-Alive";
+}
+
+std::string delete_headers(const Marketplace& market) {
+    return std::string(kFormHeaders) + "Referer: " + manager_page_address(market) +
+           "?spm=686.1000925.a1zvx.d54.FsGLd1\r\nAccept-Language: zh-CN\r\n"
+           "Accept-Encoding: gzip, deflate\r\n" +
+           std::string(kAgent) + "Host: " + market.manager_host + "\r\nConnection: Keep-Alive";
+}
+
+std::string item_id_of(std::string_view answer) {
+    return text::text_between(answer, "itemId=", "&catId");
+}
+
+std::string check_query(std::string_view item_id, std::string_view address) {
+    return "catId=50010850&module=imgProtect&itemId=" + query_value(item_id) +
+           "&pos=0&pic=" + query_value(text::text_after_last(address, "/"));
+}
+
+CheckVerdict verdict_of(std::string_view answer) {
+    if (answer.empty()) {
+        return CheckVerdict::not_checked;
+    }
+    // An expired session gets a page without the word, and such a picture cannot be trusted.
+    return text::contains(answer, "pass") ? CheckVerdict::passed : CheckVerdict::protected_picture;
+}
+
+}  // namespace picmove::imagespace

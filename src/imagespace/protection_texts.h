@@ -1,0 +1,37 @@
+#pragma once
+
+// What the protection check and the deletion of an uploaded picture send and read: the
+// publishing system's addresses and header blocks, the check query for one picture, the item
+// id and the verdict in the answers, and the batch delete of the image space.
+
+#include <string>
+#include <string_view>
+
+#include "imagespace/marketplace.h"
+
+namespace picmove::imagespace {
+
+std::string publishing_form_address(const Marketplace& market);
+std::string data_service_address(const Marketplace& market);
+std::string batch_delete_address(const Marketplace& market, std::string_view file_id);
+
+// The extra headers of both publishing requests, as the publishing page sends them.
+std::string publishing_headers(const Marketplace& market);
+// The extra headers of the batch delete, as the manager page sends them.
+std::string delete_headers(const Marketplace& market);
+
+// The item id in the publishing form's answer; empty when it has none.
+std::string item_id_of(std::string_view answer);
+
+// Asks whether the picture at address passes the image-protection module of a fixed category.
+std::string check_query(std::string_view item_id, std::string_view address);
+
+enum class CheckVerdict {
+    passed,
+    protected_picture,
+    not_checked,  // no answer came: nothing is known about the picture
+};
+
+CheckVerdict verdict_of(std::string_view answer);
+
+}  // namespace picmove::imagespace
