@@ -117,6 +117,7 @@ class RecordingStream : public httplib::Stream {
 // The connection whose request the current thread is answering.
 struct Connection {
     Transport* transport = nullptr;
+    RecordingStream* stream = nullptr;
     std::size_t record = 0;
     bool dropped = false;
 };
@@ -175,7 +176,11 @@ struct RecordingServer::Impl {
         Connection* connection = current_connection;
         if (connection) {
             std::lock_guard lock(mutex);
-            records.at(connection->record).body = request.body;
+            // httplib takes a multipart body apart; the bytes it read since the head are the
+            // body as it was sent.
+            records.at(connection->record).body = request.is_multipart_form_data()
+                                                      ? connection->stream->take_consumed()
+                                                      : request.body;
         }
         const ScriptedAnswer answer = next_answer(request.path);
         if (answer.held && !wait_for_release()) {
@@ -275,7 +280,7 @@ class Recording : public Base {
             if (!wait_for_request(stream, sock)) {
                 break;
             }
-            Connection connection{&transport};
+            Connection connection{&transport, &stream};
             current_connection = &connection;
             bool closed = false;
             ok = this->process_request(stream, left == 1, closed, [&](httplib::Request& request) {

@@ -1,0 +1,61 @@
+#include "imagespace/protection_check.h"
+
+#include <utility>
+
+#include "imagespace/protection_texts.h"
+#include "imagespace/publishing_form.h"
+#include "imagespace/session_request.h"
+#include "text/encoding.h"
+
+namespace picmove::imagespace {
+
+ProtectionCheck::ProtectionCheck(net::Network& network, Marketplace market, Session& session)
+    : network_(network), market_(std::move(market)), session_(session) {}
+
+std::string ProtectionCheck::item_id() const {
+    const std::lock_guard lock(item_mutex_);
+    return item_id_;
+}
+
+void ProtectionCheck::obtain_item_id(const std::atomic<bool>* stop) {
+    net::DirectRequestArgs args;
+    args.address = publishing_form_address(market_);
+    args.method = net::RequestMethod::post;
+    args.body_text = text::gbk_to_utf8(
+        publishing_form(market_.form_signature, form_token(session_.cookie_text())));
+    args.extra_headers = publishing_headers(market_);
+    args.stop = stop;
+    // The lock is not held across the request: two workers may both submit the form, and
+    // either id serves.
+    std::string found = item_id_of(send_with_session(network_, session_, std::move(args)).body);
+    if (!found.empty()) {
+        const std::lock_guard lock(item_mutex_);
+        item_id_ = std::move(found);
+    }
+}
+
+Result<bool> ProtectionCheck::picture_is_protected(std::string_view picture_address,
+                                                   const std::atomic<bool>* stop) {
+    if (item_id().empty()) {
+        obtain_item_id(stop);
+    }
+    net::DirectRequestArgs args;
+    args.address = data_service_address(market_);
+    args.method = net::RequestMethod::post;
+    args.body_text = check_query(item_id(), picture_address);
+    args.extra_headers = publishing_headers(market_);
+    args.stop = stop;
+    const net::HttpReply reply = send_with_session(network_, session_, std::move(args));
+    switch (verdict_of(reply.body)) {
+        case CheckVerdict::passed:
+            return false;
+        case CheckVerdict::protected_picture:
+            return true;
+        case CheckVerdict::not_checked:
+            break;
+    }
+    return Failure{reply.completed ? std::string("图片保护检查的答复为空")
+                                   : "图片保护检查没有得到答复：" + reply.error};
+}
+
+}  // namespace picmove::imagespace
