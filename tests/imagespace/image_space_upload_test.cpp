@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "support/recording_server.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -42,13 +45,92 @@ test::ScriptedAnswer dropped() {
     return scripted;
 }
 
+// One run of one row against a local marketplace, with the session of a confirmed login.
+class UploadingRun {
+  public:
+    UploadingRun(const test::TestAuthority& authority, bool delete_protected)
+        : server_(test::RecordingServer::start_https(authority.server)),
+          network_(settings(authority)),
+          market_{server_->host(), server_->host(), server_->host(), server_->host(),
+                  std::string(106, 'S') + "%3D%3D"},
+          // The pace is the uploader's own concern; these runs need not wait for it.
+          uploader_(network_, market_,
+                    {[] { return std::chrono::steady_clock::now(); }, [](auto) {}}),
+          check_(network_, market_, session_),
+          options_(options(delete_protected)),
+          step_(network_, market_, session_, uploader_, check_, options_) {
+        server_->script("/a.jpg", {answer(kJpeg)});
+        server_->script("/auction/publish/publish.htm", {answer("x?itemId=5477&catId=50010850")});
+        server_->set_default(answer(R"({"success":true})"));
+        session_.replace_folder_ids({"11"});
+        EXPECT_TRUE(session_.confirm("sid=1; _tb_token_=tok9", {0, true, false}));
+    }
+
+    test::RecordingServer& server() { return *server_; }
+    engine::testing::RecordingObserver& observer() { return observer_; }
+    std::string picture() const { return server_->url("/a.jpg"); }
+    // The package as it was before the run.
+    std::string package_with(const std::string& description) const {
+        return "title,description\r\nx,\"" + description + "\"\r\n";
+    }
+    std::string element(char marker) const {
+        return marker == '>' ? "<img>" + picture() + "</img>" : "<img src=\"" + picture() + "\">";
+    }
+    std::string saved() const { return engine::testing::read_file(package_file()); }
+    std::string package_text() const { return package_->text(); }
+
+    engine::ProcessingRun& start(char marker) {
+        engine::testing::write_file(package_file(), "");
+        package_ = std::make_unique<engine::PackageText>(package_with(element(marker)));
+        const std::u8string dir = folder_.path().u8string();
+        run_ = std::make_unique<engine::ProcessingRun>(
+            engine::RunSetup{{marker + picture()},
+                             {package_file(), std::string(dir.begin(), dir.end()) + "/", "shop"},
+                             *package_,
+                             options_,
+                             network_,
+                             observer_,
+                             {&step_}});
+        run_->start();
+        return *run_;
+    }
+
+  private:
+    net::NetworkSettings settings(const test::TestAuthority& authority) const {
+        EXPECT_TRUE(test::write_text_file(folder_.path() / "ca.pem", authority.ca_pem));
+        net::NetworkSettings network_settings;
+        network_settings.ca_bundle = (folder_.path() / "ca.pem").string();
+        return network_settings;
+    }
+    static config::MovingOptions options(bool delete_protected) {
+        config::MovingOptions moving;
+        moving.upload = true;
+        moving.delete_protected_pictures = delete_protected;
+        return moving;
+    }
+    std::filesystem::path package_file() const { return folder_.path() / "shop.csv"; }
+
+    test::TestFolder folder_;
+    std::unique_ptr<test::RecordingServer> server_;
+    net::Network network_;
+    Marketplace market_;
+    Session session_;
+    PictureUploader uploader_;
+    ProtectionCheck check_;
+    config::LiveOptions options_;
+    ImageSpaceUpload step_;
+    engine::testing::RecordingObserver observer_;
+    std::unique_ptr<engine::PackageText> package_;
+    std::unique_ptr<engine::ProcessingRun> run_;
+};
+
 struct Case {
     const char* name;
     char marker;
     bool delete_protected;
     std::vector<test::ScriptedAnswer> uploads;
     std::vector<test::ScriptedAnswer> checks;
-    // What the saved package's description holds, "{picture}" standing for the address.
+    // What the saved package's description holds; empty: the element as it was.
     std::string description;
     int upload_requests;
     bool deleted;
@@ -85,7 +167,7 @@ TEST(ImageSpaceUpload, RowsOfARunAreUploadedCheckedAndRewritten) {
          false,
          {answer(""), answer("<html>login</html>")},
          {},
-         "<img src=\"{picture}\">",
+         "",
          2,
          false,
          failed_line},
@@ -119,68 +201,24 @@ TEST(ImageSpaceUpload, RowsOfARunAreUploadedCheckedAndRewritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TestFolder folder;
-        ASSERT_TRUE(test::write_text_file(folder.path() / "ca.pem", authority.ca_pem));
-        auto server = test::RecordingServer::start_https(authority.server);
-        server->script("/a.jpg", {answer(kJpeg)});
-        server->script(kUploadPath, c.uploads);
-        server->script("/auction/publish/publish.htm", {answer("x?itemId=5477&catId=50010850")});
-        server->script(kDataPath, c.checks);
-        server->set_default(answer(R"({"success":true})"));
-
-        net::NetworkSettings settings;
-        settings.ca_bundle = (folder.path() / "ca.pem").string();
-        net::Network network(settings);
-        const std::string host = server->host();
-        const Marketplace market{host, host, host, host, std::string(106, 'S') + "%3D%3D"};
-        Session session;
-        session.replace_folder_ids({"11"});
-        ASSERT_TRUE(session.confirm("sid=1; _tb_token_=tok9", {0, true, false}));
-        const PictureUploader uploader(
-            network, market, {[] { return std::chrono::steady_clock::now(); }, [](auto) {}});
-        ProtectionCheck check(network, market, session);
-        config::MovingOptions moving;
-        moving.upload = true;
-        moving.delete_protected_pictures = c.delete_protected;
-        const config::LiveOptions options(moving);
-        ImageSpaceUpload step(network, market, session, uploader, check, options);
-
-        const std::string picture = server->url("/a.jpg");
-        const std::string row = c.marker + picture;
-        const std::string element =
-            c.marker == '>' ? "<img>" + picture + "</img>" : "<img src=\"" + picture + "\">";
-        const std::string head = "title,description\r\n";
-        engine::testing::write_file(folder.path() / "shop.csv", "");
-        engine::PackageText package(head + "x,\"" + element + "\"\r\n");
-        const std::u8string dir = folder.path().u8string();
-        engine::testing::RecordingObserver observer;
-        engine::ProcessingRun run(
-            {{row},
-             {folder.path() / "shop.csv", std::string(dir.begin(), dir.end()) + "/", "shop"},
-             package,
-             options,
-             network,
-             observer,
-             {&step}});
-        run.start();
-        const auto end = observer.wait_end();
+        UploadingRun run(authority, c.delete_protected);
+        run.server().script(kUploadPath, c.uploads);
+        run.server().script(kDataPath, c.checks);
+        run.start(c.marker);
+        const auto end = run.observer().wait_end();
         ASSERT_TRUE(end.has_value());
 
-        std::string description = c.description;
-        if (const auto at = description.find("{picture}"); at != std::string::npos) {
-            description.replace(at, 9, picture);
-        }
-        EXPECT_EQ(engine::testing::read_file(folder.path() / "shop.csv"),
-                  head + "x,\"" + description + "\"\r\n");
+        EXPECT_EQ(run.saved(),
+                  run.package_with(c.description.empty() ? run.element(c.marker) : c.description));
         const bool failed = c.log_piece == failed_line;
         EXPECT_EQ(end->counts.done, 1);
         EXPECT_EQ(end->counts.upload_failed, failed ? 1 : 0);
-        EXPECT_EQ(observer.finished(), failed ? std::vector<int>{} : std::vector<int>{0});
-        EXPECT_EQ(observer.lines_with(c.log_piece).size(), 1u);
+        EXPECT_EQ(run.observer().finished(), failed ? std::vector<int>{} : std::vector<int>{0});
+        EXPECT_EQ(run.observer().lines_with(c.log_piece).size(), 1u);
 
         int uploads = 0;
         bool deleted = false;
-        for (const auto& request : server->requests()) {
+        for (const auto& request : run.server().requests()) {
             if (request.target.starts_with(kUploadPath)) {
                 ++uploads;
                 EXPECT_EQ(request.target.find("resizeWidth=620") != std::string::npos,
@@ -191,6 +229,32 @@ TEST(ImageSpaceUpload, RowsOfARunAreUploadedCheckedAndRewritten) {
         EXPECT_EQ(uploads, c.upload_requests);
         EXPECT_EQ(deleted, c.deleted);
     }
+}
+
+TEST(ImageSpaceUpload, AStopDuringTheUploadLeavesTheRowUntouched) {
+    const auto authority = test::make_test_authority("picmove marketplace CA");
+    UploadingRun run(authority, false);
+    test::ScriptedAnswer held = answer(kUploaded);
+    held.held = true;
+    run.server().script(kUploadPath, {held});
+    engine::ProcessingRun& processing = run.start('"');
+    ASSERT_TRUE(test::wait_until([&] {
+        for (const auto& request : run.server().requests()) {
+            if (request.target.starts_with(kUploadPath)) {
+                return true;
+            }
+        }
+        return false;
+    }));
+
+    ASSERT_TRUE(processing.stop(engine::ProcessingRun::StopChoice::discard));
+    const auto end = run.observer().wait_end();
+    run.server().release_held();
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->kind, engine::RunEndKind::stopped);
+    EXPECT_EQ(run.package_text(), run.package_with(run.element('"')));
+    EXPECT_TRUE(run.observer().lines_with("上传").empty());
+    EXPECT_TRUE(run.observer().finished().empty());
 }
 
 }  // namespace
