@@ -1,0 +1,148 @@
+// The image-space client against the marketplace simulator: the login through its form, the
+// folders, an upload fetched back from the address it answered, the protection check, the batch
+// delete and an expired session.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imagespace/folder_refresh.h"
+#include "imagespace/picture_delete.h"
+#include "imagespace/picture_upload.h"
+#include "imagespace/protection_check.h"
+#include "imagespace/upload_request.h"
+#include "net/cookie_store.h"
+#include "net/direct_request.h"
+#include "net/network.h"
+#include "support/marketplace_simulator.h"
+#include "support/test_certificates.h"
+#include "support/test_folder.h"
+
+namespace picmove::imagespace {
+namespace {
+
+Pacing no_pause() {
+    return {[] { return std::chrono::steady_clock::time_point{}; },
+            [](std::chrono::milliseconds) {}};
+}
+
+class SimulatedMarketplace : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto authority = test::make_test_authority("picmove simulator CA");
+        ASSERT_TRUE(test::write_text_file(dir_.path() / "ca.pem", authority.ca_pem));
+        simulator_ = test::MarketplaceSimulator::start(authority.server);
+        ASSERT_NE(simulator_, nullptr);
+        simulator_->set_folders({{"宝贝图片", "11"}, {"详情", "12"}});
+        net::NetworkSettings settings;
+        settings.ca_bundle = (dir_.path() / "ca.pem").string();
+        settings.cookie_jar = dir_.path() / "cookies.txt";
+        network_ = std::make_unique<net::Network>(settings);
+        const std::string host = simulator_->host();
+        market_ = {host, host, host, host, std::string(106, 'S') + "%3D%3D"};
+    }
+
+    // The seller submits the login form; the browser follows on to the manager page.
+    net::HttpReply log_in() {
+        net::DirectRequestArgs args;
+        args.address = login_page_address(market_);
+        args.method = net::RequestMethod::post;
+        args.body_text = "TPL_username=seller&TPL_password=secret";
+        return net::direct_request(*network_, args);
+    }
+
+    void confirm_login() {
+        ASSERT_TRUE(log_in().completed);
+        ASSERT_TRUE(refresh_folders(*network_, market_, session_).ok());
+        ASSERT_TRUE(session_.confirm(login_cookies(network_->cookie_store(), market_),
+                                     LoginChoice{0, true, false}));
+    }
+
+    test::TestFolder dir_;
+    std::unique_ptr<test::MarketplaceSimulator> simulator_;
+    std::unique_ptr<net::Network> network_;
+    Marketplace market_;
+    Session session_;
+};
+
+TEST_F(SimulatedMarketplace, TheLoginFormOpensTheManagerPageWithTheFolders) {
+    const Result<FolderList> before = refresh_folders(*network_, market_, session_);
+    ASSERT_TRUE(before.ok()) << before.reason();
+    EXPECT_TRUE(before->names.empty());
+
+    const net::HttpReply login = log_in();
+    ASSERT_TRUE(login.completed) << login.error;
+    EXPECT_EQ(folders_of(login.body).ids, (std::vector<std::string>{"11", "12"}));
+    const std::string cookies = login_cookies(network_->cookie_store(), market_);
+    EXPECT_NE(cookies.find("cookie2="), std::string::npos) << "the HttpOnly session cookie";
+    EXPECT_NE(cookies.find("_tb_token_="), std::string::npos);
+
+    const Result<FolderList> after = refresh_folders(*network_, market_, session_);
+    ASSERT_TRUE(after.ok()) << after.reason();
+    EXPECT_EQ(after->names, (std::vector<std::string>{"宝贝图片", "详情"}));
+    EXPECT_EQ(session_.folder_ids(), (std::vector<std::string>{"11", "12"}));
+}
+
+TEST_F(SimulatedMarketplace, AnUploadIsStoredCheckedAndDeleted) {
+    confirm_login();
+    const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\r\n--", 20);
+    const PictureUploader uploader(*network_, market_, no_pause());
+
+    const Result<UploadResult> first = uploader.upload(png, session_.upload_target(), "0");
+    const Result<UploadResult> second = uploader.upload("JFIF", session_.upload_target(), "0");
+    ASSERT_TRUE(first.ok() && second.ok());
+    EXPECT_EQ(first->size, "20");
+    ASSERT_FALSE(first->address.empty());
+    EXPECT_NE(first->file_id, second->file_id);
+    EXPECT_EQ(simulator_->uploads().at(first->file_id), png);
+
+    // A body off by one byte is refused, and nothing is stored for it.
+    net::DirectRequestArgs altered;
+    altered.address = upload_address(market_.upload_host, session_.upload_target(), "0");
+    altered.method = net::RequestMethod::post;
+    altered.byte_body = upload_body(png);
+    altered.byte_body[3] = 'X';
+    altered.extra_headers = kUploadContentType;
+    EXPECT_EQ(net::direct_request(*network_, altered).status, 400);
+    EXPECT_EQ(simulator_->uploads().size(), 2u);
+
+    net::DirectRequestArgs fetch;
+    fetch.address = first->address;
+    const net::HttpReply fetched = net::direct_request(*network_, fetch);
+    EXPECT_EQ(fetched.status, 200);
+    EXPECT_EQ(fetched.body, png);
+
+    // One marked by its file id, the other passes.
+    simulator_->mark_protected(second->file_id);
+    ProtectionCheck check(*network_, market_, session_);
+    const Result<bool> passed = check.picture_is_protected(first->address);
+    const Result<bool> blocked = check.picture_is_protected(second->address);
+    ASSERT_TRUE(passed.ok()) << passed.reason();
+    ASSERT_TRUE(blocked.ok()) << blocked.reason();
+    EXPECT_FALSE(*passed);
+    EXPECT_TRUE(*blocked);
+    EXPECT_EQ(simulator_->counters().publishing_forms, 1u);
+
+    ASSERT_TRUE(delete_uploaded_picture(*network_, market_, session_, second->file_id).ok());
+    EXPECT_EQ(simulator_->deleted(), (std::vector<std::string>{second->file_id}));
+}
+
+TEST_F(SimulatedMarketplace, AnExpiredSessionListsNoFoldersAndRefusesUploads) {
+    confirm_login();
+    simulator_->set_session_expired(true);
+
+    const Result<FolderList> folders = refresh_folders(*network_, market_, session_);
+    ASSERT_TRUE(folders.ok()) << folders.reason();
+    EXPECT_TRUE(folders->names.empty());
+    const Result<UploadResult> upload = PictureUploader(*network_, market_, no_pause())
+                                            .upload("JFIF", session_.upload_target(), "0");
+    ASSERT_TRUE(upload.ok()) << upload.reason();
+    EXPECT_TRUE(upload->address.empty());
+    EXPECT_TRUE(simulator_->uploads().empty());
+}
+
+}  // namespace
+}  // namespace picmove::imagespace

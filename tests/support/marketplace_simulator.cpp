@@ -1,0 +1,368 @@
+#include "support/marketplace_simulator.h"
+
+#include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace picmove::test {
+
+namespace {
+
+constexpr std::string_view kDelimiter = "-----------------------------7e137ad17047c";
+constexpr std::string_view kUploadType =
+    "multipart/form-data; boundary=---------------------------7e137ad17047c";
+constexpr std::string_view kSentType = "X-Sent-Content-Type";
+constexpr std::string_view kSessionCookie = "cookie2";
+constexpr std::string_view kTokenCookie = "_tb_token_";
+constexpr std::string_view kItemId = "520013579";
+
+std::string upload_head() {
+    return "\r\n" + std::string(kDelimiter) +
+           "\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\n\r\n" +
+           std::string(kDelimiter) +
+           "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"123.jpg\"\r\n"
+           "Content-Type: image/jpeg\r\n\r\n";
+}
+
+std::string upload_tail() {
+    return "\r\n" + std::string(kDelimiter) + "--\r\n";
+}
+
+// The value of one cookie in a Cookie line; empty when it is not there.
+std::string cookie_value(std::string_view line, std::string_view name) {
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && line[at] == ' ') {
+            ++at;
+        }
+        const std::size_t end = std::min(line.find(';', at), line.size());
+        const std::string_view pair = line.substr(at, end - at);
+        if (pair.size() > name.size() && pair.substr(0, name.size()) == name &&
+            pair[name.size()] == '=') {
+            return std::string(pair.substr(name.size() + 1));
+        }
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string file_name_of(std::string_view address) {
+    const std::size_t slash = address.rfind('/');
+    return std::string(slash == std::string_view::npos ? address : address.substr(slash + 1));
+}
+
+// A picture address keeps its file name when the client sends it on; the check asks by it.
+std::string picture_file_name(std::string_view file_id) {
+    return "O1CN01" + std::string(file_id) + "_!!2200.jpg";
+}
+
+}  // namespace
+
+struct MarketplaceSimulator::Impl {
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    int port = 0;
+
+    mutable std::mutex mutex;
+    std::vector<SimulatedFolder> folders;
+    std::set<std::string> protected_names;
+    std::set<std::string> sessions;
+    bool expired = false;
+    bool empty = false;
+    std::chrono::milliseconds delay{0};
+    std::map<std::string, std::string> stored;   // picture file name: bytes
+    std::map<std::string, std::string> uploads;  // file id: bytes
+    std::vector<std::string> deleted;
+    SimulatorCounters counters;
+    std::size_t next_id = 9001;
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+
+    bool logged_in(const httplib::Request& request) const {
+        const std::string session =
+            cookie_value(request.get_header_value("Cookie"), kSessionCookie);
+        return !expired && !session.empty() && sessions.count(session) != 0;
+    }
+
+    void answer(const httplib::Request& request, httplib::Response& response,
+                const std::string& body) {
+        std::chrono::milliseconds wait{0};
+        {
+            const std::lock_guard lock(mutex);
+            wait = delay;
+            count(request.path);
+        }
+        // The wait is outside the lock, so that slow answers still overlap.
+        std::this_thread::sleep_for(wait);
+        const std::lock_guard lock(mutex);
+        if (empty) {
+            response.set_content("", "text/html");
+            return;
+        }
+        serve(request, response, body);
+    }
+
+    void count(const std::string& path) {
+        if (path == "/member/login.jhtml") {
+            ++counters.logins;
+        } else if (path == "/redaction/manager.htm") {
+            ++counters.manager_pages;
+        } else if (path == "//api/upload.api" || path == "/api/upload.api") {
+            ++counters.uploads;
+        } else if (path.rfind("/img/", 0) == 0) {
+            ++counters.picture_fetches;
+        } else if (path == "/auction/publish/publish.htm") {
+            ++counters.publishing_forms;
+        } else if (path == "/auction/container/get_data.htm") {
+            ++counters.checks;
+        } else if (path == "/redaction/redaction/json.json") {
+            ++counters.deletes;
+        }
+    }
+
+    void serve(const httplib::Request& request, httplib::Response& response,
+               const std::string& body) {
+        const std::string& path = request.path;
+        if (path == "/member/login.jhtml") {
+            login(request, response);
+        } else if (path == "/redaction/manager.htm") {
+            manager_page(request, response);
+        } else if (path == "//api/upload.api" && request.method == "POST") {
+            upload(request, response, body);
+        } else if (path.rfind("/img/", 0) == 0) {
+            const auto found = stored.find(path.substr(5));
+            if (found == stored.end()) {
+                response.status = 404;
+                return;
+            }
+            response.set_content(found->second, "image/jpeg");
+        } else if (path == "/auction/publish/publish.htm" && request.method == "POST") {
+            if (!logged_in(request) || body.find(cookie_value(request.get_header_value("Cookie"),
+                                                              kTokenCookie)) == std::string::npos) {
+                response.set_content("<html>login</html>", "text/html");
+                return;
+            }
+            response.set_content("<script>location.href='/auction/publish/edit.htm?itemId=" +
+                                     std::string(kItemId) + "&catId=50010850'</script>",
+                                 "text/html");
+        } else if (path == "/auction/container/get_data.htm" && request.method == "POST") {
+            check(request, response, body);
+        } else if (path == "/redaction/redaction/json.json" &&
+                   request.get_param_value("cmd") == "json_batch_delete") {
+            if (!logged_in(request)) {
+                response.set_content(R"({"success":false})", "application/json");
+                return;
+            }
+            deleted.push_back(request.get_param_value("file_ids"));
+            response.set_content(R"({"success":true})", "application/json");
+        } else {
+            response.status = 404;
+        }
+    }
+
+    void login(const httplib::Request& request, httplib::Response& response) {
+        if (request.method != "POST") {
+            response.set_content(
+                "<html><body><form method=\"post\" action=\"/member/login.jhtml\">"
+                "<input name=\"TPL_username\"><input name=\"TPL_password\" type=\"password\">"
+                "<button type=\"submit\">登录</button></form></body></html>",
+                "text/html; charset=utf-8");
+            return;
+        }
+        const std::string session = "S" + std::to_string(sessions.size() + 1);
+        sessions.insert(session);
+        response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + session +
+                                              "; Path=/; Secure; HttpOnly");
+        response.set_header("Set-Cookie", std::string(kTokenCookie) + "=T" + session + "; Path=/");
+        const std::string onward = request.get_param_value("redirectURL");
+        response.set_redirect(onward.empty() ? "https://" + host() + "/redaction/manager.htm"
+                                             : onward);
+    }
+
+    void manager_page(const httplib::Request& request, httplib::Response& response) {
+        if (!logged_in(request)) {
+            response.set_content("<html>login</html>", "text/html");
+            return;
+        }
+        std::string list;
+        for (const auto& folder : folders) {
+            list += std::string(list.empty() ? "" : ",") + R"({"name":")" + folder.name +
+                    R"(","id":")" + folder.id + R"(","type":"0"})";
+        }
+        response.set_content("<html><script>var dirs=[" + list + "];</script></html>",
+                             "text/html; charset=utf-8");
+    }
+
+    void upload(const httplib::Request& request, httplib::Response& response,
+                const std::string& body) {
+        const std::string head = upload_head();
+        const std::string tail = upload_tail();
+        if (!logged_in(request)) {
+            response.set_content(R"({"success":false,"message":"login"})", "application/json");
+            return;
+        }
+        if (request.get_header_value(std::string(kSentType)) != kUploadType ||
+            body.size() < head.size() + tail.size() || body.compare(0, head.size(), head) != 0 ||
+            body.compare(body.size() - tail.size(), tail.size(), tail) != 0) {
+            response.status = 400;
+            response.set_content(R"({"success":false,"message":"bad body"})", "application/json");
+            return;
+        }
+        const std::string picture =
+            body.substr(head.size(), body.size() - head.size() - tail.size());
+        const std::string file_id = std::to_string(next_id++);
+        const std::string name = picture_file_name(file_id);
+        stored[name] = picture;
+        uploads[file_id] = picture;
+        response.set_content(R"({"success":true,"fileId":")" + file_id + R"(","folderId":")" +
+                                 request.get_param_value("folderId") + R"(","size":")" +
+                                 std::to_string(picture.size()) +
+                                 R"(","pix":"0x0","url":"https://)" + host() + "/img/" + name +
+                                 R"(","fileName":"123.jpg"})",
+                             "application/json");
+    }
+
+    void check(const httplib::Request& request, httplib::Response& response,
+               const std::string& body) {
+        if (!logged_in(request)) {
+            response.set_content("<html>login</html>", "text/html");
+            return;
+        }
+        httplib::Params params;
+        httplib::detail::parse_query_text(body, params);
+        const auto pic = params.find("pic");
+        const auto item = params.find("itemId");
+        if (pic == params.end() || item == params.end() || item->second != kItemId) {
+            response.set_content(R"({"imgProtect":{"result":"error"}})", "application/json");
+            return;
+        }
+        const bool blocked = protected_names.count(pic->second) != 0;
+        response.set_content(
+            blocked ? R"({"imgProtect":{"result":"fail"}})" : R"({"imgProtect":{"result":"pass"}})",
+            "application/json");
+    }
+};
+
+MarketplaceSimulator::MarketplaceSimulator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+MarketplaceSimulator::~MarketplaceSimulator() {
+    impl_->server->stop();
+    if (impl_->thread.joinable()) {
+        impl_->thread.join();
+    }
+}
+
+std::unique_ptr<MarketplaceSimulator> MarketplaceSimulator::start(const TlsIdentity& identity) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> cert_bio(
+        BIO_new_mem_buf(identity.certificate_pem.data(),
+                        static_cast<int>(identity.certificate_pem.size())),
+        &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> key_bio(
+        BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size())),
+        &BIO_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(
+        PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr), &X509_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+    auto impl = std::make_unique<Impl>();
+    impl->server = std::make_unique<httplib::SSLServer>(cert.get(), key.get(), nullptr);
+    httplib::SSLServer& server = *impl->server;
+    server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    server.set_tcp_nodelay(true);
+    Impl* raw = impl.get();
+    server.Get(".*", [raw](const httplib::Request& request, httplib::Response& response) {
+        raw->answer(request, response, {});
+    });
+    // The upload's body is checked as it came, and httplib's multipart parser would consume it
+    // before a handler sees it: the type is set aside under another name first. The request is
+    // the server's own, not a constant, so the cast is sound.
+    server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        auto& headers = const_cast<httplib::Headers&>(request.headers);
+        const auto type = headers.find("Content-Type");
+        if (type != headers.end()) {
+            headers.emplace(std::string(kSentType), type->second);
+            headers.erase(type);
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.Post(".*", [raw](const httplib::Request& request, httplib::Response& response,
+                            const httplib::ContentReader& reader) {
+        std::string body;
+        reader([&body](const char* data, std::size_t length) {
+            body.append(data, length);
+            return true;
+        });
+        raw->answer(request, response, body);
+    });
+    impl->port = server.bind_to_any_port("127.0.0.1");
+    if (impl->port <= 0) {
+        return nullptr;
+    }
+    impl->thread = std::thread([&server] { server.listen_after_bind(); });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!server.is_running() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return std::unique_ptr<MarketplaceSimulator>(new MarketplaceSimulator(std::move(impl)));
+}
+
+int MarketplaceSimulator::port() const {
+    return impl_->port;
+}
+
+std::string MarketplaceSimulator::host() const {
+    return impl_->host();
+}
+
+std::string MarketplaceSimulator::url(std::string_view path) const {
+    return "https://" + host() + std::string(path);
+}
+
+void MarketplaceSimulator::set_folders(std::vector<SimulatedFolder> folders) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->folders = std::move(folders);
+}
+
+void MarketplaceSimulator::mark_protected(std::string_view address_or_file_id) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->protected_names.insert(address_or_file_id.find('/') == std::string_view::npos
+                                      ? picture_file_name(address_or_file_id)
+                                      : file_name_of(address_or_file_id));
+}
+
+void MarketplaceSimulator::set_session_expired(bool expired) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->expired = expired;
+}
+
+void MarketplaceSimulator::set_empty_answers(bool empty) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->empty = empty;
+}
+
+void MarketplaceSimulator::set_answer_delay(std::chrono::milliseconds delay) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->delay = delay;
+}
+
+std::map<std::string, std::string> MarketplaceSimulator::uploads() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->uploads;
+}
+
+std::vector<std::string> MarketplaceSimulator::deleted() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->deleted;
+}
+
+SimulatorCounters MarketplaceSimulator::counters() const {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->counters;
+}
+
+}  // namespace picmove::test

@@ -1,0 +1,77 @@
+#pragma once
+
+// A stand-in for the marketplace over https on 127.0.0.1 (a free port), one server for all its
+// hosts: the login page, the image-space manager page, the upload service and the pictures it
+// stored, the publishing form, the publishing data service and the batch delete. It answers as
+// the marketplace does, so that tests, benchmarks and screenshots run the image-space client
+// against it; it also plays the marketplace's bad days: an expired session, empty answers and
+// slow answers. Every member may be called from any thread.
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/test_certificates.h"
+
+namespace picmove::test {
+
+struct SimulatedFolder {
+    std::string name;
+    std::string id;
+};
+
+// How many requests each service took, refused ones included.
+struct SimulatorCounters {
+    std::size_t logins = 0;
+    std::size_t manager_pages = 0;
+    std::size_t uploads = 0;
+    std::size_t picture_fetches = 0;
+    std::size_t publishing_forms = 0;
+    std::size_t checks = 0;
+    std::size_t deletes = 0;
+};
+
+class MarketplaceSimulator {
+  public:
+    static std::unique_ptr<MarketplaceSimulator> start(const TlsIdentity& identity);
+    ~MarketplaceSimulator();
+    MarketplaceSimulator(const MarketplaceSimulator&) = delete;
+    MarketplaceSimulator& operator=(const MarketplaceSimulator&) = delete;
+
+    int port() const;
+    // "127.0.0.1:PORT": the host every marketplace host is pointed at.
+    std::string host() const;
+    // "https://127.0.0.1:PORT" followed by path.
+    std::string url(std::string_view path) const;
+
+    // The folders the manager page lists, in order.
+    void set_folders(std::vector<SimulatedFolder> folders);
+    // The check then fails the picture; by the address the upload answered or by its file id.
+    void mark_protected(std::string_view address_or_file_id);
+
+    // While set, no login counts: the manager page shows no folders and every other service
+    // refuses, as after the marketplace ended the session.
+    void set_session_expired(bool expired);
+    // Every service answers with an empty body.
+    void set_empty_answers(bool empty);
+    // Every answer waits this long before it goes out.
+    void set_answer_delay(std::chrono::milliseconds delay);
+
+    // The picture bytes of every stored upload, by file id.
+    std::map<std::string, std::string> uploads() const;
+    // The file ids the batch delete was asked to remove, in order.
+    std::vector<std::string> deleted() const;
+    SimulatorCounters counters() const;
+
+    struct Impl;
+
+  private:
+    explicit MarketplaceSimulator(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace picmove::test
