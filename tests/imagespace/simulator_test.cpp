@@ -1,6 +1,6 @@
 // The image-space client against the marketplace simulator: the login through its form, the
 // folders, an upload fetched back from the address it answered, the protection check, the batch
-// delete and an expired session.
+// delete, an expired session and empty answers.
 
 #include <gtest/gtest.h>
 
@@ -142,6 +142,21 @@ TEST_F(SimulatedMarketplace, AnExpiredSessionListsNoFoldersAndRefusesUploads) {
     ASSERT_TRUE(upload.ok()) << upload.reason();
     EXPECT_TRUE(upload->address.empty());
     EXPECT_TRUE(simulator_->uploads().empty());
+}
+
+TEST_F(SimulatedMarketplace, EmptyAnswersLeaveTheProtectionUnknown) {
+    confirm_login();
+    const Result<UploadResult> upload = PictureUploader(*network_, market_, no_pause())
+                                            .upload("JFIF", session_.upload_target(), "0");
+    ASSERT_TRUE(upload.ok()) << upload.reason();
+    simulator_->set_empty_answers(true);
+
+    ProtectionCheck check(*network_, market_, session_);
+    EXPECT_FALSE(check.picture_is_protected(upload->address).ok());
+    EXPECT_TRUE(check.item_id().empty());
+    const net::HttpReply folders = log_in();
+    ASSERT_TRUE(folders.completed) << folders.error;
+    EXPECT_TRUE(folders.body.empty());
 }
 
 }  // namespace
