@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_folders.h"
 #include "cli/cli_list.h"
 #include "cli/cli_move.h"
 #include "cli/platform.h"
@@ -18,6 +19,11 @@ int main(int argc, char** argv) {
         return picmove::cli::run_move(args, picmove::cli::program_directory(argv[0]), std::cout,
                                       std::cerr);
     }
-    std::cerr << picmove::cli::kListUsage << picmove::cli::kMoveUsage;
+    if (command == "folders") {
+        return picmove::cli::run_folders(args, picmove::cli::program_directory(argv[0]), std::cout,
+                                         std::cerr);
+    }
+    std::cerr << picmove::cli::kListUsage << picmove::cli::kMoveUsage
+              << picmove::cli::kFoldersUsage;
     return command.empty() || command == "--help" ? 0 : 1;
 }

@@ -1,0 +1,159 @@
+// picmove-cli folders against a local marketplace over https, with the login the window would
+// have left in the per-user cookie store.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "net/cookie_store.h"
+#include "net/network.h"
+#include "support/recording_server.h"
+#include "support/test_certificates.h"
+#include "support/test_folder.h"
+#include "text/encoding.h"
+
+namespace picmove {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSid = "sid=SECRET-4d1e";
+constexpr const char* kToken = "_tb_token_=tokSECRET-9a7c";
+
+struct CliRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+test::ScriptedAnswer answer(std::string body) {
+    test::ScriptedAnswer scripted;
+    scripted.body = std::move(body);
+    return scripted;
+}
+
+class CliFoldersTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto authority = test::make_test_authority("picmove folders CA");
+        ASSERT_TRUE(test::write_text_file(dir_ / "ca.pem", authority.ca_pem));
+        server_ = test::RecordingServer::start_https(authority.server);
+        ASSERT_TRUE(test::write_text_file(
+            options_, "[SETTINGS]\r\nmanager_host=" + server_->host() +
+                          "\r\nca_bundle=" + (dir_ / "ca.pem").string() + "\r\n"));
+    }
+
+    // The window's data folder, where the command looks for the cookie jar.
+    fs::path data_home() const { return dir_ / "data"; }
+    fs::path jar() const { return data_home() / "picmove" / "cookies.txt"; }
+
+    // Cookies as the login in the window would have stored them, lasting beyond its process.
+    void store_cookies(const std::string& url, const std::vector<std::string>& cookies) {
+        fs::create_directories(jar().parent_path());
+        net::NetworkSettings settings;
+        settings.cookie_jar = jar();
+        net::Network network(settings);
+        for (const auto& cookie : cookies) {
+            ASSERT_TRUE(network.cookie_store().add_cookie(url, cookie + "; Max-Age=3600"));
+        }
+    }
+    void store_login() { store_cookies(server_->url("/"), {kSid, kToken}); }
+
+    static std::string read(const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        return content.str();
+    }
+
+    CliRun run_folders() {
+        const fs::path out = dir_ / "out.txt";
+        const fs::path err = dir_ / "err.txt";
+        const std::string command = "XDG_DATA_HOME='" + data_home().string() + "' '" + PICMOVE_CLI +
+                                    "' folders --options '" + options_.string() + "' >'" +
+                                    out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+    }
+
+    static void expect_no_secret(const CliRun& run) {
+        for (const std::string secret : {"SECRET-4d1e", "tokSECRET-9a7c"}) {
+            EXPECT_EQ(run.out.find(secret), std::string::npos);
+            EXPECT_EQ(run.err.find(secret), std::string::npos);
+        }
+    }
+
+    test::TestFolder folder_;
+    const fs::path& dir_ = folder_.path();
+    const fs::path options_ = dir_ / "options.ini";
+    std::unique_ptr<test::RecordingServer> server_;
+};
+
+TEST_F(CliFoldersTest, ListsTheFoldersWithTheWindowsLogin) {
+    store_login();
+    server_->script("/redaction/manager.htm",
+                    {answer(R"([{"name":")" + text::utf8_to_gbk("宝贝图片") +
+                            R"(","id":"11","type":"0"},{"name":"b","id":"12","type":"0"}])")});
+
+    const CliRun listed = run_folders();
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out, "11\t宝贝图片\n12\tb\n");
+    expect_no_secret(listed);
+    const auto requests = server_->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/redaction/manager.htm");
+    const std::string& head = requests[0].head;
+    const auto cookie_at = head.find("\r\nCookie: ");
+    ASSERT_NE(cookie_at, std::string::npos) << head;
+    const auto line_at = cookie_at + 2;
+    const std::string cookie_line = head.substr(line_at, head.find("\r\n", line_at) - line_at);
+    for (const std::string cookie : {kSid, kToken}) {
+        EXPECT_NE(cookie_line.find(cookie), std::string::npos) << cookie;
+    }
+}
+
+TEST_F(CliFoldersTest, WithoutALoginInTheStoreSaysSoAndAsksNothing) {
+    const CliRun no_jar = run_folders();
+    EXPECT_EQ(no_jar.exit_code, 1);
+    EXPECT_EQ(no_jar.out, "");
+    EXPECT_NE(no_jar.err.find("没有图片空间的登录"), std::string::npos) << no_jar.err;
+    EXPECT_FALSE(fs::exists(jar()));
+
+    // Cookies of another site are no login to the image space.
+    store_cookies("https://elsewhere.test/", {kSid});
+    const CliRun other_site = run_folders();
+    EXPECT_EQ(other_site.exit_code, 1);
+    EXPECT_EQ(other_site.out, "");
+    EXPECT_NE(other_site.err.find("没有图片空间的登录"), std::string::npos) << other_site.err;
+    expect_no_secret(other_site);
+    EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(CliFoldersTest, ALoginNoLongerAcceptedAsksToLogInAgain) {
+    store_login();
+    test::ScriptedAnswer dropped;
+    dropped.drop_connection = true;
+    const std::vector<std::pair<const char*, test::ScriptedAnswer>> cases = {
+        {"login page instead of the folders", answer("<html>login</html>")},
+        {"no answer", dropped},
+    };
+    for (const auto& [name, page] : cases) {
+        SCOPED_TRACE(name);
+        server_->script("/redaction/manager.htm", {page});
+        const CliRun refused = run_folders();
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find("请在窗口程序里重新登录图片空间"), std::string::npos)
+            << refused.err;
+        expect_no_secret(refused);
+    }
+}
+
+}  // namespace
+}  // namespace picmove
