@@ -175,7 +175,7 @@ IniFile IniFile::from_utf16(std::string_view utf16le) {
 void IniFile::insert_line(std::size_t at, std::string line) {
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
     if (utf16_) {
-        utf16_lines_.insert(utf16_lines_.begin() + static_cast<std::ptrdiff_t>(at), std::nullopt);
+        utf16_lines_.emplace(utf16_lines_.begin() + static_cast<std::ptrdiff_t>(at));
     }
 }
 
