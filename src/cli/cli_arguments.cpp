@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "config/options_path.h"
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
@@ -77,6 +78,26 @@ bool package_is_readable(const std::filesystem::path& package, std::ostream& err
     }
     err << "picmove-cli: 无法读取数据包：" << text::utf8_of(package) << "\n";
     return false;
+}
+
+std::optional<config::IniFile> load_command_options(const std::optional<std::string>& named,
+                                                    const std::filesystem::path& program_dir,
+                                                    std::ostream& err) {
+    const std::filesystem::path file = config::options_file_path(
+        program_dir, named ? std::optional<std::filesystem::path>(*named) : std::nullopt);
+    std::error_code missing;
+    // A file named on the command line that is not there is a mistake, not a wish for defaults.
+    Result<config::IniFile> ini = !named || std::filesystem::is_regular_file(file, missing)
+                                      ? config::IniFile::load(file)
+                                      : Failure{"文件不存在或不是普通文件"};
+    if (ini) {
+        return std::move(*ini);
+    }
+    if (named) {
+        err << "picmove-cli: 无法读取配置文件：" << *named << "（" << ini.reason() << "）\n";
+        return std::nullopt;
+    }
+    return config::IniFile();
 }
 
 }  // namespace picmove::cli

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/ini_file.h"
+
 namespace picmove::cli {
 
 struct PackageArguments {
@@ -34,5 +36,12 @@ std::optional<std::vector<std::string>> rule_patterns_for(const PackageArguments
 
 // False after a message on err when the package is missing or cannot be opened.
 bool package_is_readable(const std::filesystem::path& package, std::ostream& err);
+
+// The options file a command reads: the one named by --options, which must be there and
+// readable, else the program's own, whose absence or unreadability gives the defaults. nullopt
+// after a message on err.
+std::optional<config::IniFile> load_command_options(const std::optional<std::string>& named,
+                                                    const std::filesystem::path& program_dir,
+                                                    std::ostream& err);
 
 }  // namespace picmove::cli

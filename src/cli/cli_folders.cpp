@@ -3,9 +3,9 @@
 #include <optional>
 #include <system_error>
 
+#include "cli/cli_arguments.h"
 #include "cli/cookie_jar.h"
 #include "config/ini_file.h"
-#include "config/options_path.h"
 #include "config/settings.h"
 #include "imagespace/folder_refresh.h"
 #include "imagespace/marketplace.h"
@@ -51,19 +51,12 @@ int run_folders(const std::vector<std::string>& args, const std::filesystem::pat
     if (!parsed) {
         return kExitNotListed;
     }
-    const std::optional<std::string>& given = parsed->options;
-    const std::filesystem::path options_file = config::options_file_path(
-        program_dir, given ? std::optional<std::filesystem::path>(*given) : std::nullopt);
-    std::error_code missing;
-    // A file named on the command line that is not there is a mistake, not a wish for defaults.
-    Result<config::IniFile> ini = !given || std::filesystem::is_regular_file(options_file, missing)
-                                      ? config::IniFile::load(options_file)
-                                      : Failure{"文件不存在或不是普通文件"};
-    if (!ini && given) {
-        err << "picmove-cli: 无法读取配置文件：" << *given << "（" << ini.reason() << "）\n";
+    const std::optional<config::IniFile> ini =
+        load_command_options(parsed->options, program_dir, err);
+    if (!ini) {
         return kExitNotListed;
     }
-    const config::Settings settings = ini ? config::read_settings(*ini) : config::Settings();
+    const config::Settings settings = config::read_settings(*ini);
     const imagespace::Marketplace market = imagespace::marketplace_of(settings);
 
     // A jar that is not there holds no login; opening it would make an empty one.

@@ -7,7 +7,6 @@
 #include "cli/platform.h"
 #include "config/ini_file.h"
 #include "config/moving_config.h"
-#include "config/options_path.h"
 #include "config/settings.h"
 #include "engine/completion_texts.h"
 #include "engine/package_text.h"
@@ -72,19 +71,9 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     if (!parsed) {
         return kExitNotSaved;
     }
-    const std::filesystem::path options_file = config::options_file_path(
-        program_dir, parsed->options.has_value() ? std::optional<std::filesystem::path>(
-                                                       std::filesystem::path(*parsed->options))
-                                                 : std::nullopt);
-    std::error_code missing;
-    // A file named on the command line that is not there is a mistake, not a wish for defaults.
-    Result<config::IniFile> ini =
-        !parsed->options || std::filesystem::is_regular_file(options_file, missing)
-            ? config::IniFile::load(options_file)
-            : Failure{"文件不存在或不是普通文件"};
-    if (!ini && parsed->options) {
-        err << "picmove-cli: 无法读取配置文件：" << *parsed->options << "（" << ini.reason()
-            << "）\n";
+    const std::optional<config::IniFile> ini =
+        load_command_options(parsed->options, program_dir, err);
+    if (!ini) {
         return kExitNotSaved;
     }
     if (parsed->options && !config::names_failure_policy(*ini)) {
@@ -92,9 +81,6 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
                "为免误删图片地址，不会处理："
             << *parsed->options << "\n";
         return kExitNotSaved;
-    }
-    if (!ini) {
-        ini = config::IniFile();
     }
     const config::Settings settings = config::read_settings(*ini);
     config::LiveOptions options(moving_options(config::read_moving_config(*ini)));
