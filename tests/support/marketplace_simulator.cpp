@@ -1,7 +1,6 @@
 #include "support/marketplace_simulator.h"
 
 #include <httplib.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 
 #include <mutex>
@@ -258,19 +257,10 @@ MarketplaceSimulator::~MarketplaceSimulator() {
 }
 
 std::unique_ptr<MarketplaceSimulator> MarketplaceSimulator::start(const TlsIdentity& identity) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> cert_bio(
-        BIO_new_mem_buf(identity.certificate_pem.data(),
-                        static_cast<int>(identity.certificate_pem.size())),
-        &BIO_free);
-    std::unique_ptr<BIO, decltype(&BIO_free)> key_bio(
-        BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size())),
-        &BIO_free);
-    std::unique_ptr<X509, decltype(&X509_free)> cert(
-        PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr), &X509_free);
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+    const LoadedIdentity loaded = load_identity(identity);
     auto impl = std::make_unique<Impl>();
-    impl->server = std::make_unique<httplib::SSLServer>(cert.get(), key.get(), nullptr);
+    impl->server =
+        std::make_unique<httplib::SSLServer>(loaded.certificate.get(), loaded.key.get(), nullptr);
     httplib::SSLServer& server = *impl->server;
     server.new_task_queue = [] { return new httplib::ThreadPool(8); };
     server.set_tcp_nodelay(true);

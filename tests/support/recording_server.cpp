@@ -1,7 +1,6 @@
 #include "support/recording_server.h"
 
 #include <httplib.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <strings.h>
@@ -315,18 +314,9 @@ class Recording : public Base {
 
 std::unique_ptr<httplib::Server> https_server(RecordingServer::Impl& owner,
                                               const TlsIdentity& identity) {
-    std::unique_ptr<BIO, decltype(&BIO_free)> cert_bio(
-        BIO_new_mem_buf(identity.certificate_pem.data(),
-                        static_cast<int>(identity.certificate_pem.size())),
-        &BIO_free);
-    std::unique_ptr<BIO, decltype(&BIO_free)> key_bio(
-        BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size())),
-        &BIO_free);
-    std::unique_ptr<X509, decltype(&X509_free)> cert(
-        PEM_read_bio_X509(cert_bio.get(), nullptr, nullptr, nullptr), &X509_free);
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
-    return std::make_unique<Recording<httplib::SSLServer>>(owner, cert.get(), key.get(), nullptr);
+    const LoadedIdentity loaded = load_identity(identity);
+    return std::make_unique<Recording<httplib::SSLServer>>(owner, loaded.certificate.get(),
+                                                           loaded.key.get(), nullptr);
 }
 
 std::unique_ptr<RecordingServer::Impl> start(std::unique_ptr<RecordingServer::Impl> impl) {

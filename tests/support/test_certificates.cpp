@@ -85,4 +85,18 @@ bool write_text_file(const std::filesystem::path& file, const std::string& text)
     return static_cast<bool>(out);
 }
 
+LoadedIdentity load_identity(const TlsIdentity& identity) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> certificate_bio(
+        BIO_new_mem_buf(identity.certificate_pem.data(),
+                        static_cast<int>(identity.certificate_pem.size())),
+        &BIO_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> key_bio(
+        BIO_new_mem_buf(identity.key_pem.data(), static_cast<int>(identity.key_pem.size())),
+        &BIO_free);
+    LoadedIdentity loaded;
+    loaded.certificate.reset(PEM_read_bio_X509(certificate_bio.get(), nullptr, nullptr, nullptr));
+    loaded.key.reset(PEM_read_bio_PrivateKey(key_bio.get(), nullptr, nullptr, nullptr));
+    return loaded;
+}
+
 }  // namespace picmove::test
