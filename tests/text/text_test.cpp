@@ -7,6 +7,7 @@
 #include "text/encoding.h"
 #include "text/gbk_search.h"
 #include "text/md5.h"
+#include "text/percent_encoding.h"
 #include "text/text_pieces.h"
 #include "text/timestamp.h"
 
@@ -145,6 +146,13 @@ TEST(Timestamp, ShowsTimeDownToItsLastNonZeroPart) {
         EXPECT_EQ(timestamp_text(c.time), c.expected);
     }
     EXPECT_EQ(log_line({2026, 1, 2, 0, 0, 0}, "  x\r\n"), "2026年1月2日  x\r\n");
+}
+
+TEST(PercentEncoding, UnreservedAndNamedCharactersPassTheRestIsEncoded) {
+    EXPECT_EQ(percent_encoded("aZ09-._~"), "aZ09-._~");
+    EXPECT_EQ(percent_encoded("a&b=c d%\xCD\xBC/"), "a%26b%3Dc%20d%25%CD%BC%2F");
+    EXPECT_EQ(percent_encoded("O1CN01_!!9.jpg/x", "!/"), "O1CN01_!!9.jpg/x");
+    EXPECT_EQ(percent_encoded("", "!"), "");
 }
 
 }  // namespace
