@@ -13,20 +13,31 @@
 namespace picmove::cli {
 std::optional<PackageArguments> parse_package_arguments(
     const std::vector<std::string>& args, const std::vector<std::string>& allowed_flags,
-    std::string_view usage, std::ostream& err) {
+    const std::vector<std::string>& valued_options, std::string_view usage, std::ostream& err) {
+    const auto takes_value = [&valued_options](const std::string& arg) {
+        return arg == "--options" || arg == "--rules" || arg == "--service" ||
+               std::find(valued_options.begin(), valued_options.end(), arg) != valued_options.end();
+    };
     PackageArguments parsed;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (std::find(allowed_flags.begin(), allowed_flags.end(), arg) != allowed_flags.end()) {
             parsed.flags.push_back(arg);
-        } else if (arg == "--options" || arg == "--rules" || arg == "--service") {
+        } else if (takes_value(arg)) {
             if (i + 1 == args.size()) {
                 err << "picmove-cli: " << arg << " 后面缺少参数\n";
                 return std::nullopt;
             }
-            (arg == "--options" ? parsed.options
-             : arg == "--rules" ? parsed.rules
-                                : parsed.service) = args[++i];
+            const std::string& value = args[++i];
+            if (arg == "--options") {
+                parsed.options = value;
+            } else if (arg == "--rules") {
+                parsed.rules = value;
+            } else if (arg == "--service") {
+                parsed.service = value;
+            } else {
+                parsed.values[arg] = value;
+            }
         } else if (arg.starts_with("--") || !parsed.package.empty()) {
             err << "picmove-cli: 无法识别的参数：" << arg << "\n";
             return std::nullopt;
@@ -98,6 +109,15 @@ std::optional<config::IniFile> load_command_options(const std::optional<std::str
         return std::nullopt;
     }
     return config::IniFile();
+}
+
+net::NetworkSettings command_network_settings(const config::Settings& settings) {
+    net::NetworkSettings network;
+    network.ca_bundle = settings.ca_bundle;
+    network.max_body_size = settings.max_picture_size;
+    network.low_speed_limit = settings.low_speed_limit;
+    network.low_speed_time = settings.low_speed_time;
+    return network;
 }
 
 }  // namespace picmove::cli

@@ -4,6 +4,7 @@
 // they name, and the check that the package can be read.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "config/ini_file.h"
+#include "config/settings.h"
+#include "net/network.h"
 
 namespace picmove::cli {
 
@@ -20,13 +23,15 @@ struct PackageArguments {
     std::optional<std::string> rules;    // --rules FILE: a rule list in the service's wire form
     std::optional<std::string> service;  // --service URL: base address of a running rule service
     std::vector<std::string> flags;      // the switches given, of those the command allows
+    // The options given with their values, of those the command allows that take one.
+    std::map<std::string, std::string> values;
 };
 
-// Reads the arguments after the command's name. nullopt after a message on err (the usage when
-// no package is named).
+// Reads the arguments after the command's name: allowed_flags are switches, valued_options take
+// the argument after them. nullopt after a message on err (the usage when no package is named).
 std::optional<PackageArguments> parse_package_arguments(
     const std::vector<std::string>& args, const std::vector<std::string>& allowed_flags,
-    std::string_view usage, std::ostream& err);
+    const std::vector<std::string>& valued_options, std::string_view usage, std::ostream& err);
 
 // The extraction rules of --rules or --service, else the built-in ones. nullopt after a message
 // on err.
@@ -43,5 +48,8 @@ bool package_is_readable(const std::filesystem::path& package, std::ostream& err
 std::optional<config::IniFile> load_command_options(const std::optional<std::string>& named,
                                                     const std::filesystem::path& program_dir,
                                                     std::ostream& err);
+
+// The network of a command: the CA bundle and the picture limits of SETTINGS, cookies in memory.
+net::NetworkSettings command_network_settings(const config::Settings& settings);
 
 }  // namespace picmove::cli

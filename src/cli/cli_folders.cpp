@@ -1,13 +1,11 @@
 #include "cli/cli_folders.h"
 
 #include <optional>
-#include <system_error>
 
 #include "cli/cli_arguments.h"
-#include "cli/cookie_jar.h"
+#include "cli/window_login.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
-#include "imagespace/folder_refresh.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
 #include "net/network.h"
@@ -18,9 +16,6 @@ namespace {
 
 constexpr int kExitListed = 0;
 constexpr int kExitNotListed = 1;
-
-constexpr const char* kNoLogin = "picmove-cli: 没有图片空间的登录，请先在窗口程序里登录图片空间\n";
-constexpr const char* kLogInAgain = "请在窗口程序里重新登录图片空间";
 
 struct FoldersArguments {
     std::optional<std::string> options;  // --options PATH
@@ -58,36 +53,17 @@ int run_folders(const std::vector<std::string>& args, const std::filesystem::pat
     }
     const config::Settings settings = config::read_settings(*ini);
     const imagespace::Marketplace market = imagespace::marketplace_of(settings);
-
-    // A jar that is not there holds no login; opening it would make an empty one.
-    const std::filesystem::path jar = window_cookie_jar();
-    std::error_code absent;
-    if (jar.empty() || !std::filesystem::is_regular_file(jar, absent)) {
-        err << kNoLogin;
+    const std::optional<std::filesystem::path> jar = window_login_jar(err);
+    if (!jar) {
         return kExitNotListed;
     }
-    net::NetworkSettings network_settings;
-    network_settings.cookie_jar = jar;
-    network_settings.ca_bundle = settings.ca_bundle;
-    network_settings.max_body_size = settings.max_picture_size;
-    network_settings.low_speed_limit = settings.low_speed_limit;
-    network_settings.low_speed_time = settings.low_speed_time;
+    net::NetworkSettings network_settings = command_network_settings(settings);
+    network_settings.cookie_jar = *jar;
     net::Network network(network_settings);
-    if (imagespace::login_cookies(network.cookie_store(), market).empty()) {
-        err << kNoLogin;
-        return kExitNotListed;
-    }
-
     imagespace::Session session;
-    const Result<imagespace::FolderList> folders =
-        imagespace::refresh_folders(network, market, session);
+    const std::optional<imagespace::FolderList> folders =
+        logged_in_folders(network, market, session, err);
     if (!folders) {
-        err << "picmove-cli: " << folders.reason() << "，登录可能已不再有效，" << kLogInAgain
-            << "\n";
-        return kExitNotListed;
-    }
-    if (folders->ids.empty()) {
-        err << "picmove-cli: 图片空间没有列出文件夹，登录已不再有效，" << kLogInAgain << "\n";
         return kExitNotListed;
     }
     for (std::size_t i = 0; i < folders->ids.size(); ++i) {

@@ -27,7 +27,7 @@ bool has_flag(const PackageArguments& arguments, std::string_view flag) {
 
 int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const std::optional<PackageArguments> parsed =
-        parse_package_arguments(args, {"--protected", "--tmall536"}, kListUsage, err);
+        parse_package_arguments(args, {"--protected", "--tmall536"}, {}, kListUsage, err);
     if (!parsed) {
         return kExitUsage;
     }

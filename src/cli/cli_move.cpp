@@ -5,6 +5,7 @@
 #include "cli/cli_arguments.h"
 #include "cli/console_report.h"
 #include "cli/platform.h"
+#include "cli/window_login.h"
 #include "config/ini_file.h"
 #include "config/moving_config.h"
 #include "config/settings.h"
@@ -12,6 +13,11 @@
 #include "engine/package_text.h"
 #include "engine/processing_run.h"
 #include "engine/run_progress.h"
+#include "imagespace/image_space_upload.h"
+#include "imagespace/marketplace.h"
+#include "imagespace/picture_upload.h"
+#include "imagespace/protection_check.h"
+#include "imagespace/session.h"
 #include "net/network.h"
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
@@ -29,14 +35,29 @@ constexpr int kExitUnreadablePackage = 2;
 
 constexpr auto kProgressEvery = std::chrono::milliseconds(250);
 
-// The run's options as the "设置" page would show them after loading the file; uploading is the
-// window's business.
-config::MovingOptions moving_options(const config::StoredOptions& stored) {
+// The run's options as the "设置" page would show them after loading the file, with the upload
+// box ticked when the command line asks to upload.
+config::MovingOptions moving_options(const config::StoredOptions& stored, bool upload) {
     config::MovingOptions options;
     options.failure_policy = stored.failure_policy.value_or(config::FailurePolicy::none);
     config::apply_page_options(stored, options);
+    options.upload = upload;
     return options;
 }
+
+// What a run that uploads uses for the whole process: one uploader, which keeps the pace, and one
+// protection check, which keeps its item id, behind the upload step of every row.
+struct ImageSpaceRun {
+    ImageSpaceRun(net::Network& network, const imagespace::Marketplace& market,
+                  imagespace::Session& session, const config::OptionsView& options)
+        : uploader(network, market),
+          check(network, market, session),
+          step(network, market, session, uploader, check, options) {}
+
+    imagespace::PictureUploader uploader;
+    imagespace::ProtectionCheck check;
+    imagespace::ImageSpaceUpload step;
+};
 
 // Waits for the end of the run, showing its progress. The first stop signal stops the run with a
 // save; the ones after it, and any during the save at the run's end, wait for the save.
@@ -66,9 +87,14 @@ engine::RunEnd follow(engine::ProcessingRun& run, ConsoleReport& report) {
 
 int run_move(const std::vector<std::string>& args, const std::filesystem::path& program_dir,
              std::ostream& out, std::ostream& err) {
-    const std::optional<PackageArguments> parsed =
-        parse_package_arguments(args, {}, kMoveUsage, err);
+    const std::optional<PackageArguments> parsed = parse_package_arguments(
+        args, {"--upload"}, {"--folder", "--public", "--watermark"}, kMoveUsage, err);
     if (!parsed) {
+        return kExitNotSaved;
+    }
+    const Result<std::optional<UploadChoice>> upload = upload_choice_of(*parsed);
+    if (!upload) {
+        err << "picmove-cli: " << upload.reason() << "\n" << kMoveUsage;
         return kExitNotSaved;
     }
     const std::optional<config::IniFile> ini =
@@ -83,7 +109,8 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         return kExitNotSaved;
     }
     const config::Settings settings = config::read_settings(*ini);
-    config::LiveOptions options(moving_options(config::read_moving_config(*ini)));
+    config::LiveOptions options(
+        moving_options(config::read_moving_config(*ini), upload->has_value()));
 
     const auto patterns = rule_patterns_for(*parsed, settings.image_host, err);
     if (!patterns) {
@@ -123,23 +150,37 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         return kExitNotSaved;
     }
     engine::PackageText package(std::move(listing.package_text));
-    net::NetworkSettings network_settings;
-    network_settings.ca_bundle = settings.ca_bundle;
-    network_settings.max_body_size = settings.max_picture_size;
-    network_settings.low_speed_limit = settings.low_speed_limit;
-    network_settings.low_speed_time = settings.low_speed_time;
+    net::NetworkSettings network_settings = command_network_settings(settings);
+    if (*upload) {
+        const std::optional<std::filesystem::path> jar = window_login_jar(err);
+        if (!jar) {
+            return kExitNotSaved;
+        }
+        network_settings.cookie_jar = *jar;
+    }
     net::Network network(network_settings);
+    // The session, like the window's, lives as long as the process.
+    imagespace::Session session;
+    std::optional<ImageSpaceRun> image_space;
+    if (*upload) {
+        const imagespace::Marketplace market = imagespace::marketplace_of(settings);
+        if (!confirm_upload_session(network, market, **upload, session, err)) {
+            return kExitNotSaved;
+        }
+        image_space.emplace(network, market, session, options);
+    }
 
     catch_stop_signals();
     engine::RunEnd end;
     {
-        engine::ProcessingRun run({list.rows(), place, package, options, network, report, {}});
+        const engine::RunHooks hooks{image_space ? &image_space->step : nullptr};
+        engine::ProcessingRun run({list.rows(), place, package, options, network, report, hooks});
         run.start();
         end = follow(run, report);
     }
 
     const engine::CompletionTexts texts =
-        engine::completion_texts(end, false, options.current().failure_policy);
+        engine::completion_texts(end, options.current().upload, options.current().failure_policy);
     out << texts.total << '\n' << texts.done << '\n' << texts.failed << '\n';
     if (!texts.note.empty()) {
         out << texts.note << '\n';

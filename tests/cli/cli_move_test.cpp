@@ -1,5 +1,6 @@
 // picmove-cli move against pictures served from 127.0.0.1: the saved package, the picture folder
-// and what a second listing finds, for each download failure policy.
+// and what a second listing finds, for each download failure policy; and runs that upload into
+// the marketplace simulator instead.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,8 +18,12 @@
 
 #include "engine/package_text.h"
 #include "engine/picture_bytes.h"
+#include "net/cookie_store.h"
+#include "net/network.h"
+#include "support/marketplace_simulator.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
+#include "support/test_certificates.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
 #include "text/base64.h"
@@ -73,10 +78,11 @@ class CliMoveTest : public ::testing::Test {
   protected:
     CliMoveTest() { server_ = test::RecordingServer::start_http(); }
 
-    CliRun run(const std::string& arguments) {
+    // environment: assignments the command starts with, each followed by a space.
+    CliRun run(const std::string& arguments, const std::string& environment = "") {
         const fs::path out = dir_ / "out.txt";
         const fs::path err = dir_ / "err.txt";
-        const std::string command = std::string("'") + PICMOVE_CLI + "' " + arguments + " >'" +
+        const std::string command = environment + "'" + PICMOVE_CLI + "' " + arguments + " >'" +
                                     out.string() + "' 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
@@ -510,6 +516,174 @@ TEST_F(CliMoveTest, ExitCodes) {
               1);
     EXPECT_EQ(run("move " + quoted(package) + " --bogus").exit_code, 1);
     EXPECT_TRUE(read(package) == before);
+}
+
+const std::string kProtected = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s + std::string(200, 'p');
+const std::string kRefused = "GIF89a\x10\x00\x10\x00\x80\x00\x00"s + std::string(100, 'g');
+
+// Runs that upload into the marketplace simulator over https, with the login the window would
+// have left in its per-user cookie store.
+class CliUploadTest : public CliMoveTest {
+  protected:
+    void SetUp() override {
+        const auto authority = test::make_test_authority("picmove upload CA");
+        ASSERT_TRUE(test::write_text_file(ca(), authority.ca_pem));
+        simulator_ = test::MarketplaceSimulator::start(authority.server);
+        ASSERT_NE(simulator_, nullptr);
+        simulator_->set_folders({{"宝贝图片", "11"}, {"详情", "12"}});
+        server_->script("/a.jpg", {answer(kJpeg)});
+        server_->script("/p.png", {answer(kProtected)});
+        server_->script("/r.gif", {answer(kRefused)});
+        simulator_->protect_uploads_of(kProtected);
+        simulator_->refuse_uploads_of(kRefused);
+
+        const std::string host = simulator_->host();
+        write(options_, "[DL_PIC]\r\nfall=1\r\nqchd=1\r\n[SETTINGS]\r\nlogin_host=" + host +
+                            "\r\nmanager_host=" + host + "\r\nupload_host=" + host +
+                            "\r\npublish_host=" + host + "\r\nca_bundle=" + ca().string() + "\r\n");
+    }
+
+    fs::path ca() const { return dir_ / "ca.pem"; }
+    // The window's data folder, where the command looks for the cookie jar.
+    fs::path data_home() const { return dir_ / "data"; }
+    fs::path jar() const { return data_home() / "picmove" / "cookies.txt"; }
+    std::string url(const char* path) const { return server_->url(path); }
+
+    // The login the seller made in the window, kept in its store beyond its process.
+    void log_in_in_the_window() {
+        fs::create_directories(jar().parent_path());
+        net::NetworkSettings settings;
+        settings.cookie_jar = jar();
+        net::Network network(settings);
+        for (const std::string& cookie : simulator_->lasting_login()) {
+            ASSERT_TRUE(network.cookie_store().add_cookie(simulator_->url("/"), cookie));
+            const std::string pair = cookie.substr(0, cookie.find(';'));
+            secrets_.push_back(pair);
+            secrets_.push_back(pair.substr(pair.find('=') + 1));
+        }
+    }
+
+    // A package whose description shows the pictures at paths, in order.
+    std::string package_with(const std::vector<const char*>& paths) {
+        std::string description = "<P>shop</P>";
+        for (const char* path : paths) {
+            description += "<IMG src=\"\"" + url(path) + "\"\">";
+        }
+        const std::string text = "title,description\r\n\"item\",\"" + description + "\"\r\n";
+        write(package_, text);
+        return text;
+    }
+
+    CliRun move(const std::string& arguments) {
+        return run("move " + quoted(package_) + " --options " + quoted(options_) + " " + arguments,
+                   "XDG_DATA_HOME=" + quoted(data_home()) + " ");
+    }
+
+    void expect_no_login_in(const CliRun& output) const {
+        for (const std::string& secret : secrets_) {
+            EXPECT_EQ(output.out.find(secret), std::string::npos) << secret;
+            EXPECT_EQ(output.err.find(secret), std::string::npos) << secret;
+        }
+    }
+
+    const fs::path options_ = dir_ / "options.ini";
+    const fs::path package_ = dir_ / "shop.csv";
+    std::unique_ptr<test::MarketplaceSimulator> simulator_;
+    std::vector<std::string> secrets_;  // the login's cookies and their values
+};
+
+TEST_F(CliUploadTest, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeepsFailedUploads) {
+    log_in_in_the_window();
+    const std::string before = package_with({"/a.jpg", "/p.png", "/r.gif"});
+
+    const CliRun moved = move("--upload --folder 12 --public false --watermark true");
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_EQ(
+        moved.out,
+        "下载总数： 3\n成功下载： 3   其中上传失账： 1 请点开始处理重新上传！\n下载失败： 0\n");
+    EXPECT_NE(moved.err.find(" 张 图片有保护已置空 \r\n"), std::string::npos) << moved.err;
+    EXPECT_NE(moved.err.find(" 张 图片 上传失败，已自动留在列表内"), std::string::npos);
+    expect_no_login_in(moved);
+
+    std::string uploaded_address;
+    std::string protected_id;
+    const auto uploads = simulator_->stored_uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    for (const auto& [file_id, upload] : uploads) {
+        EXPECT_EQ(upload.folder_id, "12");
+        EXPECT_EQ(upload.public_flag, "false");
+        EXPECT_EQ(upload.watermark_flag, "true");
+        if (upload.picture == kJpeg) {
+            uploaded_address = upload.address;
+        } else {
+            EXPECT_EQ(upload.picture, kProtected);
+            protected_id = file_id;
+        }
+    }
+    ASSERT_FALSE(uploaded_address.empty());
+    EXPECT_EQ(simulator_->deleted(), std::vector<std::string>{protected_id});
+
+    std::string expected = text::replace_all(before, url("/a.jpg"), uploaded_address);
+    expected = text::replace_all(expected, url("/p.png"), "");
+    EXPECT_EQ(read(package_), expected);
+}
+
+// Without --public and --watermark the upload takes the login window's boxes as they start.
+TEST_F(CliUploadTest, UploadsPublicWithoutWatermarkUnlessTold) {
+    log_in_in_the_window();
+    const std::string before = package_with({"/a.jpg"});
+
+    const CliRun moved = move("--upload --folder 11");
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_EQ(moved.out, "下载总数： 1\n成功下载： 1\n下载失败： 0\n");
+    const auto uploads = simulator_->stored_uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    const test::StoredUpload& upload = uploads.begin()->second;
+    EXPECT_EQ(upload.folder_id, "11");
+    EXPECT_EQ(upload.public_flag, "true");
+    EXPECT_EQ(upload.watermark_flag, "false");
+    EXPECT_EQ(read(package_), text::replace_all(before, url("/a.jpg"), upload.address));
+}
+
+// Each refusal comes before the first picture is fetched, and the package stays as it was.
+TEST_F(CliUploadTest, RefusesToUploadWithoutAUsableLoginOrChoice) {
+    const std::string before = package_with({"/a.jpg", "/p.png"});
+    struct Case {
+        const char* name;
+        bool logged_in;
+        bool expired;
+        std::string arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no login in the window", false, false, "--upload --folder 11", "没有图片空间的登录"},
+        {"session ended by the marketplace", true, true, "--upload --folder 11",
+         "请在窗口程序里重新登录图片空间"},
+        {"folder not in the image space", true, false, "--upload --folder 13",
+         "没有编号为 13 的文件夹"},
+        {"public neither true nor false", true, false, "--upload --folder 11 --public yes",
+         "--public 的值只能是 true 或 false"},
+        {"watermark neither true nor false", true, false, "--upload --folder 11 --watermark 1",
+         "--watermark 的值只能是 true 或 false"},
+        {"no folder", true, false, "--upload", "--folder"},
+        {"folder without upload", true, false, "--folder 11", "--upload"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data_home());
+        if (c.logged_in) {
+            log_in_in_the_window();
+        }
+        simulator_->set_session_expired(c.expired);
+        const CliRun refused = move(c.arguments);
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find(c.message), std::string::npos) << refused.err;
+        expect_no_login_in(refused);
+        EXPECT_TRUE(server_->requests().empty());
+        EXPECT_EQ(simulator_->counters().uploads, 0u);
+        EXPECT_EQ(read(package_), before);
+    }
 }
 
 }  // namespace

@@ -70,12 +70,14 @@ struct MarketplaceSimulator::Impl {
     mutable std::mutex mutex;
     std::vector<SimulatedFolder> folders;
     std::set<std::string> protected_names;
+    std::set<std::string> protected_pictures;
+    std::set<std::string> refused_pictures;
     std::set<std::string> sessions;
     bool expired = false;
     bool empty = false;
     std::chrono::milliseconds delay{0};
-    std::map<std::string, std::string> stored;   // picture file name: bytes
-    std::map<std::string, std::string> uploads;  // file id: bytes
+    std::map<std::string, std::string> stored;    // picture file name: bytes
+    std::map<std::string, StoredUpload> uploads;  // by file id
     std::vector<std::string> deleted;
     SimulatorCounters counters;
     std::size_t next_id = 9001;
@@ -173,14 +175,22 @@ struct MarketplaceSimulator::Impl {
                 "text/html; charset=utf-8");
             return;
         }
-        const std::string session = "S" + std::to_string(sessions.size() + 1);
-        sessions.insert(session);
-        response.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + session +
-                                              "; Path=/; Secure; HttpOnly");
-        response.set_header("Set-Cookie", std::string(kTokenCookie) + "=T" + session + "; Path=/");
+        for (const std::string& cookie : new_login("")) {
+            response.set_header("Set-Cookie", cookie);
+        }
         const std::string onward = request.get_param_value("redirectURL");
         response.set_redirect(onward.empty() ? "https://" + host() + "/redaction/manager.htm"
                                              : onward);
+    }
+
+    // The Set-Cookie values of a new session; lasting (an attribute) makes them outlive the
+    // browser.
+    std::vector<std::string> new_login(const std::string& lasting) {
+        const std::string session = "S" + std::to_string(sessions.size() + 1);
+        sessions.insert(session);
+        return {
+            std::string(kSessionCookie) + "=" + session + "; Path=/; Secure; HttpOnly" + lasting,
+            std::string(kTokenCookie) + "=T" + session + "; Path=/" + lasting};
     }
 
     void manager_page(const httplib::Request& request, httplib::Response& response) {
@@ -214,15 +224,24 @@ struct MarketplaceSimulator::Impl {
         }
         const std::string picture =
             body.substr(head.size(), body.size() - head.size() - tail.size());
+        if (refused_pictures.count(picture) != 0) {
+            response.set_content(R"({"success":false,"message":"refused"})", "application/json");
+            return;
+        }
         const std::string file_id = std::to_string(next_id++);
         const std::string name = picture_file_name(file_id);
+        if (protected_pictures.count(picture) != 0) {
+            protected_names.insert(name);
+        }
         stored[name] = picture;
-        uploads[file_id] = picture;
+        const std::string address = "https://" + host() + "/img/" + name;
+        uploads[file_id] = {picture, address, request.get_param_value("folderId"),
+                            request.get_param_value("isPublic"),
+                            request.get_param_value("watermark")};
         response.set_content(R"({"success":true,"fileId":")" + file_id + R"(","folderId":")" +
                                  request.get_param_value("folderId") + R"(","size":")" +
-                                 std::to_string(picture.size()) +
-                                 R"(","pix":"0x0","url":"https://)" + host() + "/img/" + name +
-                                 R"(","fileName":"123.jpg"})",
+                                 std::to_string(picture.size()) + R"(","pix":"0x0","url":")" +
+                                 address + R"(","fileName":"123.jpg"})",
                              "application/json");
     }
 
@@ -313,6 +332,11 @@ std::string MarketplaceSimulator::url(std::string_view path) const {
     return "https://" + host() + std::string(path);
 }
 
+std::vector<std::string> MarketplaceSimulator::lasting_login() {
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->new_login("; Max-Age=3600");
+}
+
 void MarketplaceSimulator::set_folders(std::vector<SimulatedFolder> folders) {
     const std::lock_guard lock(impl_->mutex);
     impl_->folders = std::move(folders);
@@ -323,6 +347,16 @@ void MarketplaceSimulator::mark_protected(std::string_view address_or_file_id) {
     impl_->protected_names.insert(address_or_file_id.find('/') == std::string_view::npos
                                       ? picture_file_name(address_or_file_id)
                                       : file_name_of(address_or_file_id));
+}
+
+void MarketplaceSimulator::protect_uploads_of(std::string_view picture) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->protected_pictures.emplace(picture);
+}
+
+void MarketplaceSimulator::refuse_uploads_of(std::string_view picture) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->refused_pictures.emplace(picture);
 }
 
 void MarketplaceSimulator::set_session_expired(bool expired) {
@@ -341,6 +375,14 @@ void MarketplaceSimulator::set_answer_delay(std::chrono::milliseconds delay) {
 }
 
 std::map<std::string, std::string> MarketplaceSimulator::uploads() const {
+    std::map<std::string, std::string> pictures;
+    for (const auto& [file_id, upload] : stored_uploads()) {
+        pictures[file_id] = upload.picture;
+    }
+    return pictures;
+}
+
+std::map<std::string, StoredUpload> MarketplaceSimulator::stored_uploads() const {
     const std::lock_guard lock(impl_->mutex);
     return impl_->uploads;
 }

@@ -24,6 +24,15 @@ struct SimulatedFolder {
     std::string id;
 };
 
+// A picture the upload service stored, with where and how the upload asked to keep it.
+struct StoredUpload {
+    std::string picture;
+    std::string address;  // what the upload answered
+    std::string folder_id;
+    std::string public_flag;
+    std::string watermark_flag;
+};
+
 // How many requests each service took, refused ones included.
 struct SimulatorCounters {
     std::size_t logins = 0;
@@ -48,10 +57,21 @@ class MarketplaceSimulator {
     // "https://127.0.0.1:PORT" followed by path.
     std::string url(std::string_view path) const;
 
+    // A new login as the login form makes it, for a cookie store that is to keep it beyond its
+    // process (the window's, read by picmove-cli): the Set-Cookie values of its session and
+    // form-token cookies, lasting an hour.
+    std::vector<std::string> lasting_login();
+
     // The folders the manager page lists, in order.
     void set_folders(std::vector<SimulatedFolder> folders);
     // The check then fails the picture; by the address the upload answered or by its file id.
     void mark_protected(std::string_view address_or_file_id);
+    // The check fails every picture uploaded later with these bytes, whatever file id it gets,
+    // so that a run of several workers can have one protected picture.
+    void protect_uploads_of(std::string_view picture);
+    // Every upload of these bytes is answered without its values, as a picture the upload service
+    // will not take; nothing is stored.
+    void refuse_uploads_of(std::string_view picture);
 
     // While set, no login counts: the manager page shows no folders and every other service
     // refuses, as after the marketplace ended the session.
@@ -63,6 +83,8 @@ class MarketplaceSimulator {
 
     // The picture bytes of every stored upload, by file id.
     std::map<std::string, std::string> uploads() const;
+    // Every stored upload, by file id.
+    std::map<std::string, StoredUpload> stored_uploads() const;
     // The file ids the batch delete was asked to remove, in order.
     std::vector<std::string> deleted() const;
     SimulatorCounters counters() const;
