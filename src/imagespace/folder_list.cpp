@@ -1,12 +1,30 @@
 #include "imagespace/folder_list.h"
 
+#include "text/encoding.h"
 #include "text/text_pieces.h"
 
 namespace picmove::imagespace {
+namespace {
 
-FolderList folders_of(std::string_view page) {
+FolderList scan(std::string_view page) {
     return {text::all_texts_between(page, "name\":\"", "\",\"id"),
             text::all_texts_between(page, "id\":\"", "\",\"type")};
+}
+
+}  // namespace
+
+FolderList folders_of(std::string_view page) {
+    if (!text::is_utf8(page)) {
+        return scan(page);
+    }
+    // A page in UTF-8 read as GBK can pair the last byte of a name with the quote after it and
+    // hide the marker, losing the folder; its GBK form is scanned and the names given back in
+    // UTF-8. A pure ASCII page is the same either way.
+    FolderList list = scan(text::utf8_to_gbk(page));
+    for (std::string& name : list.names) {
+        name = text::gbk_to_utf8(name);
+    }
+    return list;
 }
 
 }  // namespace picmove::imagespace

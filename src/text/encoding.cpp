@@ -101,6 +101,22 @@ std::string convert(std::string_view in, Source source, const char* from, const 
 
 }  // namespace
 
+bool is_utf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (static_cast<unsigned char>(text[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const std::size_t length = unit_length(Source::utf8, text.substr(at));
+        if (length == 1) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
 std::string gbk_to_utf8(std::string_view gbk) {
     return convert(gbk, Source::gbk, "CP936", "UTF-8");
 }

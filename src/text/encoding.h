@@ -16,4 +16,7 @@ std::string gbk_to_utf16le(std::string_view gbk);
 std::string utf8_to_utf16le(std::string_view utf8);
 std::string utf16le_to_utf8(std::string_view utf16le);
 
+// Whether every byte belongs to a well-formed UTF-8 sequence; pure ASCII is.
+bool is_utf8(std::string_view text);
+
 }  // namespace picmove::text

@@ -287,6 +287,11 @@ TEST(FolderList, NamesAndIdsInPageOrder) {
          {},
          {}},
         {"the login page", "<html>login</html>", {}, {}},
+        // Read as GBK, the last byte of 页 would swallow the quote of the right marker.
+        {"a page in UTF-8",
+         R"([{"name":"详情页","id":"21","type":"0"},{"name":"　主图 ","id":"22","type":"0"}])",
+         {"详情页", "主图"},
+         {"21", "22"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
