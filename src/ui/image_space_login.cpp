@@ -1,0 +1,218 @@
+#include "ui/image_space_login.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QNetworkCookie>
+#include <QPushButton>
+#include <QSslCertificate>
+#include <QStringDecoder>
+#include <QUrl>
+#include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+#include <string>
+#include <vector>
+
+#include "imagespace/folder_refresh.h"
+#include "imagespace/session.h"
+#include "net/certificate_chain.h"
+#include "net/cookie_store.h"
+#include "net/network.h"
+#include "text/encoding.h"
+#include "ui/login_window.h"
+#include "ui/user_messages.h"
+
+namespace picmove::ui {
+namespace {
+
+constexpr const char* kReadingFolders = "正在读取文件夹……";
+
+QString utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The page's bytes as they come: UTF-8 when they are, else the marketplace's older GBK.
+QString folder_name(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return decoder.hasError() ? utf8(text::gbk_to_utf8(bytes)) : name;
+}
+
+QComboBox* folder_box(const LoginWindow* window) {
+    return window->findChild<QComboBox*>(QStringLiteral("组合框1"));
+}
+
+QPushButton* refresh_button(const LoginWindow* window) {
+    return window->findChild<QPushButton*>(QStringLiteral("按钮1"));
+}
+
+bool ticked(const LoginWindow* window, const char* name) {
+    const auto* box = window->findChild<QCheckBox*>(QString::fromUtf8(name));
+    return box != nullptr && box->isChecked();
+}
+
+}  // namespace
+
+ImageSpaceLogin::ImageSpaceLogin(LoginServices services, QObject* parent)
+    : QObject(parent), services_(std::move(services)) {}
+
+ImageSpaceLogin::~ImageSpaceLogin() {
+    // The browser's page must go before the profile it belongs to.
+    delete window_.data();
+}
+
+bool ImageSpaceLogin::show_modal(QWidget* parent) {
+    return make_window(parent)->exec() == QDialog::Accepted;
+}
+
+LoginWindow* ImageSpaceLogin::open(QWidget* parent) {
+    LoginWindow* window = make_window(parent);
+    window->open();
+    return window;
+}
+
+QWebEngineProfile* ImageSpaceLogin::profile() {
+    // Made at the first showing, so that a program that never uploads keeps no browser profile.
+    if (profile_ == nullptr) {
+        profile_ = new QWebEngineProfile(QStringLiteral("picmove-login"), this);
+        if (!services_.profile_folder.isEmpty()) {
+            profile_->setPersistentStoragePath(services_.profile_folder);
+            profile_->setCachePath(services_.profile_folder + QStringLiteral("/cache"));
+        }
+        connect(profile_->cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
+                &ImageSpaceLogin::take_cookie);
+    }
+    return profile_;
+}
+
+LoginWindow* ImageSpaceLogin::window() const {
+    return window_;
+}
+
+LoginWindow* ImageSpaceLogin::make_window(QWidget* parent) {
+    delete window_.data();
+    auto* window = new LoginWindow(parent);
+    window_ = window;
+    ++showing_;
+    auto* page = new QWebEnginePage(profile(), window->browser());
+    connect(page, &QWebEnginePage::certificateError, this,
+            &ImageSpaceLogin::answer_certificate_error);
+    window->browser()->setPage(page);
+    folder_box(window)->setInsertPolicy(QComboBox::NoInsert);
+    connect(window, &LoginWindow::refreshClicked, this, &ImageSpaceLogin::refresh);
+    connect(window, &LoginWindow::confirmClicked, this, &ImageSpaceLogin::confirm);
+    connect(window, &LoginWindow::cancelClicked, this, &ImageSpaceLogin::cancel);
+    connect(window, &QDialog::finished, this, [this, window](int result) {
+        window->deleteLater();
+        emit finished(result == QDialog::Accepted);
+    });
+    window->browser()->setUrl(QUrl(utf8(imagespace::login_page_address(services_.market))));
+    return window;
+}
+
+void ImageSpaceLogin::refresh() {
+    LoginWindow* window = window_;
+    if (window == nullptr) {
+        return;
+    }
+    // The manager page may take long to come; the window keeps painting and says it is reading.
+    refresh_button(window)->setEnabled(false);
+    QComboBox* folders = folder_box(window);
+    folders->clear();
+    folders->lineEdit()->setPlaceholderText(QString::fromUtf8(kReadingFolders));
+    window->setCursor(Qt::BusyCursor);
+    refreshing_ = std::jthread([this, showing = showing_] {
+        const Result<imagespace::FolderList> list =
+            imagespace::refresh_folders(services_.network, services_.market, services_.session);
+        // No answer shows as no folders, as a page without them does; "确认" then says why.
+        std::vector<std::string> names = list ? list->names : std::vector<std::string>{};
+        QMetaObject::invokeMethod(
+            this, [this, showing, names = std::move(names)] { show_folders(showing, names); },
+            Qt::QueuedConnection);
+    });
+}
+
+void ImageSpaceLogin::show_folders(int showing, const std::vector<std::string>& names) {
+    // The window the refresh was for may have closed meanwhile.
+    LoginWindow* window = window_;
+    if (window == nullptr || showing != showing_) {
+        return;
+    }
+    refresh_button(window)->setEnabled(true);
+    window->unsetCursor();
+    QComboBox* folders = folder_box(window);
+    folders->lineEdit()->setPlaceholderText(QString());
+    for (const std::string& name : names) {
+        folders->addItem(folder_name(name));
+    }
+    folders->setCurrentIndex(names.empty() ? -1 : 0);
+    emit foldersShown();
+}
+
+void ImageSpaceLogin::confirm() {
+    LoginWindow* window = window_;
+    if (window == nullptr) {
+        return;
+    }
+    imagespace::LoginChoice choice;
+    if (const int selected = folder_box(window)->currentIndex(); selected >= 0) {
+        choice.folder = static_cast<std::size_t>(selected);
+    }
+    choice.public_pictures = ticked(window, "选择框1");
+    choice.watermark = ticked(window, "选择框2");
+    if (!services_.session.confirm(
+            imagespace::login_cookies(services_.network.cookie_store(), services_.market),
+            choice)) {
+        services_.messages.inform(kLoginCaption, kNotLoggedIn);
+        return;
+    }
+    window->finish(true);
+}
+
+void ImageSpaceLogin::cancel() {
+    services_.session.cancel();
+    if (window_ != nullptr) {
+        window_->finish(false);
+    }
+}
+
+void ImageSpaceLogin::take_cookie(const QNetworkCookie& cookie) {
+    // A cookie for the domain and every host under it keeps its Domain; a cookie for one host
+    // only is stored for that host, as the browser keeps it.
+    QNetworkCookie stored = cookie;
+    QString host = cookie.domain();
+    if (host.startsWith(QLatin1Char('.'))) {
+        host.remove(0, 1);
+    } else {
+        stored.setDomain(QString());
+    }
+    if (host.isEmpty()) {
+        return;
+    }
+    const QString url =
+        (cookie.isSecure() ? QStringLiteral("https://") : QStringLiteral("http://")) + host +
+        QStringLiteral("/");
+    const QByteArray set_cookie = stored.toRawForm(QNetworkCookie::Full);
+    services_.network.cookie_store().add_cookie(
+        url.toStdString(),
+        std::string_view(set_cookie.constData(), static_cast<std::size_t>(set_cookie.size())));
+}
+
+void ImageSpaceLogin::answer_certificate_error(QWebEngineCertificateError error) {
+    std::vector<std::string> chain;
+    for (const QSslCertificate& certificate : error.certificateChain()) {
+        const QByteArray der = certificate.toDer();
+        chain.emplace_back(der.constData(), static_cast<std::size_t>(der.size()));
+    }
+    if (error.isOverridable() &&
+        net::chain_is_trusted(chain, error.url().host().toStdString(), services_.ca_bundle)) {
+        error.acceptCertificate();
+    } else {
+        error.rejectCertificate();
+    }
+}
+
+}  // namespace picmove::ui
