@@ -11,6 +11,11 @@
 #include <thread>
 
 #include "config/moving_config.h"
+#include "imagespace/image_space_upload.h"
+#include "imagespace/marketplace.h"
+#include "imagespace/picture_upload.h"
+#include "imagespace/protection_check.h"
+#include "imagespace/session.h"
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
@@ -19,9 +24,11 @@
 #include "ui/collect_page.h"
 #include "ui/config_page.h"
 #include "ui/help_page.h"
+#include "ui/image_space_login.h"
 #include "ui/loading_window.h"
 #include "ui/log_box.h"
 #include "ui/main_window.h"
+#include "ui/run_controls.h"
 #include "ui/start_page.h"
 
 namespace picmove::app {
@@ -59,6 +66,7 @@ Application::Application(ApplicationSetup setup)
                              .low_speed_time = settings_.low_speed_time});
     main_window_ = std::make_unique<ui::MainWindow>(ui::MainWindowServices{
         options_, messages_, chooser, skin_, *network_, setup_.options_file});
+    connect_image_space();
     // "确 定" ends the program at once, whatever runs.
     connect(main_window_.get(), &ui::MainWindow::exitConfirmed, this,
             [this] { setup_.end_program(); });
@@ -66,7 +74,35 @@ Application::Application(ApplicationSetup setup)
             &Application::open_instructions);
 }
 
-Application::~Application() = default;
+// The login window goes before the main window it belongs to, and the runs' workers (joined with
+// the main window) before the upload step they use.
+Application::~Application() {
+    login_.reset();
+    main_window_.reset();
+}
+
+void Application::connect_image_space() {
+    const imagespace::Marketplace market = imagespace::marketplace_of(settings_);
+    session_ = std::make_unique<imagespace::Session>();
+    uploader_ = std::make_unique<imagespace::PictureUploader>(*network_, market);
+    protection_check_ = std::make_unique<imagespace::ProtectionCheck>(*network_, market, *session_);
+    upload_step_ = std::make_unique<imagespace::ImageSpaceUpload>(
+        *network_, market, *session_, *uploader_, *protection_check_, options_);
+    login_ = std::make_unique<ui::ImageSpaceLogin>(
+        ui::LoginServices{*network_, market, *session_, messages_,
+                          std::filesystem::path(settings_.ca_bundle), setup_.login_profile_folder});
+    ui::RunControls& run = main_window_->collect_page()->run_controls();
+    run.set_hooks(engine::RunHooks{upload_step_.get()});
+    run.set_login([this] { return log_in_to_image_space(); });
+}
+
+bool Application::log_in_to_image_space() {
+    login_->show_modal(main_window_.get());
+    // A cancel leaves the session as it was; at a start it means no run.
+    const bool cancelled = session_->login_cancelled();
+    session_->clear_login_cancelled();
+    return !cancelled;
+}
 
 bool Application::start() {
     ui::MainWindow& window = *main_window_;

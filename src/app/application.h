@@ -4,6 +4,7 @@
 // them up in order.
 
 #include <QObject>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -23,11 +24,19 @@ namespace picmove::net {
 class Network;
 }  // namespace picmove::net
 
+namespace picmove::imagespace {
+class ImageSpaceUpload;
+class PictureUploader;
+class ProtectionCheck;
+class Session;
+}  // namespace picmove::imagespace
+
 namespace picmove::service {
 class RuleService;
 }  // namespace picmove::service
 
 namespace picmove::ui {
+class ImageSpaceLogin;
 class LoadingWindow;
 class MainWindow;
 }  // namespace picmove::ui
@@ -49,6 +58,8 @@ struct ApplicationSetup {
     // Ends the program after "确 定" in the exit confirmation; leaves the event loop unless
     // replaced.
     std::function<void()> end_program;
+    // Where the login browser keeps its profile; empty: the program's own place.
+    QString login_profile_folder;
     // How long the full progress bar stays before the loading window closes.
     int closing_pause_ms = 300;
 };
@@ -74,11 +85,16 @@ class Application final : public QObject {
     // The rule service's base address ("http://host:port/move"), known after start().
     const std::string& service_base() const { return service_base_; }
     net::Network& network() { return *network_; }
+    // The seller's image-space session, and the login window that captures it.
+    imagespace::Session& image_space_session() { return *session_; }
+    ui::ImageSpaceLogin& image_space_login() { return *login_; }
 
   signals:
     void startupFinished();
 
   private:
+    void connect_image_space();
+    bool log_in_to_image_space();
     void set_service_addresses();
     std::vector<std::string> fetch_rules();
     std::vector<std::string> fetch_rules_off_window_thread();
@@ -97,8 +113,15 @@ class Application final : public QObject {
     std::string service_base_;
     std::unique_ptr<service::RuleService> embedded_service_;
     std::unique_ptr<net::Network> network_;
+    // One session, protection check and uploader for the process: the item id of the checks
+    // and the pace of the uploads hold across runs.
+    std::unique_ptr<imagespace::Session> session_;
+    std::unique_ptr<imagespace::PictureUploader> uploader_;
+    std::unique_ptr<imagespace::ProtectionCheck> protection_check_;
+    std::unique_ptr<imagespace::ImageSpaceUpload> upload_step_;
     ui::Skin skin_;
     std::unique_ptr<ui::MainWindow> main_window_;
+    std::unique_ptr<ui::ImageSpaceLogin> login_;
     std::unique_ptr<ui::LoadingWindow> loading_window_;
     TrayIcon tray_;
 };

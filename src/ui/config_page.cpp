@@ -171,7 +171,9 @@ void ConfigPage::load() {
     // The signals carry only changes; the live options must match the page either way.
     config::MovingOptions live = options_.current();
     config::apply_page_options(shown(), live);
-    live.upload = upload_->isChecked();
+    // Uploading is not kept in the file: every start of the program begins with it on.
+    upload_->setChecked(true);
+    live.upload = true;
     options_.set(live);
 }
 

@@ -1,6 +1,7 @@
 // The program as a whole moves a package: the run reaches the pictures through the program's own
 // network, with the certificate authorities its settings name.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -55,6 +56,8 @@ TEST(RunWiring, AStartedProgramMovesPicturesOverHttpsWithTheConfiguredAuthority)
     ASSERT_TRUE(started.wait(10000));
 
     ui::MainWindow& window = program.main_window();
+    // The pictures go beside the package, not into the image space.
+    control<QCheckBox>(&window, "选择框2")->setChecked(false);
     control<QPushButton>(&window, "添加到列表2")->click();
     QSignalSpy listed(window.collect_page(), &ui::CollectPage::listingFinished);
     control<QPushButton>(&window, "添加到列表")->click();

@@ -55,9 +55,12 @@ TEST_F(ConfigPageTest, FirstStartShowsTheDefaults) {
               "重新下载 仍失败删除");
     EXPECT_EQ(options.current().failure_policy, config::FailurePolicy::download_again);
     EXPECT_TRUE(ticked(*page, "单选框1"));
-    for (const char* name : {"选择框1", "选择框2", "选择框3", "选择框4", "选择框5", "选择框6"}) {
+    for (const char* name : {"选择框1", "选择框3", "选择框4", "选择框5", "选择框6"}) {
         EXPECT_FALSE(ticked(*page, name)) << name;
     }
+    // Uploading is not kept in the file: every start begins with it on.
+    EXPECT_TRUE(ticked(*page, "选择框2"));
+    EXPECT_TRUE(options.current().upload);
     EXPECT_TRUE(control<QLineEdit>(page.get(), "编辑框1")->text().isEmpty());
     EXPECT_TRUE(messages.shown.empty());
 }
@@ -156,7 +159,7 @@ TEST_F(ConfigPageTest, UnsavedComboChangesLeaveThePolicyAlone) {
     control<QComboBox>(page.get(), "组合框1")->setCurrentIndex(0);
     EXPECT_EQ(options.current().failure_policy, config::FailurePolicy::download_again);
     control<QAbstractButton>(page.get(), "选择框2")->click();
-    EXPECT_TRUE(options.current().upload);
+    EXPECT_FALSE(options.current().upload);
 }
 
 TEST_F(ConfigPageTest, AFailedWriteSaysSoAndWhere) {
