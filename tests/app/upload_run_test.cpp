@@ -1,0 +1,225 @@
+// The program as a whole uploads a package's pictures into the marketplace simulator: the run
+// logs in at its start and at continue, uploads with two workers into the folder chosen, empties
+// a protected picture and keeps a picture the upload service refuses in the list.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/application.h"
+#include "imagespace/folder_refresh.h"
+#include "imagespace/marketplace.h"
+#include "imagespace/session.h"
+#include "net/cookie_store.h"
+#include "net/network.h"
+#include "rules/rule_list.h"
+#include "support/marketplace_simulator.h"
+#include "support/recording_server.h"
+#include "support/test_certificates.h"
+#include "support/test_folder.h"
+#include "tests/ui/ui_test_support.h"
+#include "text/gbk_search.h"
+#include "ui/address_list_view.h"
+#include "ui/collect_page.h"
+#include "ui/image_space_login.h"
+#include "ui/login_window.h"
+#include "ui/main_window.h"
+#include "ui/run_controls.h"
+
+namespace picmove::app {
+namespace {
+
+using namespace std::string_literals;
+using ui::testing::control;
+
+const std::string kJpeg = "\xFF\xD8\xFF\xE0"s + std::string(100, 'j');
+const std::string kProtected = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s + std::string(200, 'p');
+const std::string kRefused = "GIF89a\x10\x00\x10\x00\x80\x00\x00"s + std::string(100, 'g');
+
+std::string file_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class UploadRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto authority = test::make_test_authority("picmove upload run CA");
+        const std::filesystem::path ca = folder_.path() / "ca.pem";
+        ASSERT_TRUE(test::write_text_file(ca, authority.ca_pem));
+        simulator_ = test::MarketplaceSimulator::start(authority.server);
+        ASSERT_NE(simulator_, nullptr);
+        simulator_->set_folders({{"宝贝图片", "11"}, {"详情", "12"}});
+        simulator_->protect_uploads_of(kProtected);
+        simulator_->refuse_uploads_of(kRefused);
+        pictures_ = test::RecordingServer::start_https(authority.server);
+        for (const auto& [path, picture] :
+             {std::pair{"/a.jpg", kJpeg}, {"/p.png", kProtected}, {"/r.gif", kRefused}}) {
+            test::ScriptedAnswer answer;
+            answer.body = picture;
+            pictures_->script(path, {answer});
+        }
+
+        const std::string host = simulator_->host();
+        market_ = imagespace::Marketplace{host, host, host, host, ""};
+        std::ofstream(options_, std::ios::binary)
+            << "[DL_PIC]\r\nfall=1\r\nqchd=1\r\n[SETTINGS]\r\nlogin_host=" << host
+            << "\r\nmanager_host=" << host << "\r\nupload_host=" << host
+            << "\r\npublish_host=" << host << "\r\nca_bundle=" << ca.string() << "\r\n";
+        package_text_ = "title,description\r\n\"item\",\"<P>shop</P>";
+        for (const char* path : {"/a.jpg", "/p.png", "/r.gif"}) {
+            package_text_ += "<IMG src=\"\"" + pictures_->url(path) + "\"\">";
+        }
+        package_text_ += "\"\r\n";
+        std::ofstream(package_, std::ios::binary) << package_text_;
+
+        chooser_.path = QString::fromStdString(package_.string());
+        ApplicationSetup setup;
+        setup.options_file = options_;
+        setup.cookie_jar = folder_.path() / "cookies.txt";
+        setup.login_profile_folder = QString::fromStdString((folder_.path() / "profile").string());
+        setup.fetch_rules = [](const config::Settings&) { return rules::default_rule_patterns(); };
+        setup.messages = &messages_;
+        setup.chooser = &chooser_;
+        setup.end_program = [] {};
+        setup.closing_pause_ms = 0;
+        program_ = std::make_unique<Application>(std::move(setup));
+        QSignalSpy started(program_.get(), &Application::startupFinished);
+        ASSERT_TRUE(program_->start());
+        ASSERT_TRUE(started.wait(10000));
+    }
+
+    void TearDown() override {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QStringLiteral("completionWindow")) {
+                delete window;
+            }
+        }
+        program_.reset();
+    }
+
+    ui::MainWindow& window() { return program_->main_window(); }
+    ui::RunControls& run() { return window().collect_page()->run_controls(); }
+
+    void list_package() {
+        control<QPushButton>(&window(), "添加到列表2")->click();
+        QSignalSpy listed(window().collect_page(), &ui::CollectPage::listingFinished);
+        control<QPushButton>(&window(), "添加到列表")->click();
+        ASSERT_TRUE(listed.wait(10000));
+    }
+
+    // What the seller does in the login window: logs in on the page, refreshes, picks the second
+    // folder, takes the pictures private with a watermark and confirms.
+    bool log_in_as_the_seller() {
+        ++logins_;
+        net::CookieStore& store = program_->network().cookie_store();
+        for (const std::string& cookie : simulator_->lasting_login()) {
+            store.add_cookie(simulator_->url("/"), cookie);
+        }
+        imagespace::Session& session = program_->image_space_session();
+        if (!imagespace::refresh_folders(program_->network(), market_, session)) {
+            return false;
+        }
+        return session.confirm(imagespace::login_cookies(store, market_),
+                               {.folder = 1, .public_pictures = false, .watermark = true});
+    }
+
+    test::TestFolder folder_;
+    const std::filesystem::path options_ = folder_.path() / "options.ini";
+    const std::filesystem::path package_ = folder_.path() / "shop.csv";
+    std::string package_text_;
+    std::unique_ptr<test::MarketplaceSimulator> simulator_;
+    std::unique_ptr<test::RecordingServer> pictures_;
+    imagespace::Marketplace market_;
+    ui::testing::RecordingMessages messages_;
+    ui::testing::ChosenPackage chooser_;
+    std::unique_ptr<Application> program_;
+    int logins_ = 0;
+};
+
+TEST_F(UploadRun, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeepsRefusedOnes) {
+    EXPECT_TRUE(control<QCheckBox>(&window(), "选择框2")->isChecked())
+        << "every start of the program begins with uploading on";
+    list_package();
+    run().set_login([this] { return log_in_as_the_seller(); });
+    QSignalSpy ended(&run(), &ui::RunControls::runEnded);
+    control<QPushButton>(&window(), "开始")->click();
+    EXPECT_EQ(logins_, 1);
+    // A paused run that uploads asks for the login again when it goes on.
+    auto* pause = control<QPushButton>(&window(), "暂停按钮");
+    if (pause->isEnabled()) {
+        pause->click();
+        pause->click();
+        EXPECT_EQ(logins_, 2);
+    }
+    ASSERT_TRUE(ended.wait(60000));
+
+    QWidget* completion = ui::testing::top_level("completionWindow");
+    ASSERT_NE(completion, nullptr);
+    EXPECT_EQ(control<QLabel>(completion, "透明标签4")->text().toStdString(), "下载总数： 3");
+    EXPECT_EQ(control<QLabel>(completion, "透明标签2")->text().toStdString(),
+              "成功下载： 3   其中上传失账： 1 请点开始处理重新上传！");
+    EXPECT_EQ(control<QLabel>(completion, "透明标签3")->text().toStdString(), "下载失败： 0");
+
+    std::string uploaded_address;
+    std::string protected_id;
+    const auto uploads = simulator_->stored_uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    for (const auto& [file_id, upload] : uploads) {
+        EXPECT_EQ(upload.folder_id, "12");
+        EXPECT_EQ(upload.public_flag, "false");
+        EXPECT_EQ(upload.watermark_flag, "true");
+        if (upload.picture == kJpeg) {
+            uploaded_address = upload.address;
+        } else {
+            EXPECT_EQ(upload.picture, kProtected);
+            protected_id = file_id;
+        }
+    }
+    ASSERT_FALSE(uploaded_address.empty());
+    EXPECT_EQ(simulator_->deleted(), std::vector<std::string>{protected_id});
+
+    std::string expected =
+        text::replace_all(package_text_, pictures_->url("/a.jpg"), uploaded_address);
+    expected = text::replace_all(expected, pictures_->url("/p.png"), "");
+    EXPECT_EQ(file_text(package_), expected);
+    // The refused picture waits in the list for the next start.
+    auto* rows = control<ui::AddressListView>(&window(), "超级列表框1");
+    ASSERT_EQ(rows->row_count(), 1);
+    EXPECT_EQ(rows->row_text(0).substr(1), pictures_->url("/r.gif"));
+    EXPECT_TRUE(messages_.shown.empty());
+}
+
+// The real login window: cancelled at the start, it starts nothing and says nothing.
+TEST_F(UploadRun, ALoginCancelledAtTheStartStartsNoRun) {
+    list_package();
+    bool window_shown = false;
+    QTimer::singleShot(0, [&] {
+        ui::LoginWindow* login = program_->image_space_login().window();
+        window_shown = login != nullptr && login->isVisible();
+        if (login != nullptr) {
+            control<QPushButton>(login, "按钮3")->click();
+        }
+    });
+    control<QPushButton>(&window(), "开始")->click();
+    EXPECT_TRUE(window_shown);
+    EXPECT_FALSE(run().running());
+    EXPECT_TRUE(control<QPushButton>(&window(), "开始")->isEnabled());
+    EXPECT_FALSE(program_->image_space_session().login_cancelled());
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(simulator_->counters().uploads, 0u);
+    EXPECT_TRUE(pictures_->requests().empty());
+    EXPECT_EQ(file_text(package_), package_text_);
+}
+
+}  // namespace
+}  // namespace picmove::app
