@@ -169,8 +169,10 @@ struct MarketplaceSimulator::Impl {
     void login(const httplib::Request& request, httplib::Response& response) {
         if (request.method != "POST") {
             response.set_content(
-                "<html><body><form method=\"post\" action=\"/member/login.jhtml\">"
-                "<input name=\"TPL_username\"><input name=\"TPL_password\" type=\"password\">"
+                "<html><head><title>会员登录</title></head><body><h3>会员登录（模拟）</h3>"
+                "<form method=\"post\" action=\"/member/login.jhtml\">"
+                "<p>账户名 <input name=\"TPL_username\"></p>"
+                "<p>密　码 <input name=\"TPL_password\" type=\"password\"></p>"
                 "<button type=\"submit\">登录</button></form></body></html>",
                 "text/html; charset=utf-8");
             return;
@@ -199,12 +201,18 @@ struct MarketplaceSimulator::Impl {
             return;
         }
         std::string list;
+        std::string shown;
         for (const auto& folder : folders) {
             list += std::string(list.empty() ? "" : ",") + R"({"name":")" + folder.name +
                     R"(","id":")" + folder.id + R"(","type":"0"})";
+            shown += "<li>" + folder.name + "</li>";
         }
-        response.set_content("<html><script>var dirs=[" + list + "];</script></html>",
-                             "text/html; charset=utf-8");
+        // The folders as the seller sees them, and as the page's script carries them.
+        response.set_content(
+            "<html><head><title>图片空间</title></head><body><h3>图片空间（模拟）"
+            "</h3><ul>" +
+                shown + "</ul><script>var dirs=[" + list + "];</script></body></html>",
+            "text/html; charset=utf-8");
     }
 
     void upload(const httplib::Request& request, httplib::Response& response,
