@@ -1,11 +1,14 @@
 // Renders every window of the program into PNG files of the folder given as the only argument:
 // the loading window, the main window on each page and with a listed package, the completion
-// window, the exit confirmation, the stop question, a message box and the login window.
-// scripts/screenshots runs it under Xvfb.
+// window, the exit confirmation, the stop question, a message box, the login window at a
+// marketplace simulator (its login page, then the seller's folders) and the completion window of
+// a run that uploaded into it. scripts/screenshots runs it under Xvfb.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -13,13 +16,20 @@
 #include <QWebEngineView>
 #include <QtTest/QTest>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "app/application.h"
+#include "support/marketplace_simulator.h"
+#include "support/recording_server.h"
+#include "support/test_certificates.h"
 #include "tests/ui/unattended.h"
 #include "text/encoding.h"
 #include "ui/collect_page.h"
 #include "ui/help_page.h"
+#include "ui/image_space_login.h"
 #include "ui/loading_window.h"
 #include "ui/login_window.h"
 #include "ui/main_window.h"
@@ -76,6 +86,63 @@ QString write_sample_package(const QTemporaryDir& dir) {
     return path;
 }
 
+// A package whose four pictures come from the picture server; the last one the marketplace will
+// not take.
+QString write_upload_package(const QTemporaryDir& dir,
+                             const picmove::test::RecordingServer& server) {
+    const QString path = dir.filePath(QStringLiteral("上传数据.csv"));
+    std::string csv = "version 1.00\r\ntitle,cid,description\r\n\"连衣裙\",50010850,\"<p>";
+    for (const char* name : {"/1.jpg", "/2.jpg", "/3.jpg", "/refused.gif"}) {
+        csv += "<img src=\"\"" + server.url(name) + "\"\">";
+    }
+    csv += "</p>\"\r\n";
+    std::ofstream(path.toStdString(), std::ios::binary) << picmove::text::utf8_to_gbk(csv);
+    return path;
+}
+
+bool wait_for_page(QWebEngineView* view) {
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    return loaded.wait(30000);
+}
+
+// The login window as the seller meets it at the simulator: the login page; then, logged in on
+// it, the folders that "刷新" lists; "确认" keeps the session for the uploading run.
+bool save_login_windows(picmove::app::Application& program, const QDir& folder) {
+    picmove::ui::ImageSpaceLogin& login = program.image_space_login();
+    picmove::ui::LoginWindow* window = login.open(&program.main_window());
+    if (!wait_for_page(window->browser())) {
+        std::fprintf(stderr, "the login page did not load\n");
+        return false;
+    }
+    QTest::qWait(500);
+    bool ok = save(window, folder, "login.png");
+    window->browser()->page()->runJavaScript(
+        QStringLiteral("document.querySelector('[name=TPL_username]').value = '服装小店';"
+                       "document.querySelector('[name=TPL_password]').value = 'secret';"
+                       "document.forms[0].submit();"));
+    if (!QTest::qWaitFor(
+            [&] {
+                return window->browser()->url().path() == QStringLiteral("/redaction/manager.htm");
+            },
+            30000) ||
+        !wait_for_page(window->browser())) {
+        std::fprintf(stderr, "the login did not reach the manager page\n");
+        return false;
+    }
+    QSignalSpy shown(&login, &picmove::ui::ImageSpaceLogin::foldersShown);
+    window->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+    if (!shown.wait(30000)) {
+        std::fprintf(stderr, "the folders did not come\n");
+        return false;
+    }
+    window->findChild<QComboBox*>(QStringLiteral("组合框1"))->showPopup();
+    QTest::qWait(500);
+    ok = save(window, folder, "login-folders.png") && ok;
+    window->findChild<QComboBox*>(QStringLiteral("组合框1"))->hidePopup();
+    window->findChild<QPushButton*>(QStringLiteral("按钮2"))->click();
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,11 +159,43 @@ int main(int argc, char** argv) {
     QTemporaryDir work;
     const QString package = write_sample_package(work);
 
+    // The marketplace and the pictures of the uploading run, trusted through the options' CA.
+    const picmove::test::TestAuthority authority =
+        picmove::test::make_test_authority("picmove screenshots CA");
+    const std::unique_ptr<picmove::test::MarketplaceSimulator> simulator =
+        picmove::test::MarketplaceSimulator::start(authority.server);
+    const std::unique_ptr<picmove::test::RecordingServer> pictures =
+        picmove::test::RecordingServer::start_https(authority.server);
+    if (!simulator || !pictures) {
+        std::fprintf(stderr, "the marketplace simulator did not start\n");
+        return 1;
+    }
+    simulator->set_folders({{"宝贝详情图", "101"}, {"主图", "102"}, {"店铺装修", "103"}});
+    picmove::test::ScriptedAnswer picture;
+    picture.body = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(2000, 'j');
+    pictures->set_default(picture);
+    picmove::test::ScriptedAnswer refused;
+    refused.body = "GIF89a" + std::string(500, 'g');
+    pictures->script("/refused.gif", {refused});
+    simulator->refuse_uploads_of(refused.body);
+    const QString options_folder = QDir(work.path()).filePath(QStringLiteral("options"));
+    QDir().mkpath(options_folder);
+    const std::string ca = QDir(work.path()).filePath(QStringLiteral("ca.pem")).toStdString();
+    picmove::test::write_text_file(ca, authority.ca_pem);
+    const std::string host = simulator->host();
+    std::ofstream(QDir(options_folder).filePath(QStringLiteral("options.ini")).toStdString(),
+                  std::ios::binary)
+        << "[SETTINGS]\r\nlogin_host=" << host << "\r\nmanager_host=" << host
+        << "\r\nupload_host=" << host << "\r\npublish_host=" << host << "\r\nca_bundle=" << ca
+        << "\r\n";
+
     SilentMessages messages;
     FixedChooser chooser(package);
     picmove::app::ApplicationSetup setup;
     setup.options_file =
-        QDir(work.path()).filePath(QStringLiteral("options/options.ini")).toStdU16String();
+        QDir(options_folder).filePath(QStringLiteral("options.ini")).toStdU16String();
+    setup.cookie_jar = QDir(work.path()).filePath(QStringLiteral("cookies.txt")).toStdU16String();
+    setup.login_profile_folder = QDir(work.path()).filePath(QStringLiteral("browser"));
     setup.messages = &messages;
     setup.chooser = &chooser;
     setup.closing_pause_ms = 0;
@@ -172,11 +271,28 @@ int main(int argc, char** argv) {
              [&] { boxes.inform(picmove::ui::kNoticeCaption, picmove::ui::kListPackageAgain); }) &&
          ok;
 
-    picmove::ui::LoginWindow login;
-    login.show();
+    ok = save_login_windows(program, folder) && ok;
+
+    // A run that uploads into the folder chosen above; the session is the one just confirmed.
+    chooser.set_path(write_upload_package(work, *pictures));
+    picmove::ui::RunControls& run = collect->run_controls();
+    run.set_login([] { return true; });
+    QSignalSpy listed_again(collect, &picmove::ui::CollectPage::listingFinished);
+    collect->choose_package();
+    collect->add_to_list();
+    QSignalSpy ended(&run, &picmove::ui::RunControls::runEnded);
+    if (!listed_again.wait(10000) || (run.start(), !ended.wait(60000))) {
+        std::fprintf(stderr, "the uploading run did not finish\n");
+        return 1;
+    }
     QCoreApplication::processEvents();
-    ok = save(&login, folder, "login.png") && ok;
-    login.finish(false);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("completionWindow") && top->isVisible()) {
+            ok = save(top, folder, "completion-upload.png") && ok;
+            top->close();
+        }
+    }
+    ok = save(&window, folder, "main-collect-uploaded.png") && ok;
 
     // The instructions page, which "使用说明" opens in the seller's browser.
     QWebEngineView guide;

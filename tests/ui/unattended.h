@@ -23,6 +23,7 @@ class FixedChooser final : public PackageFileChooser {
   public:
     explicit FixedChooser(QString path) : path_(std::move(path)) {}
     std::optional<QString> choose_package(QWidget*) override { return path_; }
+    void set_path(QString path) { path_ = std::move(path); }
 
   private:
     QString path_;
