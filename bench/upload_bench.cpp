@@ -1,0 +1,117 @@
+// picmove-cli move --upload of a package of about 40 pictures into the marketplace simulator, with
+// the uploader's real pace: two workers, each upload taking at least 1.4 s. Prints the uploads a
+// minute of the two workers over the command's wall time, beside the bound 2 × 60 / 1.4.
+//
+// upload_bench [PICTURES]   (default 40)
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "net/cookie_store.h"
+#include "net/network.h"
+#include "support/marketplace_simulator.h"
+#include "support/recording_server.h"
+#include "support/test_certificates.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kUploadWorkers = 2;
+constexpr double kPaceSeconds = 1.4;
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int pictures = argc > 1 ? std::stoi(argv[1]) : 40;
+    const fs::path dir = fs::temp_directory_path() / "picmove_upload_bench";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+
+    const auto authority = picmove::test::make_test_authority("picmove upload bench CA");
+    const fs::path ca = dir / "ca.pem";
+    if (!picmove::test::write_text_file(ca, authority.ca_pem)) {
+        std::cerr << "cannot write " << ca << "\n";
+        return 1;
+    }
+    auto simulator = picmove::test::MarketplaceSimulator::start(authority.server);
+    if (!simulator) {
+        std::cerr << "cannot start the marketplace simulator\n";
+        return 1;
+    }
+    simulator->set_folders({{"宝贝图片", "11"}});
+    auto server = picmove::test::RecordingServer::start_http();
+    picmove::test::ScriptedAnswer picture;
+    picture.body = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(60 * 1024, 'p');
+    picture.headers = {{"Content-Type", "image/jpeg"}};
+    server->set_default(picture);
+
+    // The login the window would have left in its cookie store.
+    const fs::path data_home = dir / "data";
+    fs::create_directories(data_home / "picmove");
+    {
+        picmove::net::NetworkSettings settings;
+        settings.cookie_jar = data_home / "picmove" / "cookies.txt";
+        picmove::net::Network network(settings);
+        for (const std::string& cookie : simulator->lasting_login()) {
+            if (!network.cookie_store().add_cookie(simulator->url("/"), cookie)) {
+                std::cerr << "cannot store the login\n";
+                return 1;
+            }
+        }
+    }
+
+    std::string description;
+    for (int i = 0; i < pictures; ++i) {
+        description += "<img src=\"\"" + server->url("/p" + std::to_string(i) + ".jpg") + "\"\">";
+    }
+    const fs::path package = dir / "shop.csv";
+    write_file(package, "title,description\r\n\"item\",\"" + description + "\"\r\n");
+    const std::string host = simulator->host();
+    const fs::path options = dir / "options.ini";
+    write_file(options, "[DL_PIC]\r\nfall=1\r\n[SETTINGS]\r\nlogin_host=" + host +
+                            "\r\nmanager_host=" + host + "\r\nupload_host=" + host +
+                            "\r\npublish_host=" + host + "\r\nca_bundle=" + ca.string() + "\r\n");
+
+    const std::string command = "XDG_DATA_HOME=" + quoted(data_home) + " '" + PICMOVE_CLI +
+                                "' move " + quoted(package) + " --options " + quoted(options) +
+                                " --upload --folder 11 >" + quoted(dir / "out.txt") + " 2>" +
+                                quoted(dir / "move.log");
+    const auto start = Clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const std::size_t uploads = simulator->stored_uploads().size();
+    if (status != 0 || uploads != static_cast<std::size_t>(pictures)) {
+        std::cerr << "failed (" << status << "), " << uploads << " of " << pictures
+                  << " uploaded:\n"
+                  << read_file(dir / "out.txt") << read_file(dir / "move.log");
+        return 1;
+    }
+    const double per_minute = static_cast<double>(uploads) / seconds * 60.0;
+    const double bound = kUploadWorkers * 60.0 / kPaceSeconds;
+    std::cout << uploads << " pictures uploaded by " << kUploadWorkers << " workers in " << seconds
+              << " s wall time: " << per_minute << " uploads a minute (bound " << bound << ", "
+              << per_minute / bound * 100.0 << " % of it)\n";
+    fs::remove_all(dir);
+}
