@@ -58,7 +58,7 @@ struct ApplicationSetup {
     // Ends the program after "确 定" in the exit confirmation; leaves the event loop unless
     // replaced.
     std::function<void()> end_program;
-    // Where the login browser keeps its profile; empty: the program's own place.
+    // Where the login browser keeps its profile; empty: the browser engine's own place.
     QString login_profile_folder;
     // How long the full progress bar stays before the loading window closes.
     int closing_pause_ms = 300;

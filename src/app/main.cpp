@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (QDir().mkpath(data_dir)) {
         setup.cookie_jar = QDir(data_dir).filePath(QStringLiteral("cookies.txt")).toStdU16String();
+        setup.login_profile_folder = QDir(data_dir).filePath(QStringLiteral("browser"));
     }
     picmove::app::Application program(std::move(setup));
     if (!program.start()) {

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QNetworkCookie>
 #include <QPushButton>
@@ -79,6 +81,10 @@ QWebEngineProfile* ImageSpaceLogin::profile() {
     if (profile_ == nullptr) {
         profile_ = new QWebEngineProfile(QStringLiteral("picmove-login"), this);
         if (!services_.profile_folder.isEmpty()) {
+            // The profile holds the seller's login: no other user may read it.
+            QDir().mkpath(services_.profile_folder);
+            QFile::setPermissions(services_.profile_folder,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             profile_->setPersistentStoragePath(services_.profile_folder);
             profile_->setCachePath(services_.profile_folder + QStringLiteral("/cache"));
         }

@@ -43,7 +43,8 @@ struct LoginServices {
     // The CA bundle of the settings: a certificate the browser does not trust is accepted only
     // when its chain verifies against this bundle. Empty: never.
     std::filesystem::path ca_bundle;
-    // Where the browser keeps its profile; empty: the program's own place.
+    // Where the browser keeps its profile, made readable by the user only; empty: the browser
+    // engine's own place.
     QString profile_folder;
 };
 

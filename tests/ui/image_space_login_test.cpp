@@ -138,6 +138,10 @@ TEST_F(ImageSpaceLoginTest, TheLoginOnThePageListsTheFoldersAndIsCapturedAtConfi
     EXPECT_NE(session_.cookie_text().find("_tb_token_="), std::string::npos);
     EXPECT_FALSE(session_.login_cancelled());
     EXPECT_TRUE(QTest::qWaitFor([&] { return login_->window() == nullptr; }, kPageLimitMs));
+    // The browser's profile keeps the login too: only the seller may read it.
+    EXPECT_EQ(std::filesystem::status(folder_.path() / "profile").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 }
 
 TEST_F(ImageSpaceLoginTest, ConfirmBeforeLoggingInSaysSoAndTheWindowStays) {
