@@ -14,17 +14,13 @@ FolderList scan(std::string_view page) {
 }  // namespace
 
 FolderList folders_of(std::string_view page) {
-    if (!text::is_utf8(page)) {
-        return scan(page);
-    }
     // A page in UTF-8 read as GBK can pair the last byte of a name with the quote after it and
-    // hide the marker, losing the folder; its GBK form is scanned and the names given back in
-    // UTF-8. A pure ASCII page is the same either way.
-    FolderList list = scan(text::utf8_to_gbk(page));
-    for (std::string& name : list.names) {
-        name = text::gbk_to_utf8(name);
+    // hide the marker, losing the folder; its GBK form is scanned instead. A pure ASCII page is
+    // the same either way.
+    if (text::is_utf8(page)) {
+        return scan(text::utf8_to_gbk(page));
     }
-    return list;
+    return scan(page);
 }
 
 }  // namespace picmove::imagespace

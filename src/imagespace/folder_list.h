@@ -11,7 +11,7 @@
 namespace picmove::imagespace {
 
 struct FolderList {
-    std::vector<std::string> names;  // GBK as the page has them, or UTF-8 from a UTF-8 page
+    std::vector<std::string> names;  // GBK, whether the page came in GBK or in UTF-8
     std::vector<std::string> ids;
 };
 

@@ -8,7 +8,6 @@
 #include <QNetworkCookie>
 #include <QPushButton>
 #include <QSslCertificate>
-#include <QStringDecoder>
 #include <QUrl>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
@@ -34,13 +33,6 @@ constexpr const char* kReadingFolders = "正在读取文件夹……";
 
 QString utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The page's bytes as they come: UTF-8 when they are, else the marketplace's older GBK.
-QString folder_name(const std::string& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString name = decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return decoder.hasError() ? utf8(text::gbk_to_utf8(bytes)) : name;
 }
 
 QComboBox* folder_box(const LoginWindow* window) {
@@ -152,7 +144,7 @@ void ImageSpaceLogin::show_folders(int showing, const std::vector<std::string>& 
     QComboBox* folders = folder_box(window);
     folders->lineEdit()->setPlaceholderText(QString());
     for (const std::string& name : names) {
-        folders->addItem(folder_name(name));
+        folders->addItem(utf8(text::gbk_to_utf8(name)));
     }
     folders->setCurrentIndex(names.empty() ? -1 : 0);
     emit foldersShown();

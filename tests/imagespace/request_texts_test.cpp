@@ -290,7 +290,7 @@ TEST(FolderList, NamesAndIdsInPageOrder) {
         // Read as GBK, the last byte of 页 would swallow the quote of the right marker.
         {"a page in UTF-8",
          R"([{"name":"详情页","id":"21","type":"0"},{"name":"　主图 ","id":"22","type":"0"}])",
-         {"详情页", "主图"},
+         {text::utf8_to_gbk("详情页"), text::utf8_to_gbk("主图")},
          {"21", "22"}},
     };
     for (const auto& c : cases) {

@@ -20,6 +20,7 @@
 #include "support/marketplace_simulator.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
+#include "text/encoding.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -82,7 +83,9 @@ TEST_F(SimulatedMarketplace, TheLoginFormOpensTheManagerPageWithTheFolders) {
 
     const Result<FolderList> after = refresh_folders(*network_, market_, session_);
     ASSERT_TRUE(after.ok()) << after.reason();
-    EXPECT_EQ(after->names, (std::vector<std::string>{"宝贝图片", "详情"}));
+    // The page comes in UTF-8; the names come out in GBK as every text of the program.
+    EXPECT_EQ(after->names,
+              (std::vector<std::string>{text::utf8_to_gbk("宝贝图片"), text::utf8_to_gbk("详情")}));
     EXPECT_EQ(session_.folder_ids(), (std::vector<std::string>{"11", "12"}));
 }
 
