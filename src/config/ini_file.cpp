@@ -136,6 +136,11 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path) {
 }
 
 IniFile IniFile::from_utf16(std::string_view utf16le) {
+    // A file cut off inside a character ends in half of one. Kept, it would shift every line
+    // written after it by a byte, and no key added there could be read again.
+    if (utf16le.size() % 2 != 0) {
+        utf16le.remove_suffix(1);
+    }
     IniFile ini;
     ini.utf16_ = true;
     bool any_line_end = false;

@@ -98,6 +98,25 @@ TEST_F(IniFileTest, ReadsAndWritesUtf16Files) {
                                                     "[PR_INFO]\r\nbackups=真\r\n"));
 }
 
+// A file cut off in the middle of a character: the half character goes, and what is written after
+// it can be read again.
+TEST_F(IniFileTest, Utf16FileCutInsideACharacterTakesNewKeys) {
+    const std::string mark = "\xFF\xFE";
+    const std::string lines = text::utf8_to_utf16le("[DL_PIC]\r\nfall=2\r\nqcllr=链");
+    const fs::path path = write(mark + lines + lines.substr(lines.size() - 2, 1));
+    auto ini = IniFile::load(path);
+    ASSERT_TRUE(ini);
+    ini->set_value("DL_PIC", "qcl", "1");
+    ini->set_value("PR_INFO", "backups", text::utf8_to_gbk("真"));
+    ASSERT_TRUE(ini->save(path));
+    EXPECT_EQ(read(path), mark + text::utf8_to_utf16le("[DL_PIC]\r\nfall=2\r\nqcllr=链\r\nqcl=1\r\n"
+                                                       "[PR_INFO]\r\nbackups=真\r\n"));
+    const auto again = IniFile::load(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->value("DL_PIC", "qcl"), "1");
+    EXPECT_EQ(again->value("PR_INFO", "backups"), text::utf8_to_gbk("真"));
+}
+
 // Root reads any file, so a folder stands in for an options file that exists but cannot be read.
 TEST_F(IniFileTest, AFolderInThePlaceOfTheFileCannotBeReadOrWritten) {
     const fs::path path = dir_ / "options.ini";
