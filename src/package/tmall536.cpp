@@ -157,6 +157,10 @@ struct DecodedPlace {
 // did not decode, not in a decoded description the iteration would still have searched.
 bool only_cells_hold_keys(std::string_view original, const std::vector<DecodedKey>& keys,
                           const std::vector<DecodedPlace>& places) {
+    // Most texts hold no cell at all: they need no index, whose filter alone is half a megabyte.
+    if (keys.empty()) {
+        return true;
+    }
     std::vector<std::string_view> folded;
     folded.reserve(keys.size());
     for (const auto& key : keys) {
