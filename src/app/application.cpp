@@ -106,7 +106,9 @@ bool Application::log_in_to_image_space() {
 
 bool Application::start() {
     ui::MainWindow& window = *main_window_;
-    skin_.attach_res(nullptr, 0, nullptr, 0, 0, 0);
+    const QByteArray skin_data = ui::skin_resource();
+    skin_.attach_res(skin_data.constData(), static_cast<std::size_t>(skin_data.size()), nullptr, 0,
+                     0, 0);
     skin_.set_title_menu_bar(&window, 1, 22, 0, 15);
     skin_.adjust_hsv(0, -14, 10);
 
