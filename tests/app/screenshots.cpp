@@ -3,6 +3,7 @@
 // window, the exit confirmation, the stop question, a message box, the login window at a
 // marketplace simulator (its login page, then the seller's folders) and the completion window of
 // a run that uploaded into it. scripts/screenshots runs it under Xvfb.
+// Last, the main window and the exit confirmation once the skin's hue is turned.
 
 #include <QApplication>
 #include <QComboBox>
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -306,5 +308,20 @@ int main(int argc, char** argv) {
     }
     QTest::qWait(1500);
     ok = save(&guide, folder, "instructions.png") && ok;
+
+    // The hue slider released a third of the colour circle on, as a seller would: every window
+    // takes the turned skin, the navigation bar keeps its own look.
+    auto* hue = window.findChild<QSlider*>(QStringLiteral("滑块条1"));
+    hue->setValue(hue->value() + 121);
+    hue->setSliderDown(true);
+    hue->setSliderDown(false);
+    QCoreApplication::processEvents();
+    ok = save(&window, folder, "skin-turned-main.png") && ok;
+    window.show_exit_window();
+    QCoreApplication::processEvents();
+    if (QWidget* exit_window = QApplication::activeModalWidget()) {
+        ok = save(exit_window, folder, "skin-turned-exit.png") && ok;
+        exit_window->close();
+    }
     return ok ? 0 : 1;
 }
