@@ -6,7 +6,6 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
@@ -20,6 +19,8 @@
 #include "ui/controls.h"
 #include "ui/exit_window.h"
 #include "ui/help_page.h"
+#include "ui/navigation_bar.h"
+#include "ui/navigation_items.h"
 #include "ui/run_controls.h"
 #include "ui/skin.h"
 #include "ui/start_page.h"
@@ -31,9 +32,6 @@ constexpr int kClientWidth = 697;
 constexpr int kPagesTop = 107;
 constexpr int kPagesHeightAtFirst = 469;
 constexpr int kPagesHeight = 466;
-
-constexpr const char* kNavigationItems[] = {"开始页面", "处理向导", "搬家配置", "使用帮助",
-                                            "退出系统"};
 
 }  // namespace
 
@@ -51,6 +49,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     setCentralWidget(central_);
 
     navigation_host_ = placed(new QLabel(central_), "透明标签3", {0, 0, 736, 64});
+    navigation_bar_ = new NavigationBar(navigation_host_);
     panel(central_, "画板3", palette().color(QPalette::Mid), {0, 64, 755, 2});
     step_label_ = transparent_label(central_, "透明标签1", "", {16, 80, 552, 24});
     set_text_colour(step_label_, colorref(0x0000FF));
@@ -182,13 +181,22 @@ void MainWindow::apply_final_size() {
 }
 
 void MainWindow::build_navigation_bar() {
-    for (int item = 1; item <= 5; ++item) {
-        auto* entry =
-            new QPushButton(QString::fromUtf8(kNavigationItems[item - 1]), navigation_host_);
-        entry->setGeometry(5 + 70 * (item - 1), 0, 65, 58);
-        connect(entry, &QPushButton::clicked, this, [this, item] { navigate(item); });
-        entry->show();
+    navigation_bar_->attach(navigation_host_, 65, 58, Qt::white, QImage(), true);
+    navigation_bar_->set_click_handler([this](int item) { navigate(item); });
+    const std::vector<NavigationItem> items = navigation_items();
+    navigation_bar_->add_item(items[0]);
+    navigation_bar_->add_item(items[1]);
+    navigation_bar_->add_separator(5);
+    for (std::size_t item = 2; item < items.size(); ++item) {
+        navigation_bar_->add_item(items[item]);
     }
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        navigation_bar_->request_repaint();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -23,6 +23,7 @@ class CollectPage;
 class CompletionWindow;
 class ConfigPage;
 class HelpPage;
+class NavigationBar;
 class PackageFileChooser;
 class Skin;
 class StartPage;
@@ -62,6 +63,7 @@ class MainWindow final : public QMainWindow {
     void build_navigation_bar();
 
     QLabel* navigation_host() const { return navigation_host_; }
+    NavigationBar* navigation_bar() const { return navigation_bar_; }
     QMenu* system_menu() const { return system_menu_; }
     StartPage* start_page() const { return start_page_; }
     CollectPage* collect_page() const { return collect_page_; }
@@ -76,6 +78,7 @@ class MainWindow final : public QMainWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void build_menus();
@@ -84,6 +87,7 @@ class MainWindow final : public QMainWindow {
     Skin& skin_;
     QWidget* central_;
     QLabel* navigation_host_;
+    NavigationBar* navigation_bar_;
     QLabel* step_label_;
     QTabWidget* pages_;
     StartPage* start_page_;

@@ -25,6 +25,7 @@
 #include "ui/loading_window.h"
 #include "ui/log_box.h"
 #include "ui/main_window.h"
+#include "ui/navigation_bar.h"
 
 namespace picmove::app {
 namespace {
@@ -141,32 +142,29 @@ TEST_F(ApplicationTest, NavigationBarAndMenuSwitchPagesAndTheStepLabel) {
     ui::MainWindow& window = program->main_window();
     auto* pages = control<QTabWidget>(&window, "高级选择夹1");
     auto* step = control<QLabel>(&window, "透明标签1");
-    auto bar_item = [&](const char* caption) {
-        for (auto* item : control<QLabel>(&window, "透明标签3")->findChildren<QAbstractButton*>()) {
-            if (item->text() == QString::fromUtf8(caption)) {
-                return item;
-            }
-        }
-        ADD_FAILURE() << "no navigation item " << caption;
-        return static_cast<QAbstractButton*>(nullptr);
+    ui::NavigationBar* bar = window.navigation_bar();
+    ASSERT_EQ(bar->parentWidget(), control<QLabel>(&window, "透明标签3"));
+    // 1 "开始页面", 2 "处理向导", 3 "搬家配置", 4 "使用帮助".
+    auto click_item = [&](int item) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->item_rectangle(item).center().toPoint());
     };
     QMenu* functions = window.menuBar()->actions().at(0)->menu();
 
-    bar_item("处理向导")->click();
+    click_item(2);
     EXPECT_EQ(pages->currentIndex(), 1);
     EXPECT_EQ(step->text().toStdString(), ui::kStepOneText);
-    bar_item("搬家配置")->click();
+    click_item(3);
     EXPECT_EQ(pages->currentIndex(), 2);
     EXPECT_TRUE(step->text().isEmpty());
     functions->actions().at(0)->trigger();
     EXPECT_EQ(pages->currentIndex(), 1);
     EXPECT_EQ(step->text().toStdString(), ui::kStepOneText);
-    bar_item("使用帮助")->click();
+    click_item(4);
     EXPECT_EQ(pages->currentIndex(), 3);
     EXPECT_TRUE(step->text().isEmpty());
     functions->actions().at(1)->trigger();
     EXPECT_EQ(pages->currentIndex(), 2);
-    bar_item("开始页面")->click();
+    click_item(1);
     EXPECT_EQ(pages->currentIndex(), 0);
     window.navigate(9);
     EXPECT_EQ(pages->currentIndex(), 0);
