@@ -1,14 +1,16 @@
 // Renders every window of the program into PNG files of the folder given as the only argument:
-// the loading window, the main window on each page and with a listed package, the completion
-// window, the exit confirmation, the stop question, a message box, the login window at a
-// marketplace simulator (its login page, then the seller's folders) and the completion window of
-// a run that uploaded into it. scripts/screenshots runs it under Xvfb.
+// the loading window, the main window on each page and with a listed package, the navigation bar
+// plain, hovered, pressed and with another item selected, the completion window, the exit
+// confirmation, the stop question, a message box, the login window at a marketplace simulator (its
+// login page, then the seller's folders) and the completion window of a run that uploaded into
+// it. scripts/screenshots runs it under Xvfb.
 // Last, the main window and the exit confirmation once the skin's hue is turned.
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -35,6 +37,7 @@
 #include "ui/loading_window.h"
 #include "ui/login_window.h"
 #include "ui/main_window.h"
+#include "ui/navigation_bar.h"
 #include "ui/run_controls.h"
 #include "ui/standard_texts.h"
 #include "ui/start_page.h"
@@ -145,6 +148,48 @@ bool save_login_windows(picmove::app::Application& program, const QDir& folder) 
     return ok;
 }
 
+// ---- The navigation bar in each of its looks -------------------------------------------------
+
+void send_to_bar(picmove::ui::NavigationBar* bar, QEvent::Type type, QPointF at) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held =
+        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::MouseButtons();
+    QMouseEvent event(type, at, bar->mapToGlobal(at), button, held, Qt::NoModifier);
+    QApplication::sendEvent(bar, &event);
+}
+
+// Plain and selected items as the program starts, an item under the mouse, an item pressed, and
+// the selection moved to "处理向导"; the bar goes back to "开始页面" afterwards.
+bool save_navigation_bar_looks(picmove::ui::MainWindow& window, const QDir& folder) {
+    picmove::ui::NavigationBar* bar = window.navigation_bar();
+    const auto centre = [bar](int item) { return bar->item_rectangle(item).center(); };
+    const auto away = [bar] {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(bar, &leave);
+    };
+    bool ok = save(bar, folder, "navigation-plain.png");
+    send_to_bar(bar, QEvent::MouseMove, centre(3));
+    ok = save(bar, folder, "navigation-hover.png") && ok;
+    send_to_bar(bar, QEvent::MouseMove, centre(4));
+    send_to_bar(bar, QEvent::MouseButtonPress, centre(4));
+    ok = save(bar, folder, "navigation-pressed.png") && ok;
+    send_to_bar(bar, QEvent::MouseButtonRelease, centre(4) + QPointF(0, 200));
+    away();
+    for (const QEvent::Type type :
+         {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        send_to_bar(bar, type, centre(2));
+    }
+    away();
+    ok = save(bar, folder, "navigation-selected.png") && ok;
+    for (const QEvent::Type type :
+         {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        send_to_bar(bar, type, centre(1));
+    }
+    away();
+    return ok;
+}
+
+// ------------------------------------------------------------------------------------------------
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +272,7 @@ int main(int argc, char** argv) {
     QTest::qWait(500);
     QCoreApplication::processEvents();
     ok = save(&window, folder, "main-start.png") && ok;
+    ok = save_navigation_bar_looks(window, folder) && ok;
     window.navigate(2);
     ok = save(&window, folder, "main-collect.png") && ok;
     window.navigate(3);
