@@ -9,52 +9,28 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "package/memory_address_list.h"
-#include "package/package_listing.h"
-#include "rules/rule_list.h"
+#include "local_package.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
-#include "text/gbk_search.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using picmove::bench::listed_rows;
+using picmove::bench::read_file;
+using picmove::bench::served_locally;
+using picmove::bench::write_file;
 
 constexpr int kWorkers = 5;
 constexpr std::size_t kPictureBytes = 60 * 1024;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 std::string quoted(const fs::path& path) {
     return "'" + path.string() + "'";
-}
-
-// The generated package's picture hosts, served from the local server instead.
-std::string served_locally(std::string text, const picmove::test::RecordingServer& server) {
-    for (const char* host : {"cbu01.alicdn.com", "img.china-shop.cn", "pic.example-mall.net",
-                             "images.partner-store.com", "gd2.alicdn.com"}) {
-        for (const char* scheme : {"https://", "http://"}) {
-            text = picmove::text::replace_all_folded(text, std::string(scheme) + host,
-                                                     server.url("/" + std::string(host)));
-        }
-    }
-    return text;
 }
 
 struct Package {
@@ -63,13 +39,6 @@ struct Package {
     std::vector<std::string> urls;  // the addresses of the rows that are fetched
     int local_rows = 0;             // rows of the Assistant's own .tbi files
 };
-
-std::vector<std::string> listed_rows(const fs::path& package) {
-    picmove::package::MemoryAddressList list;
-    picmove::package::list_package(
-        package, picmove::rules::default_rule_patterns(), {}, [](std::string_view) {}, list);
-    return list.rows();
-}
 
 // The generated package whose count of fetched pictures is nearest to the wish.
 Package make_package(const fs::path& dir, int pictures,
@@ -81,7 +50,7 @@ Package make_package(const fs::path& dir, int pictures,
             picmove::testing::generate_package(dir, "shop", {.items = items, .seed = 7});
         Package candidate;
         candidate.path = generated.package;
-        candidate.text = served_locally(read_file(generated.package), server);
+        candidate.text = served_locally(read_file(generated.package), server.url(""));
         write_file(candidate.path, candidate.text);
         for (const std::string& row : listed_rows(candidate.path)) {
             if (row[0] == '#') {
