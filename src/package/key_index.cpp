@@ -2,8 +2,23 @@
 
 namespace picmove::package {
 
+namespace {
+
+unsigned filter_bits_for(std::size_t keys) {
+    unsigned bits = 12;
+    while (bits < 22 && (std::size_t{1} << bits) < keys * 4096) {
+        ++bits;
+    }
+    return bits;
+}
+
+}  // namespace
+
 KeyIndex::KeyIndex(std::vector<std::string_view> keys, std::size_t head_length)
-    : head_length_(head_length), keys_(keys) {
+    : head_length_(head_length),
+      keys_(keys),
+      filter_bits_(filter_bits_for(keys.size())),
+      seen_((std::size_t{1} << filter_bits_) / 64) {
     for (std::size_t i = 1; i < head_length_; ++i) {
         power_ *= kBase;
     }

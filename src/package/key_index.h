@@ -23,16 +23,17 @@ class KeyIndex {
 
   private:
     static constexpr std::uint64_t kBase = 1099511628211ULL;
-    // A bit per hash bucket of the keys' heads.
-    static constexpr unsigned kFilterBits = 22;
-    static std::size_t filter_bit(std::uint64_t h) { return h >> (64 - kFilterBits); }
 
+    std::size_t filter_bit(std::uint64_t h) const { return h >> (64 - filter_bits_); }
     std::uint64_t hash(std::string_view text) const;
 
     std::size_t head_length_;
     text::PrefixIndex keys_;
     std::uint64_t power_ = 1;
-    std::vector<std::uint64_t> seen_ = std::vector<std::uint64_t>((1u << kFilterBits) / 64);
+    // A bit per hash bucket of the keys' heads: some four thousand buckets a key, so that a
+    // position of the text seldom hits one by chance, up to four million.
+    unsigned filter_bits_;
+    std::vector<std::uint64_t> seen_;
 };
 
 }  // namespace picmove::package
