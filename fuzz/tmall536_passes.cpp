@@ -53,7 +53,18 @@ std::optional<std::string> description_utf8(std::string_view gbk) {
     }
     const std::string utf8 = text::gbk_to_utf8(text::utf8_to_gbk(text::gbk_to_utf8(description)));
     const std::string back = text::utf8_to_gbk(utf8);
-    if (text::gbk_to_utf8(back) != utf8 || text::fold_case(back).find(kFoldedMarker) != npos) {
+    if (text::gbk_to_utf8(back) != utf8) {
+        return std::nullopt;
+    }
+    // Decoded, the description stands between two markers, and only those: a marker of its own,
+    // or its first or last bytes making one with the markers around it, ends it early.
+    const std::string decoded = kFoldedMarker + text::fold_case(back) + kFoldedMarker;
+    int markers = 0;
+    for (std::size_t at = decoded.find(kFoldedMarker); at != npos;
+         at = decoded.find(kFoldedMarker, at + 1)) {
+        ++markers;
+    }
+    if (markers != 2) {
         return std::nullopt;
     }
     return utf8;
