@@ -59,6 +59,7 @@ int run_folders(const std::vector<std::string>& args, const std::filesystem::pat
     }
     net::NetworkSettings network_settings = command_network_settings(settings);
     network_settings.cookie_jar = *jar;
+    network_settings.session_cookies_from_jar = true;
     net::Network network(network_settings);
     imagespace::Session session;
     const std::optional<imagespace::FolderList> folders =

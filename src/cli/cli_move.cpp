@@ -157,6 +157,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
             return kExitNotSaved;
         }
         network_settings.cookie_jar = *jar;
+        network_settings.session_cookies_from_jar = true;
     }
     net::Network network(network_settings);
     // The session, like the window's, lives as long as the process.

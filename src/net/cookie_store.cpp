@@ -66,7 +66,7 @@ std::string join_cookies(const std::vector<const StoredCookie*>& cookies) {
 
 }  // namespace
 
-CookieStore::CookieStore(CurlShare& share, std::filesystem::path jar)
+CookieStore::CookieStore(CurlShare& share, std::filesystem::path jar, bool session_cookies)
     : share_(share), jar_(std::move(jar)) {
     if (jar_.empty() || !make_private(jar_)) {
         return;
@@ -74,8 +74,9 @@ CookieStore::CookieStore(CurlShare& share, std::filesystem::path jar)
     file_ok_ = true;
     EasyHandle easy = shared_handle(share_);
     curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, jar_.string().c_str());
-    // WinINet never kept a cookie without expiry beyond the process; neither does this store.
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIESESSION, 1L);
+    // WinINet never kept a cookie without expiry beyond the process; neither does this store,
+    // unless it is to go on with another process's session.
+    curl_easy_setopt(easy.get(), CURLOPT_COOKIESESSION, session_cookies ? 0L : 1L);
     curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "RELOAD");
 }
 

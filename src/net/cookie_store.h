@@ -18,8 +18,9 @@ class CurlShare;
 
 class CookieStore {
   public:
-    // Reads the jar file, creating it empty when it is missing.
-    CookieStore(CurlShare& share, std::filesystem::path jar);
+    // Reads the jar file, creating it empty when it is missing; cookies without expiry only with
+    // session_cookies.
+    CookieStore(CurlShare& share, std::filesystem::path jar, bool session_cookies = false);
 
     // False when no plain file stands at the jar's place and none could be made there: the
     // store then keeps its cookies in memory only, for this process.

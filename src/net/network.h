@@ -23,6 +23,10 @@ struct NetworkSettings {
     // A PEM file of the certificate authorities that https answers must chain to. Empty: the
     // system's bundle.
     std::string ca_bundle;
+    // Also take the cookies without expiry that the jar holds. A process never does for its own
+    // cookies; picmove-cli does to go on with the login the window made, whose session cookies
+    // the window wrote there.
+    bool session_cookies_from_jar = false;
     // Keep connections open between requests of the same thread of work.
     bool reuse_connections = true;
     // An answer whose body would pass this many bytes fails without being held: a picture

@@ -53,14 +53,15 @@ class CliFoldersTest : public ::testing::Test {
     fs::path data_home() const { return dir_ / "data"; }
     fs::path jar() const { return data_home() / "picmove" / "cookies.txt"; }
 
-    // Cookies as the login in the window would have stored them, lasting beyond its process.
+    // Cookies as the login in the window left them in its jar: without expiry, as a
+    // marketplace's session cookies come.
     void store_cookies(const std::string& url, const std::vector<std::string>& cookies) {
         fs::create_directories(jar().parent_path());
         net::NetworkSettings settings;
         settings.cookie_jar = jar();
         net::Network network(settings);
         for (const auto& cookie : cookies) {
-            ASSERT_TRUE(network.cookie_store().add_cookie(url, cookie + "; Max-Age=3600"));
+            ASSERT_TRUE(network.cookie_store().add_cookie(url, cookie));
         }
     }
     void store_login() { store_cookies(server_->url("/"), {kSid, kToken}); }

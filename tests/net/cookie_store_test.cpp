@@ -96,6 +96,12 @@ TEST(CookieStore, RoundTripThroughTheJarFile) {
         EXPECT_EQ(sorted_items(reopened.cookie_store().stored_cookies(c.address)), c.expected)
             << c.address;
     }
+    // A process that goes on with another's session takes its cookies without expiry too.
+    NetworkSettings continuing = with_jar(dir);
+    continuing.session_cookies_from_jar = true;
+    Network continued(continuing);
+    EXPECT_EQ(sorted_items(continued.cookie_store().stored_cookies("shop.example.com/")),
+              "session=1; sid=S1; wide=W");
 }
 
 TEST(CookieStore, StoresReceivedCookiesForTheHost) {
