@@ -124,13 +124,14 @@ TEST(SkinData, WhatIsNotASkinLeavesThePlatformsLook) {
     struct Case {
         const char* what;
         QByteArray data;
+        qsizetype length = -1;  // all of data
         bool null = false;
     };
     const Case cases[] = {
-        {"no data", {}, true},
+        {"no data", {}, 1000, true},
         {"nothing", ""},
         {"a program", QByteArray("MZ\x90\x00\x03\x00\x00\x00PE\x00\x00", 13)},
-        {"cut in its first line", ours.left(9)},
+        {"our skin cut in its first line", ours, 9},
         {"a colour spelt otherwise", "picmove skin 1\n[colours]\nWindow #E6EEF\nButton #D6E4F2\n"},
         {"a sheet naming a colour not given",
          "picmove skin 1\n[colours]\nWindow #E6EEF6\nButton #D6E4F2\n[style]\n"
@@ -146,7 +147,8 @@ TEST(SkinData, WhatIsNotASkinLeavesThePlatformsLook) {
         Skin skin;
         QWidget window;
         skin.attach_res(c.null ? nullptr : c.data.constData(),
-                        c.null ? 1000 : static_cast<std::size_t>(c.data.size()), nullptr, 0, 0, 0);
+                        static_cast<std::size_t>(c.length >= 0 ? c.length : c.data.size()), nullptr,
+                        0, 0, 0);
         skin.set_title_menu_bar(&window, 1, 22, 0, 15);
         skin.adjust_hsv(0, -14, 10);
         skin.detach_ex(&window);
