@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -100,7 +101,15 @@ void assistant_package(const std::vector<std::string_view>& fields) {
                 return;
             }
             cells.push_back(text::base64_encode(*utf8));
-            descriptions.push_back(text::fold_case(text::utf8_to_gbk(*utf8)));
+            std::string folded = text::fold_case(text::utf8_to_gbk(*utf8));
+            // Encoding ignores letter case too: of two descriptions alike but for it, the
+            // second comes back as the first.
+            for (std::size_t j = 0; j < descriptions.size(); ++j) {
+                if (descriptions[j] == folded && cells[j] != cells.back()) {
+                    return;
+                }
+            }
+            descriptions.push_back(std::move(folded));
             package += '\t' + cells.back() + '\t';
         }
     }

@@ -44,17 +44,24 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint
         if (!error && size > most) {
             return too_large();
         }
+        // A file of the size told is read whole by the first part, without a megabyte of
+        // zeros laid out for it first; one that grew meanwhile goes on in whole parts.
+        std::size_t part = kReadPart;
+        if (!error && size < kReadPart) {
+            part = static_cast<std::size_t>(size) + 1;
+        }
         if (!error) {
-            bytes.reserve(static_cast<std::size_t>(size) + kReadPart);
+            bytes.reserve(static_cast<std::size_t>(size) + part);
         }
         std::size_t got = 0;
         do {
-            bytes.resize(got + kReadPart);
-            file.read(bytes.data() + got, static_cast<std::streamsize>(kReadPart));
+            bytes.resize(got + part);
+            file.read(bytes.data() + got, static_cast<std::streamsize>(part));
             got += static_cast<std::size_t>(file.gcount());
             if (got > most) {
                 return too_large();
             }
+            part = kReadPart;
         } while (file);
         bytes.resize(got);
     } catch (const std::ios_base::failure&) {
