@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "ui/artwork.h"
 #include "ui/controls.h"
@@ -38,6 +39,16 @@ void CompletionWindow::show_figures(const QString& total, const QString& done,
     findChild<QLabel*>(QStringLiteral("透明标签2"))->setText(done);
     findChild<QLabel*>(QStringLiteral("透明标签3"))->setText(failed);
     findChild<QLabel*>(QStringLiteral("透明标签5"))->setText(note);
+    // Failed uploads and the longer remarks take more lines than these labels were drawn for:
+    // each grows down to its text and moves the labels under it down as far.
+    int moved = 0;
+    for (const char* name : {"透明标签2", "透明标签3", "透明标签5"}) {
+        auto* label = findChild<QLabel*>(QString::fromUtf8(name));
+        const QRect rect = label->geometry();
+        const int height = std::max(rect.height(), label->heightForWidth(rect.width()));
+        label->setGeometry(rect.x(), rect.y() + moved, rect.width(), height);
+        moved += height - rect.height();
+    }
 }
 
 }  // namespace picmove::ui
