@@ -143,8 +143,10 @@ IniFile IniFile::from_utf16(std::string_view utf16le) {
     }
     IniFile ini;
     ini.utf16_ = true;
+    // As in a GBK file, lines end in LF alone only when no line ends in CR LF: a line of a file
+    // that mixes them could hold a CR of its own before its CR LF, and would lose it.
     bool any_line_end = false;
-    bool carriage_returns = true;
+    bool any_carriage_return = false;
     std::size_t start = 0;
     while (start < utf16le.size()) {
         std::size_t end = start;
@@ -159,19 +161,16 @@ IniFile IniFile::from_utf16(std::string_view utf16le) {
             end = utf16le.size();
         }
         std::string_view line = utf16le.substr(start, end - start);
-        if (line_end) {
-            any_line_end = true;
-            if (line.ends_with(std::string_view("\r\0", 2))) {
-                line.remove_suffix(2);
-            } else {
-                carriage_returns = false;
-            }
+        any_line_end = any_line_end || line_end;
+        if (line.ends_with(std::string_view("\r\0", 2))) {
+            line.remove_suffix(2);
+            any_carriage_return = any_carriage_return || line_end;
         }
         ini.lines_.push_back(text::utf16le_to_gbk(line));
         ini.utf16_lines_.emplace_back(line);
         start = end + 2;
     }
-    if (any_line_end && !carriage_returns) {
+    if (any_line_end && !any_carriage_return) {
         ini.line_end_ = "\n";
     }
     return ini;

@@ -117,6 +117,24 @@ TEST_F(IniFileTest, Utf16FileCutInsideACharacterTakesNewKeys) {
     EXPECT_EQ(again->value("PR_INFO", "backups"), text::utf8_to_gbk("真"));
 }
 
+// A UTF-16 file that mixes line ends is written back with CR LF, as a GBK one: a value that ends
+// in a CR of its own keeps it when another key is written.
+TEST_F(IniFileTest, Utf16FileWithMixedLineEndsKeepsItsValues) {
+    const std::string mark = "\xFF\xFE";
+    const fs::path path = write(mark + text::utf8_to_utf16le("[DL_PIC]\r\nqcl=2\r\r\nfall=1\n"));
+    auto ini = IniFile::load(path);
+    ASSERT_TRUE(ini);
+    ASSERT_EQ(ini->value("DL_PIC", "qcl"), "2\r");
+    ini->set_value("PR_INFO", "backups", text::utf8_to_gbk("真"));
+    ASSERT_TRUE(ini->save(path));
+    EXPECT_EQ(read(path), mark + text::utf8_to_utf16le("[DL_PIC]\r\nqcl=2\r\r\nfall=1\r\n"
+                                                       "[PR_INFO]\r\nbackups=真\r\n"));
+    const auto again = IniFile::load(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->value("DL_PIC", "qcl"), "2\r");
+    EXPECT_EQ(again->value("DL_PIC", "fall"), "1");
+}
+
 // Root reads any file, so a folder stands in for an options file that exists but cannot be read.
 TEST_F(IniFileTest, AFolderInThePlaceOfTheFileCannotBeReadOrWritten) {
     const fs::path path = dir_ / "options.ini";
