@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
@@ -28,7 +27,9 @@
 namespace picmove::ui {
 namespace {
 
-constexpr int kClientWidth = 697;
+constexpr int kWidth = 703;
+constexpr int kHeightAtFirst = 668;
+constexpr int kHeight = 625;
 constexpr int kPagesTop = 107;
 constexpr int kPagesHeightAtFirst = 469;
 constexpr int kPagesHeight = 466;
@@ -45,7 +46,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     setWindowIcon(program_icon());
 
     central_ = new QWidget(this);
-    central_->setFixedSize(kClientWidth, kPagesTop + kPagesHeightAtFirst);
+    // The navigation bar takes its width from here before the window is first laid out.
+    central_->setFixedWidth(client_size_of_outer(kWidth, kHeight).width());
     setCentralWidget(central_);
 
     navigation_host_ = placed(new QLabel(central_), "透明标签3", {0, 0, 736, 64});
@@ -70,14 +72,12 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     pages_->addTab(help_page_, QStringLiteral("帮助"));
     pages_->setCurrentIndex(start_page_index);
 
-    auto* status = new QStatusBar(this);
-    status->setObjectName(QStringLiteral("状态条1"));
-    status->setSizeGripEnabled(false);
-    status->addWidget(new QLabel(QStringLiteral("版本号：V3.1.2")));
+    status_bar_ = placed(new QStatusBar(central_), "状态条1", {0, 529, 723, 20});
+    status_bar_->setSizeGripEnabled(false);
+    status_bar_->addWidget(new QLabel(QStringLiteral("版本号：V3.1.2")));
     auto* progress = new QLabel;
     progress->setObjectName(QStringLiteral("runProgress"));
-    status->addWidget(progress, 1);
-    setStatusBar(status);
+    status_bar_->addWidget(progress, 1);
     connect(&collect_page_->run_controls(), &RunControls::progressChanged, progress,
             &QLabel::setText);
 
@@ -88,7 +88,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     connect(this, &MainWindow::completionWindowOpened, &collect_page_->run_controls(),
             &RunControls::fill_completion_window);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    fix_outer_size(this, kWidth, kHeightAtFirst);
 }
 
 void MainWindow::build_menus() {
@@ -176,7 +176,7 @@ void MainWindow::show_completion_window() {
 }
 
 void MainWindow::apply_final_size() {
-    central_->setFixedHeight(kPagesTop + kPagesHeight);
+    fix_outer_size(this, kWidth, kHeight);
     pages_->resize(pages_->width(), kPagesHeight);
 }
 
@@ -190,6 +190,13 @@ void MainWindow::build_navigation_bar() {
     for (std::size_t item = 2; item < items.size(); ++item) {
         navigation_bar_->add_item(items[item]);
     }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The status bar lies along the foot of the window over the pages' last pixels, where the
+    // system docks status bars, not under the pages where it would make the window taller.
+    status_bar_->move(0, central_->height() - status_bar_->height());
 }
 
 void MainWindow::changeEvent(QEvent* event) {

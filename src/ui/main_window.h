@@ -11,6 +11,7 @@
 
 class QLabel;
 class QMenu;
+class QStatusBar;
 class QTabWidget;
 
 namespace picmove::net {
@@ -79,6 +80,7 @@ class MainWindow final : public QMainWindow {
   protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void build_menus();
@@ -90,6 +92,7 @@ class MainWindow final : public QMainWindow {
     NavigationBar* navigation_bar_;
     QLabel* step_label_;
     QTabWidget* pages_;
+    QStatusBar* status_bar_;
     StartPage* start_page_;
     CollectPage* collect_page_;
     ConfigPage* config_page_;

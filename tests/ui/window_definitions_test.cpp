@@ -23,6 +23,7 @@
 #include "net/network.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/completion_window.h"
+#include "ui/controls.h"
 #include "ui/exit_window.h"
 #include "ui/loading_window.h"
 #include "ui/login_window.h"
@@ -253,6 +254,24 @@ TEST_F(MainWindowDefinition, HiddenTriggerOpensACompletionWindowThatIsNotModal) 
 TEST_F(MainWindowDefinition, FinalSizeShrinksThePageContainer) {
     window.apply_final_size();
     EXPECT_EQ(control<QTabWidget>(&window, "高级选择夹1")->geometry(), QRect(-3, 107, 702, 466));
+}
+
+TEST_F(MainWindowDefinition, KeepsItsDefinedSizeWithTheStatusBarAlongItsFoot) {
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const int height : {668, 625}) {
+        SCOPED_TRACE(height);
+        if (height == 625) {
+            window.apply_final_size();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(window.size(), client_size_of_outer(703, height));
+        const auto* status = control<QStatusBar>(&window, "状态条1");
+        const QRect in_window(status->mapTo(&window, QPoint(0, 0)), status->size());
+        EXPECT_EQ(in_window, QRect(0, window.height() - 20, 723, 20));
+        EXPECT_TRUE(status->isVisible());
+    }
+    window.hide();
 }
 
 TEST(OtherWindows, HaveEveryControlWithCaptionAndPlace) {
