@@ -26,6 +26,9 @@ QLabel* section_caption(QWidget* parent, const char* name, const char* text, con
 
 QLabel* note(QWidget* parent, const char* name, const char* text, const QRect& rect) {
     QLabel* widget = label(parent, name, text, rect);
+    // The page is lighter than a window: a note filled with the window's colour would stand on
+    // it as a grey box.
+    widget->setAutoFillBackground(false);
     widget->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     set_text_colour(widget, colorref(0x000080));
     return widget;

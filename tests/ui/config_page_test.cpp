@@ -9,10 +9,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 
 #include "config/moving_config.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/encoding.h"
+#include "ui/skin.h"
 
 namespace picmove::ui {
 namespace {
@@ -175,6 +177,32 @@ TEST_F(ConfigPageTest, AFailedWriteSaysSoAndWhere) {
     const std::u8string where = file().u8string();
     EXPECT_NE(messages.shown[0].text.find(std::string(where.begin(), where.end())),
               std::string::npos);
+}
+
+// The two dark red notes lie on the page like its other texts, with the skin on and after it has
+// been turned.
+TEST_F(ConfigPageTest, NotesShowThePageBehindThem) {
+    ConfigPage page(options, messages, file());
+    page.QWidget::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    Skin skin;
+    const QByteArray skin_data = skin_resource();
+    skin.attach_res(skin_data.constData(), static_cast<std::size_t>(skin_data.size()), nullptr, 0,
+                    0, 0);
+    for (const int hue : {0, 120}) {
+        SCOPED_TRACE(hue);
+        skin.adjust_hsv(hue, -14, 10);
+        QCoreApplication::processEvents();
+        auto* box = control<QWidget>(&page, "选择夹2");
+        const QImage look = box->grab().toImage();
+        for (const char* name : {"标签6", "标签3"}) {
+            SCOPED_TRACE(name);
+            const QRect note = control<QWidget>(&page, name)->geometry();
+            // The note's top row is clear of its text; the page shows just above it.
+            EXPECT_EQ(look.pixelColor(note.left() + 2, note.top() + 1),
+                      look.pixelColor(note.left() + 2, note.top() - 3));
+        }
+    }
 }
 
 }  // namespace
