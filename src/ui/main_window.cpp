@@ -80,6 +80,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     status_bar_->addWidget(progress, 1);
     connect(&collect_page_->run_controls(), &RunControls::progressChanged, progress,
             &QLabel::setText);
+    // The figures of the last run belong to the list it worked on, not to a newly listed one.
+    connect(collect_page_, &CollectPage::listingFinished, progress, &QLabel::clear);
 
     build_skin_sliders(central_);
     build_menus();

@@ -213,6 +213,18 @@ TEST_F(RunWindowTest, ACompletedRunFillsTheCompletionWindowAndLeavesTheFailedRow
     EXPECT_EQ(log_count("  文件保存成功！"), 2);
 }
 
+TEST_F(RunWindowTest, ListingANewPackageClearsTheLastRunsProgress) {
+    ASSERT_EQ(list_package({"/a.jpg"}), 1);
+    button("开始")->click();
+    ASSERT_TRUE(wait_for_end());
+    delete testing::top_level("completionWindow");
+    const auto* progress = control<QLabel>(&window, "runProgress");
+    ASSERT_FALSE(progress->text().isEmpty());
+
+    ASSERT_EQ(list_package({"/b.jpg", "/c.jpg"}), 2);
+    EXPECT_EQ(progress->text().toStdString(), "");
+}
+
 TEST_F(RunWindowTest, PauseHoldsTheRunContinueLetsItGoAndStopWithNoSavesNothing) {
     server->script("/held.jpg", {held_picture()});
     ASSERT_EQ(list_package({"/a.jpg", "/b.jpg", "/held.jpg", "/h1.jpg", "/h2.jpg"}), 5);
