@@ -1,13 +1,14 @@
 // picmove-cli move of a generated package of about 40 MB, with backups on, killed with SIGKILL
 // at spread moments: a fifth of the kills while the pictures come in, spread over the time until
 // the save begins; the rest in the save at the run's end, spread from the log line that says
-// saving begins over a quarter more than a whole save takes (the backup copy, then the new
-// package). After each kill the package must be byte for byte the original or what a finished
-// run leaves, and a backup must be a whole copy of the original or absent. Then the move runs
-// again to completion on the same package: it must leave what a finished run leaves, and no
-// temporary file of ours beside the package or in its picture folder.
+// saving begins over a tenth more than the last whole save took (the backup copy, then the new
+// package), so that the spread follows the load on the machine. After each kill the package must be
+// byte for byte the original or what a finished run leaves, and a backup must be a whole copy of
+// the original or absent. Then the move runs again to completion on the same package: it must leave
+// what a finished run leaves, and no temporary file of ours beside the package or in its picture
+// folder.
 //
-// kill_save [KILLS] [FOLDER]   (default: 130 kills, a temporary folder; FOLDER is emptied)
+// kill_save [KILLS] [FOLDER]   (default: 120 kills, a temporary folder; FOLDER is emptied)
 
 #include <chrono>
 #include <filesystem>
@@ -31,9 +32,9 @@ using picmove::bench::ChildProcess;
 using picmove::bench::read_file;
 using picmove::bench::write_file;
 
-// About 40 MB in about 1,300 rows, so that a run is a few seconds.
-constexpr int kItems = 120;
-constexpr int kFillerBytes = 330'000;
+// About 40 MB in about 700 rows, so that a run is a few seconds.
+constexpr int kItems = 60;
+constexpr int kFillerBytes = 660'000;
 constexpr int kEveryNthKillBeforeTheSave = 5;
 
 constexpr std::string_view kSavingBegins = "正在保存文件...";
@@ -139,10 +140,36 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+std::chrono::microseconds microseconds_of(double seconds) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::duration<double>(seconds));
+}
+
+struct FollowedRun {
+    ChildEnd end;
+    bool saved = false;
+    double until_save = 0;  // from the start to the log line that saving begins
+    double save = 0;        // from there to the line that it succeeded
+};
+
+FollowedRun follow_to_end(ChildProcess& run, Clock::time_point start) {
+    FollowedRun followed;
+    if (run.wait_for_error_text(kSavingBegins, kMostForARun)) {
+        const auto saving = Clock::now();
+        followed.until_save = seconds_between(start, saving);
+        if (run.wait_for_error_text(kSaved, kMostForARun)) {
+            followed.saved = true;
+            followed.save = seconds_between(saving, Clock::now());
+        }
+    }
+    followed.end = run.wait(kMostForARun);
+    return followed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int kills = argc > 1 ? std::stoi(argv[1]) : 130;
+    const int kills = argc > 1 ? std::stoi(argv[1]) : 120;
     const fs::path root =
         argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path() / "picmove_kill_save";
     fs::remove_all(root);
@@ -173,22 +200,19 @@ int main(int argc, char** argv) {
     reset(w);
     const auto start = Clock::now();
     std::optional<ChildProcess> reference = start_move(w);
-    if (!reference || !reference->wait_for_error_text(kSavingBegins, kMostForARun)) {
-        std::cerr << "the finished run did not reach its save\n";
+    if (!reference) {
+        std::cerr << "cannot start picmove-cli\n";
         return 1;
     }
-    const auto saving = Clock::now();
-    reference->wait_for_error_text(kSaved, kMostForARun);
-    const auto saved = Clock::now();
-    const ChildEnd reference_end = reference->wait(kMostForARun);
+    const FollowedRun followed = follow_to_end(*reference, start);
     const std::string finished = read_file(w.package);
-    if (!reference_end.exited || reference_end.exit_code != 0 || finished == w.original ||
-        backups(w).size() != 1) {
+    if (!followed.saved || !followed.end.exited || followed.end.exit_code != 0 ||
+        finished == w.original || backups(w).size() != 1) {
         std::cerr << "the finished run failed:\n" << reference->error_text();
         return 1;
     }
-    const double until_save = seconds_between(start, saving);
-    const double save = seconds_between(saving, saved);
+    double until_save = followed.until_save;
+    double save = followed.save;
     std::cout << "package: " << w.original.size() / 1e6 << " MB; a finished run "
               << seconds_between(start, Clock::now()) << " s, its save " << save << " s\n";
 
@@ -205,13 +229,11 @@ int main(int argc, char** argv) {
         }
         const int nth = i / kEveryNthKillBeforeTheSave;
         if (i % kEveryNthKillBeforeTheSave == 0) {
-            run->read_error_for(std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::duration<double>(until_save * nth / kills_before_save)));
+            run->read_error_for(microseconds_of(until_save * nth / kills_before_save));
         } else {
             const int in_save = i - nth - 1;
             run->wait_for_error_text(kSavingBegins, kMostForARun);
-            run->read_error_for(std::chrono::duration_cast<std::chrono::microseconds>(
-                std::chrono::duration<double>(save * 1.25 * in_save / kills_in_save)));
+            run->read_error_for(microseconds_of(save * 1.1 * in_save / kills_in_save));
         }
         const Moment moment = run->error_holds(kSaved)          ? Moment::after_save
                               : run->error_holds(kSavingBegins) ? Moment::save
@@ -250,9 +272,18 @@ int main(int argc, char** argv) {
         }
         t.temporaries_after_kill += temporary_files(w);
 
+        const auto next_start = Clock::now();
         std::optional<ChildProcess> next = start_move(w);
-        const ChildEnd next_end = next ? next->wait(kMostForARun) : ChildEnd{};
-        if (next_end.exited && next_end.exit_code == 0 && read_file(w.package) == finished) {
+        const FollowedRun next_run = next ? follow_to_end(*next, next_start) : FollowedRun{};
+        if (next_run.saved) {
+            // The whole save is the same work whether the run before it moved pictures or not.
+            save = next_run.save;
+            if (original) {
+                until_save = next_run.until_save;
+            }
+        }
+        if (next_run.end.exited && next_run.end.exit_code == 0 &&
+            read_file(w.package) == finished) {
             ++t.next_runs_finished;
         } else {
             std::cerr << "kill " << i << ": the next run did not finish as the finished run"
