@@ -194,6 +194,15 @@ void MainWindow::build_navigation_bar() {
     }
 }
 
+void MainWindow::showEvent(QShowEvent* event) {
+    // Centred once, at its final size, like the other windows; later the seller's place stays.
+    if (!placed_on_screen_) {
+        placed_on_screen_ = true;
+        center_on_screen(this);
+    }
+    QMainWindow::showEvent(event);
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // The status bar lies along the foot of the window over the pages' last pixels, where the

@@ -81,6 +81,7 @@ class MainWindow final : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void build_menus();
@@ -98,6 +99,7 @@ class MainWindow final : public QMainWindow {
     ConfigPage* config_page_;
     HelpPage* help_page_;
     QMenu* system_menu_ = nullptr;
+    bool placed_on_screen_ = false;
     int hue_ = 0;
     int saturation_ = 0;
     int brightness_ = 0;

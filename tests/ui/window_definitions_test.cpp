@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
@@ -271,6 +273,19 @@ TEST_F(MainWindowDefinition, KeepsItsDefinedSizeWithTheStatusBarAlongItsFoot) {
         EXPECT_EQ(in_window, QRect(0, window.height() - 20, 723, 20));
         EXPECT_TRUE(status->isVisible());
     }
+    window.hide();
+}
+
+TEST_F(MainWindowDefinition, FirstShowsCentredAndThenStaysWhereTheSellerPutIt) {
+    window.apply_final_size();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QPoint screen_centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((window.frameGeometry().center() - screen_centre).manhattanLength(), 2);
+    window.hide();
+    window.move(10, 20);
+    window.show();
+    EXPECT_EQ(window.pos(), QPoint(10, 20));
     window.hide();
 }
 
