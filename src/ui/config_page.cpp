@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,6 +17,8 @@
 
 namespace picmove::ui {
 namespace {
+
+constexpr int kSmallestCaptionPixels = 9;
 
 QLabel* section_caption(QWidget* parent, const char* name, const char* text, const QRect& rect) {
     QLabel* caption = transparent_label(parent, name, text, rect);
@@ -32,6 +35,17 @@ QLabel* note(QWidget* parent, const char* name, const char* text, const QRect& r
     widget->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     set_text_colour(widget, colorref(0x000080));
     return widget;
+}
+
+// The CJK fonts here are wider than the one the captions were measured for: a caption too long
+// for its box takes the largest smaller size that fits rather than run into the page's border.
+void fit_caption(QCheckBox* box) {
+    QFont font = box->font();
+    for (int pixels = QFontInfo(font).pixelSize();
+         pixels > kSmallestCaptionPixels && box->sizeHint().width() > box->width(); --pixels) {
+        font.setPixelSize(pixels - 1);
+        box->setFont(font);
+    }
 }
 
 std::string utf8(const QString& text) {
@@ -84,7 +98,8 @@ ConfigPage::ConfigPage(config::LiveOptions& options, UserMessages& messages,
     clear_alt_texts_ = check_box(
         page, "选择框5",
         "自动清除图片ALT（适用于从1688传淘宝，在淘宝上架时出现您只能使用淘宝图片空间图片的情况）",
-        {136, 262, 549, 24});
+        {136, 262, 536, 24});
+    fit_caption(clear_alt_texts_);
     panel(page, "画板6", line_colour, {133, 296, 500, 2});
     upload_ = check_box(page, "选择框2", "自动将图片上传到淘宝图片空间", {136, 317, 468, 24});
     delete_protected_pictures_ =

@@ -205,5 +205,19 @@ TEST_F(ConfigPageTest, NotesShowThePageBehindThem) {
     }
 }
 
+// The long captions show whole and end well clear of the page's right border.
+TEST_F(ConfigPageTest, LongCaptionsEndClearOfTheBorder) {
+    ConfigPage page(options, messages, file());
+    page.QWidget::show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto* box = control<QWidget>(&page, "选择夹2");
+    for (const char* name : {"选择框4", "选择框5"}) {
+        SCOPED_TRACE(name);
+        const auto* check_box = control<QWidget>(&page, name);
+        EXPECT_LE(check_box->sizeHint().width(), check_box->width());
+        EXPECT_LE(check_box->x() + check_box->sizeHint().width(), box->width() - 10);
+    }
+}
+
 }  // namespace
 }  // namespace picmove::ui
