@@ -20,6 +20,7 @@
 
 #include "config/moving_options.h"
 #include "net/network.h"
+#include "tests/ui/main_window_test_base.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 #include "ui/skin.h"
@@ -207,18 +208,11 @@ TEST_F(BarOnHost, HoverAndPressChangeOnlyTheirItem) {
     EXPECT_EQ(picture_of(bar), start);
 }
 
-class MainWindowBar : public ::testing::Test {
+class MainWindowBar : public testing::MainWindowTest {
   protected:
     MainWindowBar() { window.build_navigation_bar(); }
 
     NavigationBar* bar() { return window.navigation_bar(); }
-
-    config::LiveOptions options;
-    testing::RecordingMessages messages;
-    testing::ChosenPackage chooser;
-    Skin skin;
-    net::Network network{net::NetworkSettings{}};
-    MainWindow window{{options, messages, chooser, skin, network, "/nonexistent/options.ini"}};
 };
 
 TEST_F(MainWindowBar, NavigatesAndKeepsItsSelectionThroughTheMenuAndACancelledExit) {

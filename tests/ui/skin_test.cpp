@@ -18,6 +18,7 @@
 
 #include "config/moving_options.h"
 #include "net/network.h"
+#include "tests/ui/main_window_test_base.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/main_window.h"
 #include "ui/skin_scheme.h"
@@ -29,15 +30,7 @@ void attach(Skin& skin, const QByteArray& data) {
     skin.attach_res(data.constData(), static_cast<std::size_t>(data.size()), nullptr, 0, 0, 0);
 }
 
-class SkinnedProgram : public ::testing::Test {
-  protected:
-    config::LiveOptions options;
-    testing::RecordingMessages messages;
-    testing::ChosenPackage chooser;
-    Skin skin;
-    net::Network network{net::NetworkSettings{}};
-    MainWindow window{{options, messages, chooser, skin, network, "/nonexistent/options.ini"}};
-};
+class SkinnedProgram : public testing::MainWindowTest {};
 
 TEST_F(SkinnedProgram, AdjustingRecoloursEveryWindowButTheNavigationBarsHost) {
     const QPalette unskinned = QApplication::palette();

@@ -23,6 +23,7 @@
 
 #include "config/moving_options.h"
 #include "net/network.h"
+#include "tests/ui/main_window_test_base.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/completion_window.h"
 #include "ui/controls.h"
@@ -75,15 +76,7 @@ std::vector<std::string> item_texts(const QMenu* menu) {
     return texts;
 }
 
-class MainWindowDefinition : public ::testing::Test {
-  protected:
-    config::LiveOptions options;
-    testing::RecordingMessages messages;
-    testing::ChosenPackage chooser;
-    Skin skin;
-    net::Network network{net::NetworkSettings{}};
-    MainWindow window{{options, messages, chooser, skin, network, "/nonexistent/options.ini"}};
-};
+class MainWindowDefinition : public testing::MainWindowTest {};
 
 TEST_F(MainWindowDefinition, HasEveryControlWithCaptionAndPlace) {
     EXPECT_EQ(window.windowTitle().toStdString(), kWindowTitle);
