@@ -170,22 +170,18 @@ TEST_F(UploadRun, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeepsRefu
               "成功下载： 3   其中上传失账： 1 请点开始处理重新上传！");
     EXPECT_EQ(control<QLabel>(completion, "透明标签3")->text().toStdString(), "下载失败： 0");
 
-    std::string uploaded_address;
-    std::string protected_id;
     const auto uploads = simulator_->stored_uploads();
     ASSERT_EQ(uploads.size(), 2u);
     for (const auto& [file_id, upload] : uploads) {
         EXPECT_EQ(upload.folder_id, "12");
         EXPECT_EQ(upload.public_flag, "false");
         EXPECT_EQ(upload.watermark_flag, "true");
-        if (upload.picture == kJpeg) {
-            uploaded_address = upload.address;
-        } else {
-            EXPECT_EQ(upload.picture, kProtected);
-            protected_id = file_id;
-        }
     }
-    ASSERT_FALSE(uploaded_address.empty());
+    const std::string uploaded_id = simulator_->file_id_of(kJpeg);
+    const std::string protected_id = simulator_->file_id_of(kProtected);
+    ASSERT_FALSE(uploaded_id.empty());
+    ASSERT_FALSE(protected_id.empty());
+    const std::string uploaded_address = uploads.at(uploaded_id).address;
     EXPECT_EQ(simulator_->deleted(), std::vector<std::string>{protected_id});
 
     std::string expected =

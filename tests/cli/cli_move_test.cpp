@@ -605,22 +605,18 @@ TEST_F(CliUploadTest, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeeps
     EXPECT_NE(moved.err.find(" 张 图片 上传失败，已自动留在列表内"), std::string::npos);
     expect_no_login_in(moved);
 
-    std::string uploaded_address;
-    std::string protected_id;
     const auto uploads = simulator_->stored_uploads();
     ASSERT_EQ(uploads.size(), 2u);
     for (const auto& [file_id, upload] : uploads) {
         EXPECT_EQ(upload.folder_id, "12");
         EXPECT_EQ(upload.public_flag, "false");
         EXPECT_EQ(upload.watermark_flag, "true");
-        if (upload.picture == kJpeg) {
-            uploaded_address = upload.address;
-        } else {
-            EXPECT_EQ(upload.picture, kProtected);
-            protected_id = file_id;
-        }
     }
-    ASSERT_FALSE(uploaded_address.empty());
+    const std::string uploaded_id = simulator_->file_id_of(kJpeg);
+    const std::string protected_id = simulator_->file_id_of(kProtected);
+    ASSERT_FALSE(uploaded_id.empty());
+    ASSERT_FALSE(protected_id.empty());
+    const std::string uploaded_address = uploads.at(uploaded_id).address;
     EXPECT_EQ(simulator_->deleted(), std::vector<std::string>{protected_id});
 
     std::string expected = text::replace_all(before, url("/a.jpg"), uploaded_address);

@@ -395,6 +395,15 @@ std::map<std::string, StoredUpload> MarketplaceSimulator::stored_uploads() const
     return impl_->uploads;
 }
 
+std::string MarketplaceSimulator::file_id_of(std::string_view picture) const {
+    for (const auto& [file_id, upload] : stored_uploads()) {
+        if (upload.picture == picture) {
+            return file_id;
+        }
+    }
+    return {};
+}
+
 std::vector<std::string> MarketplaceSimulator::deleted() const {
     const std::lock_guard lock(impl_->mutex);
     return impl_->deleted;

@@ -85,6 +85,8 @@ class MarketplaceSimulator {
     std::map<std::string, std::string> uploads() const;
     // Every stored upload, by file id.
     std::map<std::string, StoredUpload> stored_uploads() const;
+    // The file id the upload of these picture bytes was stored under; empty when none was.
+    std::string file_id_of(std::string_view picture) const;
     // The file ids the batch delete was asked to remove, in order.
     std::vector<std::string> deleted() const;
     SimulatorCounters counters() const;
