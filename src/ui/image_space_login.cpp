@@ -24,16 +24,13 @@
 #include "net/network.h"
 #include "text/encoding.h"
 #include "ui/login_window.h"
+#include "ui/qt_text.h"
 #include "ui/user_messages.h"
 
 namespace picmove::ui {
 namespace {
 
 constexpr const char* kReadingFolders = "正在读取文件夹……";
-
-QString utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QComboBox* folder_box(const LoginWindow* window) {
     return window->findChild<QComboBox*>(QStringLiteral("组合框1"));
@@ -107,7 +104,7 @@ LoginWindow* ImageSpaceLogin::make_window(QWidget* parent) {
         window->deleteLater();
         emit finished(result == QDialog::Accepted);
     });
-    window->browser()->setUrl(QUrl(utf8(imagespace::login_page_address(services_.market))));
+    window->browser()->setUrl(QUrl(qt_text(imagespace::login_page_address(services_.market))));
     return window;
 }
 
@@ -144,7 +141,7 @@ void ImageSpaceLogin::show_folders(int showing, const std::vector<std::string>& 
     QComboBox* folders = folder_box(window);
     folders->lineEdit()->setPlaceholderText(QString());
     for (const std::string& name : names) {
-        folders->addItem(utf8(text::gbk_to_utf8(name)));
+        folders->addItem(qt_text(text::gbk_to_utf8(name)));
     }
     folders->setCurrentIndex(names.empty() ? -1 : 0);
     emit foldersShown();

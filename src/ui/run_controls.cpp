@@ -11,6 +11,7 @@
 #include "ui/collect_page.h"
 #include "ui/completion_window.h"
 #include "ui/log_box.h"
+#include "ui/qt_text.h"
 #include "ui/user_messages.h"
 
 namespace picmove::ui {
@@ -18,10 +19,6 @@ namespace {
 
 constexpr int kRefreshEveryMs = 250;
 constexpr const char* kNoPackage = "还未选择数据包或未点添加到列表！";
-
-QString utf8(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -232,7 +229,7 @@ void RunControls::set_running(bool running) {
 
 void RunControls::show_progress() {
     if (run_) {
-        emit progressChanged(utf8(engine::progress_text(run_->counts(), run_->elapsed())));
+        emit progressChanged(qt_text(engine::progress_text(run_->counts(), run_->elapsed())));
     }
 }
 
@@ -243,7 +240,8 @@ void RunControls::fill_completion_window(CompletionWindow* window) const {
     const config::MovingOptions options = options_.current();
     const engine::CompletionTexts texts =
         engine::completion_texts(*last_end_, options.upload, options.failure_policy);
-    window->show_figures(utf8(texts.total), utf8(texts.done), utf8(texts.failed), utf8(texts.note));
+    window->show_figures(qt_text(texts.total), qt_text(texts.done), qt_text(texts.failed),
+                         qt_text(texts.note));
 }
 
 }  // namespace picmove::ui

@@ -3,16 +3,14 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ui/qt_text.h"
+
 namespace picmove::ui {
 namespace {
 
-QString utf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QMessageBox::StandardButton show_box(QMessageBox::Icon icon, std::string_view caption,
                                      std::string_view text, QMessageBox::StandardButtons buttons) {
-    QMessageBox box(icon, utf8(caption), utf8(text), buttons, QApplication::activeWindow());
+    QMessageBox box(icon, qt_text(caption), qt_text(text), buttons, QApplication::activeWindow());
     // The seller must answer before touching any window of the program.
     box.setWindowModality(Qt::ApplicationModal);
     if (buttons.testFlag(QMessageBox::Cancel)) {
