@@ -2,9 +2,9 @@
 // text grow past a fixed multiple. A package as the Assistant writes it: encoding what decoding
 // gave is the package again.
 
+#include <algorithm>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "fuzz_input.h"
@@ -71,10 +71,10 @@ std::optional<std::string> description_utf8(std::string_view gbk) {
     return utf8;
 }
 
-std::size_t count_folded(std::string_view folded_text, std::string_view folded_cell) {
+std::size_t occurrences(std::string_view text, std::string_view cell) {
     std::size_t count = 0;
-    for (std::size_t at = folded_text.find(folded_cell); at != std::string_view::npos;
-         at = folded_text.find(folded_cell, at + 1)) {
+    for (std::size_t at = text.find(cell); at != std::string_view::npos;
+         at = text.find(cell, at + 1)) {
         ++count;
     }
     return count;
@@ -101,44 +101,26 @@ void assistant_package(const std::vector<std::string_view>& fields) {
                 return;
             }
             cells.push_back(text::base64_encode(*utf8));
-            std::string folded = text::fold_case(text::utf8_to_gbk(*utf8));
-            // Encoding ignores letter case too: of two descriptions alike but for it, the
-            // second comes back as the first.
-            for (std::size_t j = 0; j < descriptions.size(); ++j) {
-                if (descriptions[j] == folded && cells[j] != cells.back()) {
-                    return;
-                }
-            }
-            descriptions.push_back(std::move(folded));
+            descriptions.push_back(text::utf8_to_gbk(*utf8));
             package += '\t' + cells.back() + '\t';
         }
     }
-    const std::string folded_package = text::fold_case(package);
-    if (folded_package.find(kFoldedMarker) != npos) {
+    if (text::fold_case(package).find(kFoldedMarker) != npos) {
         return;
     }
     // The passes replace every occurrence of a cell's text: the round trip holds when a cell's
-    // text stands nowhere but as that cell, letter case ignored.
+    // text stands nowhere but as that cell.
     for (const auto& cell : cells) {
         // A shorter text is no cell and is never decoded.
         if (cell.size() < kShortestCell) {
             continue;
         }
-        const std::string folded = text::fold_case(cell);
-        std::size_t alike = 0;
-        for (const auto& other : cells) {
-            if (text::equals_folded(other, cell)) {
-                if (other != cell) {
-                    return;
-                }
-                ++alike;
-            }
-        }
-        if (count_folded(folded_package, folded) != alike) {
+        const auto alike = static_cast<std::size_t>(std::count(cells.begin(), cells.end(), cell));
+        if (occurrences(package, cell) != alike) {
             return;
         }
         for (const auto& description : descriptions) {
-            if (description.find(folded) != npos) {
+            if (description.find(cell) != npos) {
                 return;
             }
         }

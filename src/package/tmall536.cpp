@@ -1,6 +1,5 @@
 #include "package/tmall536.h"
 
-#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -100,8 +99,8 @@ std::string decoded_cell(std::string_view cell) {
     return decoded;
 }
 
-// The plain iteration: the first well-formed cell, every occurrence of its text (letter case
-// ignored) decoded, then the search from the start again. A cell that is not well-formed is only
+// The plain iteration: the first well-formed cell, every occurrence of its text decoded, then the
+// search from the start again. A cell that is not well-formed is only
 // passed over, so the search can go on after it instead of starting again.
 int decode_step_by_step(std::string& text) {
     int decoded = 0;
@@ -116,7 +115,7 @@ int decode_step_by_step(std::string& text) {
             return decoded;
         }
         const std::string found = text.substr(cell->first + 1, cell->second - cell->first - 1);
-        text = text::replace_all_folded(text, found, decoded_cell(found));
+        text = text::replace_all(text, found, decoded_cell(found));
         ++decoded;
     }
 }
@@ -141,7 +140,7 @@ bool any_base64_stretch(std::string_view text, Visit visit) {
 }
 
 struct DecodedKey {
-    std::string folded;
+    std::string cell;
     std::string replacement;
 };
 
@@ -161,12 +160,12 @@ bool only_cells_hold_keys(std::string_view original, const std::vector<DecodedKe
     if (keys.empty()) {
         return true;
     }
-    std::vector<std::string_view> folded;
-    folded.reserve(keys.size());
+    std::vector<std::string_view> cells;
+    cells.reserve(keys.size());
     for (const auto& key : keys) {
-        folded.emplace_back(key.folded);
+        cells.emplace_back(key.cell);
     }
-    const KeyIndex index(std::move(folded), kShortestCell);
+    const KeyIndex index(std::move(cells), kShortestCell);
     std::size_t next_place = 0;
     const bool stray_in_package = any_base64_stretch(original, [&](std::size_t b, std::size_t e) {
         while (next_place < places.size() && places[next_place].begin < b) {
@@ -177,17 +176,17 @@ bool only_cells_hold_keys(std::string_view original, const std::vector<DecodedKe
         const int own = decoded_here ? places[next_place].key : -1;
         // A decoded cell is only hit by keys replaced before its own; any other stretch by all.
         const auto counts = [own](int key) { return own < 0 || key < own; };
-        return decoded_here ? index.any(keys[static_cast<std::size_t>(own)].folded, counts)
-                            : index.any(text::fold_case(original.substr(b, e - b)), counts);
+        return decoded_here ? index.any(keys[static_cast<std::size_t>(own)].cell, counts)
+                            : index.any(original.substr(b, e - b), counts);
     });
     if (stray_in_package) {
         return false;
     }
     for (std::size_t j = 0; j < keys.size(); ++j) {
-        const std::string folded_text = text::fold_case(keys[j].replacement);
+        const std::string_view description = keys[j].replacement;
         const bool stray_in_description =
-            any_base64_stretch(folded_text, [&](std::size_t b, std::size_t e) {
-                return index.any(std::string_view(folded_text).substr(b, e - b),
+            any_base64_stretch(description, [&](std::size_t b, std::size_t e) {
+                return index.any(description.substr(b, e - b),
                                  [j](int key) { return static_cast<std::size_t>(key) > j; });
             });
         if (stray_in_description) {
@@ -243,10 +242,10 @@ std::optional<int> decode_in_one_scan(std::string& text) {
             // A cell inside a decoded description.
             return give_up();
         }
-        std::string folded = text::fold_case(cell);
-        const auto [found, is_new] = key_of.try_emplace(folded, static_cast<int>(keys.size()));
+        const auto [found, is_new] =
+            key_of.try_emplace(std::string(cell), static_cast<int>(keys.size()));
         if (is_new) {
-            keys.push_back({std::move(folded), decoded_cell(cell)});
+            keys.push_back({found->first, decoded_cell(cell)});
         }
         places.push_back({pos + 1, *close, found->second});
         const std::string& replacement = keys[found->second].replacement;
@@ -285,10 +284,32 @@ std::string encoded_inner(std::string_view inner) {
     return text::base64_encode(text::gbk_to_utf8(inner));
 }
 
+// Every marked text (markers in either letter case, the text between exactly as given) starting a
+// character, left to right, replaced.
+std::string replace_marked(std::string_view text, std::string_view inner,
+                           std::string_view replacement) {
+    std::string out;
+    std::size_t done = 0;
+    for (std::size_t at = find_marker(text, 0); at != npos;) {
+        const std::size_t close = at + kMarkerSize + inner.size();
+        if (text::is_char_start(text, at) && text.substr(at + kMarkerSize, inner.size()) == inner &&
+            is_marker_at(text, close)) {
+            out.append(text, done, at - done);
+            out += replacement;
+            done = close + kMarkerSize;
+            at = find_marker(text, done);
+        } else {
+            at = find_marker(text, at + 1);
+        }
+    }
+    out.append(text, done);
+    return out;
+}
+
 // The plain iteration: the first marker that a later marker follows, the shortest text up to the
-// next marker, every occurrence of the marked text (letter case ignored) encoded, then the search
-// from the start again. A marked text that replacing cannot change (its marker does not start a
-// character) ends the pass instead of repeating it forever.
+// next marker, every occurrence of the marked text encoded, then the search from the start again.
+// A marked text that replacing cannot change (its marker does not start a character) ends the
+// pass instead of repeating it forever.
 int encode_step_by_step(std::string& text) {
     int encoded = 0;
     for (;;) {
@@ -305,10 +326,7 @@ int encode_step_by_step(std::string& text) {
             return encoded;
         }
         const std::string inner = text.substr(open + kMarkerSize, close - open - kMarkerSize);
-        std::string whole(kTmall536Marker);
-        whole += inner;
-        whole += kTmall536Marker;
-        std::string next = text::replace_all_folded(text, whole, encoded_inner(inner));
+        std::string next = replace_marked(text, inner, encoded_inner(inner));
         if (next == text) {
             return encoded;
         }
@@ -340,7 +358,7 @@ std::optional<int> encode_in_one_scan(std::string& text) {
         if (inner.empty()) {
             return std::nullopt;
         }
-        auto [found, is_new] = encoded_of.try_emplace(text::fold_case(inner));
+        auto [found, is_new] = encoded_of.try_emplace(std::string(inner));
         if (is_new) {
             found->second = encoded_inner(inner);
         }
@@ -350,18 +368,9 @@ std::optional<int> encode_in_one_scan(std::string& text) {
     }
     out.append(text, done);
 
-    std::vector<std::string_view> inners;
-    inners.reserve(encoded_of.size());
-    for (const auto& [folded, encoded] : encoded_of) {
-        inners.emplace_back(folded);
-    }
-    std::sort(inners.begin(), inners.end());
     for (std::size_t i = 1; i + 1 < marks.size(); i += 2) {
         const std::size_t gap_begin = marks[i] + kMarkerSize;
-        const std::string gap =
-            text::fold_case(std::string_view(text).substr(gap_begin, marks[i + 1] - gap_begin));
-        const auto candidate = std::lower_bound(inners.begin(), inners.end(), gap);
-        if (candidate != inners.end() && candidate->starts_with(gap)) {
+        if (encoded_of.contains(text.substr(gap_begin, marks[i + 1] - gap_begin))) {
             return std::nullopt;
         }
     }

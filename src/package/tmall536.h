@@ -4,10 +4,11 @@
 // decodes the cells into GBK HTML between markers, saving encodes them again.
 //
 // Both passes give exactly the text of the plain iteration (take the first cell, replace every
-// occurrence of it ignoring letter case, search again from the start) in one scan over the
-// package. Where a package could make the one scan differ (a cell text that also stands inside
-// another text, a decoded description holding a cell of its own and the like) the pass checks for
-// it and goes the plain way instead.
+// occurrence of it, search again from the start) in one scan over the package. Occurrences keep
+// their letter case: two cells or descriptions alike but for it are different texts, and each
+// comes back as it was. Only the markers are found in either letter case. Where a package could
+// make the one scan differ (a cell text that also stands inside another text, a decoded description
+// holding a cell of its own and the like) the pass checks for it and goes the plain way instead.
 
 #include <string>
 #include <string_view>
@@ -22,7 +23,7 @@ inline constexpr std::string_view kTmall536Marker = "#1#a#b#3#";
 enum class EncodeOccasion { run_completed, run_stopped };
 
 struct Tmall536Pass {
-    int distinct_cells = 0;     // cell texts decoded or encoded, letter case ignored
+    int distinct_cells = 0;     // cell texts decoded or encoded
     bool step_by_step = false;  // the package needed the plain iteration
 };
 

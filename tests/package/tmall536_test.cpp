@@ -18,7 +18,8 @@ namespace {
 const std::string kMarker(kTmall536Marker);
 
 // The passes exactly as the seller's old tool ran them: a regular-expression search from the start
-// of the package, one cell at a time, every occurrence replaced ignoring letter case.
+// of the package, one cell at a time, every occurrence replaced; occurrences keep their letter
+// case, only the markers are found in either.
 std::string reference_decode(std::string text) {
     const boost::regex cell("\\t(\\S[^:_\"\\-]{300,})\\t",
                             boost::regex::perl | boost::regex::icase);
@@ -45,9 +46,26 @@ std::string reference_decode(std::string text) {
         if (!chosen) {
             return text;
         }
-        text = text::replace_all_folded(
+        text = text::replace_all(
             text, *chosen, kMarker + text::utf8_to_gbk(text::base64_decode(*chosen)) + kMarker);
     }
+}
+
+std::string replace_marked(const std::string& text, const std::string& inner,
+                           const std::string& replacement) {
+    const std::string whole = kMarker + inner + kMarker;
+    std::string out;
+    std::size_t done = 0;
+    for (std::size_t at = text::find_text_folded(text, whole); at != std::string::npos;) {
+        if (text.compare(at + kMarker.size(), inner.size(), inner) == 0) {
+            out += text.substr(done, at - done) + replacement;
+            done = at + whole.size();
+            at = text::find_text_folded(text, whole, done);
+        } else {
+            at = text::find_text_folded(text, whole, at + 1);
+        }
+    }
+    return out + text.substr(done);
 }
 
 std::string reference_encode(std::string text) {
@@ -59,8 +77,8 @@ std::string reference_encode(std::string text) {
             return text;
         }
         const std::string inner = m[1].str();
-        std::string next = text::replace_all_folded(text, kMarker + inner + kMarker,
-                                                    text::base64_encode(text::gbk_to_utf8(inner)));
+        std::string next =
+            replace_marked(text, inner, text::base64_encode(text::gbk_to_utf8(inner)));
         if (next == text) {
             return text;
         }
@@ -124,6 +142,48 @@ TEST(Tmall536, RoundTripEdges) {
         encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
         EXPECT_EQ(text, "1\t" + text::base64_encode(c.comes_back) + "\t\"2\"") << c.name;
         EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
+    }
+}
+
+// Two items whose cells, or whose descriptions, are alike but for letter case are two different
+// descriptions: each comes back as it was.
+TEST(Tmall536, ItemsAlikeButForLetterCaseKeepTheirOwnText) {
+    struct Case {
+        const char* name;
+        std::string first;  // UTF-8 descriptions
+        std::string second;
+    };
+    std::string www;
+    std::string www_flipped;
+    for (int i = 0; i < 100; ++i) {
+        www += "www";  // Base64 "d3d3"
+        www_flipped +=
+            "\x0F"
+            "ww";  // Base64 "D3d3"
+    }
+    const std::vector<Case> cases = {
+        {"cells", www, www_flipped},
+        {"descriptions", "<P>" + std::string(300, 'x') + "</P>",
+         "<p>" + std::string(300, 'X') + "</p>"},
+    };
+    for (const auto& c : cases) {
+        const std::string first = text::base64_encode(c.first);
+        const std::string second = text::base64_encode(c.second);
+        const std::string package =
+            "1\t" + first + "\t\"a\"\r\n2\t" + second + "\t\"b\"\r\n3\t" + first + "\t\"c\"";
+        std::string text = package;
+        EXPECT_EQ(decode_tmall536_cells(text, [](std::string_view) {}).distinct_cells, 2) << c.name;
+        EXPECT_EQ(text, "1\t" + kMarker + c.first + kMarker + "\t\"a\"\r\n2\t" + kMarker +
+                            c.second + kMarker + "\t\"b\"\r\n3\t" + kMarker + c.first + kMarker +
+                            "\t\"c\"")
+            << c.name;
+        EXPECT_EQ(text, reference_decode(package)) << c.name;
+        EXPECT_EQ(
+            encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {})
+                .distinct_cells,
+            2)
+            << c.name;
+        EXPECT_EQ(text, package) << c.name;
     }
 }
 
