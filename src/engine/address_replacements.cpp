@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "engine/text_buffer.h"
 #include "engine/whole_address.h"
 #include "text/gbk_search.h"
 #include "text/prefix_index.h"
@@ -174,8 +175,11 @@ class ReplacedText {
     }
 
     std::string text() const {
-        std::string out;
-        out.reserve(original_.size() + original_.size() / 8);
+        std::size_t size = original_.size();
+        for (auto span = spans_.begin(); span != spans_.end(); ++span) {
+            size = size - (span->second.end - span->first) + replacement_of(span).size();
+        }
+        std::string out = text_buffer(size);
         std::size_t done = 0;
         for (auto span = spans_.begin(); span != spans_.end(); ++span) {
             out.append(original_.substr(done, span->first - done));
