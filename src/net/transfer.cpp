@@ -42,6 +42,9 @@ bool stop_requested(const Progress& progress) {
     return progress.stop && progress.stop->load();
 }
 
+// The room taken at once for an answer without a length: beyond it the body grows by doubling.
+constexpr std::uint64_t kMostRoomWithoutLength = 64 * 1024 * 1024;
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* progress = static_cast<Progress*>(user);
     std::string& body = progress->body;
@@ -52,14 +55,21 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     }
     try {
         if (progress->most != 0) {
-            // An announced length is taken at once, so that the body is never copied while it
-            // grows; without one it grows as append would, but never past the limit.
-            curl_off_t announced = -1;
-            if (body.empty() &&
-                curl_easy_getinfo(progress->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
-                    CURLE_OK &&
-                announced > 0 && static_cast<std::uint64_t>(announced) <= progress->most) {
-                body.reserve(static_cast<std::size_t>(announced));
+            // The body's room is taken at once, so that it is never copied while it grows: the
+            // announced length, or without one the limit itself, up to a bound. Untouched room
+            // costs address space only, and a block this large goes back to the system when the
+            // answer is done with; grown step by step, the freed steps stayed in the heap, several
+            // hundred megabytes with five workers on long answers without a length.
+            if (body.empty()) {
+                curl_off_t announced = -1;
+                const bool has_length =
+                    curl_easy_getinfo(progress->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                      &announced) == CURLE_OK &&
+                    announced > 0;
+                const std::uint64_t room =
+                    has_length ? std::min(static_cast<std::uint64_t>(announced), progress->most)
+                               : std::min(progress->most, kMostRoomWithoutLength);
+                body.reserve(static_cast<std::size_t>(std::max(needed, room)));
             }
             if (needed > body.capacity()) {
                 body.reserve(static_cast<std::size_t>(std::min(
@@ -308,6 +318,11 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     }
     result.completed = true;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    // An answer far shorter than the room taken for it gives the room back; the copy is at most
+    // half of that room.
+    if (progress.body.capacity() / 2 > progress.body.size()) {
+        progress.body.shrink_to_fit();
+    }
     result.body = std::move(progress.body);
     result.headers = std::move(progress.headers);
     return result;
