@@ -1,9 +1,13 @@
-// Decodes and encodes again a generated Assistant 5.36 package of 5,000 description cells (one in
-// ten a copy of another item's) and compares the time with one Base64 decode of the same bytes.
+// Decodes and encodes again two generated Assistant 5.36 packages of 5,000 description cells and
+// compares the times with one Base64 decode of the same cells. In the first, one item in ten has
+// a copy of another item's description; the one scan takes it. In the second, one item in ten
+// has an earlier item's description with more after it, so the earlier item's cell text begins
+// the later one's and the passes go cell by cell.
 //
 // tmall536_bench [CELLS]   (default 5000)
 
 #include <chrono>
+#include <ctime>
 #include <iostream>
 #include <random>
 #include <string>
@@ -17,8 +21,10 @@ namespace {
 using picmove::bench::Clock;
 using picmove::bench::seconds_since;
 
-// A description of a few kilobytes of UTF-8 HTML, as sellers write them.
-std::string description(int item, std::mt19937& random) {
+// A description of a few kilobytes of UTF-8 HTML, as sellers write them, its length a multiple of
+// three so that its Base64 can begin another's.
+std::string description(int item) {
+    std::mt19937 random(static_cast<unsigned>(item));
     std::string html = "<p style=\"text-align:center\"><span style=\"font-size:14px\">宝贝详情 " +
                        std::to_string(item) + "</span></p>";
     const int pictures = 3 + static_cast<int>(random() % 10);
@@ -28,49 +34,93 @@ std::string description(int item, std::mt19937& random) {
                 "/O1CN01abc_!!2200.jpg\" align=\"absmiddle\"></p>";
         html += "<p>纯棉面料，柔软舒适，透气性好。尺码：S/M/L/XL。颜色：白色、黑色、灰色。</p>";
     }
+    html.append((3 - html.size() % 3) % 3, ' ');
     return html;
+}
+
+enum class Shape { copies, extensions };
+
+struct Package {
+    std::string text;
+    std::string cells;  // every cell, one after the other
+};
+
+Package package_of(int cells, Shape shape) {
+    std::mt19937 random(5);
+    Package package{"\"宝贝名称\"\t\"宝贝描述\"\t\"价格\"\r\n", ""};
+    for (int item = 0; item < cells; ++item) {
+        std::string html;
+        if (item % 10 != 9) {
+            html = description(item);
+        } else if (shape == Shape::copies) {
+            html = description(item - 5);
+        } else {
+            html = description(item - 5) + "<p>新款上市，欢迎选购。</p>";
+        }
+        const std::string cell = picmove::text::base64_encode(html);
+        package.text += "\"item " + std::to_string(item) + "\"\t" + cell + "\t\"" +
+                        std::to_string(random() % 1000) + ".00\"\r\n";
+        package.cells += cell;
+    }
+    return package;
+}
+
+double cpu_seconds() {
+    return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
+}
+
+struct Timed {
+    double wall = 0;
+    double cpu = 0;
+};
+
+template <typename Work>
+Timed timed(Work work) {
+    const auto start = Clock::now();
+    const double cpu_start = cpu_seconds();
+    work();
+    return {seconds_since(start), cpu_seconds() - cpu_start};
+}
+
+bool measure(const char* name, const Package& package, int cells) {
+    using namespace picmove;
+    std::cout << name << ": " << package.text.size() / 1e6 << " MB, " << cells << " cells\n";
+    std::string decoded_bytes;
+    const Timed base64 = timed([&] { decoded_bytes = text::base64_decode(package.cells); });
+
+    std::string text = package.text;
+    package::Tmall536Pass decoded;
+    package::Tmall536Pass encoded;
+    const Timed decoding =
+        timed([&] { decoded = package::decode_tmall536_cells(text, [](auto) {}); });
+    const Timed encoding = timed([&] {
+        encoded = package::encode_tmall536_cells(text, package::EncodeOccasion::run_completed,
+                                                 [](auto) {});
+    });
+    const Timed round_trip{decoding.wall + encoding.wall, decoding.cpu + encoding.cpu};
+    const auto figures = [](const Timed& t) {
+        return std::to_string(t.wall) + " s (CPU " + std::to_string(t.cpu) + " s)";
+    };
+    std::cout << "  one Base64 decode:  " << figures(base64) << ", " << decoded_bytes.size() / 1e6
+              << " MB out\n"
+              << "  decoding pass:      " << figures(decoding) << ", " << decoded.distinct_cells
+              << (decoded.step_by_step ? " steps, cell by cell" : " distinct cells, one scan")
+              << "\n"
+              << "  encoding pass:      " << figures(encoding) << ", " << encoded.distinct_cells
+              << (encoded.step_by_step ? " steps, cell by cell" : " distinct cells, one scan")
+              << "\n"
+              << "  round trip:         " << figures(round_trip) << ", text "
+              << (text == package.text ? "identical" : "DIFFERENT") << "\n"
+              << "  ratio:              " << round_trip.wall / base64.wall << " (CPU "
+              << round_trip.cpu / base64.cpu << ", target 10)\n";
+    return text == package.text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace picmove;
     const int cells = argc > 1 ? std::stoi(argv[1]) : 5000;
-    std::mt19937 random(5);
-    std::string package = "\"宝贝名称\"\t\"宝贝描述\"\t\"价格\"\r\n";
-    std::string all_cells;
-    for (int item = 0; item < cells; ++item) {
-        const int source = item % 10 == 9 ? item - 5 : item;
-        std::mt19937 same(static_cast<unsigned>(source));
-        const std::string cell = text::base64_encode(description(source, same));
-        package += "\"item " + std::to_string(item) + "\"\t" + cell + "\t\"" +
-                   std::to_string(random() % 1000) + ".00\"\r\n";
-        all_cells += cell;
-    }
-    std::cout << "package: " << package.size() / 1e6 << " MB, " << cells << " cells\n";
-
-    auto start = Clock::now();
-    const std::string decoded_bytes = text::base64_decode(all_cells);
-    const double base64_seconds = seconds_since(start);
-
-    std::string text = package;
-    start = Clock::now();
-    const auto decoded = package::decode_tmall536_cells(text, [](auto) {});
-    const double decode_seconds = seconds_since(start);
-    start = Clock::now();
-    const auto encoded =
-        package::encode_tmall536_cells(text, package::EncodeOccasion::run_completed, [](auto) {});
-    const double encode_seconds = seconds_since(start);
-
-    const double round_trip = decode_seconds + encode_seconds;
-    std::cout << "one Base64 decode:  " << base64_seconds << " s (" << decoded_bytes.size() / 1e6
-              << " MB out)\n"
-              << "decoding pass:      " << decode_seconds << " s, " << decoded.distinct_cells
-              << " distinct cells" << (decoded.step_by_step ? ", plain iteration" : "") << "\n"
-              << "encoding pass:      " << encode_seconds << " s, " << encoded.distinct_cells
-              << " distinct cells" << (encoded.step_by_step ? ", plain iteration" : "") << "\n"
-              << "round trip:         " << round_trip << " s, text "
-              << (text == package ? "identical" : "DIFFERENT") << "\n"
-              << "ratio:              " << round_trip / base64_seconds << " (target 10)\n";
-    return text == package ? 0 : 1;
+    const bool copies = measure("copies", package_of(cells, Shape::copies), cells);
+    const bool extensions = measure("extensions", package_of(cells, Shape::extensions), cells);
+    return copies && extensions ? 0 : 1;
 }

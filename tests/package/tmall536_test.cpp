@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/regex.hpp>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -321,6 +322,69 @@ TEST(Tmall536, GivesTheTextOfThePlainIteration) {
     EXPECT_LT(plain_decodes, 750);
     EXPECT_GT(plain_encodes, 20);
     EXPECT_LT(plain_encodes, 750);
+}
+
+// Whole packages of the shapes that one scan cannot decide, each item's description chosen by
+// describe(item): every pass gives the plain iteration's text, cell by cell where the shape needs.
+TEST(Tmall536, PackageShapesGiveThePlainIterationsText) {
+    const auto utf8 = [](const std::string& d) { return text::base64_encode(d); };
+    struct Case {
+        const char* name;
+        std::function<std::string(int)> row;  // the package row of item i
+        bool decoded_step_by_step;
+        bool encoded_step_by_step;
+    };
+    const auto row = [](int i, const std::string& cells) {
+        return "\"" + std::to_string(i) + "\"\t" + cells + "\t\"9.00\"\r\n";
+    };
+    const std::vector<Case> cases = {
+        {"copies of other items' descriptions",
+         [&](int i) { return row(i, utf8(html_description(i % 7))); }, false, false},
+        {"a shorter description's cell begins a longer one's",
+         [&](int i) {
+             std::string d = html_description(i / 2);
+             d.append((3 - d.size() % 3) % 3, ' ');
+             return row(i, utf8(i % 2 == 0 ? d : d + "<p>more</p>"));
+         },
+         true, false},
+        {"a description holds a cell of its own",
+         [&](int i) {
+             return row(i,
+                        utf8(html_description(i) + "\t" + utf8(html_description(i + 1)) + "\t:"));
+         },
+         true, false},
+        {"a cell's text stands in a longer Base64 text outside the cells",
+         [&](int i) {
+             return row(i, utf8(html_description(i))) + "AAAA" + utf8(html_description(i + 3)) +
+                    "\r\n";
+         },
+         true, false},
+        {"the text between two descriptions is a description",
+         [&](int i) {
+             const std::string between = "<p>:" + std::string(300, 'z') + "</p>";
+             return i % 3 == 0 ? row(i, utf8("\t" + between + "\t"))
+                               : row(i, utf8(html_description(i)) + "\t" + between + "\t" +
+                                            utf8(html_description(i + 1)));
+         },
+         false, true},
+        {"a description ending in a marker typed into it",
+         [&](int i) { return row(i, utf8(html_description(i) + "#1#A#B#3#")); }, false, true},
+    };
+    for (const auto& c : cases) {
+        std::string package = "\"id\"\t\"desc\"\t\"price\"\r\n";
+        for (int i = 0; i < 60; ++i) {
+            package += c.row(i);
+        }
+        std::string text = package;
+        const Tmall536Pass decoded = decode_tmall536_cells(text, [](std::string_view) {});
+        const std::string expected = reference_decode(package);
+        EXPECT_EQ(text, expected) << c.name;
+        EXPECT_EQ(decoded.step_by_step, c.decoded_step_by_step) << c.name;
+        const Tmall536Pass encoded =
+            encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
+        EXPECT_EQ(text, reference_encode(expected)) << c.name;
+        EXPECT_EQ(encoded.step_by_step, c.encoded_step_by_step) << c.name;
+    }
 }
 
 }  // namespace
