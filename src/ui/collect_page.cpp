@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -29,6 +30,7 @@ namespace picmove::ui {
 namespace {
 
 constexpr QChar kFullWidthSpace(0x3000);
+constexpr int kLogBoxHeight = 111;
 
 QString trimmed_spaces(QString text) {
     auto is_space = [](QChar c) { return c == QLatin1Char(' ') || c == kFullWidthSpace; };
@@ -86,7 +88,7 @@ CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messa
     log_page->setObjectName(QStringLiteral("操作记录"));
     log_tabs->addTab(log_page, QStringLiteral("操作记录"));
     // In the box's own coordinates, below the tab strip, over its one page.
-    log_box_ = placed(new LogBox(log_tabs), "编辑框2", {1, 23, 686, 111});
+    log_box_ = placed(new LogBox(log_tabs), "编辑框2", {1, 23, 686, kLogBoxHeight});
     log_box_->setFont(simsun(12));
 
     build_list_menu();
@@ -261,6 +263,12 @@ void CollectPage::open_current_address() {
         return;
     }
     open_url_(url);
+}
+
+void CollectPage::keep_log_box_clear_of(const QWidget* cover) {
+    const int bottom = log_box_->mapTo(window(), QPoint(0, kLogBoxHeight)).y();
+    const int cover_top = cover->mapTo(window(), QPoint(0, 0)).y();
+    log_box_->resize(log_box_->width(), kLogBoxHeight - std::max(0, bottom - cover_top));
 }
 
 }  // namespace picmove::ui

@@ -72,6 +72,10 @@ class CollectPage final : public QWidget {
     void copy_current_address();
     void open_current_address();
 
+    // Shortens the log box where cover, a control of the window over the page's foot, would hide
+    // its lowest lines: the newest log line is the one the seller reads.
+    void keep_log_box_clear_of(const QWidget* cover);
+
     LogBox* log_box() const { return log_box_; }
     RunControls& run_controls() const { return *run_controls_; }
     AddressListView* address_list() const { return address_list_; }

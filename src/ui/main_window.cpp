@@ -83,6 +83,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     // The figures of the last run belong to the list it worked on, not to a newly listed one.
     connect(collect_page_, &CollectPage::listingFinished, progress, &QLabel::clear);
 
+    collect_page_->installEventFilter(this);
     build_skin_sliders(central_);
     build_menus();
     connect(collect_page_, &CollectPage::completionRequested, this,
@@ -208,6 +209,18 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     // The status bar lies along the foot of the window over the pages' last pixels, where the
     // system docks status bars, not under the pages where it would make the window taller.
     status_bar_->move(0, central_->height() - status_bar_->height());
+    collect_page_->keep_log_box_clear_of(status_bar_);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The page has its place in the window only once it is laid out, which may be when it is
+    // first shown.
+    if (watched == collect_page_ &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Resize ||
+         event->type() == QEvent::Move)) {
+        collect_page_->keep_log_box_clear_of(status_bar_);
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

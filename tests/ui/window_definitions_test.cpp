@@ -269,6 +269,22 @@ TEST_F(MainWindowDefinition, KeepsItsDefinedSizeWithTheStatusBarAlongItsFoot) {
     window.hide();
 }
 
+TEST_F(MainWindowDefinition, TheLogBoxEndsAboveTheStatusBar) {
+    window.apply_final_size();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.navigate(2);
+    QCoreApplication::processEvents();
+    const auto* log_box = control<QPlainTextEdit>(&window, "编辑框2");
+    const auto* status = control<QStatusBar>(&window, "状态条1");
+    ASSERT_TRUE(log_box->isVisible());
+    const int log_bottom = log_box->mapTo(&window, QPoint(0, log_box->height())).y();
+    EXPECT_LE(log_bottom, status->mapTo(&window, QPoint(0, 0)).y());
+    // Shortened by the few pixels the bar covers, not emptied.
+    EXPECT_GE(log_box->height(), 90);
+    window.hide();
+}
+
 TEST_F(MainWindowDefinition, FirstShowsCentredAndThenStaysWhereTheSellerPutIt) {
     window.apply_final_size();
     window.show();
