@@ -65,28 +65,6 @@ std::vector<std::string_view> keys_of(std::string_view text, DecodedCells& decod
     return keys;
 }
 
-// Every marked text (markers in either letter case, the text between exactly as given) starting a
-// character, left to right, replaced.
-std::string replace_marked(std::string_view text, std::string_view inner,
-                           std::string_view replacement) {
-    std::string out;
-    std::size_t done = 0;
-    for (std::size_t at = find_marker(text, 0); at != npos;) {
-        const std::size_t close = at + kMarkerSize + inner.size();
-        if (text::is_char_start(text, at) && text.substr(at + kMarkerSize, inner.size()) == inner &&
-            is_marker_at(text, close)) {
-            out.append(text, done, at - done);
-            out += replacement;
-            done = close + kMarkerSize;
-            at = find_marker(text, done);
-        } else {
-            at = find_marker(text, at + 1);
-        }
-    }
-    out.append(text, done);
-    return out;
-}
-
 }  // namespace
 
 // Each step takes the first cell of the first piece that has one and replaces the cell's text in
@@ -160,35 +138,6 @@ int decode_step_by_step(std::string& text, DecodedCells& decoded) {
         text += piece;
     }
     return steps;
-}
-
-// The plain iteration: the first marker that a later marker follows, the shortest text up to the
-// next marker, every occurrence of the marked text encoded, then the search from the start again.
-// A marked text that replacing cannot change (its marker does not start a character) ends the
-// pass instead of repeating it forever.
-int encode_step_by_step(std::string& text) {
-    int encoded = 0;
-    for (;;) {
-        std::size_t open = npos;
-        std::size_t close = npos;
-        for (std::size_t at = find_marker(text, 0); at != npos; at = find_marker(text, at + 1)) {
-            close = find_marker(text, at + kMarkerSize);
-            if (close != npos) {
-                open = at;
-                break;
-            }
-        }
-        if (open == npos) {
-            return encoded;
-        }
-        const std::string inner = text.substr(open + kMarkerSize, close - open - kMarkerSize);
-        std::string next = replace_marked(text, inner, encoded_inner(inner));
-        if (next == text) {
-            return encoded;
-        }
-        text = std::move(next);
-        ++encoded;
-    }
 }
 
 }  // namespace picmove::package::tmall536

@@ -1,0 +1,215 @@
+#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "package/tmall536_steps.h"
+#include "text/gbk_search.h"
+
+namespace picmove::package::tmall536 {
+namespace {
+
+// Every marked text (markers in either letter case, the text between exactly as given) starting a
+// character, left to right, replaced.
+std::string replace_marked(std::string_view text, std::string_view inner,
+                           std::string_view replacement) {
+    std::string out;
+    std::size_t done = 0;
+    for (std::size_t at = find_marker(text, 0); at != npos;) {
+        const std::size_t close = at + kMarkerSize + inner.size();
+        if (text::is_char_start(text, at) && text.substr(at + kMarkerSize, inner.size()) == inner &&
+            is_marker_at(text, close)) {
+            out.append(text, done, at - done);
+            out += replacement;
+            done = close + kMarkerSize;
+            at = find_marker(text, done);
+        } else {
+            at = find_marker(text, at + 1);
+        }
+    }
+    out.append(text, done);
+    return out;
+}
+
+// The plain iteration: the first marker that a later marker follows, the shortest text up to the
+// next marker, every occurrence of the marked text encoded, then the search from the start again.
+// A marked text that replacing cannot change (its marker does not start a character) ends the
+// pass instead of repeating it forever. Only texts whose markers overlap, or hold an empty text
+// that could join its neighbours into a new marker, come here.
+int encode_plainly(std::string& text) {
+    int encoded = 0;
+    for (;;) {
+        std::size_t open = npos;
+        std::size_t close = npos;
+        for (std::size_t at = find_marker(text, 0); at != npos; at = find_marker(text, at + 1)) {
+            close = find_marker(text, at + kMarkerSize);
+            if (close != npos) {
+                open = at;
+                break;
+            }
+        }
+        if (open == npos) {
+            return encoded;
+        }
+        const std::string inner = text.substr(open + kMarkerSize, close - open - kMarkerSize);
+        std::string next = replace_marked(text, inner, encoded_inner(inner));
+        if (next == text) {
+            return encoded;
+        }
+        text = std::move(next);
+        ++encoded;
+    }
+}
+
+// The markers of a text that overlap none, in a list, each with the text after it up to the next
+// (the last with the rest of the text). Replacing a marked text removes two neighbouring markers
+// and joins the texts around them with the encoding between; the encoding is Base64, never empty
+// for a text that is not, so no marker forms across it and none changes whether it starts a
+// character.
+class MarkerList {
+  public:
+    MarkerList(std::string_view text, std::vector<std::size_t> marks) {
+        const std::size_t count = marks.size();
+        head_ = text.substr(0, marks[0]);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t begin = marks[i] + kMarkerSize;
+            const std::size_t end = i + 1 < count ? marks[i + 1] : text.size();
+            markers_.push_back({std::string(text.substr(marks[i], kMarkerSize)),
+                                std::string(text.substr(begin, end - begin)),
+                                text::is_char_start(text, marks[i]), static_cast<int>(i) - 1,
+                                i + 1 < count ? static_cast<int>(i) + 1 : -1});
+        }
+        for (std::size_t i = 0; i + 1 < count; ++i) {
+            index(static_cast<int>(i));
+        }
+    }
+
+    // Encodes as one step of the plain iteration does; false when the step changes nothing.
+    bool step() {
+        const std::string inner = markers_[static_cast<std::size_t>(first_)].after;
+        const std::string encoded = encoded_inner(inner);
+        std::vector<int> taken;
+        if (const auto found = followed_.find(inner); found != followed_.end()) {
+            int consumed = -1;
+            for (const int a : found->second) {
+                if (a != consumed) {
+                    taken.push_back(a);
+                    consumed = at(a).next;
+                }
+            }
+        }
+        std::vector<int> joined;
+        for (const int a : taken) {
+            const int b = at(a).next;
+            const int p = at(a).previous;
+            const int c = at(b).next;
+            unindex(a);
+            unindex(b);
+            std::string& before = p < 0 ? head_ : at(p).after;
+            if (p >= 0 && (joined.empty() || joined.back() != p)) {
+                unindex(p);
+                joined.push_back(p);
+            }
+            before += encoded;
+            before += at(b).after;
+            at(a).after.clear();
+            at(b).after.clear();
+            if (p < 0) {
+                first_ = c;
+            } else {
+                at(p).next = c;
+            }
+            if (c >= 0) {
+                at(c).previous = p;
+            }
+        }
+        for (const int p : joined) {
+            index(p);
+        }
+        return !taken.empty();
+    }
+
+    bool has_pair() const {
+        return first_ >= 0 && markers_[static_cast<std::size_t>(first_)].next >= 0;
+    }
+    bool first_text_empty() const {
+        return markers_[static_cast<std::size_t>(first_)].after.empty();
+    }
+
+    std::string text() const {
+        std::string out = head_;
+        for (int m = first_; m >= 0; m = markers_[static_cast<std::size_t>(m)].next) {
+            out += markers_[static_cast<std::size_t>(m)].marker;
+            out += markers_[static_cast<std::size_t>(m)].after;
+        }
+        return out;
+    }
+
+  private:
+    struct Marker {
+        std::string marker;  // as the text has it, in its letter case
+        std::string after;
+        bool starts_char;
+        int previous;
+        int next;
+    };
+
+    Marker& at(int m) { return markers_[static_cast<std::size_t>(m)]; }
+
+    // Only a marker that starts a character begins a marked text that can be replaced.
+    void index(int m) {
+        if (at(m).starts_char && at(m).next >= 0) {
+            followed_[at(m).after].insert(m);
+        }
+    }
+
+    void unindex(int m) {
+        if (!at(m).starts_char || at(m).next < 0) {
+            return;
+        }
+        const auto found = followed_.find(at(m).after);
+        found->second.erase(m);
+        if (found->second.empty()) {
+            followed_.erase(found);
+        }
+    }
+
+    std::string head_;
+    std::vector<Marker> markers_;
+    int first_ = 0;
+    // The markers that start a character and have a next, by the text after them, left to right.
+    std::unordered_map<std::string, std::set<int>> followed_;
+};
+
+}  // namespace
+
+// Step by step over a list of the markers, which an index of the texts between them serves: a
+// step costs what it replaces, not a search of the whole text.
+int encode_step_by_step(std::string& text) {
+    std::vector<std::size_t> marks;
+    for (std::size_t at = find_marker(text, 0); at != npos; at = find_marker(text, at + 1)) {
+        if (!marks.empty() && at < marks.back() + kMarkerSize) {
+            return encode_plainly(text);
+        }
+        marks.push_back(at);
+    }
+    if (marks.size() < 2) {
+        return 0;
+    }
+    MarkerList list(text, std::move(marks));
+    int steps = 0;
+    while (list.has_pair()) {
+        if (list.first_text_empty()) {
+            text = list.text();
+            return steps + encode_plainly(text);
+        }
+        if (!list.step()) {
+            break;
+        }
+        ++steps;
+    }
+    text = list.text();
+    return steps;
+}
+
+}  // namespace picmove::package::tmall536
