@@ -70,6 +70,12 @@ int MemoryAddressList::current_row() const {
     return current_;
 }
 
+std::vector<std::string> MemoryAddressList::release_rows() {
+    std::vector<std::string> rows = std::move(rows_);
+    clear();
+    return rows;
+}
+
 void MemoryAddressList::set_current_row(int position) {
     current_ = (position >= 0 && position < row_count()) ? position : -1;
 }

@@ -20,6 +20,8 @@ class MemoryAddressList final : public AddressList {
 
     void set_current_row(int position);
     const std::vector<std::string>& rows() const { return rows_; }
+    // Hands the rows over and leaves the list empty.
+    std::vector<std::string> release_rows();
 
   private:
     std::vector<std::string> rows_;

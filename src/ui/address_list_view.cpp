@@ -2,8 +2,10 @@
 
 #include <QHeaderView>
 #include <algorithm>
+#include <iterator>
 
 #include "text/encoding.h"
+#include "ui/qt_text.h"
 
 namespace picmove::ui {
 namespace {
@@ -24,7 +26,7 @@ QVariant AddressListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() != 0 || role != Qt::DisplayRole) {
         return {};
     }
-    return shown_[static_cast<std::size_t>(index.row())];
+    return qt_text(text::gbk_to_utf8(rows_[static_cast<std::size_t>(index.row())]));
 }
 
 QVariant AddressListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -36,22 +38,34 @@ QVariant AddressListModel::headerData(int section, Qt::Orientation orientation, 
 
 void AddressListModel::clear() {
     beginResetModel();
-    rows_.clear();
-    shown_.clear();
+    rows_ = {};
     endResetModel();
 }
 
-void AddressListModel::append(const std::vector<std::string>& rows) {
-    if (rows.empty()) {
+template <typename Insert>
+void AddressListModel::insert_at_end(std::size_t count, Insert insert) {
+    if (count == 0) {
         return;
     }
     const int first = static_cast<int>(rows_.size());
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    rows_.insert(rows_.end(), rows.begin(), rows.end());
-    for (const std::string& row : rows) {
-        shown_.push_back(QString::fromStdString(text::gbk_to_utf8(row)));
-    }
+    beginInsertRows({}, first, first + static_cast<int>(count) - 1);
+    insert();
     endInsertRows();
+}
+
+void AddressListModel::append(const std::vector<std::string>& rows) {
+    insert_at_end(rows.size(), [&] { rows_.insert(rows_.end(), rows.begin(), rows.end()); });
+}
+
+void AddressListModel::take(std::vector<std::string>&& rows) {
+    insert_at_end(rows.size(), [&] {
+        if (rows_.empty()) {
+            rows_ = std::move(rows);
+        } else {
+            rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                         std::make_move_iterator(rows.end()));
+        }
+    });
 }
 
 void AddressListModel::remove(const std::vector<int>& positions) {
@@ -73,11 +87,9 @@ void AddressListModel::remove(const std::vector<int>& positions) {
                 continue;
             }
             rows_[kept] = std::move(rows_[row]);
-            shown_[kept] = std::move(shown_[row]);
             ++kept;
         }
         rows_.resize(kept);
-        shown_.resize(kept);
         endResetModel();
         return;
     }
@@ -86,7 +98,6 @@ void AddressListModel::remove(const std::vector<int>& positions) {
         const auto [first, last] = *run;
         beginRemoveRows({}, first, last);
         rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
-        shown_.erase(shown_.begin() + first, shown_.begin() + last + 1);
         endRemoveRows();
     }
 }
@@ -114,6 +125,10 @@ void AddressListView::clear() {
 
 void AddressListView::append_rows(const std::vector<std::string>& rows) {
     model_.append(rows);
+}
+
+void AddressListView::take_rows(std::vector<std::string>&& rows) {
+    model_.take(std::move(rows));
 }
 
 int AddressListView::row_count() const {

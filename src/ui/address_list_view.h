@@ -3,6 +3,9 @@
 // The address list control: a report-style list of picture rows with multiple selection. The row
 // texts stay GBK bytes exactly as listed; the list shows them as UTF-8. Only the window's thread
 // may call it.
+//
+// A big package lists hundreds of thousands of rows while the list shows a few dozen: a row's
+// shown text is made when the view asks for it, so the rows cost their bytes and no more.
 
 #include <QAbstractTableModel>
 #include <QTreeView>
@@ -27,6 +30,7 @@ class AddressListModel final : public QAbstractTableModel {
 
     void clear();
     void append(const std::vector<std::string>& rows);
+    void take(std::vector<std::string>&& rows);
     // Positions ascending, each valid. Rows in a few runs of neighbours go run by run, which keeps
     // the view where it is; rows in many runs go together, as a reset of the model, since every
     // run would move all the rows below it.
@@ -34,8 +38,10 @@ class AddressListModel final : public QAbstractTableModel {
     const std::string& row(int position) const { return rows_[static_cast<std::size_t>(position)]; }
 
   private:
+    template <typename Insert>
+    void insert_at_end(std::size_t count, Insert insert);
+
     std::vector<std::string> rows_;
-    std::vector<QString> shown_;
 };
 
 class AddressListView final : public QTreeView, public package::AddressList {
@@ -46,6 +52,8 @@ class AddressListView final : public QTreeView, public package::AddressList {
 
     void clear() override;
     void append_rows(const std::vector<std::string>& rows) override;
+    // The rows of a listing, taken over instead of copied.
+    void take_rows(std::vector<std::string>&& rows);
     int row_count() const override;
     std::string row_text(int position) const override;
     void remove_rows(const std::vector<int>& positions) override;

@@ -190,7 +190,7 @@ void CollectPage::add_to_list() {
             package::list_package(path, rules, switches, log, rows, stop);
         auto outcome =
             std::make_shared<std::pair<std::vector<std::string>, package::ListingResult>>(
-                rows.rows(), std::move(result));
+                rows.release_rows(), std::move(result));
         QMetaObject::invokeMethod(
             this,
             [this, outcome] {
@@ -218,7 +218,7 @@ void CollectPage::finish_listing(std::vector<std::string> rows, package::Listing
     package_.text = std::move(result.package_text);
     package_.text_after_zero = result.text_after_zero;
     package_.stamp = result.stamp;
-    address_list_->append_rows(rows);
+    address_list_->take_rows(std::move(rows));
     show_row_count();
     set_listing(false);
     start_button_->setEnabled(true);

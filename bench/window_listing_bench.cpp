@@ -1,0 +1,158 @@
+// The window's memory when it lists a big package: a generated package of about 60 MB with about
+// 490,000 rows (items with short descriptions: many rows for their bytes) is chosen and listed in
+// the real main window, offscreen, with the default rules. The window runs as a program of its own,
+// so that its peak resident memory (from the kernel's record when it is collected) holds the window
+// and the listing alone. Prints that peak against three times the package size plus 100 MB, and
+// what the window holds before and after listing.
+//
+// window_listing_bench [FOLDER] [ITEMS]   (default: a temporary folder, 44000 items)
+// window_listing_bench --window PACKAGE   (the window's side: one listing, then its figures)
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <iostream>
+#include <string>
+
+#include "child_process.h"
+#include "config/moving_options.h"
+#include "net/network.h"
+#include "rules/rule_list.h"
+#include "stopwatch.h"
+#include "support/package_generator.h"
+#include "tests/ui/unattended.h"
+#include "ui/address_list_view.h"
+#include "ui/collect_page.h"
+#include "ui/main_window.h"
+#include "ui/skin.h"
+#include "ui/standard_texts.h"
+#include "ui/web_engine_setup.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using picmove::bench::Clock;
+using picmove::bench::seconds_since;
+using namespace std::chrono_literals;
+
+constexpr double kMebibyte = 1024.0 * 1024.0;
+
+// A figure of /proc/self/status in MiB ("VmRSS", "VmHWM").
+double own_status_mebibytes(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(name + ":", 0) == 0) {
+            return std::stod(line.substr(name.size() + 1)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit) {
+    const auto start = Clock::now();
+    while (!condition()) {
+        if (Clock::now() - start > limit) {
+            return false;
+        }
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+int list_in_window(int argc, char** argv) {
+    const QString package_path = QString::fromLocal8Bit(argv[2]);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    picmove::ui::prepare_web_engine();
+    QApplication application(argc, argv);
+    picmove::ui::install_chinese_standard_texts(application);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QTemporaryDir dir;
+    picmove::config::LiveOptions options;
+    picmove::ui::unattended::SilentMessages messages;
+    picmove::ui::unattended::FixedChooser chooser(package_path);
+    picmove::ui::Skin skin;
+    picmove::net::Network network{picmove::net::NetworkSettings{}};
+    picmove::ui::MainWindow window({options, messages, chooser, skin, network,
+                                    dir.filePath(QStringLiteral("options.ini")).toStdU16String()});
+    window.show();
+    picmove::ui::CollectPage& page = *window.collect_page();
+    page.set_rule_patterns(picmove::rules::default_rule_patterns());
+    wait_for([] { return false; }, 1s);
+    const double before = own_status_mebibytes("VmRSS");
+
+    bool listed = false;
+    QObject::connect(&page, &picmove::ui::CollectPage::listingFinished, [&] { listed = true; });
+    page.findChild<QPushButton*>(QStringLiteral("添加到列表2"))->click();
+    const auto start = Clock::now();
+    page.findChild<QPushButton*>(QStringLiteral("添加到列表"))->click();
+    if (!wait_for([&] { return listed; }, 600s)) {
+        std::cerr << "listing did not finish\n";
+        return 1;
+    }
+    const double seconds = seconds_since(start);
+    // The list draws its rows and the events settle, as a seller would see it.
+    wait_for([] { return false; }, 1s);
+    std::cout << page.address_list()->row_count() << " " << seconds << " " << before << " "
+              << own_status_mebibytes("VmRSS") << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--window") {
+        return list_in_window(argc, argv);
+    }
+    const fs::path dir =
+        argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "picmove_window_listing";
+    const int items = argc > 2 ? std::stoi(argv[2]) : 44000;
+    fs::create_directories(dir);
+    const auto generated = picmove::testing::generate_package(
+        dir, "shop", {.items = items, .seed = 9, .filler_bytes = 0});
+    const double package_mebibytes =
+        static_cast<double>(fs::file_size(generated.package)) / kMebibyte;
+
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    const fs::path out = dir / "window.out";
+    auto child = picmove::bench::ChildProcess::start(
+        {self.string(), "--window", generated.package.string()}, out);
+    if (!child) {
+        std::cerr << "the window could not be started\n";
+        return 1;
+    }
+    const picmove::bench::ChildEnd end = child->wait(std::chrono::minutes(15));
+    std::ifstream figures(out);
+    int rows = 0;
+    double seconds = 0;
+    double before = 0;
+    double after = 0;
+    if (!end.exited || end.exit_code != 0 || !(figures >> rows >> seconds >> before >> after)) {
+        std::cerr << "the window failed: " << child->error_text() << "\n";
+        return 1;
+    }
+    const double bound = 3 * package_mebibytes + 100;
+    std::ifstream load("/proc/loadavg");
+    std::string load_text;
+    std::getline(load, load_text);
+    std::cout << std::fixed << std::setprecision(1) << "package: " << package_mebibytes << " MiB, "
+              << rows << " rows listed in the window in " << seconds << " s\n"
+              << "window before listing: " << before << " MiB resident, after: " << after
+              << " MiB\n"
+              << "peak resident memory: " << end.peak_mebibytes << " MiB (target: at most " << bound
+              << " MiB, " << (end.peak_mebibytes <= bound ? "met" : "NOT MET") << ")\n"
+              << "load average: " << load_text << "\n";
+    if (argc <= 1) {
+        fs::remove_all(dir);
+    }
+    return 0;
+}
