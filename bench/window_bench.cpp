@@ -7,11 +7,9 @@
 // window_bench [ROWS] [MS_PER_ANSWER] [MISSING_EVERY]   (default 60000 rows, 4 ms, every 97th)
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,29 +37,17 @@
 #include "ui/skin.h"
 #include "ui/standard_texts.h"
 #include "ui/web_engine_setup.h"
+#include "window_wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using picmove::bench::Clock;
 using picmove::bench::seconds_since;
+using picmove::bench::wait_for;
 using namespace std::chrono_literals;
 
 const std::vector<std::string> kRules = {R"((["']https?://[^"'\s<>]+))", "(never-matches)"};
-
-// Lets the window's events run until the condition holds, for at most the limit.
-bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto start = Clock::now();
-    while (!condition()) {
-        if (Clock::now() - start > limit) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 struct Sample {
     int rows = 0;     // finished or failed so far

@@ -9,14 +9,11 @@
 // window_listing_bench --window PACKAGE   (the window's side: one listing, then its figures)
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iomanip>
 #include <iostream>
 #include <string>
@@ -34,12 +31,14 @@
 #include "ui/skin.h"
 #include "ui/standard_texts.h"
 #include "ui/web_engine_setup.h"
+#include "window_wait.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using picmove::bench::Clock;
 using picmove::bench::seconds_since;
+using picmove::bench::wait_for;
 using namespace std::chrono_literals;
 
 constexpr double kMebibyte = 1024.0 * 1024.0;
@@ -53,19 +52,6 @@ double own_status_mebibytes(const std::string& name) {
         }
     }
     return 0;
-}
-
-bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto start = Clock::now();
-    while (!condition()) {
-        if (Clock::now() - start > limit) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
 }
 
 int list_in_window(int argc, char** argv) {
