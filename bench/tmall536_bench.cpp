@@ -6,6 +6,7 @@
 //
 // tmall536_bench [CELLS]   (default 5000)
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <iostream>
@@ -74,12 +75,19 @@ struct Timed {
     double cpu = 0;
 };
 
+// The best of three runs, wall and processor time each: the first run also pays for the memory
+// the allocator first hands out, and a loaded machine slows some runs down.
 template <typename Work>
 Timed timed(Work work) {
-    const auto start = Clock::now();
-    const double cpu_start = cpu_seconds();
-    work();
-    return {seconds_since(start), cpu_seconds() - cpu_start};
+    Timed best{1e9, 1e9};
+    for (int run = 0; run < 3; ++run) {
+        const auto start = Clock::now();
+        const double cpu_start = cpu_seconds();
+        work();
+        best.wall = std::min(best.wall, seconds_since(start));
+        best.cpu = std::min(best.cpu, cpu_seconds() - cpu_start);
+    }
+    return best;
 }
 
 bool measure(const char* name, const Package& package, int cells) {
@@ -88,12 +96,16 @@ bool measure(const char* name, const Package& package, int cells) {
     std::string decoded_bytes;
     const Timed base64 = timed([&] { decoded_bytes = text::base64_decode(package.cells); });
 
-    std::string text = package.text;
+    std::string listed;
+    std::string text;
     package::Tmall536Pass decoded;
     package::Tmall536Pass encoded;
-    const Timed decoding =
-        timed([&] { decoded = package::decode_tmall536_cells(text, [](auto) {}); });
+    const Timed decoding = timed([&] {
+        listed = package.text;
+        decoded = package::decode_tmall536_cells(listed, [](auto) {});
+    });
     const Timed encoding = timed([&] {
+        text = listed;
         encoded = package::encode_tmall536_cells(text, package::EncodeOccasion::run_completed,
                                                  [](auto) {});
     });

@@ -1,7 +1,9 @@
 #include "package/tmall536.h"
 
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -82,6 +84,7 @@ std::optional<int> decode_in_one_scan(std::string& text, DecodedCells& decoded) 
     const std::string original = text;
     std::string& buffer = text;
     std::unordered_map<std::string_view, int> key_of;
+    std::set<std::string_view> sorted;
     std::vector<DecodedKey> keys;
     std::vector<DecodedPlace> places;
     CellFinder finder(buffer);
@@ -123,6 +126,14 @@ std::optional<int> decode_in_one_scan(std::string& text, DecodedCells& decoded) 
         const auto& [stored, decoded_text] = decoded.entry(cell);
         const auto [found, is_new] = key_of.try_emplace(stored, static_cast<int>(keys.size()));
         if (is_new) {
+            // The common shape that needs the plain iteration, a description that extends an
+            // earlier one (its Base64 begins with the earlier cell), gives up here rather than
+            // after the whole package.
+            const auto after = sorted.lower_bound(stored);
+            if (after != sorted.begin() && stored.starts_with(*std::prev(after))) {
+                return give_up();
+            }
+            sorted.insert(after, stored);
             keys.push_back({stored, decoded_text});
         }
         places.push_back({pos + 1, *close, found->second});

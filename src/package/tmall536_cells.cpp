@@ -53,14 +53,22 @@ void CellFinder::walk(std::size_t from) {
     walked_ = true;
 }
 
-const std::pair<const std::string, std::string>& DecodedCells::entry(std::string_view cell) {
-    const auto [found, is_new] = decoded_.try_emplace(std::string(cell));
-    if (is_new) {
-        found->second = kTmall536Marker;
-        found->second += text::utf8_to_gbk(text::base64_decode(cell));
-        found->second += kTmall536Marker;
+const DecodedCells::Entry* DecodedCells::find(std::string_view cell) const {
+    const auto found = decoded_.find(cell);
+    return found == decoded_.end() ? nullptr : &*found;
+}
+
+const DecodedCells::Entry& DecodedCells::entry(std::string_view cell) {
+    if (const auto found = decoded_.find(cell); found != decoded_.end()) {
+        return *found;
     }
-    return *found;
+    const std::string description = text::utf8_to_gbk(text::base64_decode(cell));
+    std::string decoded;
+    decoded.reserve(description.size() + 2 * kMarkerSize);
+    decoded += kTmall536Marker;
+    decoded += description;
+    decoded += kTmall536Marker;
+    return *decoded_.emplace(std::string(cell), std::move(decoded)).first;
 }
 
 bool is_marker_at(std::string_view text, std::size_t at) {

@@ -3,6 +3,8 @@
 // What the 5.36 passes share: where the cell expression finds cells, the markers, and each
 // distinct cell text decoded once.
 
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,9 +31,18 @@ inline bool ends_cell_run(unsigned char c) {
     return c == ':' || c == '_' || c == '"' || c == '-';
 }
 
+// A table, since the passes ask it of every byte of a package more than once.
+inline constexpr auto kBase64Chars = [] {
+    std::array<bool, 256> chars{};
+    for (const unsigned char c :
+         std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=")) {
+        chars[c] = true;
+    }
+    return chars;
+}();
+
 inline bool is_base64_char(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
+    return kBase64Chars[c];
 }
 
 // Finds encoded cells the way a search with the greedy cell expression does, remembering the
@@ -87,11 +98,24 @@ bool any_base64_stretch(std::string_view text, Visit visit) {
 // converted twice.
 class DecodedCells {
   public:
+    using Entry = std::pair<const std::string, std::string>;
+
     // The stored cell text (its bytes stay put) and its decoded cell.
-    const std::pair<const std::string, std::string>& entry(std::string_view cell);
+    const Entry& entry(std::string_view cell);
+
+    // The entry of a cell decoded before, or none.
+    const Entry* find(std::string_view cell) const;
 
   private:
-    std::unordered_map<std::string, std::string> decoded_;
+    // Looks a cell up by its bytes where they stand, without a copy.
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>()(text);
+        }
+    };
+
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> decoded_;
 };
 
 bool is_marker_at(std::string_view text, std::size_t at);

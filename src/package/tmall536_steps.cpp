@@ -20,17 +20,24 @@ namespace {
 // are cut no shorter than this, so that a text full of stop characters stays a few strings.
 constexpr std::size_t kShortestPiece = 64;
 
-std::vector<std::string> pieces_of(std::string_view text) {
-    std::vector<std::string> pieces;
+// A piece stands where it is in the package until a step changes it.
+struct Piece {
+    std::size_t begin;  // in the package
+    std::string_view text;
+    std::string changed;
+};
+
+std::vector<Piece> pieces_of(std::string_view text) {
+    std::vector<Piece> pieces;
     std::size_t begin = 0;
     for (std::size_t at = 1; at < text.size(); ++at) {
         if (at - begin >= kShortestPiece && ends_cell_run(static_cast<unsigned char>(text[at])) &&
             text[at - 1] != '\t') {
-            pieces.emplace_back(text.substr(begin, at - begin));
+            pieces.push_back({begin, text.substr(begin, at - begin), {}});
             begin = at;
         }
     }
-    pieces.emplace_back(text.substr(begin));
+    pieces.push_back({begin, text.substr(begin), {}});
     return pieces;
 }
 
@@ -44,23 +51,34 @@ Cell first_cell(std::string_view piece) {
 // in a decoded description: parts of a run that a replacement split stand next to a marker. These
 // runs, the descriptions they decode to, and the runs in those, are the keys, known before the
 // first step.
-std::vector<std::string_view> keys_of(std::string_view text, DecodedCells& decoded) {
-    std::vector<std::string_view> keys;
-    std::unordered_set<std::string_view> known;
-    const auto add_runs = [&](std::string_view in) {
+struct Keys {
+    std::vector<std::string_view> texts;
+    std::unordered_map<const DecodedCells::Entry*, int> number;
+    std::vector<std::string_view> package_runs;  // the long runs of the package, in order
+};
+
+Keys keys_of(std::string_view text, DecodedCells& decoded) {
+    Keys keys;
+    const auto add_runs = [&](std::string_view in, bool of_package) {
         any_base64_stretch(in, [&](std::size_t b, std::size_t e) {
             const std::string_view run = in.substr(b, e - b);
-            if (text::is_well_formed_base64(run) && !known.contains(run)) {
-                const std::string& stored = decoded.entry(run).first;
-                known.insert(stored);
-                keys.push_back(stored);
+            if (of_package) {
+                keys.package_runs.push_back(run);
+            }
+            const DecodedCells::Entry* entry = decoded.find(run);
+            if (entry == nullptr && text::is_well_formed_base64(run)) {
+                entry = &decoded.entry(run);
+            }
+            if (entry != nullptr &&
+                keys.number.try_emplace(entry, static_cast<int>(keys.texts.size())).second) {
+                keys.texts.push_back(entry->first);
             }
             return false;
         });
     };
-    add_runs(text);
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        add_runs(decoded.entry(keys[k]).second);
+    add_runs(text, true);
+    for (std::size_t k = 0; k < keys.texts.size(); ++k) {
+        add_runs(decoded.entry(keys.texts[k]).second, false);
     }
     return keys;
 }
@@ -71,58 +89,70 @@ std::vector<std::string_view> keys_of(std::string_view text, DecodedCells& decod
 // the pieces that hold it, which an index of the keys tells; only the pieces that change are
 // searched again.
 int decode_step_by_step(std::string& text, DecodedCells& decoded) {
-    std::vector<std::string> pieces = pieces_of(text);
-    const std::vector<std::string_view> keys = keys_of(text, decoded);
-    std::unordered_map<std::string_view, int> key_number;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        key_number.emplace(keys[k], static_cast<int>(k));
-    }
-    const KeyIndex index(keys, kShortestCell);
+    std::vector<Piece> pieces = pieces_of(text);
+    const Keys keys = keys_of(text, decoded);
+    const KeyIndex index(keys.texts, kShortestCell);
 
-    std::vector<std::vector<int>> holders(keys.size());
+    std::vector<std::vector<int>> holders(keys.texts.size());
     std::unordered_set<std::uint64_t> held;
+    const auto list_keys_in = [&](int p, std::string_view run) {
+        index.any(run, [&](int k) {
+            const auto pair = (static_cast<std::uint64_t>(k) << 32) | static_cast<unsigned>(p);
+            if (held.insert(pair).second) {
+                holders[static_cast<std::size_t>(k)].push_back(p);
+            }
+            return false;
+        });
+    };
     const auto list_keys = [&](int p) {
-        const std::string_view piece = pieces[static_cast<std::size_t>(p)];
+        const std::string_view piece = pieces[static_cast<std::size_t>(p)].text;
         any_base64_stretch(piece, [&](std::size_t b, std::size_t e) {
-            return index.any(piece.substr(b, e - b), [&](int k) {
-                const auto pair = (static_cast<std::uint64_t>(k) << 32) | static_cast<unsigned>(p);
-                if (held.insert(pair).second) {
-                    holders[static_cast<std::size_t>(k)].push_back(p);
-                }
-                return false;
-            });
+            list_keys_in(p, piece.substr(b, e - b));
+            return false;
         });
     };
 
+    // Only a piece with a long run can hold a cell.
     std::vector<Cell> cells(pieces.size());
     std::set<int> with_cell;
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-        cells[p] = first_cell(pieces[p]);
-        if (cells[p]) {
-            with_cell.insert(static_cast<int>(p));
+    std::size_t at = 0;
+    std::size_t walked = pieces.size();
+    for (const std::string_view run : keys.package_runs) {
+        const auto begin = static_cast<std::size_t>(run.data() - text.data());
+        while (at + 1 < pieces.size() && pieces[at + 1].begin <= begin) {
+            ++at;
         }
-        list_keys(static_cast<int>(p));
+        list_keys_in(static_cast<int>(at), run);
+        if (walked != at) {
+            walked = at;
+            cells[at] = first_cell(pieces[at].text);
+            if (cells[at]) {
+                with_cell.insert(static_cast<int>(at));
+            }
+        }
     }
 
     int steps = 0;
     while (!with_cell.empty()) {
         const int first = *with_cell.begin();
         const auto [open, close] = *cells[static_cast<std::size_t>(first)];
-        const std::string cell =
-            pieces[static_cast<std::size_t>(first)].substr(open + 1, close - open - 1);
-        const auto& [key, replacement] = decoded.entry(cell);
-        const std::vector<int>& holding = holders[static_cast<std::size_t>(key_number.at(key))];
+        const std::string cell(
+            pieces[static_cast<std::size_t>(first)].text.substr(open + 1, close - open - 1));
+        const std::string& replacement = decoded.entry(cell).second;
+        const std::vector<int>& holding =
+            holders[static_cast<std::size_t>(keys.number.at(&decoded.entry(cell)))];
         // The pieces that change only gain holders of other keys: a decoded description is
         // shorter than its own cell text.
         for (std::size_t h = 0; h < holding.size(); ++h) {
             const int p = holding[h];
-            std::string& piece = pieces[static_cast<std::size_t>(p)];
-            std::string next = text::replace_all(piece, cell, replacement);
-            if (next.size() == piece.size()) {
+            Piece& piece = pieces[static_cast<std::size_t>(p)];
+            std::string next = text::replace_all(piece.text, cell, replacement);
+            if (next.size() == piece.text.size()) {
                 continue;
             }
-            piece = std::move(next);
-            cells[static_cast<std::size_t>(p)] = first_cell(piece);
+            piece.changed = std::move(next);
+            piece.text = piece.changed;
+            cells[static_cast<std::size_t>(p)] = first_cell(piece.text);
             if (cells[static_cast<std::size_t>(p)]) {
                 with_cell.insert(p);
             } else {
@@ -133,10 +163,16 @@ int decode_step_by_step(std::string& text, DecodedCells& decoded) {
         ++steps;
     }
 
-    text.clear();
+    std::size_t size = 0;
     for (const auto& piece : pieces) {
-        text += piece;
+        size += piece.text.size();
     }
+    std::string out;
+    out.reserve(size);
+    for (const auto& piece : pieces) {
+        out += piece.text;
+    }
+    text = std::move(out);
     return steps;
 }
 
