@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "text/large_pages.h"
+
 namespace picmove::text {
 namespace {
 
@@ -52,6 +54,7 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint
         }
         if (!error) {
             bytes.reserve(static_cast<std::size_t>(size) + part);
+            advise_large_pages(bytes.data(), bytes.capacity());
         }
         std::size_t got = 0;
         do {
