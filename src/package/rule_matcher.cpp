@@ -1,0 +1,172 @@
+#include "package/rule_matcher.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <array>
+#include <string>
+
+namespace picmove::package {
+namespace {
+
+constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
+// Deep enough for any backtracking a rule over description HTML needs; only touched pages cost.
+constexpr PCRE2_SIZE kJitStackMost = 8 * 1024 * 1024;
+
+std::string error_text(int code) {
+    std::array<PCRE2_UCHAR, 256> buffer{};
+    const int length = pcre2_get_error_message(code, buffer.data(), buffer.size());
+    if (length < 0) {
+        return "error " + std::to_string(code);
+    }
+    return {reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length)};
+}
+
+template <typename Handle, void (*Free)(Handle*)>
+struct Owned {
+    Handle* handle = nullptr;
+    Owned() = default;
+    explicit Owned(Handle* h) : handle(h) {}
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned() {
+        if (handle != nullptr) {
+            Free(handle);
+        }
+    }
+};
+
+using CompileContext = Owned<pcre2_compile_context, pcre2_compile_context_free>;
+using MatchContext = Owned<pcre2_match_context, pcre2_match_context_free>;
+using MatchData = Owned<pcre2_match_data, pcre2_match_data_free>;
+using JitStack = Owned<pcre2_jit_stack, pcre2_jit_stack_free>;
+
+// Whether a match of the rule can begin with a line feed.
+bool may_start_with_line_feed(const pcre2_code* code) {
+    uint32_t first_type = 0;
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &first_type);
+    if (first_type != 0) {
+        // A fixed first byte other than a line feed, or "^", which never holds inside CR LF.
+        return false;
+    }
+    const uint8_t* first_bytes = nullptr;
+    pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &first_bytes);
+    return first_bytes == nullptr || (first_bytes['\n' / 8] & (1u << ('\n' % 8))) != 0;
+}
+
+struct Match {
+    int result = PCRE2_ERROR_NOMATCH;  // PCRE2's: negative when there is none
+    PCRE2_SIZE start = 0;
+    PCRE2_SIZE end = 0;
+    std::string_view candidate;  // empty when sub-match 1 took no part
+};
+
+}  // namespace
+
+struct RuleMatcher::Compiled {
+    pcre2_code* code = nullptr;
+    // The search passes over the line feed of every CR LF past its starting point unless the
+    // rule names CR or LF itself; such a rule still needs a match there to be found.
+    bool retry_line_feeds = false;
+
+    ~Compiled() { pcre2_code_free(code); }
+};
+
+RuleMatcher::RuleMatcher(std::unique_ptr<Compiled> compiled) : compiled_(std::move(compiled)) {}
+RuleMatcher::RuleMatcher(RuleMatcher&&) noexcept = default;
+RuleMatcher& RuleMatcher::operator=(RuleMatcher&&) noexcept = default;
+RuleMatcher::~RuleMatcher() = default;
+
+Result<RuleMatcher> RuleMatcher::compile(std::string_view pattern) {
+    const CompileContext context(pcre2_compile_context_create(nullptr));
+    if (context.handle == nullptr) {
+        return Failure{error_text(PCRE2_ERROR_NOMEMORY)};
+    }
+    // "^" and "$" hold at CR, LF and CR LF line ends, not between the CR and LF of one, and "^"
+    // also after a line end that closes the text.
+    pcre2_set_newline(context.handle, PCRE2_NEWLINE_ANYCRLF);
+    int error = 0;
+    PCRE2_SIZE error_offset = 0;
+    auto compiled = std::make_unique<Compiled>();
+    compiled->code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
+                      PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX,
+                      &error, &error_offset, context.handle);
+    if (compiled->code == nullptr) {
+        return Failure{error_text(error) + " (at offset " + std::to_string(error_offset) + ")"};
+    }
+    // Without the machine-code compiler the rule still matches, only slower.
+    pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
+    uint32_t names_line_end = 0;
+    pcre2_pattern_info(compiled->code, PCRE2_INFO_HASCRORLF, &names_line_end);
+    compiled->retry_line_feeds = names_line_end == 0 && may_start_with_line_feed(compiled->code);
+    return RuleMatcher(std::move(compiled));
+}
+
+Result<void> RuleMatcher::for_each_candidate(
+    std::string_view text, const std::function<bool(std::string_view)>& found) const {
+    const MatchData data(pcre2_match_data_create_from_pattern(compiled_->code, nullptr));
+    const MatchContext context(pcre2_match_context_create(nullptr));
+    if (data.handle == nullptr || context.handle == nullptr) {
+        return Failure{error_text(PCRE2_ERROR_NOMEMORY)};
+    }
+    const JitStack stack(pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr));
+    pcre2_jit_stack_assign(context.handle, nullptr, stack.handle);
+
+    // An empty text still needs a valid address.
+    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? "" : text.data());
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.handle);
+    const auto match_at = [&](PCRE2_SIZE offset, uint32_t options) {
+        Match match;
+        match.result = pcre2_match(compiled_->code, subject, text.size(), offset, options,
+                                   data.handle, context.handle);
+        if (match.result >= 0) {
+            match.start = ovector[0];
+            match.end = ovector[1];
+            if (match.result >= 2 && ovector[2] != PCRE2_UNSET) {
+                match.candidate = text.substr(ovector[2], ovector[3] - ovector[2]);
+            }
+        }
+        return match;
+    };
+    // The first match at or after offset: the search's own, or one at a line feed of a CR LF
+    // that the search passed over in front of it.
+    const auto next_match = [&](PCRE2_SIZE offset, uint32_t options) {
+        const Match match = match_at(offset, options);
+        if (!compiled_->retry_line_feeds ||
+            (match.result < 0 && match.result != PCRE2_ERROR_NOMATCH)) {
+            return match;
+        }
+        const PCRE2_SIZE searched_to = match.result >= 0 ? match.start : text.size();
+        for (std::size_t cr = text.find("\r\n", offset);
+             cr != std::string_view::npos && cr + 1 < searched_to; cr = text.find("\r\n", cr + 1)) {
+            const Match passed_over = match_at(cr + 1, PCRE2_ANCHORED);
+            if (passed_over.result != PCRE2_ERROR_NOMATCH) {
+                return passed_over;
+            }
+        }
+        return match;
+    };
+
+    PCRE2_SIZE offset = 0;
+    uint32_t options = 0;
+    while (offset <= text.size()) {
+        const Match match = next_match(offset, options);
+        if (match.result == PCRE2_ERROR_NOMATCH) {
+            break;
+        }
+        if (match.result < 0) {
+            return Failure{error_text(match.result)};
+        }
+        if (!found(match.candidate)) {
+            break;
+        }
+        // After an empty match the next one may start at the same place, but not be empty
+        // there.
+        options = match.end == match.start ? PCRE2_NOTEMPTY_ATSTART : 0;
+        offset = match.end;
+    }
+    return {};
+}
+
+}  // namespace picmove::package

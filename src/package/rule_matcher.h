@@ -1,0 +1,40 @@
+#pragma once
+
+// One extraction rule compiled for matching over a package text.
+//
+// The rules are Perl patterns that have always been read ignoring letter case (ASCII letters
+// only), with "." matching line breaks and "^" and "$" matching at every line. The text is GBK
+// bytes, matched byte by byte with no UTF check.
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "text/result.h"
+
+namespace picmove::package {
+
+class RuleMatcher {
+  public:
+    // Fails with the compiler's reason when the pattern is not a valid rule.
+    static Result<RuleMatcher> compile(std::string_view pattern);
+
+    RuleMatcher(RuleMatcher&&) noexcept;
+    RuleMatcher& operator=(RuleMatcher&&) noexcept;
+    ~RuleMatcher();
+
+    // Hands sub-match 1 of every non-overlapping match, left to right, to found, which returns
+    // false to end the search early. A match in which sub-match 1 took no part hands an empty
+    // text. Fails when the matching gives up (too much backtracking) part of the way: the
+    // candidates handed until then are not the rule's whole result.
+    Result<void> for_each_candidate(std::string_view text,
+                                    const std::function<bool(std::string_view)>& found) const;
+
+  private:
+    struct Compiled;
+    explicit RuleMatcher(std::unique_ptr<Compiled> compiled);
+
+    std::unique_ptr<Compiled> compiled_;
+};
+
+}  // namespace picmove::package

@@ -1,0 +1,146 @@
+#include "package/rule_matcher.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/regex.hpp>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "package/package_file.h"
+#include "package/package_listing.h"
+#include "rules/rule_list.h"
+#include "support/package_generator.h"
+#include "support/test_folder.h"
+#include "text/file_bytes.h"
+
+namespace picmove::package {
+namespace {
+
+namespace fs = std::filesystem;
+using Candidates = std::vector<std::string>;
+
+// Sub-match 1 of every match as the rules were matched before, with Boost.Regex; nothing when
+// the rule does not compile or its matching gives up.
+std::optional<Candidates> boost_candidates(const std::string& pattern, std::string_view text) {
+    try {
+        const boost::regex rule(pattern, boost::regex::perl | boost::regex::icase);
+        Candidates found;
+        const boost::cregex_iterator end;
+        for (boost::cregex_iterator match(text.data(), text.data() + text.size(), rule);
+             match != end; ++match) {
+            found.push_back((*match)[1].str());
+        }
+        return found;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<Candidates> candidates(const std::string& pattern, std::string_view text) {
+    const Result<RuleMatcher> rule = RuleMatcher::compile(pattern);
+    if (!rule) {
+        return std::nullopt;
+    }
+    Candidates found;
+    const Result<void> matched = rule->for_each_candidate(text, [&](std::string_view candidate) {
+        found.emplace_back(candidate);
+        return true;
+    });
+    if (!matched) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+// Where the rules' meaning could part from Boost's: letter case, line ends, empty matches,
+// lookaround, branch reset and GBK bytes.
+TEST(RuleMatcher, MatchesAsBoostRegexDid) {
+    struct Case {
+        const char* name;
+        std::string pattern;
+        std::string text;
+    };
+    const std::string gbk_text = "\xDF\\\xB9\\src='http://A.cn/\xDF\\.JPG'\xB9\x5C";
+    const Case cases[] = {
+        {"letter case of ASCII letters only", R"((SRC='[^']+))", gbk_text},
+        {"bytes past ASCII match themselves only", "(\xDF\\\\)", gbk_text + "\xFF\\"},
+        {"dot takes line ends", R"((a.b))", "a\nb a\rb a\r\nb axb"},
+        {"^ and $ at CR, LF and CR LF", R"((^\w+$))", "one\rtwo\nthree\r\nfour\r\n\r\nfive"},
+        {"^ after a line end that closes the text", R"((^))", "x\r\n"},
+        {"\\s at the line feed of a CR LF", R"(\s(x))", "a\r\nx\r\n\r\nx"},
+        {"a negated class at the line feed of a CR LF", R"([^a](x))", "a\r\nx"},
+        {"\\A, \\z and \\Z", R"((\A\w+|\w+\z|\w+\Z))", "first\nmid\nlast\n"},
+        {"empty matches step on", R"((x*))", "axxbx\r\nx"},
+        {"empty matches with lookahead", R"(((?=\d)))", "a1b22"},
+        {"branch reset numbers both branches 1", R"((?|src=(\S+)|<img>([^<]+)</img>))",
+         "<img>http://a/1</img> src=http://a/2"},
+        {"a group that took no part", R"((x)?y)", "y xy"},
+        {"lookbehind and word boundary", R"((?<=src=)(\bhttp\S+))", "src=http://a xsrc=http://b"},
+        {"back reference ignoring case", R"((["'])(.*?)\1)", "'a\" 'b' \"C\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto expected = boost_candidates(c.pattern, c.text);
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(candidates(c.pattern, c.text), expected);
+    }
+}
+
+TEST(RuleMatcher, RulesThatCannotBeUsed) {
+    const Result<RuleMatcher> unclosed = RuleMatcher::compile("(unclosed");
+    ASSERT_FALSE(unclosed);
+    EXPECT_NE(unclosed.reason().find("offset 9"), std::string::npos) << unclosed.reason();
+
+    // Backtracking that never ends is given up, as Boost gave it up.
+    const std::string text = std::string(40, 'x');
+    EXPECT_FALSE(candidates("(x+x+)+[yz]", text));
+    EXPECT_FALSE(boost_candidates("(x+x+)+[yz]", text));
+}
+
+TEST(RuleMatcher, StopsWhenTold) {
+    const Result<RuleMatcher> rule = RuleMatcher::compile("(a)");
+    ASSERT_TRUE(rule);
+    int handed = 0;
+    EXPECT_TRUE(rule->for_each_candidate("aaaa", [&](std::string_view) { return ++handed < 2; }));
+    EXPECT_EQ(handed, 2);
+}
+
+// Every default rule finds in every kind of package the tests make exactly what it found with
+// Boost.Regex, in the package text that listing matches.
+TEST(RuleMatcher, DefaultRulesOnGeneratedPackagesMatchAsBoostRegexDid) {
+    using testing::PackageEncoding;
+    using testing::PackageShape;
+    struct Kind {
+        const char* name;
+        testing::PackageSpec spec;
+    };
+    const Kind kinds[] = {
+        {"Assistant export", {.items = 400, .seed = 7}},
+        {"UTF-16", {.items = 200, .encoding = PackageEncoding::utf16le_tsv, .seed = 3}},
+        {"written for import",
+         {.items = 300, .seed = 9, .shape = PackageShape::written_for_import}},
+    };
+    const test::TestFolder folder;
+    const std::vector<std::string> rules = rules::default_rule_patterns();
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const auto generated = testing::generate_package(folder.path(), "shop", kind.spec);
+        Result<std::string> bytes = text::read_file_bytes(generated.package);
+        ASSERT_TRUE(bytes);
+        const std::string text = prepare_package_text(package_text_from_bytes(std::move(*bytes)),
+                                                      {}, [](std::string_view) {});
+        for (std::size_t i = 0; i < rules.size(); ++i) {
+            SCOPED_TRACE("rule " + std::to_string(i + 1));
+            const auto expected = boost_candidates(rules[i], text);
+            ASSERT_TRUE(expected);
+            EXPECT_FALSE(expected->empty());
+            EXPECT_EQ(candidates(rules[i], text), expected);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace picmove::package
