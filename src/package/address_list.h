@@ -16,6 +16,9 @@ class AddressList {
 
     virtual void clear() = 0;
     virtual void append_rows(const std::vector<std::string>& rows) = 0;
+    // The same for rows the caller is done with: a list that keeps the texts as they are takes
+    // them over instead of holding a listing's worth of rows twice.
+    virtual void take_rows(std::vector<std::string>&& rows) { append_rows(rows); }
     virtual int row_count() const = 0;
     // Empty for a position that does not exist.
     virtual std::string row_text(int position) const = 0;

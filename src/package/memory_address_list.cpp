@@ -1,5 +1,7 @@
 #include "package/memory_address_list.h"
 
+#include <iterator>
+
 namespace picmove::package {
 
 void MemoryAddressList::clear() {
@@ -10,6 +12,15 @@ void MemoryAddressList::clear() {
 
 void MemoryAddressList::append_rows(const std::vector<std::string>& rows) {
     rows_.insert(rows_.end(), rows.begin(), rows.end());
+}
+
+void MemoryAddressList::take_rows(std::vector<std::string>&& rows) {
+    if (rows_.empty()) {
+        rows_ = std::move(rows);
+    } else {
+        rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
+                     std::make_move_iterator(rows.end()));
+    }
 }
 
 int MemoryAddressList::row_count() const {

@@ -11,6 +11,7 @@ class MemoryAddressList final : public AddressList {
   public:
     void clear() override;
     void append_rows(const std::vector<std::string>& rows) override;
+    void take_rows(std::vector<std::string>&& rows) override;
     int row_count() const override;
     std::string row_text(int position) const override;
     void remove_rows(const std::vector<int>& positions) override;

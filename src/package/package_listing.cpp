@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <boost/regex.hpp>
-#include <exception>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
-#include <unordered_set>
+#include <utility>
 
 #include "package/package_file.h"
+#include "package/rule_matcher.h"
 #include "package/tmall536.h"
 #include "text/encoding.h"
 #include "text/file_bytes.h"
 #include "text/gbk_search.h"
+#include "text/large_pages.h"
 
 namespace picmove::package {
 namespace {
@@ -27,8 +32,56 @@ bool is_dropped_candidate(std::string_view candidate) {
            text::contains(candidate, "item.tao");
 }
 
+// The texts of candidates that listing changed ("#" put in front, "\" taken out), kept in blocks
+// that stay where they are until the rows are made: a package gives hundreds of thousands of
+// candidates, most of them as they stand in the package text.
+class ChangedTexts {
+  public:
+    ChangedTexts() = default;
+    ChangedTexts(ChangedTexts&& other) noexcept
+        : blocks_(std::move(other.blocks_)), used_(std::exchange(other.used_, kBlock)) {}
+    ChangedTexts& operator=(ChangedTexts&& other) noexcept {
+        std::swap(blocks_, other.blocks_);
+        std::swap(used_, other.used_);
+        return *this;
+    }
+    ~ChangedTexts() {
+        for (const Block& block : blocks_) {
+            Allocator{}.deallocate(block.bytes, block.size);
+        }
+    }
+
+    std::string_view hold(std::string_view front, std::string_view rest) {
+        const std::size_t size = front.size() + rest.size();
+        if (blocks_.empty() || blocks_.back().size - used_ < size) {
+            const std::size_t block_size = std::max(kBlock, size);
+            blocks_.push_back({Allocator{}.allocate(block_size), block_size});
+            used_ = 0;
+        }
+        char* at = blocks_.back().bytes + used_;
+        std::memcpy(at, front.data(), front.size());
+        std::memcpy(at + front.size(), rest.data(), rest.size());
+        used_ += size;
+        return {at, size};
+    }
+
+  private:
+    using Allocator = text::LargePageAllocator<char>;
+    static constexpr std::size_t kBlock = text::kLargePage;
+    struct Block {
+        char* bytes;
+        std::size_t size;
+    };
+    std::vector<Block> blocks_;
+    std::size_t used_ = kBlock;
+};
+
+// Hundreds of thousands of candidates, filled once.
+using Candidates = std::vector<std::string_view, text::LargePageAllocator<std::string_view>>;
+
 struct RuleOutcome {
-    std::vector<std::string> rows;
+    Candidates candidates;  // in the package text or in changed
+    ChangedTexts changed;
     std::optional<std::string> failure;  // why the rule was skipped
     bool stopped = false;
 };
@@ -36,40 +89,146 @@ struct RuleOutcome {
 RuleOutcome run_rule(std::string_view text, const std::string& pattern, bool tmall536,
                      const std::stop_token& stop) {
     RuleOutcome outcome;
-    try {
-        const boost::regex rule(pattern, boost::regex::perl | boost::regex::icase);
-        const boost::cregex_iterator end;
-        for (boost::cregex_iterator match(text.data(), text.data() + text.size(), rule);
-             match != end; ++match) {
-            if (stop.stop_requested()) {
-                outcome.stopped = true;
-                return outcome;
-            }
-            std::string candidate = (*match)[1].str();
-            if (is_dropped_candidate(candidate)) {
-                continue;
-            }
-            if (tmall536) {
-                // "\" is also the second byte of characters such as 運 (B9 5C), which stay whole.
-                candidate = text::replace_all(candidate, "\\", "");
-            }
-            if (text::contains(candidate, "|")) {
-                candidate.insert(0, 1, '#');
-            }
-            outcome.rows.push_back(std::move(candidate));
+    const Result<RuleMatcher> rule = RuleMatcher::compile(pattern);
+    if (!rule) {
+        outcome.failure = rule.reason();
+        return outcome;
+    }
+    const Result<void> matched = rule->for_each_candidate(text, [&](std::string_view found) {
+        if (stop.stop_requested()) {
+            outcome.stopped = true;
+            return false;
         }
-    } catch (const std::exception& error) {
-        outcome.rows.clear();
-        outcome.failure = error.what();
+        if (is_dropped_candidate(found)) {
+            return true;
+        }
+        // "\" is also the second byte of characters such as 運 (B9 5C), which stay whole.
+        const std::string unescaped = tmall536 ? text::replace_all(found, "\\", "") : "";
+        const std::string_view candidate = tmall536 ? unescaped : found;
+        const std::string_view marker = text::contains(candidate, "|") ? "#" : "";
+        outcome.candidates.push_back(candidate.size() == found.size() && marker.empty()
+                                         ? found
+                                         : outcome.changed.hold(marker, candidate));
+        return true;
+    });
+    if (!matched) {
+        outcome.candidates.clear();
+        outcome.failure = matched.reason();
     }
     return outcome;
+}
+
+// Runs the rules in order, side by side, each to its end unless stopped.
+std::vector<RuleOutcome> run_rules(std::string_view text,
+                                   const std::vector<std::string>& rule_patterns,
+                                   const ListingSwitches& switches, const std::stop_token& stop) {
+    // The last rule finds the marketplace's own pictures; it runs only when protected pictures
+    // are to be handled.
+    std::size_t runnable = rule_patterns.size();
+    if (runnable > 0 && !switches.protected_pictures) {
+        --runnable;
+    }
+    // Each rule is a full pass over a package of up to hundreds of megabytes.
+    std::vector<RuleOutcome> outcomes(runnable);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i = next++; i < runnable; i = next++) {
+            if (stop.stop_requested()) {
+                outcomes[i].stopped = true;
+                continue;
+            }
+            outcomes[i] = run_rule(text, rule_patterns[i], switches.tmall536, stop);
+        }
+    };
+    const std::size_t helpers =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), runnable);
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < helpers; ++t) {
+        pool.emplace_back(work);
+    }
+    work();
+    return outcomes;
+}
+
+// The candidates of every rule that ran, in rule order, with a log line for each rule skipped;
+// nothing when a stop came before every rule had run to its end.
+std::optional<Candidates> candidates_in_rule_order(std::vector<RuleOutcome>& outcomes,
+                                                   const text::LogSink& log) {
+    if (std::ranges::any_of(outcomes, &RuleOutcome::stopped)) {
+        return std::nullopt;
+    }
+    std::size_t total = 0;
+    for (const RuleOutcome& outcome : outcomes) {
+        total += outcome.candidates.size();
+    }
+    Candidates candidates;
+    candidates.reserve(total);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i].failure) {
+            skip_rule_line(log, i + 1, *outcomes[i].failure);
+        }
+        candidates.insert(candidates.end(), outcomes[i].candidates.begin(),
+                          outcomes[i].candidates.end());
+        // The texts stay with the outcome; the list of them is not needed twice.
+        Candidates().swap(outcomes[i].candidates);
+    }
+    return candidates;
+}
+
+// Whether each text is the first of its kind, byte for byte; text_at(i) gives text i.
+template <typename TextAt>
+std::vector<bool> first_of_each(std::size_t count, const TextAt& text_at) {
+    // Open addressing over the positions of the texts kept so far, half full at most: a package
+    // gives hundreds of thousands of rows, and a node per row would cost more than their text.
+    // Positions fit 32 bits: every row is a match of its own in a text held in memory.
+    const std::size_t slots = std::bit_ceil(count * 2 + 2);
+    // A kept text's position + 1; 0 when free.
+    std::vector<std::uint32_t, text::LargePageAllocator<std::uint32_t>> kept_at(slots, 0);
+    std::vector<bool> first(count, false);
+    const std::hash<std::string_view> hash;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view candidate = text_at(i);
+        std::size_t slot = hash(candidate) & (slots - 1);
+        while (kept_at[slot] != 0 && text_at(kept_at[slot] - 1) != candidate) {
+            slot = (slot + 1) & (slots - 1);
+        }
+        if (kept_at[slot] == 0) {
+            kept_at[slot] = static_cast<std::uint32_t>(i + 1);
+            first[i] = true;
+        }
+    }
+    return first;
+}
+
+// text::replace_all_folded for a replacement no longer than the pattern, done in place: a
+// package text is too big to hold twice.
+void replace_all_folded_in_place(std::string& text, std::string_view pattern,
+                                 std::string_view replacement) {
+    std::vector<std::size_t> found;
+    for (std::size_t at = text::find_text_folded(text, pattern); at != std::string::npos;
+         at = text::find_text_folded(text, pattern, at + pattern.size())) {
+        found.push_back(at);
+    }
+    if (found.empty()) {
+        return;
+    }
+    std::size_t written = found.front();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::memcpy(text.data() + written, replacement.data(), replacement.size());
+        written += replacement.size();
+        const std::size_t kept = found[i] + pattern.size();
+        const std::size_t kept_end = i + 1 < found.size() ? found[i + 1] : text.size();
+        std::memmove(text.data() + written, text.data() + kept, kept_end - kept);
+        written += kept_end - kept;
+    }
+    text.resize(written);
 }
 
 // Some exports put a space between the opening quote and the address.
 void repair_special_code(std::string& text, const text::LogSink& log) {
     if (text::contains(text, "\" http")) {
         log("  发现特殊代码，正在预处理……\r\n");
-        text = text::replace_all_folded(text, "\" http", "\"http");
+        replace_all_folded_in_place(text, "\" http", "\"http");
         log("  预处理完毕……\r\n");
     }
 }
@@ -84,69 +243,26 @@ std::string prepare_package_text(std::string text, const ListingSwitches& switch
         // The descriptions of 5.36 cells were Base64 until now, out of the first repair's reach.
         repair_special_code(text, log);
     }
-    if (text::find_text_folded(text, "_.webp") != std::string::npos) {
-        text = text::replace_all_folded(text, "_.webp", "");
-    }
+    replace_all_folded_in_place(text, "_.webp", "");
     return text;
 }
 
 MatchedRows match_rules(std::string_view text, const std::vector<std::string>& rule_patterns,
                         const ListingSwitches& switches, const text::LogSink& log,
                         std::stop_token stop) {
-    // The last rule finds the marketplace's own pictures; it runs only when protected pictures
-    // are to be handled.
-    std::size_t runnable = rule_patterns.size();
-    if (runnable > 0 && !switches.protected_pictures) {
-        --runnable;
-    }
-    // Each rule is a full pass over a package of up to hundreds of megabytes, so the rules run
-    // side by side; their rows and log lines are put together in rule order afterwards.
-    std::vector<RuleOutcome> outcomes(runnable);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < runnable; i = next++) {
-            if (stop.stop_requested()) {
-                outcomes[i].stopped = true;
-                continue;
-            }
-            outcomes[i] = run_rule(text, rule_patterns[i], switches.tmall536, stop);
-        }
-    };
-    {
-        const std::size_t helpers =
-            std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), runnable);
-        std::vector<std::jthread> pool;
-        for (std::size_t t = 1; t < helpers; ++t) {
-            pool.emplace_back(work);
-        }
-        work();
-    }
-
+    std::vector<RuleOutcome> outcomes = run_rules(text, rule_patterns, switches, stop);
+    const auto candidates = candidates_in_rule_order(outcomes, log);
     MatchedRows matched;
-    matched.stopped = std::ranges::any_of(outcomes, &RuleOutcome::stopped);
-    if (matched.stopped) {
-        return matched;
-    }
-    for (std::size_t i = 0; i < runnable; ++i) {
-        if (outcomes[i].failure) {
-            skip_rule_line(log, i + 1, *outcomes[i].failure);
-            continue;
-        }
-        matched.rows.insert(matched.rows.end(), std::make_move_iterator(outcomes[i].rows.begin()),
-                            std::make_move_iterator(outcomes[i].rows.end()));
+    matched.stopped = !candidates;
+    if (candidates) {
+        matched.rows.assign(candidates->begin(), candidates->end());
     }
     return matched;
 }
 
 void remove_duplicate_rows(std::vector<std::string>& rows) {
-    std::vector<bool> first(rows.size(), false);
-    {
-        std::unordered_set<std::string_view> seen;
-        seen.reserve(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            first[i] = seen.insert(rows[i]).second;
-        }
-    }
+    const std::vector<bool> first =
+        first_of_each(rows.size(), [&rows](std::size_t i) { return std::string_view(rows[i]); });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         if (first[i]) {
@@ -183,19 +299,30 @@ ListingResult list_package(const std::filesystem::path& path,
                 prepare_package_text(package_text_from_bytes(std::move(*bytes)), switches, log);
         }
     }
-    const bool stopped_before_rules = stop.stop_requested();
-    MatchedRows matched;
-    if (!stopped_before_rules) {
-        matched = match_rules(result.package_text, rule_patterns, switches, log, stop);
+    std::optional<Candidates> candidates;
+    std::vector<RuleOutcome> outcomes;
+    if (!stop.stop_requested()) {
+        outcomes = run_rules(result.package_text, rule_patterns, switches, stop);
+        candidates = candidates_in_rule_order(outcomes, log);
     }
-    if (stopped_before_rules || matched.stopped) {
+    if (!candidates) {
         result.stopped = true;
         log(kListingStoppedLine);
         return result;
     }
-    std::vector<std::string>& rows = matched.rows;
-    remove_duplicate_rows(rows);
-    list.append_rows(rows);
+    // Only the first of every row text becomes a row: most candidates need no text of their
+    // own until then.
+    const std::vector<bool> first = first_of_each(
+        candidates->size(), [&candidates](std::size_t i) { return (*candidates)[i]; });
+    std::vector<std::string> rows;
+    rows.reserve(static_cast<std::size_t>(std::ranges::count(first, true)));
+    text::advise_large_pages(rows.data(), rows.capacity() * sizeof(std::string));
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        if (first[i]) {
+            rows.emplace_back((*candidates)[i]);
+        }
+    }
+    list.take_rows(std::move(rows));
     result.row_count = list.row_count();
     log("  读取成功，成功提取了：  " + std::to_string(result.row_count) +
         "  张不重复待处理图片\r\n");

@@ -28,7 +28,8 @@ std::string counted(int rows) {
     return "  读取成功，成功提取了：  " + std::to_string(rows) + "  张不重复待处理图片\r\n";
 }
 
-// A skipped rule's line ends with Boost's own reason, which is not ours to pin down.
+// A skipped rule's line ends with the regular-expression library's own reason, which is not ours to
+// pin down.
 std::string skipped(int rule) {
     return "  第" + std::to_string(rule) + "条提取规则无法使用，已跳过：";
 }
@@ -147,7 +148,7 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          ""},
         {"a rule that does not compile or whose matching fails is skipped",
          "<img src=\"\"http://a.cn/1.jpg\"\">" + std::string(40, 'x'),
-         {"(unclosed", R"(src=""?(["']http[^"]+))", "(x+x+)+y", "last"},
+         {"(unclosed", R"(src=""?(["']http[^"]+))", "(x+x+)+[yz]", "last"},
          {},
          Rows{"\"http://a.cn/1.jpg"},
          Log{kStart, skipped(1), skipped(3), counted(1)},
@@ -204,6 +205,13 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          Rows{"\"http://a.cn/1.jpg"},
          Log{kStart, kDecode, kDecodeDone, kSpecial, kSpecialDone, counted(1)},
          "x" + decoded_cell},
+        {"a changed candidate longer than the room kept for such texts",
+         "\"nm:1:0:|http://a.cn/" + std::string(3 << 20, 'x') + ".jpg;\",\"x\"",
+         rules(),
+         {},
+         Rows{"#nm:1:0:|http://a.cn/" + std::string(3 << 20, 'x') + ".jpg"},
+         Log{kStart, counted(1)},
+         ""},
         {"picture-column entries get the local-picture marker",
          "\"Nm1:1:0:|http://a.cn/p.jpg;nm2:1:1:|;\",\"x\"",
          rules(),
