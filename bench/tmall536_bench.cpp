@@ -1,8 +1,11 @@
-// Decodes and encodes again two generated Assistant 5.36 packages of 5,000 description cells and
+// Decodes and encodes again generated Assistant 5.36 packages of 5,000 description cells and
 // compares the times with one Base64 decode of the same cells. In the first, one item in ten has
 // a copy of another item's description; the one scan takes it. In the second, one item in ten
 // has an earlier item's description with more after it, so the earlier item's cell text begins
-// the later one's and the passes go cell by cell.
+// the later one's and decoding goes cell by cell. The third is the first with the 5.36 marker
+// typed into a description halfway: from there on the markers pair across the items, a copied
+// description stands between two pairs, and encoding goes cell by cell; the package does not
+// come back as it was, as it does not from the plain iteration.
 //
 // tmall536_bench [CELLS]   (default 5000)
 
@@ -39,7 +42,7 @@ std::string description(int item) {
     return html;
 }
 
-enum class Shape { copies, extensions };
+enum class Shape { copies, extensions, typed_marker };
 
 struct Package {
     std::string text;
@@ -53,10 +56,14 @@ Package package_of(int cells, Shape shape) {
         std::string html;
         if (item % 10 != 9) {
             html = description(item);
-        } else if (shape == Shape::copies) {
-            html = description(item - 5);
-        } else {
+        } else if (shape == Shape::extensions) {
             html = description(item - 5) + "<p>新款上市，欢迎选购。</p>";
+        } else {
+            html = description(item - 5);
+        }
+        if (shape == Shape::typed_marker && item >= cells / 2 && item < cells / 2 + 10 &&
+            item % 10 == 6) {
+            html.insert(html.find("</p>"), "#1#a#b#3#");
         }
         const std::string cell = picmove::text::base64_encode(html);
         package.text += "\"item " + std::to_string(item) + "\"\t" + cell + "\t\"" +
@@ -90,7 +97,8 @@ Timed timed(Work work) {
     return best;
 }
 
-bool measure(const char* name, const Package& package, int cells) {
+// Whether the package came back as it was read, where it should.
+bool measure(const char* name, const Package& package, int cells, bool comes_back) {
     using namespace picmove;
     std::cout << name << ": " << package.text.size() / 1e6 << " MB, " << cells << " cells\n";
     std::string decoded_bytes;
@@ -122,17 +130,23 @@ bool measure(const char* name, const Package& package, int cells) {
               << (encoded.step_by_step ? " steps, cell by cell" : " distinct cells, one scan")
               << "\n"
               << "  round trip:         " << figures(round_trip) << ", text "
-              << (text == package.text ? "identical" : "DIFFERENT") << "\n"
+              << (text == package.text ? "identical"
+                  : comes_back         ? "DIFFERENT"
+                                       : "changed")
+              << "\n"
               << "  ratio:              " << round_trip.wall / base64.wall << " (CPU "
               << round_trip.cpu / base64.cpu << ", target 10)\n";
-    return text == package.text;
+    return !comes_back || text == package.text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int cells = argc > 1 ? std::stoi(argv[1]) : 5000;
-    const bool copies = measure("copies", package_of(cells, Shape::copies), cells);
-    const bool extensions = measure("extensions", package_of(cells, Shape::extensions), cells);
-    return copies && extensions ? 0 : 1;
+    const bool copies = measure("copies", package_of(cells, Shape::copies), cells, true);
+    const bool extensions =
+        measure("extensions", package_of(cells, Shape::extensions), cells, true);
+    const bool typed_marker =
+        measure("typed marker", package_of(cells, Shape::typed_marker), cells, false);
+    return copies && extensions && typed_marker ? 0 : 1;
 }

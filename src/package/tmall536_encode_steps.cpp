@@ -34,8 +34,8 @@ std::string replace_marked(std::string_view text, std::string_view inner,
 // The plain iteration: the first marker that a later marker follows, the shortest text up to the
 // next marker, every occurrence of the marked text encoded, then the search from the start again.
 // A marked text that replacing cannot change (its marker does not start a character) ends the
-// pass instead of repeating it forever. Only texts whose markers overlap, or hold an empty text
-// that could join its neighbours into a new marker, come here.
+// pass instead of repeating it forever. Only texts whose markers overlap, or whose empty texts
+// let their neighbours join into a new marker, come here.
 int encode_plainly(std::string& text) {
     int encoded = 0;
     for (;;) {
@@ -84,8 +84,12 @@ class MarkerList {
         }
     }
 
-    // Encodes as one step of the plain iteration does; false when the step changes nothing.
-    bool step() {
+    enum class Step { changed, unchanged, left_the_list };
+
+    // Encodes as one step of the plain iteration does. An empty text encodes to nothing, so the
+    // texts around it meet: where they make a new marker the list no longer holds the text's
+    // markers, and the step says so.
+    Step step() {
         const std::string inner = markers_[static_cast<std::size_t>(first_)].after;
         const std::string encoded = encoded_inner(inner);
         std::vector<int> taken;
@@ -99,6 +103,7 @@ class MarkerList {
             }
         }
         std::vector<int> joined;
+        std::vector<std::pair<int, std::size_t>> meetings;  // the text before, where they meet
         for (const int a : taken) {
             const int b = at(a).next;
             const int p = at(a).previous;
@@ -111,6 +116,7 @@ class MarkerList {
                 joined.push_back(p);
             }
             before += encoded;
+            meetings.emplace_back(p, before.size());
             before += at(b).after;
             at(a).after.clear();
             at(b).after.clear();
@@ -126,14 +132,22 @@ class MarkerList {
         for (const int p : joined) {
             index(p);
         }
-        return !taken.empty();
+        if (taken.empty()) {
+            return Step::unchanged;
+        }
+        if (encoded.empty()) {
+            for (const auto& [p, meeting] : meetings) {
+                if (marker_across(p, meeting)) {
+                    return Step::left_the_list;
+                }
+                recheck_char_start(p);
+            }
+        }
+        return Step::changed;
     }
 
     bool has_pair() const {
         return first_ >= 0 && markers_[static_cast<std::size_t>(first_)].next >= 0;
-    }
-    bool first_text_empty() const {
-        return markers_[static_cast<std::size_t>(first_)].after.empty();
     }
 
     std::string text() const {
@@ -155,6 +169,48 @@ class MarkerList {
     };
 
     Marker& at(int m) { return markers_[static_cast<std::size_t>(m)]; }
+
+    std::string& after(int m) { return m < 0 ? head_ : at(m).after; }
+    int next(int m) const { return m < 0 ? first_ : markers_[static_cast<std::size_t>(m)].next; }
+
+    // Whether the bytes around the place where two texts met after marker m (or at the head)
+    // make a marker across it, with the markers on either side.
+    bool marker_across(int m, std::size_t meeting) {
+        const std::string& text = after(m);
+        std::string near;
+        if (meeting < kMarkerSize - 1 && m >= 0) {
+            near = at(m).marker.substr(meeting + 1);
+        }
+        const std::size_t from = meeting < kMarkerSize - 1 ? 0 : meeting - (kMarkerSize - 1);
+        near.append(text, from, meeting - from);
+        const std::size_t split = near.size();
+        near.append(text, meeting, kMarkerSize - 1);
+        if (text.size() - meeting < kMarkerSize - 1 && next(m) >= 0) {
+            near += at(next(m)).marker.substr(0, kMarkerSize - 1 - (text.size() - meeting));
+        }
+        for (std::size_t s = 0; s < split; ++s) {
+            if (is_marker_at(near, s) && s + kMarkerSize > split) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The marker after joined texts starts a character when the lead bytes before it pair up;
+    // a marker before them ends any run of such bytes.
+    void recheck_char_start(int m) {
+        const int following = next(m);
+        if (following < 0) {
+            return;
+        }
+        const std::string& text = after(m);
+        const bool starts_char = text::is_char_start(text, text.size());
+        if (starts_char != at(following).starts_char) {
+            unindex(following);
+            at(following).starts_char = starts_char;
+            index(following);
+        }
+    }
 
     // Only a marker that starts a character begins a marked text that can be replaced.
     void index(int m) {
@@ -199,14 +255,15 @@ int encode_step_by_step(std::string& text) {
     MarkerList list(text, std::move(marks));
     int steps = 0;
     while (list.has_pair()) {
-        if (list.first_text_empty()) {
-            text = list.text();
-            return steps + encode_plainly(text);
-        }
-        if (!list.step()) {
+        const MarkerList::Step step = list.step();
+        if (step == MarkerList::Step::unchanged) {
             break;
         }
         ++steps;
+        if (step == MarkerList::Step::left_the_list) {
+            text = list.text();
+            return steps + encode_plainly(text);
+        }
     }
     text = list.text();
     return steps;
