@@ -64,8 +64,9 @@ int encode_plainly(std::string& text) {
 // The markers of a text that overlap none, in a list, each with the text after it up to the next
 // (the last with the rest of the text). Replacing a marked text removes two neighbouring markers
 // and joins the texts around them with the encoding between; the encoding is Base64, never empty
-// for a text that is not, so no marker forms across it and none changes whether it starts a
-// character.
+// for a text that is not, so no marker forms across it. No marker changes whether it starts a
+// character: the replaced one did, so the lead bytes before it paired up, and the encoding or
+// that marker ends the run of lead bytes before the next.
 class MarkerList {
   public:
     MarkerList(std::string_view text, std::vector<std::size_t> marks) {
@@ -140,7 +141,6 @@ class MarkerList {
                 if (marker_across(p, meeting)) {
                     return Step::left_the_list;
                 }
-                recheck_char_start(p);
             }
         }
         return Step::changed;
@@ -194,22 +194,6 @@ class MarkerList {
             }
         }
         return false;
-    }
-
-    // The marker after joined texts starts a character when the lead bytes before it pair up;
-    // a marker before them ends any run of such bytes.
-    void recheck_char_start(int m) {
-        const int following = next(m);
-        if (following < 0) {
-            return;
-        }
-        const std::string& text = after(m);
-        const bool starts_char = text::is_char_start(text, text.size());
-        if (starts_char != at(following).starts_char) {
-            unindex(following);
-            at(following).starts_char = starts_char;
-            index(following);
-        }
     }
 
     // Only a marker that starts a character begins a marked text that can be replaced.

@@ -387,5 +387,25 @@ TEST(Tmall536, PackageShapesGiveThePlainIterationsText) {
     }
 }
 
+// Texts with markers where the seller never had them: encoding gives the plain iteration's text.
+TEST(Tmall536, OddMarkersEncodeAsThePlainIterationDoes) {
+    const std::string m = kMarker;
+    const std::string b = "<p>" + std::string(30, 'b') + "</p>";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"markers that overlap", m + b + "#1#a#b#3#1#A#B#3#" + b + m + "x" + m + b + m},
+        {"empty texts whose neighbours meet into a marker",
+         "#1#a" + m + m + "#b#3#" + b + m + m + b + m + "#1#a" + m + m + "#b#3#" + m},
+        {"a marker that does not start a character",
+         m + b + m + "\x81" + m + b + m + "\xba\xc3" + m + b + m + m},
+        {"empty texts between text that pairs again",
+         m + m + b + m + m + m + b + m + m + "\x81\x81" + m + m},
+    };
+    for (const auto& [name, marked] : cases) {
+        std::string text = marked;
+        encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
+        EXPECT_EQ(text, reference_encode(marked)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace picmove::package
