@@ -1,5 +1,7 @@
 #include "package/key_index.h"
 
+#include <algorithm>
+
 namespace picmove::package {
 
 namespace {
@@ -12,10 +14,19 @@ unsigned filter_bits_for(std::size_t keys) {
     return bits;
 }
 
+std::size_t shortest_of(const std::vector<std::string_view>& keys, std::size_t head_length) {
+    std::size_t shortest = std::string_view::npos;
+    for (const std::string_view key : keys) {
+        shortest = std::min(shortest, key.size());
+    }
+    return std::max(shortest, head_length);
+}
+
 }  // namespace
 
 KeyIndex::KeyIndex(std::vector<std::string_view> keys, std::size_t head_length)
     : head_length_(head_length),
+      shortest_(shortest_of(keys, head_length)),
       keys_(keys),
       filter_bits_(filter_bits_for(keys.size())),
       seen_((std::size_t{1} << filter_bits_) / 64) {
@@ -29,7 +40,7 @@ KeyIndex::KeyIndex(std::vector<std::string_view> keys, std::size_t head_length)
 }
 
 bool KeyIndex::any(std::string_view text, const std::function<bool(int)>& counts) const {
-    if (text.size() < head_length_ || keys_.size() == 0) {
+    if (text.size() < shortest_ || keys_.size() == 0) {
         return false;
     }
     std::uint64_t h = hash(text);
@@ -39,7 +50,7 @@ bool KeyIndex::any(std::string_view text, const std::function<bool(int)>& counts
             keys_.any_prefix(text.substr(at), counts)) {
             return true;
         }
-        if (at + head_length_ >= text.size()) {
+        if (at + shortest_ >= text.size()) {
             return false;
         }
         h = (h - static_cast<unsigned char>(text[at]) * power_) * kBase +

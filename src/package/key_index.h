@@ -28,6 +28,8 @@ class KeyIndex {
     std::uint64_t hash(std::string_view text) const;
 
     std::size_t head_length_;
+    // No key starts later than this many bytes before the end of a text.
+    std::size_t shortest_;
     text::PrefixIndex keys_;
     std::uint64_t power_ = 1;
     // A bit per hash bucket of the keys' heads: some four thousand buckets a key, so that a

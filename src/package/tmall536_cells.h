@@ -27,8 +27,16 @@ inline bool is_space(unsigned char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+inline constexpr auto kCellStops = [] {
+    std::array<bool, 256> stops{};
+    for (const unsigned char c : std::string_view(":_\"-")) {
+        stops[c] = true;
+    }
+    return stops;
+}();
+
 inline bool ends_cell_run(unsigned char c) {
-    return c == ':' || c == '_' || c == '"' || c == '-';
+    return kCellStops[c];
 }
 
 // A table, since the passes ask it of every byte of a package more than once.
