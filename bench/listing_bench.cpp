@@ -1,19 +1,38 @@
-// Lists a generated package of about 100 MB with the default rules and compares the time with one
-// `grep -c 'src='` pass over the same file.
+// Lists generated packages of two shapes with the default rules beside ripgrep with PCRE2 running
+// the same rules over the same file (rg -P -i -o -r '$1' -f RULES PACKAGE > out). Both run as
+// programs of their own, each the best of a few runs after a warm-up, so that the figures hold
+// the reading of the file, the output and the process as a seller's listing has them. Prints the
+// wall and CPU seconds of each, their ratios, the listing's peak resident memory against two
+// times the package size plus 50 MB, and where the listing's time goes.
 //
-// listing_bench [FOLDER] [ITEMS]   (default: a temporary folder, 20000 items)
+// listing_bench [FOLDER] [MEGABYTES]   (default: a temporary folder, 90 MB per package)
+// listing_bench --list PACKAGE         (one listing, as the benchmark runs it)
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "child_process.h"
 #include "package/memory_address_list.h"
+#include "package/package_file.h"
 #include "package/package_listing.h"
+#include "package/rule_matcher.h"
 #include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/package_generator.h"
+#include "text/file_bytes.h"
 
 namespace {
 
@@ -21,42 +40,201 @@ namespace fs = std::filesystem;
 using picmove::bench::Clock;
 using picmove::bench::seconds_since;
 
+constexpr int kRuns = 3;
+
+struct Shape {
+    const char* name;
+    const char* file_name;
+    int filler_bytes;
+};
+
+// The long items of a shop with rich descriptions, and many short ones: listing costs per byte
+// and per row, and each shape weighs one of them more.
+constexpr Shape kShapes[] = {{"long items", "long", 4000}, {"short items", "short", 300}};
+
+struct Figures {
+    double wall = 0;
+    double cpu = 0;
+    std::string output;  // the program's standard output
+};
+
+double children_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::optional<Figures> run_once(const std::vector<std::string>& command, const fs::path& out) {
+    const double cpu_before = children_cpu_seconds();
+    const auto start = Clock::now();
+    auto child = picmove::bench::ChildProcess::start(command, out);
+    if (!child) {
+        return std::nullopt;
+    }
+    const picmove::bench::ChildEnd end = child->wait(std::chrono::minutes(5));
+    Figures figures;
+    figures.wall = seconds_since(start);
+    figures.cpu = children_cpu_seconds() - cpu_before;
+    if (!end.exited || end.exit_code != 0) {
+        std::cerr << command[0] << " failed: " << child->error_text() << "\n";
+        return std::nullopt;
+    }
+    std::ifstream file(out, std::ios::binary);
+    figures.output.assign(std::istreambuf_iterator<char>(file), {});
+    return figures;
+}
+
+// The fastest of a few runs after one that warms the page cache and the program.
+std::optional<Figures> best_run(const std::vector<std::string>& command, const fs::path& out) {
+    std::optional<Figures> best = run_once(command, out);
+    for (int i = 0; best && i < kRuns; ++i) {
+        std::optional<Figures> next = run_once(command, out);
+        if (!next) {
+            return std::nullopt;
+        }
+        if (next->wall < best->wall || i == 0) {
+            best = std::move(next);
+        }
+    }
+    return best;
+}
+
+std::optional<fs::path> program_on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "/usr/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const fs::path candidate = fs::path(folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+picmove::testing::GeneratedPackage generate(const fs::path& dir, const Shape& shape,
+                                            double megabytes) {
+    // Items are sized from a small sample of the same shape.
+    const int sample_items = 200;
+    const auto sample = picmove::testing::generate_package(
+        dir, "sample", {.items = sample_items, .seed = 42, .filler_bytes = shape.filler_bytes});
+    const double per_item = static_cast<double>(fs::file_size(sample.package)) / sample_items;
+    const int items = static_cast<int>(megabytes * 1e6 / per_item);
+    return picmove::testing::generate_package(
+        dir, shape.file_name, {.items = items, .seed = 42, .filler_bytes = shape.filler_bytes});
+}
+
+// Where the listing's time goes: its steps one after the other in this process, each rule alone
+// on one thread, and the whole listing, whose rules run side by side.
+void print_steps(const fs::path& package, const std::vector<std::string>& rules) {
+    using namespace picmove::package;
+    const auto quiet = [](std::string_view) {};
+    auto start = Clock::now();
+    auto bytes = picmove::text::read_file_bytes(package);
+    const double read = seconds_since(start);
+    start = Clock::now();
+    const std::string text =
+        prepare_package_text(package_text_from_bytes(std::move(*bytes)), {}, quiet);
+    std::cout << "    steps: read " << read << " s, text steps " << seconds_since(start)
+              << " s, matching alone";
+    for (std::size_t i = 0; i + 1 < rules.size(); ++i) {
+        start = Clock::now();
+        long found = 0;
+        const auto rule = RuleMatcher::compile(rules[i]);
+        if (rule &&
+            rule->for_each_candidate(text, [&found](std::string_view) { return ++found; })) {
+            std::cout << (i == 0 ? " " : ", ") << "rule " << i + 1 << " " << seconds_since(start)
+                      << " s";
+        }
+    }
+    MemoryAddressList list;
+    start = Clock::now();
+    list_package(package, rules, {}, quiet, list);
+    std::cout << "; whole listing " << seconds_since(start) << " s\n";
+}
+
+// The peak resident memory of this process in MB. The kernel's record that the parent collects
+// would do, but for a spawned program it also holds the parent's own peak from before the spawn.
+double own_peak_megabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stod(line.substr(6)) * 1024 / 1e6;
+        }
+    }
+    return 0;
+}
+
+// Prints the row count and the peak memory.
+int list_only(const fs::path& package) {
+    picmove::package::MemoryAddressList list;
+    const auto result = picmove::package::list_package(
+        package, picmove::rules::default_rule_patterns(), {}, [](std::string_view) {}, list);
+    std::cout << result.row_count << " " << own_peak_megabytes() << "\n";
+    return result.package_read ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--list") {
+        return list_only(argv[2]);
+    }
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "picmove_bench";
-    const int items = argc > 2 ? std::stoi(argv[2]) : 20000;
+    const double megabytes = argc > 2 ? std::stod(argv[2]) : 90;
     fs::create_directories(dir);
-
-    const auto generated = picmove::testing::generate_package(
-        dir, "bench", {.items = items, .seed = 42, .filler_bytes = 4000});
-    const auto bytes = fs::file_size(generated.package);
-    std::cout << "package: " << generated.package.string() << ", " << bytes / 1e6 << " MB, "
-              << generated.planted.size() << " planted addresses\n";
-
-    // Warm the page cache so that both figures measure work, not the disk.
-    // grep stops at the first match when its output is /dev/null, so the count goes to a file.
-    const std::string grep = "grep -c 'src=' '" + generated.package.string() + "' >'" +
-                             (dir / "grep.out").string() + "'";
-    if (std::system(grep.c_str()) == -1) {
+    const auto rg = program_on_path("rg");
+    if (!rg) {
+        std::cerr << "ripgrep (rg) is not installed; scripts/deps installs it\n";
         return 1;
     }
-    auto start = Clock::now();
-    if (std::system(grep.c_str()) == -1) {
-        return 1;
-    }
-    const double grep_seconds = seconds_since(start);
+    const fs::path self = fs::read_symlink("/proc/self/exe");
 
+    // The rules a listing without protected pictures runs: all but the last.
     const auto rules = picmove::rules::default_rule_patterns();
-    picmove::package::MemoryAddressList list;
-    start = Clock::now();
-    const auto result = picmove::package::list_package(
-        generated.package, rules, {}, [](auto) {}, list);
-    const double listing_seconds = seconds_since(start);
+    const fs::path rule_file = dir / "rules.txt";
+    {
+        std::ofstream file(rule_file, std::ios::binary);
+        for (std::size_t i = 0; i + 1 < rules.size(); ++i) {
+            file << rules[i] << "\n";
+        }
+    }
 
-    std::cout << "grep -c 'src=': " << grep_seconds << " s\n"
-              << "listing:        " << listing_seconds << " s, " << result.row_count << " rows\n"
-              << "ratio:          " << listing_seconds / grep_seconds << "\n";
+    std::cout << std::fixed << std::setprecision(3);
+    for (const Shape& shape : kShapes) {
+        const auto generated = generate(dir, shape, megabytes);
+        const double package_megabytes = fs::file_size(generated.package) / 1e6;
+        std::cout << shape.name << ": " << generated.package.string() << ", " << package_megabytes
+                  << " MB\n";
+        const auto grep = best_run({rg->string(), "-P", "-i", "-o", "-r", "$1", "-f",
+                                    rule_file.string(), generated.package.string()},
+                                   dir / "rg.out");
+        const auto listing =
+            best_run({self.string(), "--list", generated.package.string()}, dir / "listing.out");
+        if (!grep || !listing) {
+            return 1;
+        }
+        const auto lines = std::count(grep->output.begin(), grep->output.end(), '\n');
+        std::istringstream listed(listing->output);
+        int rows = 0;
+        double peak_megabytes = 0;
+        listed >> rows >> peak_megabytes;
+        const double memory_limit = 2 * package_megabytes + 50;
+        std::cout << "    rg -P:   " << grep->wall << " s wall, " << grep->cpu << " s CPU, "
+                  << lines << " lines\n"
+                  << "    listing: " << listing->wall << " s wall, " << listing->cpu << " s CPU, "
+                  << rows << " rows\n"
+                  << "    ratio (listing / rg): wall " << listing->wall / grep->wall << ", CPU "
+                  << listing->cpu / grep->cpu << "   (target: at most 1.0)\n"
+                  << "    listing peak memory: " << peak_megabytes << " MB (target: at most "
+                  << memory_limit << " MB, 2 x the package + 50 MB"
+                  << (peak_megabytes <= memory_limit ? ", met" : ", NOT MET") << ")\n";
+        print_steps(generated.package, rules);
+    }
+    std::ifstream load("/proc/loadavg");
+    std::string load_text;
+    std::getline(load, load_text);
+    std::cout << "load average: " << load_text << "\n";
     if (argc <= 1) {
         fs::remove_all(dir);
     }
