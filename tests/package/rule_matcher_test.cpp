@@ -15,6 +15,7 @@
 #include "support/package_generator.h"
 #include "support/test_folder.h"
 #include "text/file_bytes.h"
+#include "text/gbk_search.h"
 
 namespace picmove::package {
 namespace {
@@ -132,12 +133,16 @@ TEST(RuleMatcher, DefaultRulesOnGeneratedPackagesMatchAsBoostRegexDid) {
         ASSERT_TRUE(bytes);
         const std::string text = prepare_package_text(package_text_from_bytes(std::move(*bytes)),
                                                       {}, [](std::string_view) {});
+        // 5.36 descriptions may escape their slashes, which the rules take for slashes.
+        const std::string escaped = text::replace_all(text, "/", "\\/");
         for (std::size_t i = 0; i < rules.size(); ++i) {
             SCOPED_TRACE("rule " + std::to_string(i + 1));
-            const auto expected = boost_candidates(rules[i], text);
-            ASSERT_TRUE(expected);
-            EXPECT_FALSE(expected->empty());
-            EXPECT_EQ(candidates(rules[i], text), expected);
+            for (const std::string* searched : {&text, &escaped}) {
+                const auto expected = boost_candidates(rules[i], *searched);
+                ASSERT_TRUE(expected);
+                EXPECT_FALSE(expected->empty());
+                EXPECT_EQ(candidates(rules[i], *searched), expected);
+            }
         }
     }
 }
