@@ -27,10 +27,17 @@ struct Piece {
     std::string changed;
 };
 
-std::vector<Piece> pieces_of(std::string_view text) {
+// The long runs of Base64 hold no stop character: the search steps over them.
+std::vector<Piece> pieces_of(std::string_view text, const std::vector<std::string_view>& runs) {
     std::vector<Piece> pieces;
     std::size_t begin = 0;
+    auto run = runs.begin();
     for (std::size_t at = 1; at < text.size(); ++at) {
+        if (run != runs.end() && run->data() == text.data() + at) {
+            at += run->size() - 1;
+            ++run;
+            continue;
+        }
         if (at - begin >= kShortestPiece && ends_cell_run(static_cast<unsigned char>(text[at])) &&
             text[at - 1] != '\t') {
             pieces.push_back({begin, text.substr(begin, at - begin), {}});
@@ -89,8 +96,8 @@ Keys keys_of(std::string_view text, DecodedCells& decoded) {
 // the pieces that hold it, which an index of the keys tells; only the pieces that change are
 // searched again.
 int decode_step_by_step(std::string& text, DecodedCells& decoded) {
-    std::vector<Piece> pieces = pieces_of(text);
     const Keys keys = keys_of(text, decoded);
+    std::vector<Piece> pieces = pieces_of(text, keys.package_runs);
     const KeyIndex index(keys.texts, kShortestCell);
 
     std::vector<std::vector<int>> holders(keys.texts.size());
