@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -17,21 +18,24 @@
 namespace picmove::engine {
 namespace {
 
-// Finds which of many patterns start at a position: a table of first byte pairs rules out most
-// positions before the patterns are asked.
+// Finds which of many patterns start at a position. Two cheap looks rule out most positions
+// before the patterns are asked: whether the byte there starts some pattern, and whether the bytes
+// that end the shortest pattern's length from there end some pattern's first that many bytes.
+// Addresses share their hosts and paths at the front, so it is their later bytes that tell them
+// apart.
 class PatternIndex {
   public:
     explicit PatternIndex(const std::vector<std::string_view>& patterns) : patterns_(patterns) {
+        shortest_ = patterns.front().size();
         for (const std::string_view pattern : patterns) {
             longest_ = std::max(longest_, pattern.size());
-            const auto first = static_cast<unsigned char>(pattern[0]);
-            starts_[first] = true;
-            if (pattern.size() == 1) {
-                single_[first] = true;
-            } else {
-                const std::size_t pair = first * 256u + static_cast<unsigned char>(pattern[1]);
-                first_pairs_[pair / 64] |= std::uint64_t{1} << (pair % 64);
-            }
+            shortest_ = std::min(shortest_, pattern.size());
+            starts_[static_cast<unsigned char>(pattern[0])] = true;
+        }
+        gram_ = std::min(shortest_, sizeof(std::uint64_t));
+        for (const std::string_view pattern : patterns) {
+            const std::size_t bit = gram_bit(pattern.data() + shortest_ - gram_);
+            grams_[bit / 64] |= std::uint64_t{1} << (bit % 64);
         }
     }
 
@@ -49,25 +53,35 @@ class PatternIndex {
     // True as soon as found(p) is true for a pattern p that starts at text[at].
     template <typename Found>
     bool any_at(std::string_view text, std::size_t at, Found found) const {
-        const auto first = static_cast<unsigned char>(text[at]);
-        if (!single_[first]) {
-            if (at + 1 >= text.size()) {
-                return false;
-            }
-            const std::size_t pair = first * 256u + static_cast<unsigned char>(text[at + 1]);
-            if ((first_pairs_[pair / 64] & (std::uint64_t{1} << (pair % 64))) == 0) {
-                return false;
-            }
+        if (text.size() - at < shortest_) {
+            return false;
+        }
+        const std::size_t bit = gram_bit(text.data() + at + shortest_ - gram_);
+        if ((grams_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) {
+            return false;
         }
         return patterns_.any_prefix(text.substr(at), found);
     }
 
   private:
+    static constexpr int kGramBits = 20;
+
+    std::size_t gram_bit(const char* bytes) const {
+        std::uint64_t gram = 0;
+        if (gram_ == sizeof gram) {
+            std::memcpy(&gram, bytes, sizeof gram);
+        } else {
+            std::memcpy(&gram, bytes, gram_);
+        }
+        return static_cast<std::size_t>((gram * 0x9E3779B97F4A7C15u) >> (64 - kGramBits));
+    }
+
     text::PrefixIndex patterns_;
-    std::array<std::uint64_t, 65536 / 64> first_pairs_{};
-    std::array<bool, 256> single_{};
+    std::vector<std::uint64_t> grams_ = std::vector<std::uint64_t>((1u << kGramBits) / 64);
     std::array<bool, 256> starts_{};
     std::size_t longest_ = 0;
+    std::size_t shortest_ = 0;
+    std::size_t gram_ = 0;
 };
 
 // The text as the replacements so far have made it, kept as the original text plus the spans of
