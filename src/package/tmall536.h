@@ -8,7 +8,8 @@
 // their letter case: two cells or descriptions alike but for it are different texts, and each
 // comes back as it was. Only the markers are found in either letter case. Where a package could
 // make the one scan differ (a cell text that also stands inside another text, a decoded description
-// holding a cell of its own and the like) the pass checks for it and goes the plain way instead.
+// holding a cell of its own and the like) the pass checks for it and goes cell by cell instead,
+// through an index that keeps each step to the part of the package it changes.
 
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ enum class EncodeOccasion { run_completed, run_stopped };
 
 struct Tmall536Pass {
     int distinct_cells = 0;     // cell texts decoded or encoded
-    bool step_by_step = false;  // the package needed the plain iteration
+    bool step_by_step = false;  // the package needed the cell-by-cell way
 };
 
 // Decodes every encoded description cell of the package text in place, with its two log lines.

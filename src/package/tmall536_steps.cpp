@@ -17,7 +17,7 @@ namespace {
 // expression ends at the first stop character after the opening tab's next byte, so no cell
 // crosses a stop character that does not follow a tab; a piece starts at such a character. The
 // ends of a piece stay what they are: a decoded cell ends with a marker, never with a tab. Pieces
-// are cut no shorter than this, so that a text full of stop characters stays a few strings.
+// are cut no shorter than this, so that a text full of stop characters stays a few pieces.
 constexpr std::size_t kShortestPiece = 64;
 
 // A piece stands where it is in the package until a step changes it.
@@ -32,6 +32,9 @@ std::vector<Piece> pieces_of(std::string_view text, const std::vector<std::strin
     std::vector<Piece> pieces;
     std::size_t begin = 0;
     auto run = runs.begin();
+    if (run != runs.end() && run->data() == text.data()) {
+        ++run;
+    }
     for (std::size_t at = 1; at < text.size(); ++at) {
         if (run != runs.end() && run->data() == text.data() + at) {
             at += run->size() - 1;
