@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <set>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +62,39 @@ int encode_plainly(std::string& text) {
     }
 }
 
+// A polynomial hash of a text, which a joined text gets from its parts' without reading them again.
+class TextHash {
+  public:
+    static std::uint64_t of(std::string_view text) {
+        std::uint64_t h = 0;
+        for (const char c : text) {
+            h = h * kBase + static_cast<unsigned char>(c);
+        }
+        return h;
+    }
+
+    // The hash of left followed by right_size bytes whose hash is right.
+    static std::uint64_t joined(std::uint64_t left, std::uint64_t right, std::size_t right_size) {
+        std::uint64_t power = 1;
+        std::uint64_t square = kBase;
+        for (std::size_t n = right_size; n > 0; n >>= 1) {
+            if ((n & 1) != 0) {
+                power *= square;
+            }
+            square *= square;
+        }
+        return left * power + right;
+    }
+
+    // The index's key for a text of that hash and size.
+    static std::uint64_t key(std::uint64_t hash, std::size_t size) {
+        return hash ^ (static_cast<std::uint64_t>(size) * 0x9E3779B97F4A7C15ULL);
+    }
+
+  private:
+    static constexpr std::uint64_t kBase = 1099511628211ULL;
+};
+
 // The markers of a text that overlap none, in a list, each with the text after it up to the next
 // (the last with the rest of the text). Replacing a marked text removes two neighbouring markers
 // and joins the texts around them with the encoding between; the encoding is Base64, never empty
@@ -75,9 +109,10 @@ class MarkerList {
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t begin = marks[i] + kMarkerSize;
             const std::size_t end = i + 1 < count ? marks[i + 1] : text.size();
-            markers_.push_back({std::string(text.substr(marks[i], kMarkerSize)),
-                                std::string(text.substr(begin, end - begin)),
-                                text::is_char_start(text, marks[i]), static_cast<int>(i) - 1,
+            const std::string_view after = text.substr(begin, end - begin);
+            markers_.push_back({std::string(text.substr(marks[i], kMarkerSize)), std::string(after),
+                                TextHash::of(after), text::is_char_start(text, marks[i]),
+                                static_cast<int>(i) - 1,
                                 i + 1 < count ? static_cast<int>(i) + 1 : -1});
         }
         for (std::size_t i = 0; i + 1 < count; ++i) {
@@ -91,13 +126,16 @@ class MarkerList {
     // texts around it meet: where they make a new marker the list no longer holds the text's
     // markers, and the step says so.
     Step step() {
-        const std::string inner = markers_[static_cast<std::size_t>(first_)].after;
+        const Marker& first = markers_[static_cast<std::size_t>(first_)];
+        const std::string inner = first.after;
         const std::string encoded = encoded_inner(inner);
+        const std::uint64_t encoded_hash = TextHash::of(encoded);
         std::vector<int> taken;
-        if (const auto found = followed_.find(inner); found != followed_.end()) {
+        const auto found = followed_.find(TextHash::key(first.hash, inner.size()));
+        if (found != followed_.end()) {
             int consumed = -1;
             for (const int a : found->second) {
-                if (a != consumed) {
+                if (a != consumed && at(a).after == inner) {
                     taken.push_back(a);
                     consumed = at(a).next;
                 }
@@ -111,10 +149,15 @@ class MarkerList {
             const int c = at(b).next;
             unindex(a);
             unindex(b);
-            std::string& before = p < 0 ? head_ : at(p).after;
-            if (p >= 0 && (joined.empty() || joined.back() != p)) {
-                unindex(p);
-                joined.push_back(p);
+            std::string& before = after(p);
+            if (p >= 0) {
+                if (joined.empty() || joined.back() != p) {
+                    unindex(p);
+                    joined.push_back(p);
+                }
+                at(p).hash =
+                    TextHash::joined(TextHash::joined(at(p).hash, encoded_hash, encoded.size()),
+                                     at(b).hash, at(b).after.size());
             }
             before += encoded;
             meetings.emplace_back(p, before.size());
@@ -163,6 +206,7 @@ class MarkerList {
     struct Marker {
         std::string marker;  // as the text has it, in its letter case
         std::string after;
+        std::uint64_t hash;  // of after
         bool starts_char;
         int previous;
         int next;
@@ -199,7 +243,7 @@ class MarkerList {
     // Only a marker that starts a character begins a marked text that can be replaced.
     void index(int m) {
         if (at(m).starts_char && at(m).next >= 0) {
-            followed_[at(m).after].insert(m);
+            followed_[TextHash::key(at(m).hash, at(m).after.size())].insert(m);
         }
     }
 
@@ -207,7 +251,7 @@ class MarkerList {
         if (!at(m).starts_char || at(m).next < 0) {
             return;
         }
-        const auto found = followed_.find(at(m).after);
+        const auto found = followed_.find(TextHash::key(at(m).hash, at(m).after.size()));
         found->second.erase(m);
         if (found->second.empty()) {
             followed_.erase(found);
@@ -217,8 +261,10 @@ class MarkerList {
     std::string head_;
     std::vector<Marker> markers_;
     int first_ = 0;
-    // The markers that start a character and have a next, by the text after them, left to right.
-    std::unordered_map<std::string, std::set<int>> followed_;
+    // The markers that start a character and have a next, by the hash of the text after them, left
+    // to right. A joined text is hashed from its parts, so that a text that keeps growing is not
+    // read again at every step.
+    std::unordered_map<std::uint64_t, std::set<int>> followed_;
 };
 
 }  // namespace

@@ -148,9 +148,9 @@ int decode_step_by_step(std::string& text, DecodedCells& decoded) {
         const auto [open, close] = *cells[static_cast<std::size_t>(first)];
         const std::string cell(
             pieces[static_cast<std::size_t>(first)].text.substr(open + 1, close - open - 1));
-        const std::string& replacement = decoded.entry(cell).second;
-        const std::vector<int>& holding =
-            holders[static_cast<std::size_t>(keys.number.at(&decoded.entry(cell)))];
+        const DecodedCells::Entry& entry = decoded.entry(cell);
+        const std::string& replacement = entry.second;
+        const std::vector<int>& holding = holders[static_cast<std::size_t>(keys.number.at(&entry))];
         // The pieces that change only gain holders of other keys: a decoded description is
         // shorter than its own cell text.
         for (std::size_t h = 0; h < holding.size(); ++h) {
