@@ -10,9 +10,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/text_buffer.h"
 #include "engine/whole_address.h"
 #include "text/gbk_search.h"
+#include "text/large_pages.h"
 #include "text/prefix_index.h"
 
 namespace picmove::engine {
@@ -193,7 +193,7 @@ class ReplacedText {
         for (auto span = spans_.begin(); span != spans_.end(); ++span) {
             size = size - (span->second.end - span->first) + replacement_of(span).size();
         }
-        std::string out = text_buffer(size);
+        std::string out = text::large_page_text(size);
         std::size_t done = 0;
         for (auto span = spans_.begin(); span != spans_.end(); ++span) {
             out.append(original_.substr(done, span->first - done));

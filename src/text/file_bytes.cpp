@@ -53,8 +53,7 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint
             part = static_cast<std::size_t>(size) + 1;
         }
         if (!error) {
-            bytes.reserve(static_cast<std::size_t>(size) + part);
-            advise_large_pages(bytes.data(), bytes.capacity());
+            bytes = large_page_text(static_cast<std::size_t>(size) + part);
         }
         std::size_t got = 0;
         do {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace picmove::text {
 
@@ -15,6 +16,9 @@ inline constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 // Asks for large pages for the whole large pages inside [data, data + size).
 void advise_large_pages(void* data, std::size_t size);
+
+// An empty text with room for capacity bytes, its whole large pages advised.
+std::string large_page_text(std::size_t capacity);
 
 // Gives a container's buffers of a large page or more on large-page boundaries, advised.
 template <typename T>
