@@ -79,7 +79,7 @@ bool only_cells_hold_keys(std::string_view original, const std::vector<DecodedKe
 // Decodes in place in one scan: the text already decided moves to the front of the buffer, and a
 // decoded cell, always shorter than its Base64, is written just before the rest of the package,
 // where the scan reads it next as the plain iteration would. Gives nullopt (text unchanged) when
-// the package needs the plain iteration.
+// the package must go cell by cell.
 std::optional<int> decode_in_one_scan(std::string& text, DecodedCells& decoded) {
     const std::string original = text;
     std::string& buffer = text;
@@ -126,7 +126,7 @@ std::optional<int> decode_in_one_scan(std::string& text, DecodedCells& decoded) 
         const auto& [stored, decoded_text] = decoded.entry(cell);
         const auto [found, is_new] = key_of.try_emplace(stored, static_cast<int>(keys.size()));
         if (is_new) {
-            // The common shape that needs the plain iteration, a description that extends an
+            // The common shape that must go cell by cell, a description that extends an
             // earlier one (its Base64 begins with the earlier cell), gives up here rather than
             // after the whole package.
             const auto after = sorted.lower_bound(stored);
