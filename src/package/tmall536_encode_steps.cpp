@@ -35,8 +35,7 @@ std::string replace_marked(std::string_view text, std::string_view inner,
 // The plain iteration: the first marker that a later marker follows, the shortest text up to the
 // next marker, every occurrence of the marked text encoded, then the search from the start again.
 // A marked text that replacing cannot change (its marker does not start a character) ends the
-// pass instead of repeating it forever. Only texts whose markers overlap, or whose empty texts
-// let their neighbours join into a new marker, come here.
+// pass instead of repeating it forever. Only texts whose markers overlap come here.
 int encode_plainly(std::string& text) {
     int encoded = 0;
     for (;;) {
@@ -270,33 +269,39 @@ class MarkerList {
 }  // namespace
 
 // Step by step over a list of the markers, which an index of the texts between them serves: a
-// step costs what it replaces, not a search of the whole text.
+// step costs what it replaces, not a search of the whole text. Where texts meet into a new
+// marker, the list is made again from the text as it stands, which is where the plain iteration
+// would go on from.
 int encode_step_by_step(std::string& text) {
-    std::vector<std::size_t> marks;
-    for (std::size_t at = find_marker(text, 0); at != npos; at = find_marker(text, at + 1)) {
-        if (!marks.empty() && at < marks.back() + kMarkerSize) {
-            return encode_plainly(text);
-        }
-        marks.push_back(at);
-    }
-    if (marks.size() < 2) {
-        return 0;
-    }
-    MarkerList list(text, std::move(marks));
     int steps = 0;
-    while (list.has_pair()) {
-        const MarkerList::Step step = list.step();
-        if (step == MarkerList::Step::unchanged) {
-            break;
+    for (;;) {
+        std::vector<std::size_t> marks;
+        for (std::size_t at = find_marker(text, 0); at != npos; at = find_marker(text, at + 1)) {
+            if (!marks.empty() && at < marks.back() + kMarkerSize) {
+                return steps + encode_plainly(text);
+            }
+            marks.push_back(at);
         }
-        ++steps;
-        if (step == MarkerList::Step::left_the_list) {
-            text = list.text();
-            return steps + encode_plainly(text);
+        if (marks.size() < 2) {
+            return steps;
+        }
+        MarkerList list(text, std::move(marks));
+        MarkerList::Step step = MarkerList::Step::changed;
+        while (list.has_pair()) {
+            step = list.step();
+            if (step == MarkerList::Step::unchanged) {
+                break;
+            }
+            ++steps;
+            if (step == MarkerList::Step::left_the_list) {
+                break;
+            }
+        }
+        text = list.text();
+        if (step != MarkerList::Step::left_the_list) {
+            return steps;
         }
     }
-    text = list.text();
-    return steps;
 }
 
 }  // namespace picmove::package::tmall536
