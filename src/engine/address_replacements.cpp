@@ -18,11 +18,13 @@
 namespace picmove::engine {
 namespace {
 
-// Finds which of many patterns start at a position. Two cheap looks rule out most positions
-// before the patterns are asked: whether the byte there starts some pattern, and whether the bytes
-// that end the shortest pattern's length from there end some pattern's first that many bytes.
+// Finds which of many patterns start at a position. Cheap looks rule out most positions before
+// the patterns are asked: whether the byte there starts some pattern, and whether the bytes that
+// end the shortest pattern's length from there end some pattern's first that many bytes.
 // Addresses share their hosts and paths at the front, so it is their later bytes that tell them
-// apart.
+// apart. Those bytes also let a search leap over text where no pattern starts: when they occur
+// nowhere in the patterns' first bytes, no pattern starts at any position whose first bytes would
+// hold them.
 class PatternIndex {
   public:
     explicit PatternIndex(const std::vector<std::string_view>& patterns) : patterns_(patterns) {
@@ -33,20 +35,30 @@ class PatternIndex {
             starts_[static_cast<unsigned char>(pattern[0])] = true;
         }
         gram_ = std::min(shortest_, sizeof(std::uint64_t));
+        leap_ = shortest_ - gram_ + 1;
         for (const std::string_view pattern : patterns) {
-            const std::size_t bit = gram_bit(pattern.data() + shortest_ - gram_);
-            grams_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+            set(grams_, gram_bit(pattern.data() + shortest_ - gram_));
+            for (std::size_t at = 0; at < leap_; ++at) {
+                set(inner_grams_, gram_bit(pattern.data() + at));
+            }
         }
     }
 
     std::size_t longest() const { return longest_; }
 
-    // The first position from `from` on whose byte starts some pattern, or the text's size.
+    // The first position from `from` on where some pattern may start, or the text's size.
     std::size_t next_start(std::string_view text, std::size_t from) const {
-        while (from < text.size() && !starts_[static_cast<unsigned char>(text[from])]) {
-            ++from;
+        while (text.size() - std::min(from, text.size()) >= shortest_) {
+            if (leap_ > 1 &&
+                !is_set(inner_grams_, gram_bit(text.data() + from + shortest_ - gram_))) {
+                from += leap_;
+            } else if (!starts_[static_cast<unsigned char>(text[from])]) {
+                ++from;
+            } else {
+                return from;
+            }
         }
-        return from;
+        return text.size();
     }
     std::string_view pattern(int p) const { return patterns_.key(p); }
 
@@ -56,15 +68,22 @@ class PatternIndex {
         if (text.size() - at < shortest_) {
             return false;
         }
-        const std::size_t bit = gram_bit(text.data() + at + shortest_ - gram_);
-        if ((grams_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) {
+        if (!is_set(grams_, gram_bit(text.data() + at + shortest_ - gram_))) {
             return false;
         }
         return patterns_.any_prefix(text.substr(at), found);
     }
 
   private:
-    static constexpr int kGramBits = 20;
+    static constexpr int kGramBits = 22;
+    using Bits = std::vector<std::uint64_t>;
+
+    static void set(Bits& bits, std::size_t bit) {
+        bits[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    static bool is_set(const Bits& bits, std::size_t bit) {
+        return (bits[bit / 64] & (std::uint64_t{1} << (bit % 64))) != 0;
+    }
 
     std::size_t gram_bit(const char* bytes) const {
         std::uint64_t gram = 0;
@@ -77,11 +96,13 @@ class PatternIndex {
     }
 
     text::PrefixIndex patterns_;
-    std::vector<std::uint64_t> grams_ = std::vector<std::uint64_t>((1u << kGramBits) / 64);
+    Bits grams_ = Bits((std::size_t{1} << kGramBits) / 64);
+    Bits inner_grams_ = Bits((std::size_t{1} << kGramBits) / 64);
     std::array<bool, 256> starts_{};
     std::size_t longest_ = 0;
     std::size_t shortest_ = 0;
     std::size_t gram_ = 0;
+    std::size_t leap_ = 1;
 };
 
 // The text as the replacements so far have made it, kept as the original text plus the spans of
