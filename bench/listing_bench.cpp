@@ -1,4 +1,4 @@
-// Lists generated packages of two shapes with the default rules beside ripgrep with PCRE2 running
+// Lists generated packages of three shapes with the default rules beside ripgrep with PCRE2 running
 // the same rules over the same file (rg -P -i -o -r '$1' -f RULES PACKAGE > out). Both run as
 // programs of their own, each the best of a few runs after a warm-up, so that the figures hold
 // the reading of the file, the output and the process as a seller's listing has them. Prints the
@@ -46,11 +46,17 @@ struct Shape {
     const char* name;
     const char* file_name;
     int filler_bytes;
+    picmove::testing::PackageShape shape = picmove::testing::PackageShape::assistant_export;
 };
 
 // The long items of a shop with rich descriptions, and many short ones: listing costs per byte
-// and per row, and each shape weighs one of them more.
-constexpr Shape kShapes[] = {{"long items", "long", 4000}, {"short items", "short", 300}};
+// and per row, and each shape weighs one of them more. Packages that other programs write for
+// the Assistant hold more picture-column entries and the mobile descriptions.
+constexpr Shape kShapes[] = {
+    {"long items", "long", 4000},
+    {"short items", "short", 300},
+    {"written for import", "import", 1000, picmove::testing::PackageShape::written_for_import},
+};
 
 struct Figures {
     double wall = 0;
@@ -116,12 +122,14 @@ picmove::testing::GeneratedPackage generate(const fs::path& dir, const Shape& sh
                                             double megabytes) {
     // Items are sized from a small sample of the same shape.
     const int sample_items = 200;
-    const auto sample = picmove::testing::generate_package(
-        dir, "sample", {.items = sample_items, .seed = 42, .filler_bytes = shape.filler_bytes});
+    picmove::testing::PackageSpec spec{.items = sample_items,
+                                       .seed = 42,
+                                       .filler_bytes = shape.filler_bytes,
+                                       .shape = shape.shape};
+    const auto sample = picmove::testing::generate_package(dir, "sample", spec);
     const double per_item = static_cast<double>(fs::file_size(sample.package)) / sample_items;
-    const int items = static_cast<int>(megabytes * 1e6 / per_item);
-    return picmove::testing::generate_package(
-        dir, shape.file_name, {.items = items, .seed = 42, .filler_bytes = shape.filler_bytes});
+    spec.items = static_cast<int>(megabytes * 1e6 / per_item);
+    return picmove::testing::generate_package(dir, shape.file_name, spec);
 }
 
 // Where the listing's time goes: its steps one after the other in this process, each rule alone
