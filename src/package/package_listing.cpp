@@ -150,29 +150,42 @@ std::vector<RuleOutcome> run_rules(std::string_view text,
     return outcomes;
 }
 
-// The candidates of every rule that ran, in rule order, with a log line for each rule skipped;
-// nothing when a stop came before every rule had run to its end.
-std::optional<Candidates> candidates_in_rule_order(std::vector<RuleOutcome>& outcomes,
-                                                   const text::LogSink& log) {
+// The candidates of every rule that ran as one sequence in rule order, without a copy of them.
+class CandidatesInRuleOrder {
+  public:
+    explicit CandidatesInRuleOrder(const std::vector<RuleOutcome>& outcomes) : outcomes_(outcomes) {
+        for (const RuleOutcome& outcome : outcomes) {
+            size_ += outcome.candidates.size();
+            ends_.push_back(size_);
+        }
+    }
+
+    std::size_t size() const { return size_; }
+
+    std::string_view operator[](std::size_t position) const {
+        const auto rule =
+            static_cast<std::size_t>(std::ranges::upper_bound(ends_, position) - ends_.begin());
+        const std::size_t start = rule == 0 ? 0 : ends_[rule - 1];
+        return outcomes_[rule].candidates[position - start];
+    }
+
+  private:
+    const std::vector<RuleOutcome>& outcomes_;
+    std::vector<std::size_t> ends_;  // of each rule's candidates in the sequence
+    std::size_t size_ = 0;
+};
+
+// False when a stop came before every rule had run to its end; else logs each rule skipped.
+bool every_rule_ran(const std::vector<RuleOutcome>& outcomes, const text::LogSink& log) {
     if (std::ranges::any_of(outcomes, &RuleOutcome::stopped)) {
-        return std::nullopt;
+        return false;
     }
-    std::size_t total = 0;
-    for (const RuleOutcome& outcome : outcomes) {
-        total += outcome.candidates.size();
-    }
-    Candidates candidates;
-    candidates.reserve(total);
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         if (outcomes[i].failure) {
             skip_rule_line(log, i + 1, *outcomes[i].failure);
         }
-        candidates.insert(candidates.end(), outcomes[i].candidates.begin(),
-                          outcomes[i].candidates.end());
-        // The texts stay with the outcome; the list of them is not needed twice.
-        Candidates().swap(outcomes[i].candidates);
     }
-    return candidates;
+    return true;
 }
 
 // Whether each text is the first of its kind, byte for byte; text_at(i) gives text i.
@@ -250,12 +263,15 @@ std::string prepare_package_text(std::string text, const ListingSwitches& switch
 MatchedRows match_rules(std::string_view text, const std::vector<std::string>& rule_patterns,
                         const ListingSwitches& switches, const text::LogSink& log,
                         std::stop_token stop) {
-    std::vector<RuleOutcome> outcomes = run_rules(text, rule_patterns, switches, stop);
-    const auto candidates = candidates_in_rule_order(outcomes, log);
+    const std::vector<RuleOutcome> outcomes = run_rules(text, rule_patterns, switches, stop);
     MatchedRows matched;
-    matched.stopped = !candidates;
-    if (candidates) {
-        matched.rows.assign(candidates->begin(), candidates->end());
+    matched.stopped = !every_rule_ran(outcomes, log);
+    if (!matched.stopped) {
+        const CandidatesInRuleOrder candidates(outcomes);
+        matched.rows.reserve(candidates.size());
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            matched.rows.emplace_back(candidates[i]);
+        }
     }
     return matched;
 }
@@ -299,28 +315,36 @@ ListingResult list_package(const std::filesystem::path& path,
                 prepare_package_text(package_text_from_bytes(std::move(*bytes)), switches, log);
         }
     }
-    std::optional<Candidates> candidates;
     std::vector<RuleOutcome> outcomes;
+    bool ran = false;
     if (!stop.stop_requested()) {
         outcomes = run_rules(result.package_text, rule_patterns, switches, stop);
-        candidates = candidates_in_rule_order(outcomes, log);
+        ran = every_rule_ran(outcomes, log);
     }
-    if (!candidates) {
+    if (!ran) {
         result.stopped = true;
         log(kListingStoppedLine);
         return result;
     }
     // Only the first of every row text becomes a row: most candidates need no text of their
     // own until then.
-    const std::vector<bool> first = first_of_each(
-        candidates->size(), [&candidates](std::size_t i) { return (*candidates)[i]; });
+    const std::vector<bool> first = [&outcomes] {
+        const CandidatesInRuleOrder candidates(outcomes);
+        return first_of_each(candidates.size(),
+                             [&candidates](std::size_t i) { return candidates[i]; });
+    }();
     std::vector<std::string> rows;
     rows.reserve(static_cast<std::size_t>(std::ranges::count(first, true)));
     text::advise_large_pages(rows.data(), rows.capacity() * sizeof(std::string));
-    for (std::size_t i = 0; i < first.size(); ++i) {
-        if (first[i]) {
-            rows.emplace_back((*candidates)[i]);
+    std::size_t position = 0;
+    for (RuleOutcome& outcome : outcomes) {
+        for (const std::string_view candidate : outcome.candidates) {
+            if (first[position++]) {
+                rows.emplace_back(candidate);
+            }
         }
+        // A rule's candidates go as its rows come, so that the two are not held whole at once.
+        outcome = RuleOutcome();
     }
     list.take_rows(std::move(rows));
     result.row_count = list.row_count();
