@@ -84,10 +84,12 @@ struct Timed {
 
 // The best of three runs, wall and processor time each: the first run also pays for the memory
 // the allocator first hands out, and a loaded machine slows some runs down.
-template <typename Work>
-Timed timed(Work work) {
+// Each run first calls prepare, untimed.
+template <typename Prepare, typename Work>
+Timed timed(Prepare prepare, Work work) {
     Timed best{1e9, 1e9};
     for (int run = 0; run < 3; ++run) {
+        prepare();
         const auto start = Clock::now();
         const double cpu_start = cpu_seconds();
         work();
@@ -102,21 +104,20 @@ bool measure(const char* name, const Package& package, int cells, bool comes_bac
     using namespace picmove;
     std::cout << name << ": " << package.text.size() / 1e6 << " MB, " << cells << " cells\n";
     std::string decoded_bytes;
-    const Timed base64 = timed([&] { decoded_bytes = text::base64_decode(package.cells); });
+    const Timed base64 = timed([] {}, [&] { decoded_bytes = text::base64_decode(package.cells); });
 
     std::string listed;
     std::string text;
     package::Tmall536Pass decoded;
     package::Tmall536Pass encoded;
-    const Timed decoding = timed([&] {
-        listed = package.text;
-        decoded = package::decode_tmall536_cells(listed, [](auto) {});
-    });
-    const Timed encoding = timed([&] {
-        text = listed;
-        encoded = package::encode_tmall536_cells(text, package::EncodeOccasion::run_completed,
-                                                 [](auto) {});
-    });
+    const Timed decoding =
+        timed([&] { listed = package.text; },
+              [&] { decoded = package::decode_tmall536_cells(listed, [](auto) {}); });
+    const Timed encoding = timed([&] { text = listed; },
+                                 [&] {
+                                     encoded = package::encode_tmall536_cells(
+                                         text, package::EncodeOccasion::run_completed, [](auto) {});
+                                 });
     const Timed round_trip{decoding.wall + encoding.wall, decoding.cpu + encoding.cpu};
     const auto figures = [](const Timed& t) {
         return std::to_string(t.wall) + " s (CPU " + std::to_string(t.cpu) + " s)";
