@@ -1,8 +1,9 @@
 // The window through a run of a big package, offscreen: a package of 60,000 pictures served from
 // a local server (a few milliseconds per answer, one in 97 missing) is listed and moved with
 // "开始处理", and the window thread's processor time is followed while the rows finish. Prints that
-// time per 1,000 finished rows for the first and for the last thousand, and the time from the save
-// of the package to the completion window.
+// time per 1,000 finished rows for the first and for the last thousand, the time from the save
+// of the package to the completion window, and the window's peak memory (the local server's
+// included: it runs in the same process).
 //
 // window_bench [ROWS] [MS_PER_ANSWER] [MISSING_EVERY]   (default 60000 rows, 4 ms, every 97th)
 
@@ -25,6 +26,7 @@
 #include "config/moving_options.h"
 #include "net/network.h"
 #include "package/package_file.h"
+#include "peak_memory.h"
 #include "stopwatch.h"
 #include "support/recording_server.h"
 #include "tests/ui/unattended.h"
@@ -182,6 +184,8 @@ int main(int argc, char** argv) {
               << (first > 0 ? last / first : 0.0) << "\n"
               << "from the save to the completion window: "
               << std::chrono::duration<double>(*completion_opened - *saved).count() << " s\n"
-              << "rows left in the list: " << page.address_list()->row_count() << "\n";
+              << "rows left in the list: " << page.address_list()->row_count() << "\n"
+              << "peak resident memory of the window: " << picmove::bench::peak_resident_mebibytes()
+              << " MiB\n";
     return 0;
 }
