@@ -127,7 +127,7 @@ class ReplacedText {
         for (;;) {
             const auto span = span_ending_at(at, before);
             if (span != spans_.end()) {
-                const std::string& written = replacement_of(span);
+                const std::string_view written = replacement_of(span);
                 for (auto c = written.rbegin(); c != written.rend(); ++c) {
                     if (!text::is_gbk_lead_byte(static_cast<unsigned char>(*c))) {
                         return lead_run % 2 == 0;
@@ -154,7 +154,7 @@ class ReplacedText {
                 return at >= original_.size() ||
                        !continues_address(static_cast<unsigned char>(original_[at]));
             }
-            const std::string& written = replacement_of(span);
+            const std::string_view written = replacement_of(span);
             if (!written.empty()) {
                 return !continues_address(static_cast<unsigned char>(written[0]));
             }
@@ -173,7 +173,7 @@ class ReplacedText {
         while (reversed.size() < count && at > 0) {
             if (span != spans_.begin() && std::prev(span)->second.end == at) {
                 --span;
-                const std::string& written = replacement_of(span);
+                const std::string_view written = replacement_of(span);
                 const std::size_t take = std::min(written.size(), count - reversed.size());
                 reversed.append(written.rbegin(), written.rbegin() + static_cast<long>(take));
                 at = span->first;
@@ -195,7 +195,7 @@ class ReplacedText {
         auto span = spans_.lower_bound(at);
         while (bytes.size() < count && at < original_.size()) {
             if (span != spans_.end() && span->first == at) {
-                const std::string& written = replacement_of(span);
+                const std::string_view written = replacement_of(span);
                 bytes.append(written, 0, std::min(written.size(), count - bytes.size()));
                 at = span->second.end;
                 ++span;
@@ -241,7 +241,7 @@ class ReplacedText {
         return after->second.end == at && after->second.replacement < before ? after : spans_.end();
     }
 
-    const std::string& replacement_of(Spans::const_iterator span) const {
+    std::string_view replacement_of(Spans::const_iterator span) const {
         return replacements_[static_cast<std::size_t>(span->second.replacement)].replacement;
     }
 
@@ -256,7 +256,7 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
     std::vector<int> pattern_for(replacements.size(), -1);
     std::vector<std::size_t> last_use;
     for (std::size_t k = 0; k < replacements.size(); ++k) {
-        const std::string& pattern = replacements[k].pattern;
+        const std::string_view pattern = replacements[k].pattern;
         if (pattern.empty()) {
             continue;
         }
@@ -302,8 +302,9 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
             // A later replacement must not find its pattern in what this one wrote, alone or
             // together with the text around it.
             const std::string before = current.bytes_before(at, reach);
-            const std::string window =
-                before + replacements[k].replacement + current.bytes_from(at + length, reach);
+            std::string window = before;
+            window += replacements[k].replacement;
+            window += current.bytes_from(at + length, reach);
             const std::size_t written_end = before.size() + replacements[k].replacement.size();
             for (std::size_t i = 0; i < written_end; ++i) {
                 const bool later_finds = index.any_at(window, i, [&](int p) {

@@ -6,13 +6,15 @@
 // the other with replace_whole_address.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace picmove::engine {
 
+// Views of texts that outlive the applying.
 struct AddressReplacement {
-    std::string pattern;      // GBK; a row text (marker and address) or an address
-    std::string replacement;  // GBK
+    std::string_view pattern;      // GBK; a row text (marker and address) or an address
+    std::string_view replacement;  // GBK
 };
 
 // True when the replacements went in one pass over the text; false when the text made the one

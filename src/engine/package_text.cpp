@@ -13,16 +13,20 @@ void PackageText::rewrite_row(std::string_view row_text, std::string_view new_ad
     if (row_text.empty() || row_text[0] == '#') {
         return;
     }
-    AddressReplacement replacement{std::string(row_text), std::string(1, row_text[0])};
-    replacement.replacement += new_address;
-    const std::lock_guard lock(run_lock_);
-    pending_.push_back(std::move(replacement));
+    record(row_text, row_text.substr(0, 1), new_address);
 }
 
 void PackageText::delete_address(std::string_view address) {
-    AddressReplacement replacement{std::string(address), {}};
+    record(address, {}, {});
+}
+
+void PackageText::record(std::string_view pattern, std::string_view marker,
+                         std::string_view new_address) {
     const std::lock_guard lock(run_lock_);
-    pending_.push_back(std::move(replacement));
+    pending_bytes_ += pattern;
+    pending_bytes_ += marker;
+    pending_bytes_ += new_address;
+    pending_.push_back({pattern.size(), marker.size() + new_address.size()});
 }
 
 void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log) {
@@ -48,8 +52,19 @@ bool PackageText::last_rewrites_in_one_pass() const {
 
 const std::string& PackageText::settled() const {
     if (!pending_.empty()) {
-        one_pass_ = apply_address_replacements(text_, pending_);
-        pending_.clear();
+        std::vector<AddressReplacement> replacements;
+        replacements.reserve(pending_.size());
+        const std::string_view bytes = pending_bytes_;
+        std::size_t at = 0;
+        for (const Pending& pending : pending_) {
+            replacements.push_back(
+                {bytes.substr(at, pending.pattern_size),
+                 bytes.substr(at + pending.pattern_size, pending.replacement_size)});
+            at += pending.pattern_size + pending.replacement_size;
+        }
+        one_pass_ = apply_address_replacements(text_, replacements);
+        pending_bytes_ = {};
+        pending_ = {};
     }
     return text_;
 }

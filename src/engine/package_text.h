@@ -6,7 +6,9 @@
 //
 // Rewrites are recorded under the lock and applied together the next time the text is read, so
 // that a finished row costs a short record instead of a copy of the whole package; the text read
-// is exactly what applying them one after the other gives.
+// is exactly what applying them one after the other gives. The records are packed one after the
+// other in one text: a run of a hundred thousand rows would otherwise leave two small blocks per
+// row among the workers' freed picture buffers, holding those in memory until the run ends.
 
 #include <filesystem>
 #include <functional>
@@ -50,9 +52,18 @@ class PackageText {
   private:
     const std::string& settled() const;
 
+    struct Pending {
+        std::size_t pattern_size = 0;
+        std::size_t replacement_size = 0;
+    };
+    // The pattern is replaced by the marker followed by the new address.
+    void record(std::string_view pattern, std::string_view marker, std::string_view new_address);
+
     mutable std::mutex run_lock_;
     mutable std::string text_;
-    mutable std::vector<AddressReplacement> pending_;
+    // Each record's pattern, then its replacement, record after record.
+    mutable std::string pending_bytes_;
+    mutable std::vector<Pending> pending_;
     mutable bool one_pass_ = true;
 };
 

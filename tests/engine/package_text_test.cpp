@@ -224,11 +224,11 @@ TEST(AddressReplacements, GiveTheTextOfOneAfterTheOther) {
         }
         std::vector<AddressReplacement> replacements;
         for (std::size_t i = 0, n = 1 + pick(6); i < n; ++i) {
-            std::string pattern = pieces[pick(4)];
+            std::size_t pattern = pick(4);
             if (pick(5) == 0) {
-                pattern = pieces[pick(pieces.size())];
+                pattern = pick(pieces.size());
             }
-            replacements.push_back({pattern, news[pick(news.size())]});
+            replacements.push_back({pieces[pattern], news[pick(news.size())]});
         }
         std::string expected = text;
         for (const auto& r : replacements) {
