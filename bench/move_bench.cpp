@@ -6,6 +6,7 @@
 // worker, plus 50 MB.
 //
 // move_bench [PICTURES] [MS_PER_ANSWER]   (default 2000 pictures, 20 ms and then 0 ms)
+// move_bench --measure PEAK_FILE PROGRAM [ARGUMENT...]   (the launcher of run_measured)
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 
 #include "child_process.h"
 #include "local_package.h"
+#include "peak_memory.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
 
@@ -125,7 +127,11 @@ Move best_move_of_two(const std::vector<std::string>& command, const fs::path& d
     for (int run = 0; run < 2; ++run) {
         prepare();
         const auto start = Clock::now();
-        auto child = picmove::bench::ChildProcess::start(command, dir / "move.out");
+        const fs::path peak_file = dir / "move.peak";
+        std::vector<std::string> measured = {fs::read_symlink("/proc/self/exe").string(),
+                                             "--measure", peak_file.string()};
+        measured.insert(measured.end(), command.begin(), command.end());
+        auto child = picmove::bench::ChildProcess::start(measured, dir / "move.out");
         if (!child) {
             std::cerr << "picmove-cli could not be started\n";
             continue;
@@ -136,7 +142,8 @@ Move best_move_of_two(const std::vector<std::string>& command, const fs::path& d
             std::cerr << "picmove-cli move failed: " << child->error_text() << "\n";
         }
         best.seconds = run == 0 ? seconds : std::min(best.seconds, seconds);
-        best.peak_mebibytes = std::max(best.peak_mebibytes, end.peak_mebibytes);
+        best.peak_mebibytes =
+            std::max(best.peak_mebibytes, picmove::bench::measured_peak_mebibytes(peak_file));
     }
     return best;
 }
@@ -144,6 +151,9 @@ Move best_move_of_two(const std::vector<std::string>& command, const fs::path& d
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string_view(argv[1]) == "--measure") {
+        return picmove::bench::run_measured({argv + 3, argv + argc}, argv[2]);
+    }
     const int pictures = argc > 1 ? std::stoi(argv[1]) : 2000;
     const std::vector<int> delays =
         argc > 2 ? std::vector<int>{std::stoi(argv[2])} : std::vector<int>{20, 0};

@@ -1,12 +1,13 @@
 // The window's memory when it lists a big package: a generated package of about 60 MB with about
 // 490,000 rows (items with short descriptions: many rows for their bytes) is chosen and listed in
 // the real main window, offscreen, with the default rules. The window runs as a program of its own,
-// so that its peak resident memory (from the kernel's record when it is collected) holds the window
+// so that its peak resident memory (taken as peak_memory.h explains) holds the window
 // and the listing alone. Prints that peak against three times the package size plus 100 MB, and
 // what the window holds before and after listing.
 //
 // window_listing_bench [FOLDER] [ITEMS]   (default: a temporary folder, 44000 items)
 // window_listing_bench --window PACKAGE   (the window's side: one listing, then its figures)
+// window_listing_bench --measure PEAK_FILE PROGRAM [ARGUMENT...]   (the launcher of run_measured)
 
 #include <QApplication>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "child_process.h"
 #include "config/moving_options.h"
 #include "net/network.h"
+#include "peak_memory.h"
 #include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/package_generator.h"
@@ -99,6 +101,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string_view(argv[1]) == "--window") {
         return list_in_window(argc, argv);
     }
+    if (argc > 3 && std::string_view(argv[1]) == "--measure") {
+        return picmove::bench::run_measured({argv + 3, argv + argc}, argv[2]);
+    }
     const fs::path dir =
         argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "picmove_window_listing";
     const int items = argc > 2 ? std::stoi(argv[2]) : 44000;
@@ -110,8 +115,11 @@ int main(int argc, char** argv) {
 
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path out = dir / "window.out";
-    auto child = picmove::bench::ChildProcess::start(
-        {self.string(), "--window", generated.package.string()}, out);
+    const fs::path peak_file = dir / "window.peak";
+    auto child =
+        picmove::bench::ChildProcess::start({self.string(), "--measure", peak_file.string(),
+                                             self.string(), "--window", generated.package.string()},
+                                            out);
     if (!child) {
         std::cerr << "the window could not be started\n";
         return 1;
@@ -126,6 +134,7 @@ int main(int argc, char** argv) {
         std::cerr << "the window failed: " << child->error_text() << "\n";
         return 1;
     }
+    const double peak = picmove::bench::measured_peak_mebibytes(peak_file);
     const double bound = 3 * package_mebibytes + 100;
     std::ifstream load("/proc/loadavg");
     std::string load_text;
@@ -134,8 +143,8 @@ int main(int argc, char** argv) {
               << rows << " rows listed in the window in " << seconds << " s\n"
               << "window before listing: " << before << " MiB resident, after: " << after
               << " MiB\n"
-              << "peak resident memory: " << end.peak_mebibytes << " MiB (target: at most " << bound
-              << " MiB, " << (end.peak_mebibytes <= bound ? "met" : "NOT MET") << ")\n"
+              << "peak resident memory: " << peak << " MiB (target: at most " << bound << " MiB, "
+              << (peak <= bound ? "met" : "NOT MET") << ")\n"
               << "load average: " << load_text << "\n";
     if (argc <= 1) {
         fs::remove_all(dir);
