@@ -175,7 +175,8 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     engine::RunEnd end;
     {
         const engine::RunHooks hooks{image_space ? &image_space->step : nullptr};
-        engine::ProcessingRun run({list.rows(), place, package, options, network, report, hooks});
+        engine::ProcessingRun run(
+            {list.release_rows(), place, package, options, network, report, hooks});
         run.start();
         end = follow(run, report);
     }
