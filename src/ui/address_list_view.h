@@ -53,7 +53,7 @@ class AddressListView final : public QTreeView, public package::AddressList {
     void clear() override;
     void append_rows(const std::vector<std::string>& rows) override;
     // The rows of a listing, taken over instead of copied.
-    void take_rows(std::vector<std::string>&& rows);
+    void take_rows(std::vector<std::string>&& rows) override;
     int row_count() const override;
     std::string row_text(int position) const override;
     void remove_rows(const std::vector<int>& positions) override;
