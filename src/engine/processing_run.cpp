@@ -1,6 +1,7 @@
 #include "engine/processing_run.h"
 
 #include "engine/local_store.h"
+#include "text/large_pages.h"
 
 namespace picmove::engine {
 
@@ -118,6 +119,10 @@ void ProcessingRun::complete(int thread) {
     RunEnd end;
     end.counts = counts();
     end.counts.failed = row_total_ - end.counts.done;
+    // Every worker is through with the rows. Their memory goes back before the save, which holds
+    // the package text twice over with the rewrites beside it.
+    std::vector<std::string>().swap(setup_.rows);
+    text::return_free_memory();
     const text::LogSink log = [this](std::string_view message) { setup_.observer.log(message); };
     end.save = save_at_run_end(setup_.package, save_switches(setup_.options.current()),
                                {thread, end.counts.done, end.counts.failed}, setup_.place, log);

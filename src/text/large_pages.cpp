@@ -1,5 +1,6 @@
 #include "text/large_pages.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -21,6 +22,10 @@ std::string large_page_text(std::size_t capacity) {
     text.reserve(capacity);
     advise_large_pages(text.data(), text.capacity());
     return text;
+}
+
+void return_free_memory() {
+    ::malloc_trim(0);
 }
 
 }  // namespace picmove::text

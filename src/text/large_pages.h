@@ -20,6 +20,10 @@ void advise_large_pages(void* data, std::size_t size);
 // An empty text with room for capacity bytes, its whole large pages advised.
 std::string large_page_text(std::size_t capacity);
 
+// Hands the free memory of the heap back to the system, as far as it can: freed small blocks
+// otherwise stay counted against the program until it reuses them.
+void return_free_memory();
+
 // Gives a container's buffers of a large page or more on large-page boundaries, advised.
 template <typename T>
 struct LargePageAllocator {
