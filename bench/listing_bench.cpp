@@ -29,6 +29,7 @@
 #include "package/package_file.h"
 #include "package/package_listing.h"
 #include "package/rule_matcher.h"
+#include "peak_memory.h"
 #include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/package_generator.h"
@@ -161,24 +162,13 @@ void print_steps(const fs::path& package, const std::vector<std::string>& rules)
     std::cout << "; whole listing " << seconds_since(start) << " s\n";
 }
 
-// The peak resident memory of this process in MB. The kernel's record that the parent collects
-// would do, but for a spawned program it also holds the parent's own peak from before the spawn.
-double own_peak_megabytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stod(line.substr(6)) * 1024 / 1e6;
-        }
-    }
-    return 0;
-}
-
 // Prints the row count and the peak memory.
 int list_only(const fs::path& package) {
     picmove::package::MemoryAddressList list;
     const auto result = picmove::package::list_package(
         package, picmove::rules::default_rule_patterns(), {}, [](std::string_view) {}, list);
-    std::cout << result.row_count << " " << own_peak_megabytes() << "\n";
+    std::cout << result.row_count << " "
+              << picmove::bench::status_mebibytes("VmHWM") * 1024 * 1024 / 1e6 << "\n";
     return result.package_read ? 0 : 1;
 }
 

@@ -15,6 +15,16 @@ double peak_resident_mebibytes() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+double status_mebibytes(std::string_view name) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.size() > name.size() && line.starts_with(name) && line[name.size()] == ':') {
+            return std::stod(line.substr(name.size() + 1)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
 int run_measured(const std::vector<std::string>& command, const std::filesystem::path& peak_file) {
     if (command.empty()) {
         return 127;

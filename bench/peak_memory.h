@@ -4,12 +4,17 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace picmove::bench {
 
 // The most resident memory the process has held since it started.
 double peak_resident_mebibytes();
+
+// A figure of this process's /proc/self/status in MiB: "VmRSS" (now), "VmHWM" (its peak since
+// its program started, without what the process that started it held).
+double status_mebibytes(std::string_view name);
 
 // The kernel's record of a child's peak holds the memory of the process that started it as well,
 // when the child shares that memory until it starts its program (as posix_spawn does): started

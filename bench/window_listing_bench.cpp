@@ -45,17 +45,6 @@ using namespace std::chrono_literals;
 
 constexpr double kMebibyte = 1024.0 * 1024.0;
 
-// A figure of /proc/self/status in MiB ("VmRSS", "VmHWM").
-double own_status_mebibytes(const std::string& name) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(name + ":", 0) == 0) {
-            return std::stod(line.substr(name.size() + 1)) / 1024.0;
-        }
-    }
-    return 0;
-}
-
 int list_in_window(int argc, char** argv) {
     const QString package_path = QString::fromLocal8Bit(argv[2]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -76,7 +65,7 @@ int list_in_window(int argc, char** argv) {
     picmove::ui::CollectPage& page = *window.collect_page();
     page.set_rule_patterns(picmove::rules::default_rule_patterns());
     wait_for([] { return false; }, 1s);
-    const double before = own_status_mebibytes("VmRSS");
+    const double before = picmove::bench::status_mebibytes("VmRSS");
 
     bool listed = false;
     QObject::connect(&page, &picmove::ui::CollectPage::listingFinished, [&] { listed = true; });
@@ -91,7 +80,7 @@ int list_in_window(int argc, char** argv) {
     // The list draws its rows and the events settle, as a seller would see it.
     wait_for([] { return false; }, 1s);
     std::cout << page.address_list()->row_count() << " " << seconds << " " << before << " "
-              << own_status_mebibytes("VmRSS") << "\n";
+              << picmove::bench::status_mebibytes("VmRSS") << "\n";
     return 0;
 }
 
