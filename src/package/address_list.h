@@ -4,11 +4,23 @@
 // (GBK). The window shows it in a list view, the command line and the tests keep it in memory;
 // listing, exclusion and the run work through this interface only.
 
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace picmove::package {
+
+// Adds more at the end of rows, taking the texts over; into an empty list the whole vector moves.
+inline void append_taken(std::vector<std::string>& rows, std::vector<std::string>&& more) {
+    if (rows.empty()) {
+        rows = std::move(more);
+    } else {
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()),
+                    std::make_move_iterator(more.end()));
+    }
+}
 
 class AddressList {
   public:

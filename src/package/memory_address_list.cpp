@@ -1,7 +1,5 @@
 #include "package/memory_address_list.h"
 
-#include <iterator>
-
 namespace picmove::package {
 
 void MemoryAddressList::clear() {
@@ -15,12 +13,7 @@ void MemoryAddressList::append_rows(const std::vector<std::string>& rows) {
 }
 
 void MemoryAddressList::take_rows(std::vector<std::string>&& rows) {
-    if (rows_.empty()) {
-        rows_ = std::move(rows);
-    } else {
-        rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
-                     std::make_move_iterator(rows.end()));
-    }
+    append_taken(rows_, std::move(rows));
 }
 
 int MemoryAddressList::row_count() const {

@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <algorithm>
-#include <iterator>
 
 #include "text/encoding.h"
 #include "ui/qt_text.h"
@@ -58,14 +57,7 @@ void AddressListModel::append(const std::vector<std::string>& rows) {
 }
 
 void AddressListModel::take(std::vector<std::string>&& rows) {
-    insert_at_end(rows.size(), [&] {
-        if (rows_.empty()) {
-            rows_ = std::move(rows);
-        } else {
-            rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()),
-                         std::make_move_iterator(rows.end()));
-        }
-    });
+    insert_at_end(rows.size(), [&] { package::append_taken(rows_, std::move(rows)); });
 }
 
 void AddressListModel::remove(const std::vector<int>& positions) {
