@@ -67,10 +67,8 @@ int run_folders(const std::vector<std::string>& args, const std::filesystem::pat
     if (!folders) {
         return kExitNotListed;
     }
-    for (std::size_t i = 0; i < folders->ids.size(); ++i) {
-        const std::string name =
-            i < folders->names.size() ? text::gbk_to_utf8(folders->names[i]) : std::string();
-        out << text::gbk_to_utf8(folders->ids[i]) << '\t' << name << '\n';
+    for (const imagespace::Folder& folder : *folders) {
+        out << text::gbk_to_utf8(folder.id) << '\t' << text::gbk_to_utf8(folder.name) << '\n';
     }
     out.flush();
     return kExitListed;

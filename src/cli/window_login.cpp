@@ -72,17 +72,25 @@ std::optional<imagespace::FolderList> logged_in_folders(net::Network& network,
         err << kNoLogin;
         return std::nullopt;
     }
-    Result<imagespace::FolderList> folders = imagespace::refresh_folders(network, market, session);
-    if (!folders) {
-        err << "picmove-cli: " << folders.reason() << "，登录可能已不再有效，" << kLogInAgain
-            << "\n";
-        return std::nullopt;
+    imagespace::FolderRefresh refresh = imagespace::refresh_folders(network, market, session);
+    switch (refresh.problem) {
+        case imagespace::RefreshProblem::none:
+            return std::move(refresh.folders);
+        case imagespace::RefreshProblem::not_logged_in:
+            err << "picmove-cli: 图片空间没有列出文件夹，登录已不再有效，" << kLogInAgain << "\n";
+            return std::nullopt;
+        case imagespace::RefreshProblem::certificate_refused:
+            // Logging in again would not help: the connection itself is not trusted.
+            err << "picmove-cli: " << imagespace::refresh_problem_text(refresh)
+                << "，请检查 ca_bundle 设置或网络环境\n";
+            return std::nullopt;
+        case imagespace::RefreshProblem::no_answer:
+        case imagespace::RefreshProblem::cancelled:
+            break;
     }
-    if (folders->ids.empty()) {
-        err << "picmove-cli: 图片空间没有列出文件夹，登录已不再有效，" << kLogInAgain << "\n";
-        return std::nullopt;
-    }
-    return std::move(*folders);
+    err << "picmove-cli: " << imagespace::refresh_problem_text(refresh) << "，登录可能已不再有效，"
+        << kLogInAgain << "\n";
+    return std::nullopt;
 }
 
 bool confirm_upload_session(net::Network& network, const imagespace::Marketplace& market,
@@ -93,15 +101,15 @@ bool confirm_upload_session(net::Network& network, const imagespace::Marketplace
     if (!folders) {
         return false;
     }
-    const auto found =
-        std::find(folders->ids.begin(), folders->ids.end(), text::utf8_to_gbk(choice.folder_id));
-    if (found == folders->ids.end()) {
+    const std::string folder_id = text::utf8_to_gbk(choice.folder_id);
+    const bool listed = std::any_of(folders->begin(), folders->end(),
+                                    [&](const imagespace::Folder& f) { return f.id == folder_id; });
+    if (!listed) {
         err << "picmove-cli: 图片空间里没有编号为 " << choice.folder_id
             << " 的文件夹，文件夹的编号可用 picmove-cli folders 查看\n";
         return false;
     }
-    const imagespace::LoginChoice login{static_cast<std::size_t>(found - folders->ids.begin()),
-                                        choice.public_pictures, choice.watermark};
+    const imagespace::LoginChoice login{folder_id, choice.public_pictures, choice.watermark};
     if (!session.confirm(imagespace::login_cookies(network.cookie_store(), market), login)) {
         // The cookies were there a moment ago; only a store emptied meanwhile gets here.
         err << kNoLogin;

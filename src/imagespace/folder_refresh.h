@@ -1,12 +1,15 @@
 #pragma once
 
 // "刷新" in the login window: the seller's folders, read from the manager page with the login
-// cookies the store holds.
+// cookies the store holds. The refresh may take as long as the marketplace takes to answer; it
+// runs on a thread of its own and a stop flag ends it early.
+
+#include <atomic>
+#include <string>
 
 #include "imagespace/folder_list.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
-#include "text/result.h"
 
 namespace picmove::net {
 class Network;
@@ -14,10 +17,28 @@ class Network;
 
 namespace picmove::imagespace {
 
-// The folders of the page in order; their ids replace the session's folder ids. A page that
-// holds no folders (not logged in) gives empty lists; a request that gets no answer fails, and
-// the session is then left without folder ids too.
-Result<FolderList> refresh_folders(net::Network& network, const Marketplace& market,
-                                   Session& session);
+enum class RefreshProblem {
+    none,                 // the page listed folders
+    not_logged_in,        // an answer came, without folders: the login page or an error page
+    certificate_refused,  // the manager page's certificate was not trusted
+    no_answer,            // no answer came (detail says why)
+    cancelled,            // the stop flag ended it
+};
+
+struct FolderRefresh {
+    FolderList folders;
+    RefreshProblem problem = RefreshProblem::none;
+    std::string detail;  // why no answer came, from the request; never a cookie
+
+    bool ok() const { return problem == RefreshProblem::none; }
+};
+
+// The folders of the page in order; their ids replace the session's folder ids (none when the
+// refresh found none). A refresh that is cancelled leaves the session's ids as they were.
+FolderRefresh refresh_folders(net::Network& network, const Marketplace& market, Session& session,
+                              const std::atomic<bool>* stop = nullptr);
+
+// Why a refresh found no folders, for the seller (UTF-8); empty when it found some.
+std::string refresh_problem_text(const FolderRefresh& refresh);
 
 }  // namespace picmove::imagespace

@@ -1,5 +1,6 @@
 #include "imagespace/session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "net/cookie_store.h"
@@ -50,11 +51,11 @@ void Session::clear_login_cancelled() {
 bool Session::confirm(std::string login_cookies, const LoginChoice& choice) {
     const std::lock_guard lock(mutex_);
     cookie_text_ = std::move(login_cookies);
-    // Names and ids are paired by position only; a drop-down entry without an id is no choice.
-    if (cookie_text_.empty() || !choice.folder || *choice.folder >= folder_ids_.size()) {
+    if (cookie_text_.empty() || !choice.folder_id ||
+        std::find(folder_ids_.begin(), folder_ids_.end(), *choice.folder_id) == folder_ids_.end()) {
         return false;
     }
-    target_.folder_id = folder_ids_[*choice.folder];
+    target_.folder_id = *choice.folder_id;
     target_.public_flag = choice.public_pictures ? "true" : "false";
     target_.watermark_flag = choice.watermark ? "true" : "false";
     login_cancelled_ = false;

@@ -33,8 +33,8 @@ struct UploadTarget {
 
 // The choices of the login window when the seller confirms.
 struct LoginChoice {
-    std::optional<std::size_t> folder;  // position in the folder drop-down; none selected
-    bool public_pictures = true;        // pictures others may link to
+    std::optional<std::string> folder_id;  // of the folder chosen; none chosen
+    bool public_pictures = true;           // pictures others may link to
     bool watermark = false;
 };
 
@@ -57,7 +57,8 @@ class Session {
 
     // The seller confirms the login window with the cookies the store now holds for the
     // manager page. The cookies replace the session's at once; false, with nothing else
-    // changed, when there are none or no folder is chosen.
+    // changed, when there are none, no folder is chosen, or the folder is not one the last
+    // refresh listed.
     bool confirm(std::string login_cookies, const LoginChoice& choice);
     // The seller cancels the login window: the session stays as it was.
     void cancel();

@@ -75,6 +75,7 @@ HttpReply direct_request(Network& network, const DirectRequestArgs& args) {
     const auto parts = split_direct_address(args.address);
     if (!parts) {
         reply.error = "unsupported address";
+        reply.failure = ReplyFailure::other;
     } else {
         TransferSpec spec;
         spec.url = curl_url(*parts, PathBytes::gbk);

@@ -5,6 +5,19 @@
 
 namespace picmove::net {
 
+// Why a request did not complete, in the kinds a seller acts on differently.
+enum class ReplyFailure {
+    none,
+    cancelled,       // the run was stopped
+    certificate,     // the peer's certificate was refused
+    host_not_found,  // the name did not resolve
+    no_connection,   // refused, reset or cut off
+    timed_out,       // no answer within the time limit
+    too_slow,        // below the low-speed limit for too long
+    too_large,       // the body passed the size limit
+    other,
+};
+
 // What a request hands back. A request that did not complete (no answer, cancelled, timed out,
 // refused certificate, cut-off body) has an empty body: half a picture is no picture.
 struct HttpReply {
@@ -19,6 +32,9 @@ struct HttpReply {
     // Why the request did not complete, for the caller's log line. Never holds a cookie, a
     // token or an address.
     std::string error;
+    ReplyFailure failure = ReplyFailure::none;
+    // Where the answer came from after the redirects were followed; empty without an answer.
+    std::string final_address;
 };
 
 }  // namespace picmove::net

@@ -265,6 +265,39 @@ std::string error_text(CURLcode code, const Progress& progress, const NetworkSet
     return curl_easy_strerror(code);
 }
 
+ReplyFailure failure_kind(CURLcode code, const Progress& progress) {
+    if (progress.too_large || code == CURLE_FILESIZE_EXCEEDED) {
+        return ReplyFailure::too_large;
+    }
+    switch (code) {
+        case CURLE_ABORTED_BY_CALLBACK:
+            return ReplyFailure::cancelled;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+            return ReplyFailure::certificate;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return ReplyFailure::host_not_found;
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_SSL_CONNECT_ERROR:
+            return ReplyFailure::no_connection;
+        case CURLE_OPERATION_TIMEDOUT:
+            return std::string_view(progress.error).starts_with("Operation too slow")
+                       ? ReplyFailure::too_slow
+                       : ReplyFailure::timed_out;
+        default:
+            return ReplyFailure::other;
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> header_lines(std::string_view header_text) {
@@ -310,14 +343,22 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     }
     if (!own_error.empty()) {
         result.error = own_error;
+        result.failure =
+            stop_requested(progress) ? ReplyFailure::cancelled : ReplyFailure::timed_out;
         return result;
     }
     if (code != CURLE_OK) {
         result.error = error_text(code, progress, network.settings());
+        result.failure = failure_kind(code, progress);
         return result;
     }
     result.completed = true;
     curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &result.status);
+    if (char* final_address = nullptr;
+        curl_easy_getinfo(easy.get(), CURLINFO_EFFECTIVE_URL, &final_address) == CURLE_OK &&
+        final_address != nullptr) {
+        result.final_address = final_address;
+    }
     // An answer far shorter than the room taken for it gives the room back; the copy is at most
     // half of that room.
     if (progress.body.capacity() / 2 > progress.body.size()) {
@@ -332,7 +373,9 @@ HttpReply reply_of(TransferResult result) {
     HttpReply reply;
     reply.completed = result.completed;
     reply.error = std::move(result.error);
+    reply.failure = result.failure;
     if (result.completed) {
+        reply.final_address = std::move(result.final_address);
         reply.status = result.status;
         reply.body = std::move(result.body);
         reply.headers = std::move(result.headers);

@@ -46,6 +46,8 @@ struct TransferResult {
     std::string body;
     std::string headers;
     std::string error;
+    ReplyFailure failure = ReplyFailure::none;
+    std::string final_address;
 };
 
 TransferResult run_transfer(Network& network, const TransferSpec& spec);

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
 #include <QNetworkCookie>
 #include <QPushButton>
 #include <QSslCertificate>
@@ -96,7 +95,6 @@ LoginWindow* ImageSpaceLogin::make_window(QWidget* parent) {
     connect(page, &QWebEnginePage::certificateError, this,
             &ImageSpaceLogin::answer_certificate_error);
     window->browser()->setPage(page);
-    folder_box(window)->setInsertPolicy(QComboBox::NoInsert);
     connect(window, &LoginWindow::refreshClicked, this, &ImageSpaceLogin::refresh);
     connect(window, &LoginWindow::confirmClicked, this, &ImageSpaceLogin::confirm);
     connect(window, &LoginWindow::cancelClicked, this, &ImageSpaceLogin::cancel);
@@ -117,20 +115,18 @@ void ImageSpaceLogin::refresh() {
     refresh_button(window)->setEnabled(false);
     QComboBox* folders = folder_box(window);
     folders->clear();
-    folders->lineEdit()->setPlaceholderText(QString::fromUtf8(kReadingFolders));
+    folders->setPlaceholderText(QString::fromUtf8(kReadingFolders));
     window->setCursor(Qt::BusyCursor);
     refreshing_ = std::jthread([this, showing = showing_] {
-        const Result<imagespace::FolderList> list =
+        imagespace::FolderRefresh list =
             imagespace::refresh_folders(services_.network, services_.market, services_.session);
-        // No answer shows as no folders, as a page without them does; "确认" then says why.
-        std::vector<std::string> names = list ? list->names : std::vector<std::string>{};
         QMetaObject::invokeMethod(
-            this, [this, showing, names = std::move(names)] { show_folders(showing, names); },
+            this, [this, showing, list = std::move(list)] { show_folders(showing, list); },
             Qt::QueuedConnection);
     });
 }
 
-void ImageSpaceLogin::show_folders(int showing, const std::vector<std::string>& names) {
+void ImageSpaceLogin::show_folders(int showing, const imagespace::FolderRefresh& refresh) {
     // The window the refresh was for may have closed meanwhile.
     LoginWindow* window = window_;
     if (window == nullptr || showing != showing_) {
@@ -139,11 +135,12 @@ void ImageSpaceLogin::show_folders(int showing, const std::vector<std::string>& 
     refresh_button(window)->setEnabled(true);
     window->unsetCursor();
     QComboBox* folders = folder_box(window);
-    folders->lineEdit()->setPlaceholderText(QString());
-    for (const std::string& name : names) {
-        folders->addItem(qt_text(text::gbk_to_utf8(name)));
+    folders->setPlaceholderText(QString());
+    for (const imagespace::Folder& folder : refresh.folders) {
+        folders->addItem(qt_text(imagespace::folder_caption(folder)),
+                         QByteArray::fromStdString(folder.id));
     }
-    folders->setCurrentIndex(names.empty() ? -1 : 0);
+    folders->setCurrentIndex(refresh.folders.empty() ? -1 : 0);
     emit foldersShown();
 }
 
@@ -153,8 +150,8 @@ void ImageSpaceLogin::confirm() {
         return;
     }
     imagespace::LoginChoice choice;
-    if (const int selected = folder_box(window)->currentIndex(); selected >= 0) {
-        choice.folder = static_cast<std::size_t>(selected);
+    if (const QComboBox* folders = folder_box(window); folders->currentIndex() >= 0) {
+        choice.folder_id = folders->currentData().toByteArray().toStdString();
     }
     choice.public_pictures = ticked(window, "选择框1");
     choice.watermark = ticked(window, "选择框2");

@@ -24,7 +24,8 @@ class QWidget;
 
 namespace picmove::imagespace {
 class Session;
-}
+struct FolderRefresh;
+}  // namespace picmove::imagespace
 
 namespace picmove::net {
 class Network;
@@ -76,7 +77,7 @@ class ImageSpaceLogin final : public QObject {
     QWebEngineProfile* profile();
     LoginWindow* make_window(QWidget* parent);
     void refresh();
-    void show_folders(int showing, const std::vector<std::string>& names);
+    void show_folders(int showing, const imagespace::FolderRefresh& refresh);
     void confirm();
     void cancel();
     void take_cookie(const QNetworkCookie& cookie);

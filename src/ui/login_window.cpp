@@ -30,8 +30,8 @@ LoginWindow::LoginWindow(QWidget* parent)
         {8, 283, 464, 29});
     label(this, "标签2", "2、点右边的刷新，选择图片要上传的文件夹", {8, 317, 240, 16});
     auto* refresh = button(this, "按钮1", "刷新", {263, 313, 48, 24});
-    auto* folders = placed(new QComboBox(this), "组合框1", {328, 315, 136, 24});
-    folders->setEditable(true);
+    // Pick-only: a typed name would not be the folder the pictures go into.
+    placed(new QComboBox(this), "组合框1", {328, 315, 136, 24});
     label(this, "标签3", "3、选好配置后点确定", {8, 345, 120, 16});
     check_box(this, "选择框1", "上传为非防盗链图片", {133, 345, 133, 16})->setChecked(true);
     check_box(this, "选择框2", "添加水印（水印在淘宝图片空间设置）", {264, 345, 230, 16});

@@ -126,11 +126,14 @@ class UploadRun : public ::testing::Test {
             store.add_cookie(simulator_->url("/"), cookie);
         }
         imagespace::Session& session = program_->image_space_session();
-        if (!imagespace::refresh_folders(program_->network(), market_, session)) {
+        const imagespace::FolderRefresh refresh =
+            imagespace::refresh_folders(program_->network(), market_, session);
+        if (refresh.folders.size() < 2) {
             return false;
         }
-        return session.confirm(imagespace::login_cookies(store, market_),
-                               {.folder = 1, .public_pictures = false, .watermark = true});
+        return session.confirm(
+            imagespace::login_cookies(store, market_),
+            {.folder_id = refresh.folders[1].id, .public_pictures = false, .watermark = true});
     }
 
     test::TestFolder folder_;

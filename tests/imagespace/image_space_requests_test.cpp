@@ -79,9 +79,10 @@ TEST_F(LocalMarketplace, RefreshReadsTheFoldersWithTheStoredLoginCookies) {
          answer("<html>login</html>")});
     session_.replace_cookie_text("not=sent");
 
-    const Result<FolderList> folders = refresh_folders(*network_, market_, session_);
-    ASSERT_TRUE(folders.ok()) << folders.reason();
-    EXPECT_EQ(folders->names, (std::vector<std::string>{"a", "b"}));
+    const FolderRefresh folders = refresh_folders(*network_, market_, session_);
+    ASSERT_TRUE(folders.ok()) << refresh_problem_text(folders);
+    ASSERT_EQ(folders.folders.size(), 2u);
+    EXPECT_EQ(folders.folders[1].name, "b");
     EXPECT_EQ(session_.folder_ids(), (std::vector<std::string>{"11", "12"}));
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -92,9 +93,9 @@ TEST_F(LocalMarketplace, RefreshReadsTheFoldersWithTheStoredLoginCookies) {
                "Accept-Language: zh-cn", "Content-Type: application/x-www-form-urlencoded"}));
 
     // Logged out meanwhile: the page is the login page, and the old ids go.
-    const Result<FolderList> none = refresh_folders(*network_, market_, session_);
-    ASSERT_TRUE(none.ok()) << none.reason();
-    EXPECT_TRUE(none->names.empty());
+    const FolderRefresh none = refresh_folders(*network_, market_, session_);
+    EXPECT_EQ(none.problem, RefreshProblem::not_logged_in);
+    EXPECT_TRUE(none.folders.empty());
     EXPECT_TRUE(session_.folder_ids().empty());
 }
 
@@ -264,7 +265,7 @@ TEST_F(LocalMarketplace, OperationsWithoutAnswerFailWithoutNamingTheLogin) {
     };
     const std::vector<Case> cases = {
         {"refresh", dropped,
-         [&] { return refresh_folders(*network_, market_, session_).reason(); }},
+         [&] { return refresh_problem_text(refresh_folders(*network_, market_, session_)); }},
         {"upload", dropped,
          [&] {
              return uploader.upload("JPEG", {"11", "true", "false"}, "0").reason();

@@ -63,7 +63,7 @@ class UploadingRun {
         server_->script("/auction/publish/publish.htm", {answer("x?itemId=5477&catId=50010850")});
         server_->set_default(answer(R"({"success":true})"));
         session_.replace_folder_ids({"11"});
-        EXPECT_TRUE(session_.confirm("sid=1; _tb_token_=tok9", {0, true, false}));
+        EXPECT_TRUE(session_.confirm("sid=1; _tb_token_=tok9", {"11", true, false}));
     }
 
     test::RecordingServer& server() { return *server_; }

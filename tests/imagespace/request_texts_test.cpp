@@ -262,12 +262,11 @@ TEST(ProtectionTexts, ItemIdAndVerdictOfTheAnswers) {
     }
 }
 
-TEST(FolderList, NamesAndIdsInPageOrder) {
+TEST(FolderList, NamesAndIdsOfTheSameObjectInPageOrder) {
     struct Case {
         const char* name;
         std::string page;
-        std::vector<std::string> names;
-        std::vector<std::string> ids;
+        std::vector<std::pair<std::string, std::string>> folders;  // name, id
     };
     // The page is GBK, and a marker never starts on the second byte of a character.
     const std::string description = text::utf8_to_gbk("描述图");
@@ -276,29 +275,36 @@ TEST(FolderList, NamesAndIdsInPageOrder) {
         {"two folders",
          R"([{"name":")" + description + R"(","id":"11","type":"0"},{"name":"  )" + main_picture +
              R"( ","id":"12","type":"0"}])",
-         {description, main_picture},
-         {"11", "12"}},
-        {"a name without its right marker ends the names",
+         {{description, "11"}, {main_picture, "12"}}},
+        {"a name without its right marker ends the folders",
          R"([{"name":"a","id":"1","type":"0"},{"name":"b"}])",
-         {"a"},
-         {"1"}},
-        {"the id key in capitals is not recognised",
-         R"([{"name":"a","ID":"1","type":"0"}])",
-         {},
-         {}},
-        {"the login page", "<html>login</html>", {}, {}},
+         {{"a", "1"}}},
+        {"the id key in capitals is not recognised", R"([{"name":"a","ID":"1","type":"0"}])", {}},
+        {"the login page", "<html>login</html>", {}},
         // Read as GBK, the last byte of 页 would swallow the quote of the right marker.
         {"a page in UTF-8",
          R"([{"name":"详情页","id":"21","type":"0"},{"name":"　主图 ","id":"22","type":"0"}])",
-         {text::utf8_to_gbk("详情页"), text::utf8_to_gbk("主图")},
-         {"21", "22"}},
+         {{text::utf8_to_gbk("详情页"), "21"}, {text::utf8_to_gbk("主图"), "22"}}},
+        // Paired by position, the empty name shifted every later id onto the wrong name.
+        {"a name that trims to nothing keeps its own id",
+         R"([{"name":"a","id":"1","type":"0"},{"name":"  ","id":"2","type":"0"},)"
+         R"({"name":"c","id":"3","type":"0"}])",
+         {{"a", "1"}, {"", "2"}, {"c", "3"}}},
+        {"an object without an id gives no folder and lends no name",
+         R"([{"name":"a","type":"0"},{"name":"b","id":"2","type":"0"}])",
+         {{"b", "2"}}},
+        {"an empty id gives no folder", R"([{"name":"a","id":" ","type":"0"}])", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const FolderList folders = folders_of(c.page);
-        EXPECT_EQ(folders.names, c.names);
-        EXPECT_EQ(folders.ids, c.ids);
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const Folder& folder : folders_of(c.page)) {
+            found.emplace_back(folder.name, folder.id);
+        }
+        EXPECT_EQ(found, c.folders);
     }
+    EXPECT_EQ(folder_caption({"", "2"}), "2");
+    EXPECT_EQ(folder_caption({description, "11"}), "描述图");
 }
 
 }  // namespace

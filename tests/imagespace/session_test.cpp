@@ -31,18 +31,18 @@ TEST(SessionConfirm, RefusesWithoutCookiesOrFolderButTakesTheCookiesAtOnce) {
     struct Case {
         const char* name;
         std::string cookies;
-        std::optional<std::size_t> folder;
+        std::optional<std::string> folder;
     };
     const Case cases[] = {
-        {"not logged in", "", 0},
+        {"not logged in", "", "f1"},
         {"no folder chosen", "sid=1", std::nullopt},
-        {"a drop-down entry without an id", "sid=1", 2},
+        {"a folder the refresh did not list", "sid=1", "f9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Session session;
         session.replace_folder_ids({"f1", "f2"});
-        ASSERT_TRUE(session.confirm("old=1", {0, true, true}));
+        ASSERT_TRUE(session.confirm("old=1", {"f1", true, true}));
         session.cancel();
 
         EXPECT_FALSE(session.confirm(c.cookies, {c.folder, false, false}));
@@ -54,17 +54,17 @@ TEST(SessionConfirm, RefusesWithoutCookiesOrFolderButTakesTheCookiesAtOnce) {
     }
 }
 
-TEST(SessionConfirm, TakesTheFolderAtTheChosenPositionAndTheFlags) {
+TEST(SessionConfirm, TakesTheChosenFolderAndTheFlags) {
     Session session;
     session.replace_folder_ids({"f1", "f2"});
     session.cancel();
-    ASSERT_TRUE(session.confirm("sid=1", {1, true, false}));
+    ASSERT_TRUE(session.confirm("sid=1", {"f2", true, false}));
     EXPECT_EQ(session.upload_target().folder_id, "f2");
     EXPECT_EQ(session.upload_target().public_flag, "true");
     EXPECT_EQ(session.upload_target().watermark_flag, "false");
     EXPECT_FALSE(session.login_cancelled());
 
-    ASSERT_TRUE(session.confirm("sid=2", {0, false, true}));
+    ASSERT_TRUE(session.confirm("sid=2", {"f1", false, true}));
     EXPECT_EQ(session.upload_target().folder_id, "f1");
     EXPECT_EQ(session.upload_target().public_flag, "false");
     EXPECT_EQ(session.upload_target().watermark_flag, "true");

@@ -59,7 +59,7 @@ class SimulatedMarketplace : public ::testing::Test {
         ASSERT_TRUE(log_in().completed);
         ASSERT_TRUE(refresh_folders(*network_, market_, session_).ok());
         ASSERT_TRUE(session_.confirm(login_cookies(network_->cookie_store(), market_),
-                                     LoginChoice{0, true, false}));
+                                     LoginChoice{"11", true, false}));
     }
 
     test::TestFolder dir_;
@@ -70,22 +70,24 @@ class SimulatedMarketplace : public ::testing::Test {
 };
 
 TEST_F(SimulatedMarketplace, TheLoginFormOpensTheManagerPageWithTheFolders) {
-    const Result<FolderList> before = refresh_folders(*network_, market_, session_);
-    ASSERT_TRUE(before.ok()) << before.reason();
-    EXPECT_TRUE(before->names.empty());
+    const FolderRefresh before = refresh_folders(*network_, market_, session_);
+    EXPECT_EQ(before.problem, RefreshProblem::not_logged_in);
+    EXPECT_TRUE(before.folders.empty());
 
     const net::HttpReply login = log_in();
     ASSERT_TRUE(login.completed) << login.error;
-    EXPECT_EQ(folders_of(login.body).ids, (std::vector<std::string>{"11", "12"}));
+    ASSERT_EQ(folders_of(login.body).size(), 2u);
+    EXPECT_EQ(folders_of(login.body)[1].id, "12");
     const std::string cookies = login_cookies(network_->cookie_store(), market_);
     EXPECT_NE(cookies.find("cookie2="), std::string::npos) << "the HttpOnly session cookie";
     EXPECT_NE(cookies.find("_tb_token_="), std::string::npos);
 
-    const Result<FolderList> after = refresh_folders(*network_, market_, session_);
-    ASSERT_TRUE(after.ok()) << after.reason();
+    const FolderRefresh after = refresh_folders(*network_, market_, session_);
+    ASSERT_TRUE(after.ok()) << refresh_problem_text(after);
     // The page comes in UTF-8; the names come out in GBK as every text of the program.
-    EXPECT_EQ(after->names,
-              (std::vector<std::string>{text::utf8_to_gbk("宝贝图片"), text::utf8_to_gbk("详情")}));
+    ASSERT_EQ(after.folders.size(), 2u);
+    EXPECT_EQ(after.folders[0].name, text::utf8_to_gbk("宝贝图片"));
+    EXPECT_EQ(after.folders[1].name, text::utf8_to_gbk("详情"));
     EXPECT_EQ(session_.folder_ids(), (std::vector<std::string>{"11", "12"}));
 }
 
@@ -137,9 +139,9 @@ TEST_F(SimulatedMarketplace, AnExpiredSessionListsNoFoldersAndRefusesUploads) {
     confirm_login();
     simulator_->set_session_expired(true);
 
-    const Result<FolderList> folders = refresh_folders(*network_, market_, session_);
-    ASSERT_TRUE(folders.ok()) << folders.reason();
-    EXPECT_TRUE(folders->names.empty());
+    const FolderRefresh folders = refresh_folders(*network_, market_, session_);
+    EXPECT_EQ(folders.problem, RefreshProblem::not_logged_in);
+    EXPECT_TRUE(folders.folders.empty());
     const Result<UploadResult> upload = PictureUploader(*network_, market_, no_pause())
                                             .upload("JFIF", session_.upload_target(), "0");
     ASSERT_TRUE(upload.ok()) << upload.reason();

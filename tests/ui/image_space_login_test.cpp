@@ -165,7 +165,7 @@ TEST_F(ImageSpaceLoginTest, ConfirmBeforeLoggingInSaysSoAndTheWindowStays) {
 TEST_F(ImageSpaceLoginTest, CancelLeavesTheEarlierSessionAndSaysSo) {
     start();
     session_.replace_folder_ids({"7"});
-    ASSERT_TRUE(session_.confirm("earlier=1", {.folder = 0, .public_pictures = false}));
+    ASSERT_TRUE(session_.confirm("earlier=1", {.folder_id = "7", .public_pictures = false}));
     bool loaded_ok = false;
     LoginWindow* window = open_at_login_page(&loaded_ok);
     QSignalSpy finished(login_.get(), &ImageSpaceLogin::finished);
