@@ -60,20 +60,27 @@ struct ImageSpaceRun {
 };
 
 // Waits for the end of the run, showing its progress. The first stop signal stops the run with a
-// save; the ones after it, and any during the save at the run's end, wait for the save.
+// save; the ones after it, and any during the save at the run's end, wait for the save. A login
+// that the marketplace no longer takes stops the run with a save as well: only the window can
+// log in anew.
 engine::RunEnd follow(engine::ProcessingRun& run, ConsoleReport& report) {
     int signals_handled = 0;
+    bool stop_asked = false;
     bool told_to_wait = false;
     for (;;) {
         if (const auto end = report.wait_end(kProgressEvery)) {
             report.clear_progress();
             return *end;
         }
+        if (report.login_has_expired() && !stop_asked) {
+            stop_asked = true;
+            static_cast<void>(run.stop(engine::ProcessingRun::StopChoice::save));
+        }
         const int signals = stop_signals_seen();
         if (signals > signals_handled) {
-            const bool first = signals_handled == 0;
             signals_handled = signals;
-            const bool stopping = first && run.stop(engine::ProcessingRun::StopChoice::save);
+            const bool stopping = !stop_asked && run.stop(engine::ProcessingRun::StopChoice::save);
+            stop_asked = true;
             if (!stopping && !told_to_wait) {
                 told_to_wait = true;
                 report.log("  正在保存数据包，保存完毕后自动退出，请稍候……\r\n");
@@ -188,6 +195,11 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         out << texts.note << '\n';
     }
     out.flush();
+    if (report.login_has_expired()) {
+        err << "picmove-cli: 图片空间不再接受这次登录，已保存完成的部分；"
+               "请在窗口程序里重新登录图片空间后再运行\n";
+        return kExitNotSaved;
+    }
     return end.save && *end.save ? kExitSaved : kExitNotSaved;
 }
 

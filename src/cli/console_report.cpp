@@ -25,6 +25,10 @@ void ConsoleReport::log(std::string_view message) {
 
 void ConsoleReport::row_finished(int) {}
 
+void ConsoleReport::login_expired() {
+    login_expired_ = true;
+}
+
 void ConsoleReport::run_ended(const engine::RunEnd& end) {
     {
         const std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 // terminal shows in place (plain progress lines now and then otherwise), and the end of the run
 // for the thread that waits for it.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -21,7 +22,11 @@ class ConsoleReport final : public engine::RunObserver {
 
     void log(std::string_view message) override;
     void row_finished(int position) override;
+    void login_expired() override;
     void run_ended(const engine::RunEnd& end) override;
+
+    // The marketplace stopped taking the login during the run.
+    bool login_has_expired() const { return login_expired_.load(); }
 
     // Shows the progress: in place on a terminal, else as a plain line when enough time has
     // passed since the last one.
@@ -42,6 +47,7 @@ class ConsoleReport final : public engine::RunObserver {
     std::optional<engine::RunEnd> end_;
     std::string progress_;  // the line drawn in place, empty when none
     std::chrono::steady_clock::time_point last_plain_;
+    std::atomic<bool> login_expired_{false};
 };
 
 }  // namespace picmove::cli

@@ -12,6 +12,10 @@ CompletionTexts completion_texts(const RunEnd& end, bool uploading,
         texts.done +=
             "   其中上传失账： " + std::to_string(counts.upload_failed) + " 请点开始处理重新上传！";
     }
+    if (uploading && counts.not_checked != 0) {
+        texts.done += "   其中未能检查保护： " + std::to_string(counts.not_checked) +
+                      " 张，已按未保护上传，请到图片空间查看！";
+    }
     texts.failed = "下载失败： " + std::to_string(counts.failed);
     if (end.save && !*end.save) {
         texts.note = kPackageNotSavedNote;

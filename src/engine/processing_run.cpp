@@ -51,6 +51,10 @@ void ProcessingRun::start() {
     if (!options.upload && row_total_ > 0) {
         create_picture_folder(setup_.place);
     }
+    if (options.upload && setup_.hooks.upload != nullptr) {
+        setup_.hooks.upload->run_starting(
+            [this](std::string_view message) { setup_.observer.log(message); });
+    }
     started_ = std::chrono::steady_clock::now();
     phase_ = Phase::running;
     for (int thread = 1; thread <= worker_count_; ++thread) {
@@ -63,10 +67,19 @@ void ProcessingRun::pause() {
 }
 
 void ProcessingRun::resume() {
+    awaiting_login_ = false;
     gate_.resume();
 }
 
 int ProcessingRun::take_row() {
+    {
+        const std::lock_guard lock(retry_mutex_);
+        if (!retry_rows_.empty()) {
+            const int row = retry_rows_.back();
+            retry_rows_.pop_back();
+            return row;
+        }
+    }
     int taken = next_row_.load();
     do {
         if (taken >= row_total_) {
@@ -74,6 +87,22 @@ int ProcessingRun::take_row() {
         }
     } while (!next_row_.compare_exchange_weak(taken, taken + 1));
     return taken + 1;
+}
+
+void ProcessingRun::wait_for_login(int row) {
+    // Paused before the row is put back, so that no worker takes it up with the old login.
+    gate_.pause();
+    const bool first = !awaiting_login_.exchange(true);
+    {
+        const std::lock_guard lock(retry_mutex_);
+        retry_rows_.push_back(row);
+    }
+    if (first) {
+        setup_.observer.log(
+            "  图片空间不再接受这次登陆，处理已暂停：请重新登陆图片空间后继续，"
+            "未能上传的图片会重新上传\r\n");
+        setup_.observer.login_expired();
+    }
 }
 
 void ProcessingRun::work(int thread) {
@@ -88,6 +117,14 @@ void ProcessingRun::work(int thread) {
             case RowResult::done:
                 ++done_;
                 setup_.observer.row_finished(row - 1);
+                break;
+            case RowResult::done_not_checked:
+                ++done_;
+                ++not_checked_;
+                setup_.observer.row_finished(row - 1);
+                break;
+            case RowResult::login_lost:
+                wait_for_login(row);
                 break;
             case RowResult::upload_failed:
                 ++done_;
@@ -162,7 +199,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
 }
 
 RunCounts ProcessingRun::counts() const {
-    return {row_total_, done_.load(), failed_.load(), upload_failed_.load()};
+    return {row_total_, done_.load(), failed_.load(), upload_failed_.load(), not_checked_.load()};
 }
 
 std::chrono::steady_clock::duration ProcessingRun::elapsed() const {

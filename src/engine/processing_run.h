@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -65,7 +66,8 @@ class ProcessingRun {
     // the options say to upload.
     void start();
 
-    // Workers stop between the steps of their rows until resume.
+    // Workers stop between the steps of their rows until resume. A run that uploads also pauses
+    // itself when the marketplace no longer takes the login (the observer hears of it).
     void pause();
     void resume();
     bool paused() const { return gate_.paused(); }
@@ -85,8 +87,11 @@ class ProcessingRun {
     enum class Phase { idle, running, completing, stopping, ended };
 
     void work(int thread);
-    // The 1-based number of the row taken, or 0 when every row has been taken.
+    // The 1-based number of the row taken, or 0 when every row has been taken. Rows waiting for a
+    // new login come first.
     int take_row();
+    // The login is no longer taken: the run pauses and the row waits for the resume.
+    void wait_for_login(int row);
     void complete(int thread);
     void finish_stop(StopChoice choice);
 
@@ -104,6 +109,10 @@ class ProcessingRun {
     std::atomic<int> done_{0};
     std::atomic<int> failed_{0};
     std::atomic<int> upload_failed_{0};
+    std::atomic<int> not_checked_{0};
+    std::atomic<bool> awaiting_login_{false};
+    std::mutex retry_mutex_;
+    std::vector<int> retry_rows_;  // rows to upload again after a new login
 
     std::vector<std::jthread> workers_;
     std::jthread stopper_;

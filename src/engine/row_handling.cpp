@@ -135,8 +135,12 @@ RowResult RowHandler::upload(const RowInHand& row, const Picture& picture) const
     switch (hooks_.upload->upload_row(row, picture, package_, log_, *gate_.stop_flag())) {
         case UploadOutcome::uploaded:
             return RowResult::done;
+        case UploadOutcome::uploaded_not_checked:
+            return RowResult::done_not_checked;
         case UploadOutcome::failed:
             return RowResult::upload_failed;
+        case UploadOutcome::login_lost:
+            return RowResult::login_lost;
         case UploadOutcome::stopped:
             break;
     }

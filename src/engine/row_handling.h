@@ -15,12 +15,14 @@
 namespace picmove::engine {
 
 enum class RowResult {
-    done,           // stored (or uploaded): counted and selected
-    upload_failed,  // counted as done and as upload-failed, not selected
-    removed,        // unusable and deleted from the package: selected, not counted
-    kept,           // unusable and left in the list
-    not_stored,     // the picture could not be written: left in the list
-    stopped,        // the run was stopped before the row was finished
+    done,              // stored (or uploaded): counted and selected
+    done_not_checked,  // uploaded, its protection not known: counted, also as not checked
+    upload_failed,     // counted as done and as upload-failed, not selected
+    login_lost,        // not counted: tried again once the seller has logged in anew
+    removed,           // unusable and deleted from the package: selected, not counted
+    kept,              // unusable and left in the list
+    not_stored,        // the picture could not be written: left in the list
+    stopped,           // the run was stopped before the row was finished
 };
 
 class RowHandler {

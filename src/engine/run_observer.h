@@ -18,6 +18,8 @@ struct RunCounts {
     // row total minus done; 0 after a stop, which does not compute it.
     int failed = 0;
     int upload_failed = 0;
+    // Uploaded pictures whose protection could not be checked, kept as unprotected ones.
+    int not_checked = 0;
 };
 
 enum class RunEndKind {
@@ -41,6 +43,10 @@ class RunObserver {
     virtual void log(std::string_view message) = 0;
     // The row at this 0-based position of the list as the run started is finished: select it.
     virtual void row_finished(int position) = 0;
+    // The marketplace no longer takes the login: the run has paused itself, and the rows it
+    // could not upload wait for the next resume. The seller logs in anew, then the run is
+    // resumed, or it is stopped.
+    virtual void login_expired() = 0;
     virtual void run_ended(const RunEnd& end) = 0;
 };
 

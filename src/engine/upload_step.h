@@ -27,8 +27,14 @@ struct RowInHand {
 
 enum class UploadOutcome {
     uploaded,  // the row is finished: counted as done and selected
-    failed,    // both attempts failed: counted as done and as upload-failed, left unselected
-    stopped,   // the run was stopped meanwhile
+    // Uploaded and rewritten like an unprotected picture, but its protection could not be
+    // checked: counted as done and as not checked, and selected.
+    uploaded_not_checked,
+    failed,  // both attempts failed: counted as done and as upload-failed, left unselected
+    // The marketplace no longer takes the login: the row is not counted and is tried again after
+    // the seller logs in anew.
+    login_lost,
+    stopped,  // the run was stopped before anything went up
 };
 
 // The upload step of a row when the run uploads into the image space: upload, protection check
@@ -36,6 +42,9 @@ enum class UploadOutcome {
 class UploadStep {
   public:
     virtual ~UploadStep() = default;
+    // A run that uploads is about to start its workers; what the step says once a run begins
+    // here.
+    virtual void run_starting(const text::LogSink& /*log*/) {}
     virtual UploadOutcome upload_row(const RowInHand& row, const Picture& picture,
                                      PackageText& package, const text::LogSink& log,
                                      const std::atomic<bool>& stop) = 0;

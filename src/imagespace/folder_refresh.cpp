@@ -36,6 +36,20 @@ FolderRefresh refresh_folders(net::Network& network, const Marketplace& market, 
     return refresh;
 }
 
+LoginState login_state(net::Network& network, const Marketplace& market,
+                       const std::atomic<bool>* stop) {
+    net::DirectRequestArgs args;
+    args.address = manager_page_address(market);
+    args.stop = stop;
+    const net::HttpReply reply = net::direct_request(network, args);
+    if (!reply.completed) {
+        return LoginState::unknown;
+    }
+    // Only a login that was accepted could choose a folder, so a page without any is a login
+    // the marketplace no longer takes.
+    return folders_of(reply.body).empty() ? LoginState::not_accepted : LoginState::accepted;
+}
+
 std::string refresh_problem_text(const FolderRefresh& refresh) {
     switch (refresh.problem) {
         case RefreshProblem::none:

@@ -38,6 +38,12 @@ struct FolderRefresh {
 FolderRefresh refresh_folders(net::Network& network, const Marketplace& market, Session& session,
                               const std::atomic<bool>* stop = nullptr);
 
+// Whether the marketplace still takes the login, asked of the manager page as "刷新" asks it,
+// without touching the session's folders. unknown: no answer came, so nothing is known.
+enum class LoginState { accepted, not_accepted, unknown };
+LoginState login_state(net::Network& network, const Marketplace& market,
+                       const std::atomic<bool>* stop = nullptr);
+
 // Why a refresh found no folders, for the seller (UTF-8); empty when it found some.
 std::string refresh_problem_text(const FolderRefresh& refresh);
 

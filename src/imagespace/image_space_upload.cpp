@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/picture_source.h"
+#include "imagespace/folder_refresh.h"
 #include "imagespace/picture_delete.h"
 
 namespace picmove::imagespace {
@@ -29,6 +30,31 @@ ImageSpaceUpload::ImageSpaceUpload(net::Network& network, Marketplace market, Se
       check_(check),
       options_(options) {}
 
+void ImageSpaceUpload::run_starting(const text::LogSink& log) {
+    {
+        const std::lock_guard lock(told_mutex_);
+        told_.clear();
+    }
+    if (options_.current().delete_protected_pictures && market_.form_signature.empty()) {
+        first_time(std::string(kNoFormSignature));
+        log("  " + std::string(kNoFormSignature) + "，本次上传的图片都按未保护处理，不会置空\r\n");
+    }
+}
+
+bool ImageSpaceUpload::first_time(const std::string& reason) {
+    const std::lock_guard lock(told_mutex_);
+    return told_.insert(reason).second;
+}
+
+void ImageSpaceUpload::delete_unusable(const UploadVerdict& verdict) {
+    if (!verdict.values.file_id.empty()) {
+        // Even during a stop: the file is of no use to anyone where it is. A delete that fails
+        // leaves it there, which harms nothing but the seller's space.
+        static_cast<void>(
+            delete_uploaded_picture(network_, market_, session_, verdict.values.file_id, nullptr));
+    }
+}
+
 engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
                                                    const engine::Picture& picture,
                                                    engine::PackageText& package,
@@ -37,44 +63,69 @@ engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
     // A picture written as the content of an element is shown at the description's width.
     const std::string width = row.marker() == '>' ? "620" : "0";
     const UploadTarget target = session_.upload_target();
-    UploadResult uploaded;
-    for (int attempt = 0; attempt < 2 && uploaded.address.empty(); ++attempt) {
-        Result<UploadResult> result = uploader_.upload(picture.bytes, target, width, &stop);
+    UploadVerdict uploaded;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        uploaded = uploader_.upload(picture.bytes, target, width, &stop);
+        if (uploaded.usable()) {
+            break;
+        }
+        delete_unusable(uploaded);
         if (stop) {
             return engine::UploadOutcome::stopped;
         }
-        if (result) {
-            uploaded = std::move(*result);
+        // Without this, every row after an ended login would be tried twice and fail.
+        if (attempt == 0 && login_state(network_, market_, &stop) == LoginState::not_accepted) {
+            log(thread_lead(row) + "第:" + row_of_total(row) +
+                " 张 图片 上传失败，图片空间不再接受这次登陆，重新登陆后会再次上传\r\n");
+            return engine::UploadOutcome::login_lost;
+        }
+        if (stop) {
+            return engine::UploadOutcome::stopped;
         }
     }
-    if (uploaded.address.empty()) {
+    if (!uploaded.usable()) {
         log(thread_lead(row) + "第:" + row_of_total(row) +
             " 张 图片 上传失败，已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
+        log(thread_lead(row) + engine::reason_text(*uploaded.failure) + "\r\n");
         return engine::UploadOutcome::failed;
     }
     log(thread_lead(row) + "上传第" + row_of_total(row) + " 张 图片到图片空间成功 \r\n");
+    // The picture is in the image space now: a stop from here on only keeps new rows from
+    // starting, and this row is checked and rewritten as any other.
+    return check_and_rewrite(row, uploaded.values, package, log);
+}
 
-    if (options_.current().delete_protected_pictures) {
-        const Result<bool> verdict = check_.picture_is_protected(uploaded.address, &stop);
-        if (stop) {
-            return engine::UploadOutcome::stopped;
+engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(const engine::RowInHand& row,
+                                                          const UploadResult& uploaded,
+                                                          engine::PackageText& package,
+                                                          const text::LogSink& log) {
+    if (!options_.current().delete_protected_pictures) {
+        package.rewrite_row(row.row_text, uploaded.address);
+        return engine::UploadOutcome::uploaded;
+    }
+    const Result<bool> verdict = check_.picture_is_protected(uploaded.address, nullptr);
+    if (!verdict) {
+        // Counting it as protected would empty the package and the image space whenever the
+        // publishing system answers oddly.
+        log(thread_lead(row) + "上传第" + row_of_total(row) +
+            " 张 图片未能检查保护，按未保护处理\r\n");
+        if (first_time(verdict.reason())) {
+            log("  图片保护检查无法进行：" + verdict.reason() +
+                "；这些图片按未保护处理，完成后请到图片空间查看\r\n");
         }
-        if (!verdict) {
-            // Counting it as protected would empty the package whenever the publishing system
-            // cannot be reached.
-            log(thread_lead(row) + "上传第" + row_of_total(row) +
-                " 张 图片的保护检查无法进行，按未保护处理：" + verdict.reason() + "\r\n");
-        } else if (*verdict) {
-            const engine::ImageSpaceDelete remove = [this, &stop](std::string_view file_id) {
-                // The uploaded copy that stays behind harms nothing but the seller's space.
-                static_cast<void>(
-                    delete_uploaded_picture(network_, market_, session_, file_id, &stop));
-            };
-            engine::handle_protected_picture(
-                {row.thread, row.row, row.row_total, uploaded.file_id, row.address()}, package,
-                remove, log);
-            return engine::UploadOutcome::uploaded;
-        }
+        package.rewrite_row(row.row_text, uploaded.address);
+        return engine::UploadOutcome::uploaded_not_checked;
+    }
+    if (*verdict) {
+        const engine::ImageSpaceDelete remove = [this](std::string_view file_id) {
+            // The uploaded copy that stays behind harms nothing but the seller's space.
+            static_cast<void>(
+                delete_uploaded_picture(network_, market_, session_, file_id, nullptr));
+        };
+        engine::handle_protected_picture(
+            {row.thread, row.row, row.row_total, uploaded.file_id, row.address()}, package, remove,
+            log);
+        return engine::UploadOutcome::uploaded;
     }
     package.rewrite_row(row.row_text, uploaded.address);
     return engine::UploadOutcome::uploaded;

@@ -1,11 +1,19 @@
 #pragma once
 
 // The upload step of a run that moves pictures into the seller's image space: the picture goes
-// up (once more when the first attempt gives no address), is checked for protection when the
-// options ask for it, and its row is rewritten to the uploaded address; a protected picture is
-// deleted from the image space and its address from the package.
+// up (once more when the first attempt gives no usable address), is checked for protection when
+// the options ask for it, and its row is rewritten to the uploaded address; a protected picture
+// is deleted from the image space and its address from the package.
+//
+// What the marketplace answers beyond its known answers decides nothing against the seller: an
+// upload that cannot be used is deleted again and its row kept, a check that cannot be made
+// keeps the picture, and a login the marketplace no longer takes pauses the run instead of
+// failing every row after it.
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "config/moving_options.h"
 #include "engine/upload_step.h"
@@ -27,17 +35,29 @@ class ImageSpaceUpload final : public engine::UploadStep {
                      const PictureUploader& uploader, ProtectionCheck& check,
                      const config::OptionsView& options);
 
+    void run_starting(const text::LogSink& log) override;
     engine::UploadOutcome upload_row(const engine::RowInHand& row, const engine::Picture& picture,
                                      engine::PackageText& package, const text::LogSink& log,
                                      const std::atomic<bool>& stop) override;
 
   private:
+    // The uploaded file of an answer that cannot be used leaves the image space again.
+    void delete_unusable(const UploadVerdict& verdict);
+    // The protection check of a picture that went up, and what becomes of its row.
+    engine::UploadOutcome check_and_rewrite(const engine::RowInHand& row,
+                                            const UploadResult& uploaded,
+                                            engine::PackageText& package, const text::LogSink& log);
+    // True the first time this run meets this reason.
+    bool first_time(const std::string& reason);
+
     net::Network& network_;
     Marketplace market_;
     Session& session_;
     const PictureUploader& uploader_;
     ProtectionCheck& check_;
     const config::OptionsView& options_;
+    std::mutex told_mutex_;
+    std::set<std::string> told_;  // the reasons this run's log has given for unchecked pictures
 };
 
 }  // namespace picmove::imagespace

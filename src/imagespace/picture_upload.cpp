@@ -15,9 +15,8 @@ Pacing Pacing::real() {
 PictureUploader::PictureUploader(net::Network& network, Marketplace market, Pacing pacing)
     : network_(network), market_(std::move(market)), pacing_(std::move(pacing)) {}
 
-Result<UploadResult> PictureUploader::upload(std::string_view picture, const UploadTarget& target,
-                                             std::string_view width,
-                                             const std::atomic<bool>* stop) const {
+UploadVerdict PictureUploader::upload(std::string_view picture, const UploadTarget& target,
+                                      std::string_view width, const std::atomic<bool>* stop) const {
     const auto start = pacing_.now();
     net::DirectRequestArgs args;
     args.address = upload_address(market_.upload_host, target, width);
@@ -31,10 +30,7 @@ Result<UploadResult> PictureUploader::upload(std::string_view picture, const Upl
     if (spent < kUploadPace) {
         pacing_.sleep(kUploadPace - spent);
     }
-    if (!reply.completed) {
-        return Failure{"图片上传没有得到答复：" + reply.error};
-    }
-    return upload_result(reply.body);
+    return upload_verdict(reply);
 }
 
 }  // namespace picmove::imagespace

@@ -12,7 +12,6 @@
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
 #include "imagespace/upload_request.h"
-#include "text/result.h"
 
 namespace picmove::net {
 class Network;
@@ -34,11 +33,10 @@ class PictureUploader {
   public:
     PictureUploader(net::Network& network, Marketplace market, Pacing pacing = Pacing::real());
 
-    // The values of the answer, empty where it lacks them (no address: the upload failed); a
-    // failure when no answer came. The login cookies come from the cookie store.
-    Result<UploadResult> upload(std::string_view picture, const UploadTarget& target,
-                                std::string_view width,
-                                const std::atomic<bool>* stop = nullptr) const;
+    // The values of the answer, empty where it lacks them, and why the upload cannot be used
+    // when it cannot. The login cookies come from the cookie store.
+    UploadVerdict upload(std::string_view picture, const UploadTarget& target,
+                         std::string_view width, const std::atomic<bool>* stop = nullptr) const;
 
   private:
     net::Network& network_;

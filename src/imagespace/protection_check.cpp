@@ -17,7 +17,7 @@ std::string ProtectionCheck::item_id() const {
     return item_id_;
 }
 
-void ProtectionCheck::obtain_item_id(const std::atomic<bool>* stop) {
+std::string ProtectionCheck::obtain_item_id(const std::atomic<bool>* stop) {
     net::DirectRequestArgs args;
     args.address = publishing_form_address(market_);
     args.method = net::RequestMethod::post;
@@ -27,17 +27,28 @@ void ProtectionCheck::obtain_item_id(const std::atomic<bool>* stop) {
     args.stop = stop;
     // The lock is not held across the request: two workers may both submit the form, and
     // either id serves.
-    std::string found = item_id_of(send_with_session(network_, session_, std::move(args)).body);
-    if (!found.empty()) {
-        const std::lock_guard lock(item_mutex_);
-        item_id_ = std::move(found);
+    const net::HttpReply reply = send_with_session(network_, session_, std::move(args));
+    std::string found = item_id_of(reply.body);
+    if (found.empty()) {
+        return reply.completed
+                   ? "发布表单没有给出商品编号（HTTP " + std::to_string(reply.status) + "）"
+                   : "发布表单没有得到答复：" + reply.error;
     }
+    const std::lock_guard lock(item_mutex_);
+    item_id_ = std::move(found);
+    return {};
 }
 
 Result<bool> ProtectionCheck::picture_is_protected(std::string_view picture_address,
                                                    const std::atomic<bool>* stop) {
+    if (market_.form_signature.empty()) {
+        return Failure{std::string(kNoFormSignature)};
+    }
     if (item_id().empty()) {
-        obtain_item_id(stop);
+        // Asked with an empty item id, the service's answer would say nothing of the picture.
+        if (std::string why = obtain_item_id(stop); !why.empty()) {
+            return Failure{std::move(why)};
+        }
     }
     net::DirectRequestArgs args;
     args.address = data_service_address(market_);
@@ -46,7 +57,7 @@ Result<bool> ProtectionCheck::picture_is_protected(std::string_view picture_addr
     args.extra_headers = publishing_headers(market_);
     args.stop = stop;
     const net::HttpReply reply = send_with_session(network_, session_, std::move(args));
-    switch (verdict_of(reply.body)) {
+    switch (verdict_of(reply, market_)) {
         case CheckVerdict::passed:
             return false;
         case CheckVerdict::protected_picture:
@@ -54,8 +65,7 @@ Result<bool> ProtectionCheck::picture_is_protected(std::string_view picture_addr
         case CheckVerdict::not_checked:
             break;
     }
-    return Failure{reply.completed ? std::string("图片保护检查的答复为空")
-                                   : "图片保护检查没有得到答复：" + reply.error};
+    return Failure{not_checked_reason(reply, market_)};
 }
 
 }  // namespace picmove::imagespace

@@ -19,21 +19,27 @@ class Network;
 
 namespace picmove::imagespace {
 
+// Why no picture can be checked when the settings give no signature of the publishing form.
+inline constexpr std::string_view kNoFormSignature =
+    "设置中没有发布表单的签名（SETTINGS 节的 form_signature），无法进行图片保护检查";
+
 class ProtectionCheck {
   public:
     // One for the process; it must outlive every worker that checks.
     ProtectionCheck(net::Network& network, Marketplace market, Session& session);
 
-    // True: the picture counts as protected. A failure when the check could not be made (no
-    // answer, or an empty one): nothing is then known about the picture. The requests carry the
-    // session's cookies and fold the cookies of their answers back into it.
+    // True: the picture counts as protected. A failure, with the reason, when the check could
+    // not be made: no signature, no item id, or an answer that is not clearly the data service's
+    // own; nothing is then known about the picture. The requests carry the session's cookies and
+    // fold the cookies of their answers back into it.
     Result<bool> picture_is_protected(std::string_view picture_address,
                                       const std::atomic<bool>* stop = nullptr);
 
     std::string item_id() const;
 
   private:
-    void obtain_item_id(const std::atomic<bool>* stop);
+    // Empty when an item id was found; otherwise why none was.
+    std::string obtain_item_id(const std::atomic<bool>* stop);
 
     net::Network& network_;
     Marketplace market_;

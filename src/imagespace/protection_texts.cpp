@@ -51,12 +51,58 @@ std::string check_query(std::string_view item_id, std::string_view address) {
            "&pos=0&pic=" + query_value(text::text_after_last(address, "/"));
 }
 
-CheckVerdict verdict_of(std::string_view answer) {
-    if (answer.empty()) {
+bool is_html_page(std::string_view body) {
+    std::size_t start = 0;
+    if (body.starts_with("\xEF\xBB\xBF")) {
+        start = 3;
+    }
+    while (start < body.size() && (body[start] == ' ' || body[start] == '\t' ||
+                                   body[start] == '\r' || body[start] == '\n')) {
+        ++start;
+    }
+    return (start < body.size() && body[start] == '<') ||
+           text::find_text_folded(body, "<html") != std::string_view::npos;
+}
+
+namespace {
+
+// The address without its query: a service may put its items in another order.
+std::string_view without_query(std::string_view address) {
+    return address.substr(0, address.find('?'));
+}
+
+// Empty when the reply is the data service's own answer.
+std::string doubt_about(const net::HttpReply& reply, const Marketplace& market) {
+    if (!reply.completed) {
+        return "没有得到答复：" + reply.error;
+    }
+    if (reply.status != 200) {
+        return "数据服务答复 HTTP " + std::to_string(reply.status);
+    }
+    if (without_query(reply.final_address) != without_query(data_service_address(market))) {
+        return "答复来自别的地址（可能已转到登陆页）";
+    }
+    if (reply.body.empty()) {
+        return "答复为空";
+    }
+    if (is_html_page(reply.body)) {
+        return "答复是网页而不是检查结果（可能是登陆页或错误页）";
+    }
+    return {};
+}
+
+}  // namespace
+
+CheckVerdict verdict_of(const net::HttpReply& reply, const Marketplace& market) {
+    if (!doubt_about(reply, market).empty()) {
         return CheckVerdict::not_checked;
     }
-    // An expired session gets a page without the word, and such a picture cannot be trusted.
-    return text::contains(answer, "pass") ? CheckVerdict::passed : CheckVerdict::protected_picture;
+    return text::contains(reply.body, "pass") ? CheckVerdict::passed
+                                              : CheckVerdict::protected_picture;
+}
+
+std::string not_checked_reason(const net::HttpReply& reply, const Marketplace& market) {
+    return doubt_about(reply, market);
 }
 
 }  // namespace picmove::imagespace

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "imagespace/marketplace.h"
+#include "net/http_reply.h"
 
 namespace picmove::imagespace {
 
@@ -29,9 +30,18 @@ std::string check_query(std::string_view item_id, std::string_view address);
 enum class CheckVerdict {
     passed,
     protected_picture,
-    not_checked,  // no answer came: nothing is known about the picture
+    not_checked,  // the answer is not clearly the data service's own: nothing is known
 };
 
-CheckVerdict verdict_of(std::string_view answer);
+// What the data service's reply says of the picture. Only a whole answer with status 200, from
+// the data service itself after any redirect, that is not an HTML page (a login or error page)
+// can protect a picture: a picture is deleted on that word alone.
+CheckVerdict verdict_of(const net::HttpReply& reply, const Marketplace& market);
+
+// Why a reply that gave no verdict gave none, for the seller (UTF-8).
+std::string not_checked_reason(const net::HttpReply& reply, const Marketplace& market);
+
+// A body that is a web page rather than a service's answer.
+bool is_html_page(std::string_view body);
 
 }  // namespace picmove::imagespace

@@ -1,6 +1,7 @@
 #include "imagespace/upload_request.h"
 
 #include "imagespace/query_value.h"
+#include "text/gbk_search.h"
 #include "text/text_pieces.h"
 
 namespace picmove::imagespace {
@@ -47,6 +48,49 @@ UploadResult upload_result(std::string_view answer) {
     return {text::text_between(answer, "fileId\":\"", "\",\"folderId"),
             text::text_between(answer, "size\":\"", "\",\"pix"),
             text::text_between(answer, "url\":\"", "\",\"fileName")};
+}
+
+bool usable_picture_address(std::string_view address) {
+    if (!address.starts_with("http://") && !address.starts_with("https://")) {
+        return false;
+    }
+    constexpr std::string_view kMarks = "-._~%/?#&=+:@!$,*[]";
+    for (const char c : address) {
+        const bool letter_or_digit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter_or_digit && kMarks.find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+UploadVerdict upload_verdict(const net::HttpReply& reply) {
+    using engine::FailureKind;
+    UploadVerdict verdict;
+    if (!reply.completed) {
+        verdict.failure = {reply.failure == net::ReplyFailure::certificate
+                               ? FailureKind::certificate_refused
+                               : FailureKind::no_answer,
+                           reply.error};
+        return verdict;
+    }
+    verdict.values = upload_result(reply.body);
+    const std::string& address = verdict.values.address;
+    if (reply.status != 200) {
+        verdict.failure = {FailureKind::http_status, std::to_string(reply.status)};
+    } else if (address.empty()) {
+        const std::string message = text::text_between(reply.body, "message\":\"", "\"");
+        if (!message.empty()) {
+            verdict.failure = {FailureKind::upload_refused, engine::shown_detail(message)};
+        } else {
+            verdict.failure = {FailureKind::no_address,
+                               verdict.values.file_id.empty() ? "" : "只有文件编号"};
+        }
+    } else if (!usable_picture_address(address)) {
+        verdict.failure = {FailureKind::address_refused, engine::shown_detail(address)};
+    }
+    return verdict;
 }
 
 }  // namespace picmove::imagespace

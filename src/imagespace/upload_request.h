@@ -4,10 +4,13 @@
 // with the folder and the storage flags, a fixed multipart body around the picture bytes, and
 // the three values cut out of the answer.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/failure_reason.h"
 #include "imagespace/session.h"
+#include "net/http_reply.h"
 
 namespace picmove::imagespace {
 
@@ -34,5 +37,20 @@ struct UploadResult {
 
 // A value the answer lacks is empty.
 UploadResult upload_result(std::string_view answer);
+
+// Whether an address from an answer may go into a package: http or https, and only bytes that
+// belong to an address, so that it cannot end the package's quoting or its markup nor be a script.
+bool usable_picture_address(std::string_view address);
+
+// One upload as the run sees it: the values of the answer, and why the upload cannot be used
+// when it cannot. Only a whole answer with status 200 and a usable address can be.
+struct UploadVerdict {
+    UploadResult values;
+    std::optional<engine::FailureReason> failure;
+
+    bool usable() const { return !failure; }
+};
+
+UploadVerdict upload_verdict(const net::HttpReply& reply);
 
 }  // namespace picmove::imagespace

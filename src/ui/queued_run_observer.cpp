@@ -4,11 +4,13 @@ namespace picmove::ui {
 
 QueuedRunObserver::QueuedRunObserver(QObject* receiver, text::LogSink log,
                                      std::function<void(const std::vector<int>&)> rows_finished,
-                                     std::function<void(const engine::RunEnd&)> run_ended)
+                                     std::function<void(const engine::RunEnd&)> run_ended,
+                                     std::function<void()> login_expired)
     : receiver_(receiver),
       log_(std::move(log)),
       rows_finished_(std::move(rows_finished)),
-      run_ended_(std::move(run_ended)) {}
+      run_ended_(std::move(run_ended)),
+      login_expired_(std::move(login_expired)) {}
 
 void QueuedRunObserver::log(std::string_view message) {
     log_(message);
@@ -22,6 +24,11 @@ void QueuedRunObserver::row_finished(int position) {
         QMetaObject::invokeMethod(
             receiver_, [this] { hand_over_finished_rows(); }, Qt::QueuedConnection);
     }
+}
+
+void QueuedRunObserver::login_expired() {
+    QMetaObject::invokeMethod(
+        receiver_, [this] { login_expired_(); }, Qt::QueuedConnection);
 }
 
 // The end of a run is posted after its last row, so the rows always reach the window first.

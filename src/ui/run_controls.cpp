@@ -36,7 +36,7 @@ RunControls::RunControls(const RunPageControls& controls, PackageState& package,
       observer_(
           this, controls.log->sink(),
           [this](const std::vector<int>& positions) { add_finished_rows(positions); },
-          [this](const engine::RunEnd& end) { end_run(end); }) {
+          [this](const engine::RunEnd& end) { end_run(end); }, [this] { log_in_again(); }) {
     connect(controls_.start, &QPushButton::clicked, this, &RunControls::start);
     connect(controls_.pause, &QPushButton::clicked, this, &RunControls::pause_or_continue);
     connect(controls_.stop, &QPushButton::clicked, this, &RunControls::stop);
@@ -132,6 +132,19 @@ void RunControls::pause_or_continue() {
         run_->resume();
     }
     controls_.pause->setText(QStringLiteral("暂停"));
+}
+
+void RunControls::log_in_again() {
+    if (!running_ || stopping_ || !run_) {
+        return;
+    }
+    // The run has paused itself; it stays paused until the seller logs in anew, and "继续" or
+    // "停止" are there for a seller who cancels the login window.
+    controls_.pause->setText(QStringLiteral("继续"));
+    if (login_ && login_() && running_ && !stopping_) {
+        run_->resume();
+        controls_.pause->setText(QStringLiteral("暂停"));
+    }
 }
 
 void RunControls::stop() {

@@ -104,6 +104,8 @@ class RunControls final : public QObject {
     void runEnded();
 
   private:
+    // The marketplace no longer takes the login: the login window opens over the paused run.
+    void log_in_again();
     void add_finished_rows(const std::vector<int>& run_positions);
     void forget_removed_rows(const std::vector<int>& removed);
     void forget_all_rows();

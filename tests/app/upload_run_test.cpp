@@ -74,7 +74,8 @@ class UploadRun : public ::testing::Test {
         std::ofstream(options_, std::ios::binary)
             << "[DL_PIC]\r\nfall=1\r\nqchd=1\r\n[SETTINGS]\r\nlogin_host=" << host
             << "\r\nmanager_host=" << host << "\r\nupload_host=" << host
-            << "\r\npublish_host=" << host << "\r\nca_bundle=" << ca.string() << "\r\n";
+            << "\r\npublish_host=" << host << "\r\nform_signature=" << std::string(106, 'S')
+            << "%3D%3D\r\nca_bundle=" << ca.string() << "\r\n";
         package_text_ = "title,description\r\n\"item\",\"<P>shop</P>";
         for (const char* path : {"/a.jpg", "/p.png", "/r.gif"}) {
             package_text_ += "<IMG src=\"\"" + pictures_->url(path) + "\"\">";

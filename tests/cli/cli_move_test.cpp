@@ -540,7 +540,9 @@ class CliUploadTest : public CliMoveTest {
         const std::string host = simulator_->host();
         write(options_, "[DL_PIC]\r\nfall=1\r\nqchd=1\r\n[SETTINGS]\r\nlogin_host=" + host +
                             "\r\nmanager_host=" + host + "\r\nupload_host=" + host +
-                            "\r\npublish_host=" + host + "\r\nca_bundle=" + ca().string() + "\r\n");
+                            "\r\npublish_host=" + host +
+                            "\r\nform_signature=" + std::string(106, 'S') +
+                            "%3D%3D\r\nca_bundle=" + ca().string() + "\r\n");
     }
 
     fs::path ca() const { return dir_ / "ca.pem"; }

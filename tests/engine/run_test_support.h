@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -27,6 +28,26 @@ class RecordingObserver final : public RunObserver {
     void row_finished(int position) override {
         const std::lock_guard lock(mutex_);
         finished_.push_back(position);
+    }
+    void login_expired() override {
+        std::function<void()> then;
+        {
+            const std::lock_guard lock(mutex_);
+            ++logins_expired_;
+            then = on_login_expired_;
+        }
+        if (then) {
+            then();
+        }
+    }
+    // What the seller does when the login has expired, on the worker's thread.
+    void on_login_expired(std::function<void()> then) {
+        const std::lock_guard lock(mutex_);
+        on_login_expired_ = std::move(then);
+    }
+    int logins_expired() const {
+        const std::lock_guard lock(mutex_);
+        return logins_expired_;
     }
     void run_ended(const RunEnd& end) override {
         {
@@ -76,6 +97,8 @@ class RecordingObserver final : public RunObserver {
     std::vector<std::string> lines_;
     std::vector<int> finished_;
     std::vector<RunEnd> ends_;
+    int logins_expired_ = 0;
+    std::function<void()> on_login_expired_;
 };
 
 inline std::string read_file(const std::filesystem::path& path) {

@@ -142,9 +142,9 @@ TEST_F(LocalMarketplace, UploadPostsTheTemplateWithTheStoredCookiesAndKeepsThePa
         SCOPED_TRACE(c.request_time.count());
         SteppingClock clock{c.request_time};
         const PictureUploader uploader(*network_, market_, clock.pacing());
-        const Result<UploadResult> result = uploader.upload(png, {"11", "true", "false"}, "620");
-        ASSERT_TRUE(result.ok()) << result.reason();
-        EXPECT_EQ(result->text(), "9001,20480,https://img.test/i1/O1CN01_!!9.jpg");
+        const UploadVerdict result = uploader.upload(png, {"11", "true", "false"}, "620");
+        ASSERT_TRUE(result.usable()) << engine::reason_text(*result.failure);
+        EXPECT_EQ(result.values.text(), "9001,20480,https://img.test/i1/O1CN01_!!9.jpg");
         EXPECT_EQ(clock.slept, c.slept);
     }
 
@@ -168,8 +168,9 @@ TEST_F(LocalMarketplace, UploadWithoutAnswerFailsAfterItsPace) {
     server_->set_default(dropped);
     SteppingClock clock{std::chrono::milliseconds(5)};
     const PictureUploader uploader(*network_, market_, clock.pacing());
-    const Result<UploadResult> result = uploader.upload("JPEG", {"11", "true", "false"}, "0");
-    EXPECT_FALSE(result.ok());
+    const UploadVerdict result = uploader.upload("JPEG", {"11", "true", "false"}, "0");
+    ASSERT_FALSE(result.usable());
+    EXPECT_EQ(result.failure->kind, engine::FailureKind::no_answer);
     EXPECT_EQ(clock.slept, (std::vector{std::chrono::milliseconds(1395)}));
 }
 
@@ -210,21 +211,34 @@ TEST_F(LocalMarketplace, ProtectionCheckSubmitsTheFormOnceThenAsksOnlyTheQuery) 
     EXPECT_EQ(session_.cookie_text(), "cna=3; sid=1; _tb_token_=tok9");
 }
 
-TEST_F(LocalMarketplace, FormAnswerWithoutItemIdIsSubmittedAgainAtTheNextCheck) {
+// Asked with an empty item id, the data service's answer says nothing of the picture: the check
+// is not made, and the next one submits the form again.
+TEST_F(LocalMarketplace, FormAnswerWithoutItemIdLeavesThePictureUncheckedAndIsSubmittedAgain) {
     session_.replace_cookie_text("sid=1");
-    server_->script("/auction/publish/publish.htm", {answer("<html>busy</html>")});
+    server_->script("/auction/publish/publish.htm",
+                    {answer("<html>busy</html>"), answer("x?itemId=5477&catId=50010850")});
     server_->set_default(answer("pass"));
     ProtectionCheck check(*network_, market_, session_);
-    ASSERT_TRUE(check.picture_is_protected("https://img.test/a.jpg").ok());
+    const Result<bool> unchecked = check.picture_is_protected("https://img.test/a.jpg");
+    ASSERT_FALSE(unchecked.ok());
+    EXPECT_NE(unchecked.reason().find("商品编号"), std::string::npos) << unchecked.reason();
     ASSERT_TRUE(check.picture_is_protected("https://img.test/b.jpg").ok());
 
     const auto requests = server_->requests();
-    ASSERT_EQ(requests.size(), 4u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].target, "/auction/publish/publish.htm");
     EXPECT_TRUE(requests[0].body.ends_with("&_tb_token_="));
-    EXPECT_EQ(requests[1].body, "catId=50010850&module=imgProtect&itemId=&pos=0&pic=a.jpg");
-    EXPECT_EQ(requests[2].target, "/auction/publish/publish.htm");
-    EXPECT_EQ(check.item_id(), "");
+    EXPECT_EQ(requests[1].target, "/auction/publish/publish.htm");
+    EXPECT_EQ(requests[2].body, "catId=50010850&module=imgProtect&itemId=5477&pos=0&pic=b.jpg");
+}
+
+TEST_F(LocalMarketplace, WithoutAFormSignatureNothingIsAskedAndNoPictureIsChecked) {
+    market_.form_signature.clear();
+    ProtectionCheck check(*network_, market_, session_);
+    const Result<bool> unchecked = check.picture_is_protected("https://img.test/a.jpg");
+    ASSERT_FALSE(unchecked.ok());
+    EXPECT_EQ(unchecked.reason(), kNoFormSignature);
+    EXPECT_TRUE(server_->requests().empty());
 }
 
 TEST_F(LocalMarketplace, DeleteCarriesTheSessionCookiesAndKeepsTheAnswersCookies) {
@@ -268,7 +282,8 @@ TEST_F(LocalMarketplace, OperationsWithoutAnswerFailWithoutNamingTheLogin) {
          [&] { return refresh_problem_text(refresh_folders(*network_, market_, session_)); }},
         {"upload", dropped,
          [&] {
-             return uploader.upload("JPEG", {"11", "true", "false"}, "0").reason();
+             return engine::reason_text(
+                 *uploader.upload("JPEG", {"11", "true", "false"}, "0").failure);
          }},
         {"check without answer", dropped,
          [&] { return check.picture_is_protected("https://img.test/a.jpg").reason(); }},

@@ -61,6 +61,7 @@ class UploadingRun {
           step_(network_, market_, session_, uploader_, check_, options_) {
         server_->script("/a.jpg", {answer(kJpeg)});
         server_->script("/auction/publish/publish.htm", {answer("x?itemId=5477&catId=50010850")});
+        server_->script("/redaction/manager.htm", {answer(R"({"name":"a","id":"11","type":"0"})")});
         server_->set_default(answer(R"({"success":true})"));
         session_.replace_folder_ids({"11"});
         EXPECT_TRUE(session_.confirm("sid=1; _tb_token_=tok9", {"11", true, false}));
@@ -197,7 +198,7 @@ TEST(ImageSpaceUpload, RowsOfARunAreUploadedCheckedAndRewritten) {
          uploaded_img,
          1,
          false,
-         " 张 图片的保护检查无法进行，按未保护处理："},
+         " 张 图片未能检查保护，按未保护处理\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

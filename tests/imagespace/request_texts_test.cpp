@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,22 +245,104 @@ TEST(ProtectionTexts, ItemIdAndVerdictOfTheAnswers) {
     EXPECT_EQ(item_id_of("x?itemId=547729&catId=50010850"), "547729");
     EXPECT_EQ(item_id_of("itemId=547729"), "");
     EXPECT_EQ(item_id_of(""), "");
+}
 
+net::HttpReply whole_answer(long status, std::string final_address, std::string body) {
+    net::HttpReply reply;
+    reply.completed = true;
+    reply.status = status;
+    reply.final_address = std::move(final_address);
+    reply.body = std::move(body);
+    return reply;
+}
+
+// A picture is deleted on the check's word alone: only the data service's own answer may say it
+// is protected, and anything else leaves the picture as it is.
+TEST(ProtectionTexts, OnlyTheDataServicesOwnAnswerCanProtectAPicture) {
+    const Marketplace market = test_market();
+    const std::string service = data_service_address(market);
+    net::HttpReply no_answer;
+    no_answer.error = "Couldn't connect to server";
     struct Case {
-        const char* answer;
+        const char* name;
+        net::HttpReply reply;
         CheckVerdict verdict;
     };
     const Case cases[] = {
-        {R"({"imgProtect":"pass"})", CheckVerdict::passed},
-        {R"({"result":"bypassed"})", CheckVerdict::passed},
-        {R"({"imgProtect":"PASS"})", CheckVerdict::protected_picture},
-        {"<html>login</html>", CheckVerdict::protected_picture},
-        {"", CheckVerdict::not_checked},
+        {"pass", whole_answer(200, service, R"({"imgProtect":"pass"})"), CheckVerdict::passed},
+        {"pass inside a word", whole_answer(200, service, R"({"result":"bypassed"})"),
+         CheckVerdict::passed},
+        {"no pass", whole_answer(200, service, R"({"imgProtect":"PASS"})"),
+         CheckVerdict::protected_picture},
+        {"the query in another order",
+         whole_answer(200, service.substr(0, service.find('?')) + "?x=1", R"({"r":"deny"})"),
+         CheckVerdict::protected_picture},
+        {"a service error", whole_answer(500, service, "error"), CheckVerdict::not_checked},
+        {"a login page", whole_answer(200, service, "<html>login</html>"),
+         CheckVerdict::not_checked},
+        {"a page after white space and a byte-order mark",
+         whole_answer(200, service, "\xEF\xBB\xBF \r\n<!DOCTYPE html><p>x"),
+         CheckVerdict::not_checked},
+        {"sent on to the login", whole_answer(200, "https://login.test/member/login.jhtml", "{}"),
+         CheckVerdict::not_checked},
+        {"an empty answer", whole_answer(200, service, ""), CheckVerdict::not_checked},
+        {"no answer", no_answer, CheckVerdict::not_checked},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        EXPECT_EQ(verdict_of(c.answer), c.verdict);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(verdict_of(c.reply, market), c.verdict);
+        EXPECT_EQ(not_checked_reason(c.reply, market).empty(),
+                  c.verdict != CheckVerdict::not_checked);
     }
+}
+
+TEST(UploadTexts, OnlyAWholeAnswerWithAPlainAddressIsUsable) {
+    const std::string good = "https://img.alicdn.com/imgextra/i1/22/O1CN01x_!!22-0-tps.jpg";
+    const auto answer_with = [](long status, const std::string& url) {
+        return whole_answer(status, "",
+                            R"({"fileId":"77","folderId":"1","size":"9","pix":"1x1","url":")" +
+                                url + R"(","fileName":"123.jpg"})");
+    };
+    net::HttpReply refused_certificate;
+    refused_certificate.failure = net::ReplyFailure::certificate;
+    refused_certificate.error = "SSL peer certificate was not OK";
+    struct Case {
+        const char* name;
+        net::HttpReply reply;
+        std::optional<engine::FailureKind> failure;
+        std::string file_id;
+    };
+    const Case cases[] = {
+        {"a plain address", answer_with(200, good), std::nullopt, "77"},
+        {"every mark of an address", answer_with(200, "http://h/a-b._~%20/?#&=+:@!$,*[]"),
+         std::nullopt, "77"},
+        {"a quote would end the package's cell", answer_with(200, "https://h/a\"b.jpg"),
+         engine::FailureKind::address_refused, "77"},
+        {"a script", answer_with(200, "javascript:alert(1)"), engine::FailureKind::address_refused,
+         "77"},
+        {"a space", answer_with(200, "https://h/a b.jpg"), engine::FailureKind::address_refused,
+         "77"},
+        {"a file id without url",
+         whole_answer(200, "", R"({"fileId":"78","folderId":"1","size":"9","pix":"1"})"),
+         engine::FailureKind::no_address, "78"},
+        {"the marketplace's message",
+         whole_answer(200, "", R"({"success":false,"message":"图片太大"})"),
+         engine::FailureKind::upload_refused, ""},
+        {"an error status", answer_with(502, good), engine::FailureKind::http_status, "77"},
+        {"a refused certificate", refused_certificate, engine::FailureKind::certificate_refused,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UploadVerdict verdict = upload_verdict(c.reply);
+        EXPECT_EQ(verdict.values.file_id, c.file_id);
+        ASSERT_EQ(verdict.failure.has_value(), c.failure.has_value());
+        if (c.failure) {
+            EXPECT_EQ(verdict.failure->kind, *c.failure);
+        }
+    }
+    EXPECT_EQ(engine::reason_text(*upload_verdict(cases[6].reply).failure),
+              "原因：图片空间拒绝了上传：图片太大");
 }
 
 TEST(FolderList, NamesAndIdsOfTheSameObjectInPageOrder) {

@@ -96,11 +96,12 @@ TEST_F(SimulatedMarketplace, AnUploadIsStoredCheckedAndDeleted) {
     const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\r\n--", 20);
     const PictureUploader uploader(*network_, market_, no_pause());
 
-    const Result<UploadResult> first = uploader.upload(png, session_.upload_target(), "0");
-    const Result<UploadResult> second = uploader.upload("JFIF", session_.upload_target(), "0");
-    ASSERT_TRUE(first.ok() && second.ok());
+    const UploadVerdict first_verdict = uploader.upload(png, session_.upload_target(), "0");
+    const UploadVerdict second_verdict = uploader.upload("JFIF", session_.upload_target(), "0");
+    ASSERT_TRUE(first_verdict.usable() && second_verdict.usable());
+    const UploadResult* first = &first_verdict.values;
+    const UploadResult* second = &second_verdict.values;
     EXPECT_EQ(first->size, "20");
-    ASSERT_FALSE(first->address.empty());
     EXPECT_NE(first->file_id, second->file_id);
     EXPECT_EQ(simulator_->uploads().at(first->file_id), png);
 
@@ -142,22 +143,23 @@ TEST_F(SimulatedMarketplace, AnExpiredSessionListsNoFoldersAndRefusesUploads) {
     const FolderRefresh folders = refresh_folders(*network_, market_, session_);
     EXPECT_EQ(folders.problem, RefreshProblem::not_logged_in);
     EXPECT_TRUE(folders.folders.empty());
-    const Result<UploadResult> upload = PictureUploader(*network_, market_, no_pause())
-                                            .upload("JFIF", session_.upload_target(), "0");
-    ASSERT_TRUE(upload.ok()) << upload.reason();
-    EXPECT_TRUE(upload->address.empty());
+    const UploadVerdict upload = PictureUploader(*network_, market_, no_pause())
+                                     .upload("JFIF", session_.upload_target(), "0");
+    ASSERT_FALSE(upload.usable());
+    EXPECT_EQ(upload.failure->kind, engine::FailureKind::upload_refused);
     EXPECT_TRUE(simulator_->uploads().empty());
+    EXPECT_EQ(login_state(*network_, market_), LoginState::not_accepted);
 }
 
 TEST_F(SimulatedMarketplace, EmptyAnswersLeaveTheProtectionUnknown) {
     confirm_login();
-    const Result<UploadResult> upload = PictureUploader(*network_, market_, no_pause())
-                                            .upload("JFIF", session_.upload_target(), "0");
-    ASSERT_TRUE(upload.ok()) << upload.reason();
+    const UploadVerdict upload = PictureUploader(*network_, market_, no_pause())
+                                     .upload("JFIF", session_.upload_target(), "0");
+    ASSERT_TRUE(upload.usable());
     simulator_->set_empty_answers(true);
 
     ProtectionCheck check(*network_, market_, session_);
-    EXPECT_FALSE(check.picture_is_protected(upload->address).ok());
+    EXPECT_FALSE(check.picture_is_protected(upload.values.address).ok());
     EXPECT_TRUE(check.item_id().empty());
     const net::HttpReply folders = log_in();
     ASSERT_TRUE(folders.completed) << folders.error;

@@ -1,0 +1,53 @@
+#include "engine/failure_reason.h"
+
+#include "text/encoding.h"
+
+namespace picmove::engine {
+namespace {
+
+constexpr std::size_t kLongestDetail = 200;
+
+}  // namespace
+
+std::string reason_text(const FailureReason& reason) {
+    const std::string& detail = reason.detail;
+    switch (reason.kind) {
+        case FailureKind::no_answer:
+            return "原因：没有得到答复（" + detail + "）";
+        case FailureKind::certificate_refused:
+            return "原因：对方的证书不被信任（" + detail + "）";
+        case FailureKind::http_status:
+            return "原因：服务器答复 HTTP " + detail;
+        case FailureKind::upload_refused:
+            return "原因：图片空间拒绝了上传：" + detail;
+        case FailureKind::no_address:
+            return "原因：图片空间的答复里没有图片地址" +
+                   (detail.empty() ? "" : "（" + detail + "）");
+        case FailureKind::address_refused:
+            return "原因：图片空间答复的图片地址不能写入数据包：" + detail;
+        case FailureKind::login_not_accepted:
+            return "原因：图片空间不再接受这次登陆，请重新登陆";
+    }
+    return "原因：" + detail;
+}
+
+std::string shown_detail(std::string_view outside_text) {
+    std::string shown =
+        text::is_utf8(outside_text) ? std::string(outside_text) : text::gbk_to_utf8(outside_text);
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    if (shown.size() > kLongestDetail) {
+        // Cut at a character's start, so the line stays valid UTF-8.
+        std::size_t cut = kLongestDetail;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) {
+            --cut;
+        }
+        shown = shown.substr(0, cut) + "…";
+    }
+    return shown;
+}
+
+}  // namespace picmove::engine

@@ -1,0 +1,33 @@
+#pragma once
+
+// Why a row's picture was not moved, in a small fixed vocabulary with the detail, so that the
+// seller can tell a marketplace that refuses from a login that ended or a connection that broke.
+// Detail texts never hold a cookie or a token.
+
+#include <string>
+
+namespace picmove::engine {
+
+enum class FailureKind {
+    no_answer,            // the request ended without an answer (detail: why)
+    certificate_refused,  // the peer's certificate was not trusted
+    http_status,          // detail: the status code
+    upload_refused,       // the marketplace said no (detail: its message)
+    no_address,           // the answer gave no picture address (detail: what it gave)
+    address_refused,      // the answer's address cannot go into a package (detail: the address)
+    login_not_accepted,   // the marketplace no longer takes the login
+};
+
+struct FailureReason {
+    FailureKind kind = FailureKind::no_answer;
+    std::string detail;  // UTF-8
+};
+
+// "原因：" and the reason, for the line after a row's failure line (UTF-8, no line end).
+std::string reason_text(const FailureReason& reason);
+
+// An outside text made safe to show in one log line: control bytes become spaces, text that is
+// not UTF-8 is read as GBK, and a long text is cut.
+std::string shown_detail(std::string_view outside_text);
+
+}  // namespace picmove::engine
