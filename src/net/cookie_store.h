@@ -22,9 +22,11 @@ class CookieStore {
     // session_cookies.
     CookieStore(CurlShare& share, std::filesystem::path jar, bool session_cookies = false);
 
-    // False when no plain file stands at the jar's place and none could be made there: the
-    // store then keeps its cookies in memory only, for this process.
-    bool file_ok() const { return file_ok_; }
+    // Whether the jar can be written as it stands now: its folder takes new files and the jar
+    // is a plain file of this user's that the user may write and nobody else may read, or none
+    // is there yet. Otherwise why not, in words for the seller; the cookies then live on in
+    // memory only, for this process, and a jar that can be read still gives its cookies.
+    Result<> file_ok() const;
     const std::filesystem::path& jar() const { return jar_; }
 
     // The cookies for an address ("host/path", "http://host/path" or "https://..."), HttpOnly
@@ -38,14 +40,13 @@ class CookieStore {
     // Every Set-Cookie line of a raw header block, stored for "http://" + host.
     void store_received_cookies(std::string_view raw_headers, std::string_view host);
 
-    // Writes the jar file from the cookies in memory; a failure when there is no jar file to
-    // write, and the cookies then live on in memory only.
+    // Writes the jar file from the cookies in memory; a failure when file_ok() is not, and the
+    // jar is then left as it was.
     Result<> save();
 
   private:
     CurlShare& share_;
     std::filesystem::path jar_;
-    bool file_ok_ = false;
 };
 
 }  // namespace picmove::net

@@ -4,6 +4,7 @@
 #include "net/cookie_store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -140,7 +141,11 @@ TEST(CookieStore, AJarThatCannotBeMadeKeepsTheCookiesInMemoryOnly) {
         {
             Network network(settings);
             CookieStore& store = network.cookie_store();
-            EXPECT_FALSE(store.file_ok());
+            const Result<> state = store.file_ok();
+            ASSERT_FALSE(state);
+            EXPECT_NE(state.reason().find(folder_in_the_way ? "该位置不是普通文件" : "不是文件夹"),
+                      std::string::npos)
+                << state.reason();
             ASSERT_TRUE(store.add_cookie(server->url("/"), "kept=K; Path=/; Max-Age=3600"));
             DirectRequestArgs args;
             args.address = server->url("/page");
@@ -157,6 +162,74 @@ TEST(CookieStore, AJarThatCannotBeMadeKeepsTheCookiesInMemoryOnly) {
         } else {
             EXPECT_EQ(file_text(in_the_way), "not a folder");
         }
+    }
+}
+
+// A jar that stands but cannot be written: its cookies still come back, the store says why it
+// keeps new ones in memory only, and the jar keeps its bytes and mode. No permission stops root,
+// so root gets a jar of another user's instead, and everyone else the jar's folder or the jar
+// itself made read-only.
+TEST(CookieStore, AJarThatCannotBeWrittenIsReadAndLeftAsItIs) {
+    namespace fs = std::filesystem;
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        bool for_root;
+        std::function<void(const fs::path& jar)> restrict;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder that takes no new files", false,
+         [](const fs::path& jar) {
+             fs::permissions(jar.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         "不能写入"},
+        {"a read-only jar", false,
+         [](const fs::path& jar) { fs::permissions(jar, fs::perms::owner_read); }, "文件不能写入"},
+        {"a jar of another user", true,
+         [](const fs::path& jar) { ASSERT_EQ(::chown(jar.c_str(), 4242, 4242), 0); },
+         "属于别的用户"},
+    };
+    for (const Case& c : cases) {
+        if (c.for_root != root) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        test::TestFolder dir;
+        const fs::path jar = dir / "data" / "cookies.txt";
+        // The folder takes files again before the test's folder goes, whatever the outcome.
+        struct Reopened {
+            fs::path folder;
+            ~Reopened() {
+                std::error_code ignored;
+                fs::permissions(folder, fs::perms::owner_all, ignored);
+            }
+        } reopened{jar.parent_path()};
+        NetworkSettings settings;
+        settings.cookie_jar = jar;
+        {
+            Network first(settings);
+            ASSERT_TRUE(first.cookie_store().file_ok());
+            ASSERT_TRUE(first.cookie_store().add_cookie("https://shop.example.com/",
+                                                        "sid=S1; Path=/; Max-Age=3600"));
+        }
+        c.restrict(jar);
+        const std::string bytes = file_text(jar);
+        const fs::perms mode = fs::status(jar).permissions();
+        {
+            Network network(settings);
+            CookieStore& store = network.cookie_store();
+            const Result<> state = store.file_ok();
+            ASSERT_FALSE(state);
+            EXPECT_NE(state.reason().find(c.reason), std::string::npos) << state.reason();
+            EXPECT_EQ(store.stored_cookies("shop.example.com/"), "sid=S1");
+            ASSERT_TRUE(store.add_cookie("https://shop.example.com/", "new=N; Max-Age=3600"));
+            EXPECT_EQ(sorted_items(store.stored_cookies("shop.example.com/")), "new=N; sid=S1");
+            EXPECT_FALSE(store.save());
+        }
+        EXPECT_EQ(file_text(jar), bytes);
+        EXPECT_EQ(fs::status(jar).permissions(), mode);
+        EXPECT_EQ(std::distance(fs::directory_iterator(jar.parent_path()), {}), 1);
     }
 }
 
