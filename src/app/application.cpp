@@ -16,6 +16,7 @@
 #include "imagespace/picture_upload.h"
 #include "imagespace/protection_check.h"
 #include "imagespace/session.h"
+#include "net/cookie_store.h"
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
@@ -139,11 +140,25 @@ bool Application::start() {
         window.collect_page()->log_box()->append_line("  配置文件无法读取，各项设置使用默认值：" +
                                                       text::utf8_of(setup_.options_file) + "\r\n");
     }
+    log_unsaved_logins();
     tray_.install(&window, window.windowTitle(), window.system_menu());
 
     loading_window_->set_progress(100);
     QTimer::singleShot(setup_.closing_pause_ms, this, &Application::finish_startup);
     return true;
+}
+
+// A login that cannot reach the jar still serves this run, but the seller logs in again at the
+// next start and picmove-cli never sees it: that is worth a line before the first run.
+void Application::log_unsaved_logins() {
+    if (setup_.cookie_jar.empty()) {
+        return;
+    }
+    if (const Result<> jar = network_->cookie_store().file_ok(); !jar) {
+        main_window_->collect_page()->log_box()->append_line(
+            "  登录信息无法保存到 " + text::utf8_of(setup_.cookie_jar) + "：" + jar.reason() +
+            "，图片空间的登录只在本次运行中有效\r\n");
+    }
 }
 
 void Application::set_service_addresses() {

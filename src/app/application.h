@@ -45,7 +45,8 @@ namespace picmove::app {
 
 struct ApplicationSetup {
     std::filesystem::path options_file;
-    // The per-user cookie store; empty: cookies live in memory for this run.
+    // The per-user cookie store; empty: cookies live in memory for this run, and the log does
+    // not say so, as it does for a store that cannot be written.
     std::filesystem::path cookie_jar;
     // Replaces the fetch from the rule service (tests that are not about the service); the
     // program does not start without a rule.
@@ -95,6 +96,7 @@ class Application final : public QObject {
   private:
     void connect_image_space();
     bool log_in_to_image_space();
+    void log_unsaved_logins();
     void set_service_addresses();
     std::vector<std::string> fetch_rules();
     std::vector<std::string> fetch_rules_off_window_thread();

@@ -20,10 +20,14 @@ int main(int argc, char** argv) {
         QCoreApplication::applicationDirPath().toStdU16String(),
         picmove::app::options_argument(QCoreApplication::arguments()));
     // The per-user cookie store, where the login made in the browser is kept for the requests.
+    // It is named even when its folder cannot be made, so that the log says where the login
+    // could not be kept.
     QCoreApplication::setApplicationName(QStringLiteral("picmove"));
     const QString data_dir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (QDir().mkpath(data_dir)) {
+    if (!data_dir.isEmpty()) {
         setup.cookie_jar = QDir(data_dir).filePath(QStringLiteral("cookies.txt")).toStdU16String();
+    }
+    if (QDir().mkpath(data_dir)) {
         setup.login_profile_folder = QDir(data_dir).filePath(QStringLiteral("browser"));
     }
     picmove::app::Application program(std::move(setup));

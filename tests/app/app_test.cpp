@@ -1,6 +1,8 @@
 // The program as a seller meets it: start-up, navigation, hiding into the tray, and the exit
 // confirmation, which a listing in progress does not hold up.
 
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +23,7 @@
 #include "support/package_generator.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/encoding.h"
+#include "text/path_text.h"
 #include "ui/collect_page.h"
 #include "ui/loading_window.h"
 #include "ui/log_box.h"
@@ -49,8 +52,10 @@ class ApplicationTest : public ::testing::Test {
     }
 
     // A started program with its main window shown.
-    std::unique_ptr<Application> started() {
-        auto program = std::make_unique<Application>(setup(rules::default_rule_patterns()));
+    std::unique_ptr<Application> started(std::filesystem::path cookie_jar = {}) {
+        ApplicationSetup s = setup(rules::default_rule_patterns());
+        s.cookie_jar = std::move(cookie_jar);
+        auto program = std::make_unique<Application>(std::move(s));
         QSignalSpy finished(program.get(), &Application::startupFinished);
         EXPECT_TRUE(program->start());
         EXPECT_TRUE(finished.wait(10000));
@@ -126,6 +131,65 @@ TEST_F(ApplicationTest, AnOptionsFileThatGivesNothingIsNamedInTheLog) {
             EXPECT_FALSE(log->toPlainText().contains(line)) << c.name;
         }
     }
+}
+
+// A cookie store that cannot keep the login is named in the log with the reason, and never with a
+// cookie; one that can gets no such line. No permission stops root, so root meets a jar of
+// another user's where everyone else meets a folder that takes no new files.
+TEST_F(ApplicationTest, ACookieStoreThatCannotKeepTheLoginIsNamedInTheLog) {
+    namespace fs = std::filesystem;
+    const bool root = ::geteuid() == 0;
+    const fs::path data(dir.filePath(QStringLiteral("data")).toStdU16String());
+    const fs::path jar = data / "cookies.txt";
+    const auto jar_with_login = [&] {
+        fs::create_directories(data);
+        std::ofstream(jar, std::ios::binary)
+            << "shop.example.com\tFALSE\t/\tFALSE\t4102444800\tsid\tSECRET-5c2e\n";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* reason;  // nullptr: no line
+    };
+    const Case cases[] = {
+        {"a file where its folder should be",
+         [&] { std::ofstream(data, std::ios::binary) << "not a folder"; }, "不是文件夹"},
+        {root ? "a jar of another user" : "a folder that takes no new files",
+         [&] {
+             jar_with_login();
+             if (root) {
+                 ASSERT_EQ(::chown(jar.c_str(), 4242, 4242), 0);
+             } else {
+                 fs::permissions(data, fs::perms::owner_read | fs::perms::owner_exec);
+             }
+         },
+         root ? "属于别的用户" : "不能写入"},
+        {"a folder that can be made", [] {}, nullptr},
+        {"a jar that can be written", jar_with_login, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::permissions(data, fs::perms::owner_all, ignored);
+        fs::remove_all(data);
+        c.prepare();
+        auto program = started(jar);
+        const auto* log = control<QPlainTextEdit>(&program->main_window(), "编辑框2");
+        const QString line =
+            QString::fromStdString("登录信息无法保存到 " + text::utf8_of(jar) + "：");
+        if (c.reason != nullptr) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return log->toPlainText().contains(line); }, 5000))
+                << log->toPlainText().toStdString();
+            const std::string text = log->toPlainText().toStdString();
+            EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+            EXPECT_NE(text.find("，图片空间的登录只在本次运行中有效"), std::string::npos) << text;
+        } else {
+            program->main_window().collect_page()->log_box()->write_waiting_lines();
+            EXPECT_FALSE(log->toPlainText().contains(line)) << log->toPlainText().toStdString();
+        }
+        EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("SECRET-5c2e")));
+    }
+    fs::permissions(data, fs::perms::owner_all);
 }
 
 TEST_F(ApplicationTest, NoRuleEndsTheStart) {
