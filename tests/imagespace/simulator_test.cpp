@@ -91,6 +91,19 @@ TEST_F(SimulatedMarketplace, TheLoginFormOpensTheManagerPageWithTheFolders) {
     EXPECT_EQ(session_.folder_ids(), (std::vector<std::string>{"11", "12"}));
 }
 
+TEST_F(SimulatedMarketplace, AFolderWithoutANameKeepsItsOwnIdAndShiftsNoOther) {
+    simulator_->set_folders({{"宝贝图片", "11"}, {"  ", "12"}, {"详情", "13"}});
+    ASSERT_TRUE(log_in().completed);
+    const FolderRefresh refresh = refresh_folders(*network_, market_, session_);
+    ASSERT_EQ(refresh.folders.size(), 3u);
+    EXPECT_EQ(folder_caption(refresh.folders[1]), "12");
+    EXPECT_EQ(refresh.folders[2].id, "13");
+    EXPECT_EQ(refresh.folders[2].name, text::utf8_to_gbk("详情"));
+    ASSERT_TRUE(session_.confirm(login_cookies(network_->cookie_store(), market_),
+                                 LoginChoice{"13", true, false}));
+    EXPECT_EQ(session_.upload_target().folder_id, "13");
+}
+
 TEST_F(SimulatedMarketplace, AnUploadIsStoredCheckedAndDeleted) {
     confirm_login();
     const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\r\n--", 20);

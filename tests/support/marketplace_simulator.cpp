@@ -73,8 +73,13 @@ struct MarketplaceSimulator::Impl {
     std::set<std::string> protected_pictures;
     std::set<std::string> refused_pictures;
     std::set<std::string> sessions;
+    std::size_t sessions_made = 0;
     bool expired = false;
     bool empty = false;
+    CheckTrouble check_trouble = CheckTrouble::none;
+    bool form_failing = false;
+    std::optional<std::string> answered_url;
+    std::optional<std::size_t> uploads_until_expiry;
     std::chrono::milliseconds delay{0};
     std::map<std::string, std::string> stored;    // picture file name: bytes
     std::map<std::string, StoredUpload> uploads;  // by file id
@@ -143,8 +148,9 @@ struct MarketplaceSimulator::Impl {
             }
             response.set_content(found->second, "image/jpeg");
         } else if (path == "/auction/publish/publish.htm" && request.method == "POST") {
-            if (!logged_in(request) || body.find(cookie_value(request.get_header_value("Cookie"),
-                                                              kTokenCookie)) == std::string::npos) {
+            if (form_failing || !logged_in(request) ||
+                body.find(cookie_value(request.get_header_value("Cookie"), kTokenCookie)) ==
+                    std::string::npos) {
                 response.set_content("<html>login</html>", "text/html");
                 return;
             }
@@ -188,7 +194,7 @@ struct MarketplaceSimulator::Impl {
     // The Set-Cookie values of a new session; lasting (an attribute) makes them outlive the
     // browser.
     std::vector<std::string> new_login(const std::string& lasting) {
-        const std::string session = "S" + std::to_string(sessions.size() + 1);
+        const std::string session = "S" + std::to_string(++sessions_made);
         sessions.insert(session);
         return {
             std::string(kSessionCookie) + "=" + session + "; Path=/; Secure; HttpOnly" + lasting,
@@ -246,16 +252,28 @@ struct MarketplaceSimulator::Impl {
         uploads[file_id] = {picture, address, request.get_param_value("folderId"),
                             request.get_param_value("isPublic"),
                             request.get_param_value("watermark")};
-        response.set_content(R"({"success":true,"fileId":")" + file_id + R"(","folderId":")" +
-                                 request.get_param_value("folderId") + R"(","size":")" +
-                                 std::to_string(picture.size()) + R"(","pix":"0x0","url":")" +
-                                 address + R"(","fileName":"123.jpg"})",
-                             "application/json");
+        if (uploads_until_expiry && --*uploads_until_expiry == 0) {
+            // Those logins end; a new one counts again.
+            uploads_until_expiry.reset();
+            sessions.clear();
+        }
+        const std::string url = answered_url.value_or(address);
+        response.set_content(
+            R"({"success":true,"fileId":")" + file_id + R"(","folderId":")" +
+                request.get_param_value("folderId") + R"(","size":")" +
+                std::to_string(picture.size()) + R"(","pix":"0x0")" +
+                (url.empty() ? "" : R"(,"url":")" + url + R"(","fileName":"123.jpg")") + "}",
+            "application/json");
     }
 
     void check(const httplib::Request& request, httplib::Response& response,
                const std::string& body) {
-        if (!logged_in(request)) {
+        if (check_trouble == CheckTrouble::server_error) {
+            response.status = 500;
+            response.set_content("error", "text/plain");
+            return;
+        }
+        if (!logged_in(request) || check_trouble == CheckTrouble::login_page) {
             response.set_content("<html>login</html>", "text/html");
             return;
         }
@@ -380,6 +398,26 @@ void MarketplaceSimulator::set_empty_answers(bool empty) {
 void MarketplaceSimulator::set_answer_delay(std::chrono::milliseconds delay) {
     const std::lock_guard lock(impl_->mutex);
     impl_->delay = delay;
+}
+
+void MarketplaceSimulator::set_check_trouble(CheckTrouble trouble) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->check_trouble = trouble;
+}
+
+void MarketplaceSimulator::set_form_failing(bool failing) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->form_failing = failing;
+}
+
+void MarketplaceSimulator::set_answered_url(std::optional<std::string> url) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->answered_url = std::move(url);
+}
+
+void MarketplaceSimulator::expire_session_after(std::size_t uploads) {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->uploads_until_expiry = uploads;
 }
 
 std::map<std::string, std::string> MarketplaceSimulator::uploads() const {

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,19 @@ class MarketplaceSimulator {
     void set_empty_answers(bool empty);
     // Every answer waits this long before it goes out.
     void set_answer_delay(std::chrono::milliseconds delay);
+
+    // The publishing data service's bad days: it fails with status 500 "error", or answers with
+    // its login page.
+    enum class CheckTrouble { none, server_error, login_page };
+    void set_check_trouble(CheckTrouble trouble);
+    // The publishing form answers without an item id, as when its signature is not accepted.
+    void set_form_failing(bool failing);
+    // Uploads are stored but answered with this url instead of the picture's (a quote, a
+    // script); nullopt: the picture's own. An empty url leaves the item out of the answer.
+    void set_answered_url(std::optional<std::string> url);
+    // Every login made so far ends once this many more uploads have been stored; a login made
+    // after that counts.
+    void expire_session_after(std::size_t uploads);
 
     // The picture bytes of every stored upload, by file id.
     std::map<std::string, std::string> uploads() const;

@@ -1,0 +1,306 @@
+// Runs that upload into the marketplace simulator on its bad days: a publishing system that
+// fails or answers with a page, upload answers whose address cannot go into a package, a login
+// that ends halfway, and a stop that comes after an upload came back. Whatever the marketplace
+// answers, no picture of the seller's is emptied or lost on a doubt.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/processing_run.h"
+#include "engine/run_test_support.h"
+#include "imagespace/folder_refresh.h"
+#include "imagespace/image_space_upload.h"
+#include "net/cookie_store.h"
+#include "net/network.h"
+#include "support/marketplace_simulator.h"
+#include "support/recording_server.h"
+#include "support/test_certificates.h"
+#include "support/test_folder.h"
+
+namespace picmove::imagespace {
+namespace {
+
+using namespace std::string_literals;
+using Trouble = test::MarketplaceSimulator::CheckTrouble;
+
+std::string jpeg(char fill) {
+    return "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01"s + std::string(200, fill) + "\xFF\xD9";
+}
+
+// The pace of the uploads, held at the first upload's sleep until the test lets it go: the
+// upload's answer has then come back.
+class HeldPace {
+  public:
+    Pacing pacing() {
+        return {[] { return std::chrono::steady_clock::now(); },
+                [this](std::chrono::milliseconds) {
+                    std::unique_lock lock(mutex_);
+                    sleeping_ = true;
+                    changed_.notify_all();
+                    changed_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+                }};
+    }
+    bool wait_sleeping() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return sleeping_; });
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool sleeping_ = false;
+    bool released_ = false;
+};
+
+class SimulatedRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto authority = test::make_test_authority("picmove run CA");
+        ASSERT_TRUE(test::write_text_file(dir_.path() / "ca.pem", authority.ca_pem));
+        simulator_ = test::MarketplaceSimulator::start(authority.server);
+        ASSERT_NE(simulator_, nullptr);
+        simulator_->set_folders({{"宝贝图片", "11"}, {"详情", "12"}});
+        pictures_ = test::RecordingServer::start_https(authority.server);
+        for (int i = 0; i < 4; ++i) {
+            test::ScriptedAnswer answer;
+            answer.body = jpeg(static_cast<char>('a' + i));
+            pictures_->script(path(i), {answer});
+        }
+        net::NetworkSettings settings;
+        settings.ca_bundle = (dir_.path() / "ca.pem").string();
+        network_ = std::make_unique<net::Network>(settings);
+        const std::string host = simulator_->host();
+        market_ = {host, host, host, host, std::string(106, 'S') + "%3D%3D"};
+        observer_ = std::make_unique<engine::testing::RecordingObserver>();
+        log_in();
+    }
+
+    // A marketplace of its own for the next case of a table; the connections to the old one go
+    // first, so that it need not wait for them.
+    void start_again() {
+        network_.reset();
+        pictures_.reset();
+        simulator_.reset();
+        SetUp();
+    }
+
+    static std::string path(int i) { return "/p" + std::to_string(i) + ".jpg"; }
+    std::string element(int i) const { return "<img src=\"" + pictures_->url(path(i)) + "\">"; }
+    std::string package_of(const std::vector<std::string>& elements) const {
+        std::string description;
+        for (const auto& element : elements) {
+            description += element;
+        }
+        return "title,description\r\nx,\"" + description + "\"\r\n";
+    }
+    std::string original(int pictures) const {
+        std::vector<std::string> elements;
+        for (int i = 0; i < pictures; ++i) {
+            elements.push_back(element(i));
+        }
+        return package_of(elements);
+    }
+    // The element as the upload of picture i rewrote it; "" when it was emptied.
+    std::string uploaded(int i) const {
+        const std::string file_id = simulator_->file_id_of(jpeg(static_cast<char>('a' + i)));
+        if (file_id.empty()) {
+            return "<img src=\"?\">";
+        }
+        return "<img src=\"" + simulator_->stored_uploads().at(file_id).address + "\">";
+    }
+
+    // What the seller does in the login window: logs in, refreshes and confirms the first folder.
+    void log_in() {
+        for (const std::string& cookie : simulator_->lasting_login()) {
+            ASSERT_TRUE(network_->cookie_store().add_cookie(simulator_->url("/"), cookie));
+        }
+        ASSERT_TRUE(refresh_folders(*network_, market_, session_).ok());
+        ASSERT_TRUE(session_.confirm(login_cookies(network_->cookie_store(), market_),
+                                     {"11", true, false}));
+    }
+
+    // Runs the package of that many pictures through an uploading run to its end.
+    std::optional<engine::RunEnd> run(
+        int pictures, bool delete_protected,
+        const std::function<void(engine::ProcessingRun&)>& meanwhile = nullptr) {
+        config::MovingOptions moving;
+        moving.upload = true;
+        moving.delete_protected_pictures = delete_protected;
+        options_.set(moving);
+        const PictureUploader uploader(*network_, market_, pacing_);
+        ProtectionCheck check(*network_, market_, session_);
+        ImageSpaceUpload step(*network_, market_, session_, uploader, check, options_);
+        engine::testing::write_file(package_file(), original(pictures));
+        package_ = std::make_unique<engine::PackageText>(original(pictures));
+        std::vector<std::string> rows;
+        for (int i = 0; i < pictures; ++i) {
+            rows.push_back('"' + pictures_->url(path(i)));
+        }
+        const std::u8string dir = dir_.path().u8string();
+        engine::ProcessingRun processing(
+            {std::move(rows),
+             {package_file(), std::string(dir.begin(), dir.end()) + "/", "shop"},
+             *package_,
+             options_,
+             *network_,
+             *observer_,
+             {&step}});
+        current_ = &processing;
+        processing.start();
+        if (meanwhile) {
+            meanwhile(processing);
+        }
+        const auto end = observer_->wait_end();
+        current_ = nullptr;
+        return end;
+    }
+    std::string saved() const { return engine::testing::read_file(package_file()); }
+    std::filesystem::path package_file() const { return dir_.path() / "shop.csv"; }
+
+    test::TestFolder dir_;
+    std::unique_ptr<test::MarketplaceSimulator> simulator_;
+    std::unique_ptr<test::RecordingServer> pictures_;
+    std::unique_ptr<net::Network> network_;
+    Marketplace market_;
+    Session session_;
+    Pacing pacing_{[] { return std::chrono::steady_clock::time_point{}; },
+                   [](std::chrono::milliseconds) {}};
+    config::LiveOptions options_{config::MovingOptions{}};
+    std::unique_ptr<engine::testing::RecordingObserver> observer_;
+    engine::ProcessingRun* current_ = nullptr;
+    std::unique_ptr<engine::PackageText> package_;
+};
+
+TEST_F(SimulatedRun, AProtectionCheckThatCannotBeMadeKeepsEveryPicture) {
+    struct Case {
+        const char* name;
+        std::function<void(test::MarketplaceSimulator&)> trouble;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"the data service fails",
+         [](auto& simulator) { simulator.set_check_trouble(Trouble::server_error); },
+         "数据服务答复 HTTP 500"},
+        {"the data service answers with its login page",
+         [](auto& simulator) { simulator.set_check_trouble(Trouble::login_page); }, "答复是网页"},
+        {"the publishing form gives no item id",
+         [](auto& simulator) { simulator.set_form_failing(true); }, "商品编号"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_again();
+        c.trouble(*simulator_);
+        const auto end = run(3, true);
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(saved(), package_of({uploaded(0), uploaded(1), uploaded(2)}));
+        EXPECT_TRUE(simulator_->deleted().empty());
+        EXPECT_EQ(end->counts.done, 3);
+        EXPECT_EQ(end->counts.not_checked, 3);
+        EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1, 2}));
+        EXPECT_TRUE(observer_->lines_with("有保护已置空").empty());
+        EXPECT_EQ(observer_->lines_with("图片未能检查保护，按未保护处理").size(), 3u);
+        EXPECT_EQ(observer_->lines_with(c.reason).size(), 1u) << "the reason, once per run";
+    }
+}
+
+TEST_F(SimulatedRun, OnlyTheDataServicesOwnWordEmptiesAProtectedPicture) {
+    simulator_->protect_uploads_of(jpeg('b'));
+    const auto end = run(3, true);
+    ASSERT_TRUE(end.has_value());
+    const std::string protected_id = simulator_->file_id_of(jpeg('b'));
+    EXPECT_EQ(saved(), package_of({uploaded(0), "<img src=\"\">", uploaded(2)}));
+    EXPECT_EQ(simulator_->deleted(), (std::vector<std::string>{protected_id}));
+    EXPECT_EQ(end->counts.not_checked, 0);
+}
+
+TEST_F(SimulatedRun, WithoutAFormSignatureTheRunSaysSoAndKeepsEveryPicture) {
+    market_.form_signature.clear();
+    simulator_->protect_uploads_of(jpeg('a'));
+    const auto end = run(2, true);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(saved(), package_of({uploaded(0), uploaded(1)}));
+    EXPECT_EQ(simulator_->counters().checks, 0u);
+    EXPECT_EQ(end->counts.not_checked, 2);
+    ASSERT_FALSE(observer_->lines().empty());
+    EXPECT_NE(observer_->lines().front().find("form_signature"), std::string::npos);
+    EXPECT_EQ(observer_->lines_with("form_signature").size(), 1u);
+}
+
+TEST_F(SimulatedRun, AnUploadWhoseAnswerCannotGoIntoThePackageFailsAndLeavesNothingBehind) {
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a quote would end the description's cell", "https://img.test/a\\\"b.jpg",
+         "原因：图片空间答复的图片地址不能写入数据包"},
+        {"a script", "javascript:alert(1)", "原因：图片空间答复的图片地址不能写入数据包"},
+        {"a file id without url", "", "原因：图片空间的答复里没有图片地址"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_again();
+        simulator_->set_answered_url(c.url);
+        const auto end = run(2, false);
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(saved(), original(2));
+        EXPECT_EQ(end->counts.upload_failed, 2);
+        EXPECT_TRUE(observer_->finished().empty());
+        // Each picture went up twice, and every upload left the image space again.
+        EXPECT_EQ(simulator_->uploads().size(), 4u);
+        EXPECT_EQ(simulator_->deleted().size(), 4u);
+        EXPECT_EQ(observer_->lines_with(c.reason).size(), 2u);
+    }
+}
+
+TEST_F(SimulatedRun, ALoginThatEndsPausesTheRunAndItsRowsGoUpAfterTheNewLogin) {
+    simulator_->expire_session_after(2);
+    // The seller logs in anew and continues, on the worker's thread that found the login gone.
+    observer_->on_login_expired([this] {
+        log_in();
+        current_->resume();
+    });
+    const auto end = run(4, false);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(observer_->logins_expired(), 1);
+    EXPECT_EQ(saved(), package_of({uploaded(0), uploaded(1), uploaded(2), uploaded(3)}));
+    EXPECT_EQ(end->counts.done, 4);
+    EXPECT_EQ(end->counts.upload_failed, 0);
+    EXPECT_EQ(end->counts.failed, 0);
+    EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(observer_->lines_with("处理已暂停").size(), 1u);
+    // The rows that met the ended login were tried once each, not twice.
+    EXPECT_LE(simulator_->counters().uploads, 6u);
+}
+
+TEST_F(SimulatedRun, AnUploadThatCameBackBeforeAStopIsCheckedAndRewritten) {
+    HeldPace pace;
+    pacing_ = pace.pacing();
+    const auto end = run(1, true, [&](engine::ProcessingRun& processing) {
+        ASSERT_TRUE(pace.wait_sleeping());
+        ASSERT_TRUE(processing.stop(engine::ProcessingRun::StopChoice::save));
+        pace.release();
+    });
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->kind, engine::RunEndKind::stopped_and_saved);
+    EXPECT_EQ(saved(), package_of({uploaded(0)}));
+    EXPECT_EQ(end->counts.done, 1);
+    EXPECT_EQ(simulator_->counters().checks, 1u);
+    EXPECT_EQ(observer_->finished(), (std::vector<int>{0}));
+}
+
+}  // namespace
+}  // namespace picmove::imagespace
