@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "cli/cli_arguments.h"
+#include "cli/cookie_jar.h"
 #include "cli/window_login.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
@@ -61,6 +62,7 @@ int run_folders(const std::vector<std::string>& args, const std::filesystem::pat
     network_settings.cookie_jar = *jar;
     network_settings.session_cookies_from_jar = true;
     net::Network network(network_settings);
+    report_unwritable_jar(network.cookie_store(), err);
     imagespace::Session session;
     const std::optional<imagespace::FolderList> folders =
         logged_in_folders(network, market, session, err);

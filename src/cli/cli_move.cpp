@@ -4,6 +4,7 @@
 
 #include "cli/cli_arguments.h"
 #include "cli/console_report.h"
+#include "cli/cookie_jar.h"
 #include "cli/platform.h"
 #include "cli/window_login.h"
 #include "config/ini_file.h"
@@ -171,6 +172,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     imagespace::Session session;
     std::optional<ImageSpaceRun> image_space;
     if (*upload) {
+        report_unwritable_jar(network.cookie_store(), err);
         const imagespace::Marketplace market = imagespace::marketplace_of(settings);
         if (!confirm_upload_session(network, market, **upload, session, err)) {
             return kExitNotSaved;

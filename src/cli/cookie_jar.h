@@ -4,6 +4,11 @@
 // space use the login the seller made in the window.
 
 #include <filesystem>
+#include <ostream>
+
+namespace picmove::net {
+class CookieStore;
+}
 
 namespace picmove::cli {
 
@@ -11,5 +16,9 @@ namespace picmove::cli {
 // AppLocalDataLocation for the application "picmove"). Empty when the system names no such
 // folder.
 std::filesystem::path window_cookie_jar();
+
+// Says on err when the store cannot write its jar, at the start of a command that goes on with
+// the window's login: cookies that the marketplace renews meanwhile then end with the command.
+void report_unwritable_jar(const net::CookieStore& store, std::ostream& err);
 
 }  // namespace picmove::cli

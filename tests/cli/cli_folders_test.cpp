@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
 #include "text/encoding.h"
+#include "text/path_text.h"
+#include "unwritable_jar.h"
 
 namespace picmove {
 namespace {
@@ -71,6 +74,10 @@ class CliFoldersTest : public ::testing::Test {
         std::stringstream content;
         content << file.rdbuf();
         return content.str();
+    }
+
+    std::string unkept_line() const {
+        return "picmove-cli: 登录信息无法保存到 " + text::utf8_of(jar()) + "：";
     }
 
     CliRun run_folders() {
@@ -153,6 +160,34 @@ TEST_F(CliFoldersTest, ALoginNoLongerAcceptedAsksToLogInAgain) {
         EXPECT_NE(refused.err.find("请在窗口程序里重新登录图片空间"), std::string::npos)
             << refused.err;
         expect_no_secret(refused);
+    }
+}
+
+// A jar the store cannot write still gives the window's login: the folders are listed, and the
+// command says first that what the marketplace renews is not kept. A jar it can write gets no
+// such line.
+TEST_F(CliFoldersTest, AJarThatCannotBeWrittenIsNamedAndStillGivesTheLogin) {
+    store_login();
+    const std::string bytes = read(jar());
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "not writable");
+        server_->script("/redaction/manager.htm",
+                        {answer(R"([{"name":"b","id":"12","type":"0"}])")});
+        std::optional<test::UnwritableJar> locked;
+        if (!writable) {
+            locked.emplace(jar());
+        }
+        const CliRun listed = run_folders();
+        EXPECT_EQ(listed.exit_code, 0) << listed.err;
+        EXPECT_EQ(listed.out, "12\tb\n");
+        if (writable) {
+            EXPECT_EQ(listed.err.find("登录信息无法保存"), std::string::npos) << listed.err;
+        } else {
+            EXPECT_EQ(listed.err.rfind(unkept_line(), 0), 0u) << listed.err;
+            EXPECT_NE(listed.err.find("不会保留"), std::string::npos) << listed.err;
+            EXPECT_EQ(read(jar()), bytes);
+        }
+        expect_no_secret(listed);
     }
 }
 

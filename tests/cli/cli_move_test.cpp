@@ -29,6 +29,7 @@
 #include "text/base64.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
+#include "unwritable_jar.h"
 
 extern char** environ;
 
@@ -634,6 +635,7 @@ TEST_F(CliUploadTest, UploadsPublicWithoutWatermarkUnlessTold) {
     const CliRun moved = move("--upload --folder 11");
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
     EXPECT_EQ(moved.out, "下载总数： 1\n成功下载： 1\n下载失败： 0\n");
+    EXPECT_EQ(moved.err.find("登录信息无法保存"), std::string::npos) << moved.err;
     const auto uploads = simulator_->stored_uploads();
     ASSERT_EQ(uploads.size(), 1u);
     const test::StoredUpload& upload = uploads.begin()->second;
@@ -641,6 +643,25 @@ TEST_F(CliUploadTest, UploadsPublicWithoutWatermarkUnlessTold) {
     EXPECT_EQ(upload.public_flag, "true");
     EXPECT_EQ(upload.watermark_flag, "false");
     EXPECT_EQ(read(package_), text::replace_all(before, url("/a.jpg"), upload.address));
+}
+
+// A jar the store cannot write still gives the window's login to the run, which says so before
+// the first picture.
+TEST_F(CliUploadTest, AJarThatCannotBeWrittenIsNamedAndTheRunStillUploads) {
+    log_in_in_the_window();
+    const std::string before = package_with({"/a.jpg"});
+    const test::UnwritableJar locked(jar());
+
+    const CliRun moved = move("--upload --folder 11");
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    const auto said = moved.err.find("\npicmove-cli: 登录信息无法保存到 " + jar().string() + "：");
+    ASSERT_NE(said, std::string::npos) << moved.err;
+    EXPECT_LT(said, moved.err.find("正在下载")) << moved.err;
+    expect_no_login_in(moved);
+    const auto uploads = simulator_->stored_uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(read(package_),
+              text::replace_all(before, url("/a.jpg"), uploads.begin()->second.address));
 }
 
 // Each refusal comes before the first picture is fetched, and the package stays as it was.
