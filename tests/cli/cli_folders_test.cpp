@@ -191,5 +191,33 @@ TEST_F(CliFoldersTest, AJarThatCannotBeWrittenIsNamedAndStillGivesTheLogin) {
     }
 }
 
+// A marketplace whose certificate the configured authorities do not vouch for is named as such,
+// not as a login to make again, and the login's cookies never reach it.
+TEST_F(CliFoldersTest, AnUntrustedCertificateIsNamedInsteadOfTheLogin) {
+    store_login();
+    const auto other = test::make_test_authority("picmove other CA");
+    ASSERT_TRUE(test::write_text_file(dir_ / "other.pem", other.ca_pem));
+    const std::pair<const char*, std::string> cases[] = {
+        {"the system's authorities", ""},
+        {"another authority", (dir_ / "other.pem").string()},
+    };
+    for (const auto& [name, ca_bundle] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(
+            test::write_text_file(options_, "[SETTINGS]\r\nmanager_host=" + server_->host() +
+                                                "\r\nca_bundle=" + ca_bundle + "\r\n"));
+        const CliRun refused = run_folders();
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err.rfind("picmove-cli: 图片空间的证书不被信任，无法读取文件夹（", 0), 0u)
+            << refused.err;
+        EXPECT_NE(refused.err.find("请检查 ca_bundle 设置或网络环境\n"), std::string::npos)
+            << refused.err;
+        EXPECT_EQ(refused.err.find("登录"), std::string::npos) << refused.err;
+        expect_no_secret(refused);
+    }
+    EXPECT_TRUE(server_->requests().empty());
+}
+
 }  // namespace
 }  // namespace picmove
