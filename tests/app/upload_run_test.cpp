@@ -199,6 +199,40 @@ TEST_F(UploadRun, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeepsRefu
     EXPECT_TRUE(messages_.shown.empty());
 }
 
+// A login that ends during the run pauses it and asks for a new one; the pictures that met the
+// ended login go up after it, and none of them counts as failed.
+TEST_F(UploadRun, ALoginThatEndsDuringTheRunAsksForANewOneAndTheRunGoesOn) {
+    simulator_->expire_session_after(1);
+    list_package();
+    run().set_login([this] { return log_in_as_the_seller(); });
+    QSignalSpy ended(&run(), &ui::RunControls::runEnded);
+    control<QPushButton>(&window(), "开始")->click();
+    ASSERT_TRUE(ended.wait(60000));
+    EXPECT_EQ(logins_, 2);
+    EXPECT_EQ(control<QPushButton>(&window(), "暂停按钮")->text().toStdString(), "暂停");
+
+    QWidget* completion = ui::testing::top_level("completionWindow");
+    ASSERT_NE(completion, nullptr);
+    // The first picture's check met the ended login: it is kept, and the seller is told.
+    EXPECT_EQ(control<QLabel>(completion, "透明标签2")->text().toStdString(),
+              "成功下载： 3   其中上传失账： 1 请点开始处理重新上传！   其中未能检查保护： 1 "
+              "张，已按未保护上传，请到图片空间查看！");
+    const std::string uploaded_id = simulator_->file_id_of(kJpeg);
+    const std::string protected_id = simulator_->file_id_of(kProtected);
+    ASSERT_FALSE(uploaded_id.empty());
+    ASSERT_FALSE(protected_id.empty());
+    // Whichever of the two workers' pictures went up first met the ended login at its check; the
+    // protected one is emptied only when its own check was made.
+    const auto uploads = simulator_->stored_uploads();
+    std::string expected =
+        text::replace_all(package_text_, pictures_->url("/a.jpg"), uploads.at(uploaded_id).address);
+    const bool emptied = simulator_->deleted() == std::vector<std::string>{protected_id};
+    EXPECT_TRUE(emptied || simulator_->deleted().empty());
+    expected = text::replace_all(expected, pictures_->url("/p.png"),
+                                 emptied ? "" : uploads.at(protected_id).address);
+    EXPECT_EQ(file_text(package_), expected);
+}
+
 // The real login window: cancelled at the start, it starts nothing and says nothing.
 TEST_F(UploadRun, ALoginCancelledAtTheStartStartsNoRun) {
     list_package();

@@ -627,6 +627,28 @@ TEST_F(CliUploadTest, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeeps
     EXPECT_EQ(read(package_), expected);
 }
 
+// Only the window can log in anew: a login that ends during the run stops it with a save of what
+// went up, and the command says so.
+TEST_F(CliUploadTest, ALoginThatEndsDuringTheRunSavesWhatWentUpAndSaysToLogInAgain) {
+    log_in_in_the_window();
+    const std::string before = package_with({"/a.jpg", "/p.png", "/r.gif"});
+    simulator_->expire_session_after(1);
+
+    const CliRun moved = move("--upload --folder 11");
+    EXPECT_EQ(moved.exit_code, 1) << moved.err;
+    EXPECT_NE(moved.err.find("请在窗口程序里重新登录图片空间"), std::string::npos) << moved.err;
+    EXPECT_EQ(moved.err.find(" 张 图片 上传失败，已自动留在列表内"), std::string::npos)
+        << "rows that met the ended login are not failures";
+    expect_no_login_in(moved);
+    // One of the two workers' pictures went up before the login ended: that one is saved.
+    const auto uploads = simulator_->stored_uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    const test::StoredUpload& upload = uploads.begin()->second;
+    EXPECT_EQ(read(package_),
+              text::replace_all(before, url(upload.picture == kJpeg ? "/a.jpg" : "/p.png"),
+                                upload.address));
+}
+
 // Without --public and --watermark the upload takes the login window's boxes as they start.
 TEST_F(CliUploadTest, UploadsPublicWithoutWatermarkUnlessTold) {
     log_in_in_the_window();
@@ -658,10 +680,13 @@ TEST_F(CliUploadTest, AJarThatCannotBeWrittenIsNamedAndTheRunStillUploads) {
     ASSERT_NE(said, std::string::npos) << moved.err;
     EXPECT_LT(said, moved.err.find("正在下载")) << moved.err;
     expect_no_login_in(moved);
+    // One of the two workers' pictures went up before the login ended: that one is saved.
     const auto uploads = simulator_->stored_uploads();
     ASSERT_EQ(uploads.size(), 1u);
+    const test::StoredUpload& upload = uploads.begin()->second;
     EXPECT_EQ(read(package_),
-              text::replace_all(before, url("/a.jpg"), uploads.begin()->second.address));
+              text::replace_all(before, url(upload.picture == kJpeg ? "/a.jpg" : "/p.png"),
+                                upload.address));
 }
 
 // Each refusal comes before the first picture is fetched, and the package stays as it was.
