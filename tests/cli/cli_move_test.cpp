@@ -605,7 +605,12 @@ TEST_F(CliUploadTest, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeeps
         moved.out,
         "下载总数： 3\n成功下载： 3   其中上传失账： 1 请点开始处理重新上传！\n下载失败： 0\n");
     EXPECT_NE(moved.err.find(" 张 图片有保护已置空 \r\n"), std::string::npos) << moved.err;
-    EXPECT_NE(moved.err.find(" 张 图片 上传失败，已自动留在列表内"), std::string::npos);
+    // The refused picture's failure line is followed by the marketplace's reason.
+    const std::size_t failed = moved.err.find(" 张 图片 上传失败，已自动留在列表内");
+    ASSERT_NE(failed, std::string::npos) << moved.err;
+    const std::size_t next = moved.err.find('\n', failed) + 1;
+    const std::string line_after = moved.err.substr(next, moved.err.find('\n', next) - next);
+    EXPECT_NE(line_after.find("原因：图片空间拒绝了上传：refused"), std::string::npos) << moved.err;
     expect_no_login_in(moved);
 
     const auto uploads = simulator_->stored_uploads();
