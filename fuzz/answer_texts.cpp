@@ -40,15 +40,14 @@ void check_pieces(std::string_view text, std::string_view left, std::string_view
 }
 
 void check_answer(std::string_view answer) {
-    const imagespace::FolderList folders = imagespace::folders_of(answer);
-    for (const auto& name : folders.names) {
-        require(!name.empty(), "a folder has a name");
-    }
     // A page in UTF-8 is read in its GBK form.
     const std::string page =
         text::is_utf8(answer) ? text::utf8_to_gbk(answer) : std::string(answer);
-    for (const auto& id : folders.ids) {
-        require(!id.empty() && page.find(id) != npos, "a folder id of the page");
+    for (const auto& folder : imagespace::folders_of(answer)) {
+        require(!folder.id.empty() && page.find(folder.id) != npos, "a folder id of the page");
+        require(page.find(folder.name) != npos, "a folder name of the page");
+        require(folder.id.find('"') == npos, "a folder id never runs into another object");
+        imagespace::folder_caption(folder);
     }
     const imagespace::UploadResult uploaded = imagespace::upload_result(answer);
     for (const auto* value : {&uploaded.file_id, &uploaded.size, &uploaded.address}) {
@@ -56,7 +55,23 @@ void check_answer(std::string_view answer) {
     }
     uploaded.text();
     require(answer.find(imagespace::item_id_of(answer)) != npos, "the item id of the answer");
-    imagespace::verdict_of(answer);
+    net::HttpReply reply;
+    reply.completed = true;
+    reply.status = 200;
+    reply.body = std::string(answer);
+    const imagespace::UploadVerdict verdict = imagespace::upload_verdict(reply);
+    require(!verdict.usable() || imagespace::usable_picture_address(verdict.values.address),
+            "a usable upload has a usable address");
+    if (verdict.usable()) {
+        require(verdict.values.address.find_first_of("\"'<> \\") == npos,
+                "a usable address ends no cell, attribute or address");
+    }
+    const imagespace::Marketplace market{"l", "m", "u", "p", "S"};
+    reply.final_address = imagespace::data_service_address(market);
+    const imagespace::CheckVerdict checked = imagespace::verdict_of(reply, market);
+    require(
+        checked != imagespace::CheckVerdict::protected_picture || !imagespace::is_html_page(answer),
+        "a page never protects a picture");
 }
 
 }  // namespace
