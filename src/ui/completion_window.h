@@ -6,6 +6,7 @@
 #include <QDialog>
 
 class QLabel;
+class QPushButton;
 
 namespace picmove::ui {
 
@@ -15,9 +16,24 @@ class CompletionWindow final : public QDialog {
   public:
     explicit CompletionWindow(QWidget* parent = nullptr);
 
+    QLabel* heading_label() const { return heading_; }
+    QLabel* total_label() const { return total_; }
+    QLabel* done_label() const { return done_; }
+    QLabel* failed_label() const { return failed_; }
+    QLabel* note_label() const { return note_; }
+    QPushButton* ok_button() const { return ok_; }
+
     // The run's figures after the captions; the note says what became of failed pictures.
     void show_figures(const QString& total, const QString& done, const QString& failed,
                       const QString& note);
+
+  private:
+    QLabel* heading_;
+    QLabel* total_;
+    QLabel* done_;
+    QLabel* failed_;
+    QLabel* note_;
+    QPushButton* ok_;
 };
 
 }  // namespace picmove::ui

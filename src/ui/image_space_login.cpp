@@ -21,7 +21,6 @@
 #include "net/certificate_chain.h"
 #include "net/cookie_store.h"
 #include "net/network.h"
-#include "text/encoding.h"
 #include "ui/login_window.h"
 #include "ui/qt_text.h"
 #include "ui/user_messages.h"
@@ -30,19 +29,6 @@ namespace picmove::ui {
 namespace {
 
 constexpr const char* kReadingFolders = "正在读取文件夹……";
-
-QComboBox* folder_box(const LoginWindow* window) {
-    return window->findChild<QComboBox*>(QStringLiteral("组合框1"));
-}
-
-QPushButton* refresh_button(const LoginWindow* window) {
-    return window->findChild<QPushButton*>(QStringLiteral("按钮1"));
-}
-
-bool ticked(const LoginWindow* window, const char* name) {
-    const auto* box = window->findChild<QCheckBox*>(QString::fromUtf8(name));
-    return box != nullptr && box->isChecked();
-}
 
 }  // namespace
 
@@ -112,8 +98,8 @@ void ImageSpaceLogin::refresh() {
         return;
     }
     // The manager page may take long to come; the window keeps painting and says it is reading.
-    refresh_button(window)->setEnabled(false);
-    QComboBox* folders = folder_box(window);
+    window->refresh_button()->setEnabled(false);
+    QComboBox* folders = window->folder_box();
     folders->clear();
     folders->setPlaceholderText(QString::fromUtf8(kReadingFolders));
     window->setCursor(Qt::BusyCursor);
@@ -132,9 +118,9 @@ void ImageSpaceLogin::show_folders(int showing, const imagespace::FolderRefresh&
     if (window == nullptr || showing != showing_) {
         return;
     }
-    refresh_button(window)->setEnabled(true);
+    window->refresh_button()->setEnabled(true);
     window->unsetCursor();
-    QComboBox* folders = folder_box(window);
+    QComboBox* folders = window->folder_box();
     folders->setPlaceholderText(QString());
     for (const imagespace::Folder& folder : refresh.folders) {
         folders->addItem(qt_text(imagespace::folder_caption(folder)),
@@ -150,11 +136,11 @@ void ImageSpaceLogin::confirm() {
         return;
     }
     imagespace::LoginChoice choice;
-    if (const QComboBox* folders = folder_box(window); folders->currentIndex() >= 0) {
+    if (const QComboBox* folders = window->folder_box(); folders->currentIndex() >= 0) {
         choice.folder_id = folders->currentData().toByteArray().toStdString();
     }
-    choice.public_pictures = ticked(window, "选择框1");
-    choice.watermark = ticked(window, "选择框2");
+    choice.public_pictures = window->public_box()->isChecked();
+    choice.watermark = window->watermark_box()->isChecked();
     if (!services_.session.confirm(
             imagespace::login_cookies(services_.network.cookie_store(), services_.market),
             choice)) {

@@ -29,17 +29,19 @@ LoginWindow::LoginWindow(QWidget* parent)
         "请用子账号并设置好权限后再登陆，官方不再作任何安全与否的解释）",
         {8, 283, 464, 29});
     label(this, "标签2", "2、点右边的刷新，选择图片要上传的文件夹", {8, 317, 240, 16});
-    auto* refresh = button(this, "按钮1", "刷新", {263, 313, 48, 24});
+    refresh_ = button(this, "按钮1", "刷新", {263, 313, 48, 24});
     // Pick-only: a typed name would not be the folder the pictures go into.
-    placed(new QComboBox(this), "组合框1", {328, 315, 136, 24});
+    folders_ = placed(new QComboBox(this), "组合框1", {328, 315, 136, 24});
     label(this, "标签3", "3、选好配置后点确定", {8, 345, 120, 16});
-    check_box(this, "选择框1", "上传为非防盗链图片", {133, 345, 133, 16})->setChecked(true);
-    check_box(this, "选择框2", "添加水印（水印在淘宝图片空间设置）", {264, 345, 230, 16});
-    auto* cancel = button(this, "按钮3", "取消", {248, 366, 88, 32});
-    auto* confirm = button(this, "按钮2", "确认", {369, 366, 88, 32});
-    connect(refresh, &QPushButton::clicked, this, &LoginWindow::refreshClicked);
-    connect(confirm, &QPushButton::clicked, this, &LoginWindow::confirmClicked);
-    connect(cancel, &QPushButton::clicked, this, &LoginWindow::cancelClicked);
+    public_ = check_box(this, "选择框1", "上传为非防盗链图片", {133, 345, 133, 16});
+    public_->setChecked(true);
+    watermark_ =
+        check_box(this, "选择框2", "添加水印（水印在淘宝图片空间设置）", {264, 345, 230, 16});
+    cancel_ = button(this, "按钮3", "取消", {248, 366, 88, 32});
+    confirm_ = button(this, "按钮2", "确认", {369, 366, 88, 32});
+    connect(refresh_, &QPushButton::clicked, this, &LoginWindow::refreshClicked);
+    connect(confirm_, &QPushButton::clicked, this, &LoginWindow::confirmClicked);
+    connect(cancel_, &QPushButton::clicked, this, &LoginWindow::cancelClicked);
     center_on_screen(this);
 }
 

@@ -6,6 +6,9 @@
 
 #include <QDialog>
 
+class QCheckBox;
+class QComboBox;
+class QPushButton;
 class QWebEngineView;
 
 namespace picmove::ui {
@@ -17,6 +20,13 @@ class LoginWindow final : public QDialog {
     explicit LoginWindow(QWidget* parent = nullptr);
 
     QWebEngineView* browser() const { return browser_; }
+    QPushButton* refresh_button() const { return refresh_; }
+    // Pick-only: each entry keeps its folder's id as item data.
+    QComboBox* folder_box() const { return folders_; }
+    QCheckBox* public_box() const { return public_; }
+    QCheckBox* watermark_box() const { return watermark_; }
+    QPushButton* confirm_button() const { return confirm_; }
+    QPushButton* cancel_button() const { return cancel_; }
 
     // Closes the window from code, with the seller's answer.
     void finish(bool confirmed);
@@ -33,6 +43,12 @@ class LoginWindow final : public QDialog {
 
   private:
     QWebEngineView* browser_;
+    QPushButton* refresh_;
+    QComboBox* folders_;
+    QCheckBox* public_;
+    QCheckBox* watermark_;
+    QPushButton* cancel_;
+    QPushButton* confirm_;
     bool finishing_ = false;
 };
 

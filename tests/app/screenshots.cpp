@@ -135,16 +135,16 @@ bool save_login_windows(picmove::app::Application& program, const QDir& folder) 
         return false;
     }
     QSignalSpy shown(&login, &picmove::ui::ImageSpaceLogin::foldersShown);
-    window->findChild<QPushButton*>(QStringLiteral("按钮1"))->click();
+    window->refresh_button()->click();
     if (!shown.wait(30000)) {
         std::fprintf(stderr, "the folders did not come\n");
         return false;
     }
-    window->findChild<QComboBox*>(QStringLiteral("组合框1"))->showPopup();
+    window->folder_box()->showPopup();
     QTest::qWait(500);
     ok = save(window, folder, "login-folders.png") && ok;
-    window->findChild<QComboBox*>(QStringLiteral("组合框1"))->hidePopup();
-    window->findChild<QPushButton*>(QStringLiteral("按钮2"))->click();
+    window->folder_box()->hidePopup();
+    window->confirm_button()->click();
     return ok;
 }
 

@@ -2,6 +2,7 @@
 // state; and the menus hold their items in order.
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -350,6 +351,37 @@ TEST(OtherWindows, HaveEveryControlWithCaptionAndPlace) {
          {"按钮2", "QPushButton", "确认", {369, 366, 88, 32}}});
     EXPECT_TRUE(control<QAbstractButton>(&login, "选择框1")->isChecked());
     EXPECT_FALSE(control<QAbstractButton>(&login, "选择框2")->isChecked());
+}
+
+// The program reaches the controls through the windows' accessors; each hands out the control
+// of its definition's name.
+TEST(OtherWindows, AccessorsHandOutTheControlsOfTheirNames) {
+    LoginWindow login;
+    CompletionWindow completion;
+    struct Case {
+        const QWidget* window;
+        const QWidget* reached;
+        const char* name;
+    };
+    const Case cases[] = {
+        {&login, login.browser(), "互联网浏览器1"},
+        {&login, login.refresh_button(), "按钮1"},
+        {&login, login.folder_box(), "组合框1"},
+        {&login, login.public_box(), "选择框1"},
+        {&login, login.watermark_box(), "选择框2"},
+        {&login, login.cancel_button(), "按钮3"},
+        {&login, login.confirm_button(), "按钮2"},
+        {&completion, completion.heading_label(), "透明标签1"},
+        {&completion, completion.total_label(), "透明标签4"},
+        {&completion, completion.done_label(), "透明标签2"},
+        {&completion, completion.failed_label(), "透明标签3"},
+        {&completion, completion.note_label(), "透明标签5"},
+        {&completion, completion.ok_button(), "按钮1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.reached, control<QWidget>(c.window, c.name));
+    }
 }
 
 TEST(OtherWindows, LoginWindowClosesOnlyFromItsButtons) {
