@@ -13,93 +13,19 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
-#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "imagespace/marketplace.h"
 #include "imagespace/session.h"
-#include "net/cookie_store.h"
-#include "net/network.h"
-#include "support/marketplace_simulator.h"
-#include "support/test_certificates.h"
-#include "support/test_folder.h"
-#include "tests/ui/ui_test_support.h"
-#include "ui/login_window.h"
+#include "tests/ui/image_space_login_fixture.h"
 
 namespace picmove::ui {
 namespace {
 
+using testing::ImageSpaceLoginTest;
+using testing::kPageLimitMs;
 using testing::Message;
-using testing::RecordingMessages;
-
-constexpr int kPageLimitMs = 60000;
-
-class ImageSpaceLoginTest : public ::testing::Test {
-  protected:
-    // trusted: the options name the simulator's own CA; otherwise another CA, or none.
-    void start(std::optional<bool> trusted = true) {
-        const test::TestAuthority authority = test::make_test_authority("marketplace");
-        simulator_ = test::MarketplaceSimulator::start(authority.server);
-        ASSERT_TRUE(simulator_);
-        simulator_->set_folders({{"宝贝图片", "101"}, {"  详情页", "102"}});
-        std::filesystem::path bundle;
-        if (trusted) {
-            bundle = folder_.path() / "ca.pem";
-            const std::string ca =
-                *trusted ? authority.ca_pem : test::make_test_authority("stranger").ca_pem;
-            ASSERT_TRUE(test::write_text_file(bundle, ca));
-        }
-        network_ = std::make_unique<net::Network>(net::NetworkSettings{
-            .cookie_jar = folder_.path() / "cookies.txt", .ca_bundle = bundle.string()});
-        const std::string host = simulator_->host();
-        market_ = imagespace::Marketplace{host, host, host, host, ""};
-        login_ = std::make_unique<ImageSpaceLogin>(
-            LoginServices{*network_, market_, session_, messages_, bundle,
-                          QString::fromStdString((folder_.path() / "profile").string())});
-    }
-
-    void TearDown() override {
-        login_.reset();
-        QTest::qWait(0);
-    }
-
-    // Opens the window and waits for its first page.
-    LoginWindow* open_at_login_page(bool* loaded_ok) {
-        LoginWindow* window = login_->open(nullptr);
-        QSignalSpy loaded(window->browser(), &QWebEngineView::loadFinished);
-        EXPECT_TRUE(loaded.wait(kPageLimitMs));
-        *loaded_ok = !loaded.isEmpty() && loaded.first().first().toBool();
-        return window;
-    }
-
-    // What the seller does on the marketplace's page.
-    void log_in_on_page(LoginWindow* window) {
-        QSignalSpy loaded(window->browser(), &QWebEngineView::loadFinished);
-        window->browser()->page()->runJavaScript(
-            QStringLiteral("document.querySelector('[name=TPL_username]').value = 'seller';"
-                           "document.querySelector('[name=TPL_password]').value = 'secret';"
-                           "document.forms[0].submit();"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return window->browser()->url().path() ==
-                           QStringLiteral("/redaction/manager.htm") &&
-                       !loaded.isEmpty();
-            },
-            kPageLimitMs));
-    }
-
-    std::string login_cookies() const {
-        return imagespace::login_cookies(network_->cookie_store(), market_);
-    }
-
-    test::TestFolder folder_;
-    std::unique_ptr<test::MarketplaceSimulator> simulator_;
-    std::unique_ptr<net::Network> network_;
-    imagespace::Marketplace market_;
-    imagespace::Session session_;
-    RecordingMessages messages_;
-    std::unique_ptr<ImageSpaceLogin> login_;
-};
 
 TEST_F(ImageSpaceLoginTest, TheLoginOnThePageListsTheFoldersAndIsCapturedAtConfirm) {
     start();
@@ -108,9 +34,6 @@ TEST_F(ImageSpaceLoginTest, TheLoginOnThePageListsTheFoldersAndIsCapturedAtConfi
     ASSERT_TRUE(loaded_ok) << "the simulator's CA is configured, so its page must load";
     EXPECT_EQ(window->browser()->url().path(), QStringLiteral("/member/login.jhtml"));
     log_in_on_page(window);
-    // The session cookie is HttpOnly: only the browser's cookie store can hand it over.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return login_cookies().find("cookie2=") != std::string::npos; }, kPageLimitMs));
 
     QSignalSpy shown(login_.get(), &ImageSpaceLogin::foldersShown);
     auto* refresh = testing::control<QPushButton>(window, "按钮1");
@@ -184,12 +107,57 @@ TEST_F(ImageSpaceLoginTest, ACertificateNoConfiguredCaSignsIsRefused) {
     for (const std::optional<bool> trusted : {std::optional<bool>(false), std::optional<bool>()}) {
         SCOPED_TRACE(trusted ? "another CA configured" : "no CA configured");
         login_.reset();
-        start(trusted);
+        start({.trusted = trusted});
         bool loaded_ok = true;
         LoginWindow* window = open_at_login_page(&loaded_ok);
         EXPECT_FALSE(loaded_ok);
         EXPECT_EQ(simulator_->counters().logins, 0U);
         testing::control<QPushButton>(window, "按钮3")->click();
+    }
+}
+
+// The box is pick-only: whatever the seller types, the pictures go into the folder it shows. A
+// folder whose name is empty shows its id and is confirmed by it.
+TEST_F(ImageSpaceLoginTest, TheFolderConfirmedIsTheFolderTheBoxShows) {
+    start();
+    simulator_->set_folders({{"宝贝图片", "101"}, {"详情页", "102"}, {"", "103"}});
+    struct Case {
+        const char* typed;
+        const char* shown;
+        const char* folder_id;
+    };
+    const Case cases[] = {
+        {"详情页", "详情页", "102"},
+        {"新建文件夹", "宝贝图片", "101"},
+        {"103", "103", "103"},
+    };
+    bool logged_in = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool loaded_ok = false;
+        LoginWindow* window = open_at_login_page(&loaded_ok);
+        ASSERT_TRUE(loaded_ok);
+        if (!logged_in) {
+            log_in_on_page(window);
+            logged_in = true;
+        }
+        refresh(window);
+        auto* folders = testing::control<QComboBox>(window, "组合框1");
+        EXPECT_FALSE(folders->isEditable());
+        ASSERT_EQ(folders->count(), 3);
+        EXPECT_EQ(folders->itemText(2), QStringLiteral("103"));
+        // Key by key, as a seller types; QTest's own typing knows only ASCII.
+        for (const QChar typed : QString::fromUtf8(c.typed)) {
+            QTest::sendKeyEvent(QTest::Click, folders, Qt::Key_unknown, QString(typed),
+                                Qt::NoModifier);
+        }
+        EXPECT_EQ(folders->currentText().toStdString(), c.shown);
+        QSignalSpy finished(login_.get(), &ImageSpaceLogin::finished);
+        testing::control<QPushButton>(window, "按钮2")->click();
+        ASSERT_EQ(finished.count(), 1);
+        EXPECT_TRUE(messages_.shown.empty());
+        EXPECT_EQ(session_.upload_target().folder_id, c.folder_id);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return login_->window() == nullptr; }, kPageLimitMs));
     }
 }
 

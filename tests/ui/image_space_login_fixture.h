@@ -1,0 +1,116 @@
+#pragma once
+
+// The login window with the real browser, against the marketplace simulator over https with a CA
+// of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "imagespace/marketplace.h"
+#include "imagespace/session.h"
+#include "net/cookie_store.h"
+#include "net/network.h"
+#include "support/marketplace_simulator.h"
+#include "support/test_certificates.h"
+#include "support/test_folder.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/image_space_login.h"
+#include "ui/login_window.h"
+
+namespace picmove::ui::testing {
+
+inline constexpr int kPageLimitMs = 60000;
+
+struct LoginSetup {
+    // true: the options name the test's own CA; false: another CA; none: no CA.
+    std::optional<bool> trusted = true;
+};
+
+class ImageSpaceLoginTest : public ::testing::Test {
+  protected:
+    void start(const LoginSetup& setup = {}) {
+        simulator_ = test::MarketplaceSimulator::start(authority_.server);
+        ASSERT_TRUE(simulator_);
+        simulator_->set_folders({{"宝贝图片", "101"}, {"  详情页", "102"}});
+        std::filesystem::path bundle;
+        if (setup.trusted) {
+            bundle = folder_.path() / "ca.pem";
+            const std::string ca =
+                *setup.trusted ? authority_.ca_pem : test::make_test_authority("stranger").ca_pem;
+            ASSERT_TRUE(test::write_text_file(bundle, ca));
+        }
+        net::NetworkSettings settings{.cookie_jar = folder_.path() / "cookies.txt",
+                                      .ca_bundle = bundle.string()};
+        network_ = std::make_unique<net::Network>(std::move(settings));
+        const std::string host = simulator_->host();
+        market_ = imagespace::Marketplace{host, host, host, host, ""};
+        login_ = std::make_unique<ImageSpaceLogin>(
+            LoginServices{*network_, market_, session_, messages_, bundle,
+                          QString::fromStdString((folder_.path() / "profile").string())});
+    }
+
+    void TearDown() override {
+        login_.reset();
+        QTest::qWait(0);
+    }
+
+    // Opens the window and waits for its first page.
+    LoginWindow* open_at_login_page(bool* loaded_ok) {
+        LoginWindow* window = login_->open(nullptr);
+        QSignalSpy loaded(window->browser(), &QWebEngineView::loadFinished);
+        EXPECT_TRUE(loaded.wait(kPageLimitMs));
+        *loaded_ok = !loaded.isEmpty() && loaded.first().first().toBool();
+        return window;
+    }
+
+    // What the seller does on the marketplace's page.
+    void log_in_on_page(LoginWindow* window) {
+        QSignalSpy loaded(window->browser(), &QWebEngineView::loadFinished);
+        window->browser()->page()->runJavaScript(
+            QStringLiteral("document.querySelector('[name=TPL_username]').value = 'seller';"
+                           "document.querySelector('[name=TPL_password]').value = 'secret';"
+                           "document.forms[0].submit();"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return window->browser()->url().path() ==
+                           QStringLiteral("/redaction/manager.htm") &&
+                       !loaded.isEmpty();
+            },
+            kPageLimitMs));
+        // The session cookie is HttpOnly: only the browser's cookie store can hand it over.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return login_cookies().find("cookie2=") != std::string::npos; }, kPageLimitMs));
+    }
+
+    // Clicks "刷新" and waits until the box shows what it found.
+    void refresh(LoginWindow* window) {
+        QSignalSpy shown(login_.get(), &ImageSpaceLogin::foldersShown);
+        control<QPushButton>(window, "按钮1")->click();
+        ASSERT_TRUE(shown.wait(kPageLimitMs));
+    }
+
+    std::string login_cookies() const {
+        return imagespace::login_cookies(network_->cookie_store(), market_);
+    }
+
+    test::TestFolder folder_;
+    const test::TestAuthority authority_ = test::make_test_authority("marketplace");
+    std::unique_ptr<test::MarketplaceSimulator> simulator_;
+    std::unique_ptr<net::Network> network_;
+    imagespace::Marketplace market_;
+    imagespace::Session session_;
+    RecordingMessages messages_;
+    std::unique_ptr<ImageSpaceLogin> login_;
+};
+
+}  // namespace picmove::ui::testing
