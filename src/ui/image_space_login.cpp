@@ -13,6 +13,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ ImageSpaceLogin::ImageSpaceLogin(LoginServices services, QObject* parent)
     : QObject(parent), services_(std::move(services)) {}
 
 ImageSpaceLogin::~ImageSpaceLogin() {
+    stop_refreshes();
+    refreshes_.clear();
     // The browser's page must go before the profile it belongs to.
     delete window_.data();
 }
@@ -74,6 +77,7 @@ LoginWindow* ImageSpaceLogin::window() const {
 
 LoginWindow* ImageSpaceLogin::make_window(QWidget* parent) {
     delete window_.data();
+    stop_refreshes();
     auto* window = new LoginWindow(parent);
     window_ = window;
     ++showing_;
@@ -85,6 +89,8 @@ LoginWindow* ImageSpaceLogin::make_window(QWidget* parent) {
     connect(window, &LoginWindow::confirmClicked, this, &ImageSpaceLogin::confirm);
     connect(window, &LoginWindow::cancelClicked, this, &ImageSpaceLogin::cancel);
     connect(window, &QDialog::finished, this, [this, window](int result) {
+        // Nobody is left to see the folders of a refresh still under way.
+        stop_refreshes();
         window->deleteLater();
         emit finished(result == QDialog::Accepted);
     });
@@ -103,21 +109,44 @@ void ImageSpaceLogin::refresh() {
     folders->clear();
     folders->setPlaceholderText(QString::fromUtf8(kReadingFolders));
     window->setCursor(Qt::BusyCursor);
-    refreshing_ = std::jthread([this, showing = showing_] {
-        imagespace::FolderRefresh list =
-            imagespace::refresh_folders(services_.network, services_.market, services_.session);
+    Refresh& refresh = refreshes_.emplace_back();
+    refresh.number = ++refreshes_made_;
+    refresh.showing = showing_;
+    // The session's folder ids are replaced on the window thread, by the refresh whose folders
+    // the box shows: a refresh that outlived its window must not put its ids under another box.
+    refresh.thread = std::jthread([this, number = refresh.number, stop = &refresh.stop,
+                                   &network = services_.network, market = services_.market] {
+        imagespace::Session unshared;
+        imagespace::FolderRefresh outcome =
+            imagespace::refresh_folders(network, market, unshared, stop);
         QMetaObject::invokeMethod(
-            this, [this, showing, list = std::move(list)] { show_folders(showing, list); },
+            this, [this, number, outcome = std::move(outcome)] { show_folders(number, outcome); },
             Qt::QueuedConnection);
     });
 }
 
-void ImageSpaceLogin::show_folders(int showing, const imagespace::FolderRefresh& refresh) {
-    // The window the refresh was for may have closed meanwhile.
-    LoginWindow* window = window_;
-    if (window == nullptr || showing != showing_) {
+void ImageSpaceLogin::show_folders(int number, const imagespace::FolderRefresh& refresh) {
+    const auto made = std::find_if(refreshes_.begin(), refreshes_.end(),
+                                   [number](const Refresh& r) { return r.number == number; });
+    if (made == refreshes_.end()) {
         return;
     }
+    const int showing = made->showing;
+    // The thread has handed its outcome over and is ending.
+    refreshes_.erase(made);
+    // A refresh stopped because its window went has nothing to say, even while that window is
+    // still on its way out.
+    LoginWindow* window = window_;
+    if (window == nullptr || showing != showing_ ||
+        refresh.problem == imagespace::RefreshProblem::cancelled) {
+        return;
+    }
+    std::vector<std::string> ids;
+    ids.reserve(refresh.folders.size());
+    for (const imagespace::Folder& folder : refresh.folders) {
+        ids.push_back(folder.id);
+    }
+    services_.session.replace_folder_ids(std::move(ids));
     window->refresh_button()->setEnabled(true);
     window->unsetCursor();
     QComboBox* folders = window->folder_box();
@@ -128,6 +157,12 @@ void ImageSpaceLogin::show_folders(int showing, const imagespace::FolderRefresh&
     }
     folders->setCurrentIndex(refresh.folders.empty() ? -1 : 0);
     emit foldersShown();
+}
+
+void ImageSpaceLogin::stop_refreshes() {
+    for (Refresh& refresh : refreshes_) {
+        refresh.stop = true;
+    }
 }
 
 void ImageSpaceLogin::confirm() {

@@ -9,11 +9,11 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <atomic>
 #include <filesystem>
-#include <memory>
+#include <list>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "imagespace/marketplace.h"
 
@@ -57,7 +57,8 @@ class ImageSpaceLogin final : public QObject {
 
   public:
     explicit ImageSpaceLogin(LoginServices services, QObject* parent = nullptr);
-    // Waits for a folder refresh still under way.
+    // Stops the folder refreshes still under way and waits for them: a stopped request ends at
+    // once.
     ~ImageSpaceLogin() override;
 
     // Shows the window modally over parent and returns once it has closed; true when the seller
@@ -74,10 +75,20 @@ class ImageSpaceLogin final : public QObject {
     void foldersShown();
 
   private:
+    // A "刷新" under way on a thread of its own. Its stop flag is set when the window it was
+    // made for goes; the thread is joined once its outcome has arrived, or by the destructor.
+    struct Refresh {
+        int number = 0;
+        int showing = 0;
+        std::atomic<bool> stop{false};
+        std::jthread thread;
+    };
+
     QWebEngineProfile* profile();
     LoginWindow* make_window(QWidget* parent);
     void refresh();
-    void show_folders(int showing, const imagespace::FolderRefresh& refresh);
+    void show_folders(int number, const imagespace::FolderRefresh& refresh);
+    void stop_refreshes();
     void confirm();
     void cancel();
     void take_cookie(const QNetworkCookie& cookie);
@@ -88,7 +99,9 @@ class ImageSpaceLogin final : public QObject {
     QPointer<LoginWindow> window_;
     // Counts the showings, so that a refresh answers only the window it was made for.
     int showing_ = 0;
-    std::jthread refreshing_;
+    int refreshes_made_ = 0;
+    // A list, since each thread holds the address of its stop flag.
+    std::list<Refresh> refreshes_;
 };
 
 }  // namespace picmove::ui

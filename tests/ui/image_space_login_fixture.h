@@ -1,7 +1,8 @@
 #pragma once
 
-// The login window with the real browser, against the marketplace simulator over https with a CA
-// of the test's own.
+// The login window with the real browser, against the marketplace simulator and, where a test
+// needs answers the simulator does not give, a recording server in place of one of its hosts;
+// both over https with a CA of the test's own.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include "net/cookie_store.h"
 #include "net/network.h"
 #include "support/marketplace_simulator.h"
+#include "support/recording_server.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
 #include "tests/ui/ui_test_support.h"
@@ -34,6 +36,10 @@ inline constexpr int kPageLimitMs = 60000;
 struct LoginSetup {
     // true: the options name the test's own CA; false: another CA; none: no CA.
     std::optional<bool> trusted = true;
+    // Empty: the simulator's.
+    std::string manager_host{};
+    // Whether a request that receives nothing for the settings' low-speed time is abandoned.
+    bool abandon_slow_answers = true;
 };
 
 class ImageSpaceLoginTest : public ::testing::Test {
@@ -51,12 +57,23 @@ class ImageSpaceLoginTest : public ::testing::Test {
         }
         net::NetworkSettings settings{.cookie_jar = folder_.path() / "cookies.txt",
                                       .ca_bundle = bundle.string()};
+        if (!setup.abandon_slow_answers) {
+            settings.low_speed_time = 0;
+        }
         network_ = std::make_unique<net::Network>(std::move(settings));
         const std::string host = simulator_->host();
-        market_ = imagespace::Marketplace{host, host, host, host, ""};
+        market_ = imagespace::Marketplace{
+            host, setup.manager_host.empty() ? host : setup.manager_host, host, host, ""};
         login_ = std::make_unique<ImageSpaceLogin>(
             LoginServices{*network_, market_, session_, messages_, bundle,
                           QString::fromStdString((folder_.path() / "profile").string())});
+    }
+
+    // An https server that the test's own CA signed, to stand in for a marketplace host.
+    test::RecordingServer& start_recording_server() {
+        server_ = test::RecordingServer::start_https(authority_.server);
+        EXPECT_TRUE(server_);
+        return *server_;
     }
 
     void TearDown() override {
@@ -106,6 +123,7 @@ class ImageSpaceLoginTest : public ::testing::Test {
     test::TestFolder folder_;
     const test::TestAuthority authority_ = test::make_test_authority("marketplace");
     std::unique_ptr<test::MarketplaceSimulator> simulator_;
+    std::unique_ptr<test::RecordingServer> server_;
     std::unique_ptr<net::Network> network_;
     imagespace::Marketplace market_;
     imagespace::Session session_;
