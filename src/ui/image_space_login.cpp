@@ -105,6 +105,7 @@ void ImageSpaceLogin::refresh() {
     }
     // The manager page may take long to come; the window keeps painting and says it is reading.
     window->refresh_button()->setEnabled(false);
+    window->show_refresh_problem(QString());
     QComboBox* folders = window->folder_box();
     folders->clear();
     folders->setPlaceholderText(QString::fromUtf8(kReadingFolders));
@@ -156,6 +157,7 @@ void ImageSpaceLogin::show_folders(int number, const imagespace::FolderRefresh& 
                          QByteArray::fromStdString(folder.id));
     }
     folders->setCurrentIndex(refresh.folders.empty() ? -1 : 0);
+    window->show_refresh_problem(qt_text(imagespace::refresh_problem_text(refresh)));
     emit foldersShown();
 }
 

@@ -11,6 +11,16 @@
 #include "ui/controls.h"
 
 namespace picmove::ui {
+namespace {
+
+constexpr int kOuterWidth = 492;
+constexpr int kOuterHeight = 431;
+// The saying of a failed "刷新" spans the window under the buttons.
+constexpr int kProblemLeft = 8;
+constexpr int kProblemWidth = 470;
+constexpr int kProblemMargin = 6;
+
+}  // namespace
 
 LoginWindow::LoginWindow(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -20,7 +30,7 @@ LoginWindow::LoginWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("登陆淘宝图片空间"));
     setWindowIcon(program_icon());
     setWindowModality(Qt::ApplicationModal);
-    fix_outer_size(this, 492, 431);
+    fix_outer_size(this, kOuterWidth, kOuterHeight);
 
     browser_ = placed(new QWebEngineView(this), "互联网浏览器1", {0, 0, 486, 272});
     label(
@@ -39,10 +49,29 @@ LoginWindow::LoginWindow(QWidget* parent)
         check_box(this, "选择框2", "添加水印（水印在淘宝图片空间设置）", {264, 345, 230, 16});
     cancel_ = button(this, "按钮3", "取消", {248, 366, 88, 32});
     confirm_ = button(this, "按钮2", "确认", {369, 366, 88, 32});
+    problem_ = label(this, "refreshProblem", "", {kProblemLeft, 0, kProblemWidth, 0});
+    set_text_colour(problem_, colorref(0x0000B0));
+    problem_->hide();
     connect(refresh_, &QPushButton::clicked, this, &LoginWindow::refreshClicked);
     connect(confirm_, &QPushButton::clicked, this, &LoginWindow::confirmClicked);
     connect(cancel_, &QPushButton::clicked, this, &LoginWindow::cancelClicked);
     center_on_screen(this);
+}
+
+void LoginWindow::show_refresh_problem(const QString& reason) {
+    // The window grows under its defined controls rather than moving any of them, and only for
+    // as long as there is something to say.
+    const QSize defined = client_size_of_outer(kOuterWidth, kOuterHeight);
+    problem_->setText(reason);
+    if (reason.isEmpty()) {
+        problem_->hide();
+        setFixedSize(defined);
+        return;
+    }
+    const int height = problem_->heightForWidth(kProblemWidth);
+    problem_->setGeometry(kProblemLeft, defined.height(), kProblemWidth, height);
+    problem_->show();
+    setFixedSize(defined.width(), defined.height() + height + kProblemMargin);
 }
 
 void LoginWindow::finish(bool confirmed) {

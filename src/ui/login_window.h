@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QWebEngineView;
 
@@ -27,6 +28,10 @@ class LoginWindow final : public QDialog {
     QCheckBox* watermark_box() const { return watermark_; }
     QPushButton* confirm_button() const { return confirm_; }
     QPushButton* cancel_button() const { return cancel_; }
+    QLabel* refresh_problem_label() const { return problem_; }
+
+    // Says under the buttons why "刷新" listed no folders; an empty reason takes the saying away.
+    void show_refresh_problem(const QString& reason);
 
     // Closes the window from code, with the seller's answer.
     void finish(bool confirmed);
@@ -49,6 +54,7 @@ class LoginWindow final : public QDialog {
     QCheckBox* watermark_;
     QPushButton* cancel_;
     QPushButton* confirm_;
+    QLabel* problem_;
     bool finishing_ = false;
 };
 
