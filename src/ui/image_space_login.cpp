@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -30,6 +31,26 @@ namespace picmove::ui {
 namespace {
 
 constexpr const char* kReadingFolders = "正在读取文件夹……";
+
+// In place of the browser's own error page, which would say only that the site cannot be
+// reached: the seller is to know that the page was not shown for the sake of the login.
+QString refused_certificate_page(const QString& host) {
+    return QStringLiteral(
+               "<html><head><meta charset=\"utf-8\"><title>证书不被信任</title></head>"
+               "<body style=\"font-family: sans-serif; font-size: 14px; margin: 20px\">"
+               "<h3>证书不被信任</h3>"
+               "<p>%1 出示的证书不被信任，为了账号的安全，没有打开这个页面。</p>"
+               "<p>请检查电脑的日期和时间以及网络或代理的设置，然后点“取消”，再重新开始处理。</p>"
+               "</body></html>")
+        .arg(host.toHtmlEscaped());
+}
+
+void say_certificate_refused(QWebEnginePage* page, const QWebEngineLoadingInfo& info) {
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+        info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain) {
+        page->setHtml(refused_certificate_page(info.url().host()));
+    }
+}
 
 }  // namespace
 
@@ -84,6 +105,8 @@ LoginWindow* ImageSpaceLogin::make_window(QWidget* parent) {
     auto* page = new QWebEnginePage(profile(), window->browser());
     connect(page, &QWebEnginePage::certificateError, this,
             &ImageSpaceLogin::answer_certificate_error);
+    connect(page, &QWebEnginePage::loadingChanged, page,
+            [page](const QWebEngineLoadingInfo& info) { say_certificate_refused(page, info); });
     window->browser()->setPage(page);
     connect(window, &LoginWindow::refreshClicked, this, &ImageSpaceLogin::refresh);
     connect(window, &LoginWindow::confirmClicked, this, &ImageSpaceLogin::confirm);

@@ -5,6 +5,7 @@
 // per-user cookie store, so that the image-space requests carry the login. "刷新" lists the
 // seller's folders without holding up the window, "确认" captures the session, "取消" leaves it as
 // it was. One for the process; each showing makes a new window that starts at the login page.
+// A page whose certificate the browser refused is replaced by a page of ours that says so.
 
 #include <QObject>
 #include <QPointer>

@@ -116,6 +116,15 @@ class ImageSpaceLoginTest : public ::testing::Test {
         ASSERT_TRUE(shown.wait(kPageLimitMs));
     }
 
+    // The text of the page the browser shows now.
+    static QString page_text(LoginWindow* window) {
+        // Shared with the callback, which may come after a wait that gave up.
+        auto text = std::make_shared<std::optional<QString>>();
+        window->browser()->page()->toPlainText([text](const QString& plain) { *text = plain; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text->has_value(); }, kPageLimitMs));
+        return text->value_or(QString());
+    }
+
     std::string login_cookies() const {
         return imagespace::login_cookies(network_->cookie_store(), market_);
     }

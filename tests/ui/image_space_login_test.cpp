@@ -102,7 +102,8 @@ TEST_F(ImageSpaceLoginTest, CancelLeavesTheEarlierSessionAndSaysSo) {
 }
 
 // A CA of the seller's own choosing is trusted for the marketplace it signs; any other
-// certificate the browser refuses stays refused, and the page is never asked for.
+// certificate the browser refuses stays refused, the page is never asked for, and the browser
+// says the certificate was refused.
 TEST_F(ImageSpaceLoginTest, ACertificateNoConfiguredCaSignsIsRefused) {
     for (const std::optional<bool> trusted : {std::optional<bool>(false), std::optional<bool>()}) {
         SCOPED_TRACE(trusted ? "another CA configured" : "no CA configured");
@@ -112,6 +113,13 @@ TEST_F(ImageSpaceLoginTest, ACertificateNoConfiguredCaSignsIsRefused) {
         LoginWindow* window = open_at_login_page(&loaded_ok);
         EXPECT_FALSE(loaded_ok);
         EXPECT_EQ(simulator_->counters().logins, 0U);
+        // Our page, not the browser's "site cannot be reached": the seller learns why.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page_text(window).contains(QStringLiteral("证书不被信任")); },
+            kPageLimitMs));
+        const QString text = page_text(window);
+        EXPECT_TRUE(text.contains(QStringLiteral("127.0.0.1 出示的证书不被信任")))
+            << text.toStdString();
         testing::control<QPushButton>(window, "按钮3")->click();
     }
 }
