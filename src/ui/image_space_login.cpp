@@ -86,6 +86,8 @@ QWebEngineProfile* ImageSpaceLogin::profile() {
             profile_->setPersistentStoragePath(services_.profile_folder);
             profile_->setCachePath(services_.profile_folder + QStringLiteral("/cache"));
         }
+        // The marketplace answers in the seller's language, whatever the system is set to.
+        profile_->setHttpAcceptLanguage(QStringLiteral("zh-CN"));
         connect(profile_->cookieStore(), &QWebEngineCookieStore::cookieAdded, this,
                 &ImageSpaceLogin::take_cookie);
     }

@@ -7,13 +7,18 @@
 namespace picmove::ui {
 
 bool install_chinese_standard_texts(QCoreApplication& application) {
-    auto* translator = new QTranslator(&application);
-    if (!translator->load(QStringLiteral("qtbase_zh_CN"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    bool installed = true;
+    for (const QString& name :
+         {QStringLiteral("qtbase_zh_CN"), QStringLiteral("qtwebengine_zh_CN")}) {
+        auto* translator = new QTranslator(&application);
+        if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+            QCoreApplication::installTranslator(translator)) {
+            continue;
+        }
         delete translator;
-        return false;
+        installed = false;
     }
-    return QCoreApplication::installTranslator(translator);
+    return installed;
 }
 
 }  // namespace picmove::ui

@@ -1,5 +1,6 @@
 #include "ui/web_engine_setup.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QtGlobal>
 
@@ -16,6 +17,12 @@ void prepare_web_engine() {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
 #endif
+    // A language already given to Chromium on its command line stays.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--lang=")) {
+        flags += flags.isEmpty() ? "--lang=zh-CN" : " --lang=zh-CN";
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
 }
 
 }  // namespace picmove::ui

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <filesystem>
@@ -37,6 +38,7 @@ struct LoginSetup {
     // true: the options name the test's own CA; false: another CA; none: no CA.
     std::optional<bool> trusted = true;
     // Empty: the simulator's.
+    std::string login_host{};
     std::string manager_host{};
     // Whether a request that receives nothing for the settings' low-speed time is abandoned.
     bool abandon_slow_answers = true;
@@ -62,8 +64,9 @@ class ImageSpaceLoginTest : public ::testing::Test {
         }
         network_ = std::make_unique<net::Network>(std::move(settings));
         const std::string host = simulator_->host();
-        market_ = imagespace::Marketplace{
-            host, setup.manager_host.empty() ? host : setup.manager_host, host, host, ""};
+        market_ = imagespace::Marketplace{setup.login_host.empty() ? host : setup.login_host,
+                                          setup.manager_host.empty() ? host : setup.manager_host,
+                                          host, host, ""};
         login_ = std::make_unique<ImageSpaceLogin>(
             LoginServices{*network_, market_, session_, messages_, bundle,
                           QString::fromStdString((folder_.path() / "profile").string())});
@@ -123,6 +126,15 @@ class ImageSpaceLoginTest : public ::testing::Test {
         window->browser()->page()->toPlainText([text](const QString& plain) { *text = plain; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return text->has_value(); }, kPageLimitMs));
         return text->value_or(QString());
+    }
+
+    // What a script gives back on the page the view shows now.
+    static QVariant run_script(QWebEngineView* view, const QString& script) {
+        // Shared with the callback, which may come after a wait that gave up.
+        auto result = std::make_shared<std::optional<QVariant>>();
+        view->page()->runJavaScript(script, [result](const QVariant& value) { *result = value; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result->has_value(); }, kPageLimitMs));
+        return result->value_or(QVariant());
     }
 
     std::string login_cookies() const {

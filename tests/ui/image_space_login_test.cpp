@@ -7,17 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
+#include <QWebEnginePage>
 #include <QWebEngineView>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "imagespace/session.h"
+#include "support/recording_server.h"
 #include "tests/ui/image_space_login_fixture.h"
 
 namespace picmove::ui {
@@ -167,6 +172,39 @@ TEST_F(ImageSpaceLoginTest, TheFolderConfirmedIsTheFolderTheBoxShows) {
         EXPECT_EQ(session_.upload_target().folder_id, c.folder_id);
         ASSERT_TRUE(QTest::qWaitFor([&] { return login_->window() == nullptr; }, kPageLimitMs));
     }
+}
+
+// The program speaks Chinese only, and so does its browser whatever the system's language: the
+// marketplace is asked for Chinese pages, a page's script learns Chinese, the browser's menus read
+// Chinese, and the browsers of the other pages of the program (news, help) speak Chinese too.
+TEST_F(ImageSpaceLoginTest, TheBrowserSpeaksChinese) {
+    test::RecordingServer& pages = start_recording_server();
+    test::ScriptedAnswer page;
+    page.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    page.body = "<html><body>会员登录</body></html>";
+    pages.set_default(page);
+    start({.login_host = pages.host()});
+    bool loaded_ok = false;
+    LoginWindow* window = open_at_login_page(&loaded_ok);
+    ASSERT_TRUE(loaded_ok);
+    const std::vector<test::ReceivedRequest> asked = pages.requests();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_NE(asked.front().head.find("\r\nAccept-Language: zh-CN"), std::string::npos)
+        << asked.front().head;
+    EXPECT_EQ(run_script(window->browser(), QStringLiteral("navigator.language")).toString(),
+              QStringLiteral("zh-CN"));
+    EXPECT_EQ(window->browser()->page()->action(QWebEnginePage::Back)->text(),
+              QStringLiteral("后退"));
+
+    const std::unique_ptr<test::RecordingServer> service = test::RecordingServer::start_http();
+    ASSERT_TRUE(service);
+    service->set_default(page);
+    QWebEngineView news;
+    QSignalSpy loaded(&news, &QWebEngineView::loadFinished);
+    news.setUrl(QUrl(QString::fromStdString(service->url("/move/news.html"))));
+    ASSERT_TRUE(loaded.wait(kPageLimitMs));
+    EXPECT_EQ(run_script(&news, QStringLiteral("navigator.language")).toString(),
+              QStringLiteral("zh-CN"));
 }
 
 }  // namespace
