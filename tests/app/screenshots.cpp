@@ -2,7 +2,8 @@
 // the loading window, the main window on each page and with a listed package, the navigation bar
 // plain, hovered, pressed and with another item selected, the completion window, the exit
 // confirmation, the stop question, a message box, the login window at a marketplace simulator (its
-// login page, then the seller's folders) and the completion window of a run that uploaded into
+// login page, a "刷新" before logging in, then the seller's folders), the login window at a
+// marketplace whose certificate it refuses, and the completion window of a run that uploaded into
 // it. scripts/screenshots runs it under Xvfb.
 // Last, the main window and the exit confirmation once the skin's hue is turned.
 
@@ -26,6 +27,9 @@
 #include <string>
 
 #include "app/application.h"
+#include "imagespace/marketplace.h"
+#include "imagespace/session.h"
+#include "net/network.h"
 #include "support/marketplace_simulator.h"
 #include "support/recording_server.h"
 #include "support/test_certificates.h"
@@ -110,8 +114,19 @@ bool wait_for_page(QWebEngineView* view) {
     return loaded.wait(30000);
 }
 
-// The login window as the seller meets it at the simulator: the login page; then, logged in on
-// it, the folders that "刷新" lists; "确认" keeps the session for the uploading run.
+bool refresh_folders(picmove::ui::ImageSpaceLogin& login, picmove::ui::LoginWindow* window) {
+    QSignalSpy shown(&login, &picmove::ui::ImageSpaceLogin::foldersShown);
+    window->refresh_button()->click();
+    if (!shown.wait(30000)) {
+        std::fprintf(stderr, "the folders did not come\n");
+        return false;
+    }
+    return true;
+}
+
+// The login window as the seller meets it at the simulator: the login page, and what "刷新" says
+// before the seller has logged in; then, logged in on it, the folders that "刷新" lists; "确认"
+// keeps the session for the uploading run.
 bool save_login_windows(picmove::app::Application& program, const QDir& folder) {
     picmove::ui::ImageSpaceLogin& login = program.image_space_login();
     picmove::ui::LoginWindow* window = login.open(&program.main_window());
@@ -121,6 +136,10 @@ bool save_login_windows(picmove::app::Application& program, const QDir& folder) 
     }
     QTest::qWait(500);
     bool ok = save(window, folder, "login.png");
+    if (!refresh_folders(login, window)) {
+        return false;
+    }
+    ok = save(window, folder, "login-not-logged-in.png") && ok;
     window->browser()->page()->runJavaScript(
         QStringLiteral("document.querySelector('[name=TPL_username]').value = '服装小店';"
                        "document.querySelector('[name=TPL_password]').value = 'secret';"
@@ -134,10 +153,7 @@ bool save_login_windows(picmove::app::Application& program, const QDir& folder) 
         std::fprintf(stderr, "the login did not reach the manager page\n");
         return false;
     }
-    QSignalSpy shown(&login, &picmove::ui::ImageSpaceLogin::foldersShown);
-    window->refresh_button()->click();
-    if (!shown.wait(30000)) {
-        std::fprintf(stderr, "the folders did not come\n");
+    if (!refresh_folders(login, window)) {
         return false;
     }
     window->folder_box()->showPopup();
@@ -145,6 +161,49 @@ bool save_login_windows(picmove::app::Application& program, const QDir& folder) 
     ok = save(window, folder, "login-folders.png") && ok;
     window->folder_box()->hidePopup();
     window->confirm_button()->click();
+    return ok;
+}
+
+// The login window at a marketplace whose certificate no CA of the options signed: the browser
+// says it refused the certificate, and so does "刷新".
+bool save_refused_certificate_window(picmove::app::Application& program, const QTemporaryDir& work,
+                                     const std::string& ca_bundle, const QDir& folder) {
+    const std::unique_ptr<picmove::test::MarketplaceSimulator> stranger =
+        picmove::test::MarketplaceSimulator::start(
+            picmove::test::make_test_authority("stranger CA").server);
+    if (!stranger) {
+        std::fprintf(stderr, "the second marketplace did not start\n");
+        return false;
+    }
+    picmove::net::NetworkSettings settings;
+    settings.ca_bundle = ca_bundle;
+    picmove::net::Network network(std::move(settings));
+    picmove::imagespace::Session session;
+    SilentMessages messages;
+    const std::string host = stranger->host();
+    picmove::ui::ImageSpaceLogin login(picmove::ui::LoginServices{
+        network, picmove::imagespace::Marketplace{host, host, host, host, ""}, session, messages,
+        ca_bundle, QDir(work.path()).filePath(QStringLiteral("refusing-browser"))});
+    picmove::ui::LoginWindow* window = login.open(&program.main_window());
+    // The page's text comes in a callback, which may come after the wait for it gave up.
+    const auto refused = std::make_shared<bool>(false);
+    const auto ask = [window, refused] {
+        window->browser()->page()->toPlainText([refused](const QString& text) {
+            *refused = text.contains(QStringLiteral("证书不被信任"));
+        });
+        QTest::qWait(100);
+        return *refused;
+    };
+    if (!QTest::qWaitFor(ask, 30000)) {
+        std::fprintf(stderr, "the browser did not say it refused the certificate\n");
+        return false;
+    }
+    if (!refresh_folders(login, window)) {
+        return false;
+    }
+    QTest::qWait(500);
+    const bool ok = save(window, folder, "login-certificate-refused.png");
+    window->cancel_button()->click();
     return ok;
 }
 
@@ -320,6 +379,7 @@ int main(int argc, char** argv) {
          ok;
 
     ok = save_login_windows(program, folder) && ok;
+    ok = save_refused_certificate_window(program, work, ca, folder) && ok;
 
     // A run that uploads into the folder chosen above; the session is the one just confirmed.
     chooser.set_path(write_upload_package(work, *pictures));
