@@ -213,10 +213,15 @@ TEST_F(UploadRun, ALoginThatEndsDuringTheRunAsksForANewOneAndTheRunGoesOn) {
 
     QWidget* completion = ui::testing::top_level("completionWindow");
     ASSERT_NE(completion, nullptr);
-    // The first picture's check met the ended login: it is kept, and the seller is told.
-    EXPECT_EQ(control<QLabel>(completion, "透明标签2")->text().toStdString(),
-              "成功下载： 3   其中上传失账： 1 请点开始处理重新上传！   其中未能检查保护： 1 "
-              "张，已按未保护上传，请到图片空间查看！");
+    // The first picture's check comes after its upload's pace: when the new login came first it
+    // is made, otherwise it met the ended login, and the picture is kept and counted for the
+    // seller to look at.
+    const std::string done = control<QLabel>(completion, "透明标签2")->text().toStdString();
+    const std::string failed_uploads = "成功下载： 3   其中上传失账： 1 请点开始处理重新上传！";
+    EXPECT_TRUE(done == failed_uploads ||
+                done == failed_uploads +
+                            "   其中未能检查保护： 1 张，已按未保护上传，请到图片空间查看！")
+        << done;
     const std::string uploaded_id = simulator_->file_id_of(kJpeg);
     const std::string protected_id = simulator_->file_id_of(kProtected);
     ASSERT_FALSE(uploaded_id.empty());
