@@ -95,7 +95,12 @@ CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messa
     run_controls_ = new RunControls(
         {start_button_, pause_button_, stop_button_, list_button_, choose_button_, exclude_button_,
          completion_button_, address_list_, path_box_, log_box_},
-        package_, options_, messages_, network, [this] { exclude_selected_rows(); }, this);
+        package_, options_, messages_, network,
+        [this](const std::vector<int>& positions) {
+            address_list_->remove_rows(positions);
+            show_row_count();
+        },
+        this);
     connect(choose_button_, &QPushButton::clicked, this, &CollectPage::choose_package);
     connect(list_button_, &QPushButton::clicked, this, &CollectPage::add_to_list);
 }

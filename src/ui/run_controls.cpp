@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/completion_texts.h"
@@ -24,15 +25,15 @@ constexpr const char* kNoPackage = "还未选择数据包或未点添加到列�
 
 RunControls::RunControls(const RunPageControls& controls, PackageState& package,
                          const config::OptionsView& options, UserMessages& messages,
-                         net::Network& network, std::function<void()> exclude_selected_rows,
-                         QObject* parent)
+                         net::Network& network,
+                         std::function<void(const std::vector<int>&)> remove_rows, QObject* parent)
     : QObject(parent),
       controls_(controls),
       package_(package),
       options_(options),
       messages_(messages),
       network_(network),
-      exclude_selected_rows_(std::move(exclude_selected_rows)),
+      remove_rows_(std::move(remove_rows)),
       observer_(
           this, controls.log->sink(),
           [this](const std::vector<int>& positions) { add_finished_rows(positions); },
@@ -95,11 +96,13 @@ void RunControls::start() {
     const int row_total = controls_.rows->row_count();
     rows.reserve(static_cast<std::size_t>(row_total));
     list_position_.clear();
+    finished_in_run_.clear();
     for (int position = 0; position < row_total; ++position) {
         rows.push_back(controls_.rows->row_text(position));
         list_position_.push_back(position);
     }
-    // Rows the seller selected before the start leave the list at its end like finished ones.
+    // Rows the seller selected before the start stay selected while the run lasts; only the rows
+    // the run finishes leave the list at its end.
     finished_rows_ = SelectedRows(controls_.rows->selected_positions());
     finished_rows_shown_ = true;
     // The previous run's threads are joined before the package text it worked on goes.
@@ -169,6 +172,7 @@ void RunControls::add_finished_rows(const std::vector<int>& run_positions) {
         if (run_position < 0 || run_position >= static_cast<int>(list_position_.size())) {
             continue;
         }
+        finished_in_run_.push_back(run_position);
         const int position = list_position_[static_cast<std::size_t>(run_position)];
         if (position >= 0) {
             finished_rows_.add(position);
@@ -205,7 +209,19 @@ void RunControls::end_run(const engine::RunEnd& end) {
     refresh_timer_.stop();
     show_progress();
     show_finished_rows();
-    // No row finishes any more; the exclusion below need not move the run's positions.
+    // By position, not by text: of two rows whose texts differ only in letter case, the one that
+    // failed stays for the next run.
+    std::vector<int> finished;
+    for (const int run_position : finished_in_run_) {
+        if (const int position = list_position_[static_cast<std::size_t>(run_position)];
+            position >= 0) {
+            finished.push_back(position);
+        }
+    }
+    std::sort(finished.begin(), finished.end());
+    finished.erase(std::unique(finished.begin(), finished.end()), finished.end());
+    finished_in_run_.clear();
+    // No row finishes any more; the removal below need not move the run's positions.
     list_position_.clear();
     finished_rows_.clear();
     package_.text = package_text_->text();
@@ -216,7 +232,7 @@ void RunControls::end_run(const engine::RunEnd& end) {
     const bool save_failed = end.save && !*end.save;
     // Nothing of a run whose save failed reached the file: every row waits for the next try.
     if (end.kind != engine::RunEndKind::stopped && !save_failed) {
-        exclude_selected_rows_();
+        remove_rows_(finished);
     }
     set_running(false);
     if (save_failed) {

@@ -72,11 +72,12 @@ class RunControls final : public QObject {
     Q_OBJECT
 
   public:
-    // network is what the pictures come through; exclude_selected_rows is the page's own
-    // exclusion, which also refreshes the picture count.
+    // network is what the pictures come through; remove_rows takes rows out of the list by
+    // their positions and refreshes the picture count.
     RunControls(const RunPageControls& controls, PackageState& package,
                 const config::OptionsView& options, UserMessages& messages, net::Network& network,
-                std::function<void()> exclude_selected_rows, QObject* parent = nullptr);
+                std::function<void(const std::vector<int>&)> remove_rows,
+                QObject* parent = nullptr);
     // Stops a run that still goes on, without saving, and waits for its workers.
     ~RunControls() override;
 
@@ -120,7 +121,7 @@ class RunControls final : public QObject {
     const config::OptionsView& options_;
     UserMessages& messages_;
     net::Network& network_;
-    std::function<void()> exclude_selected_rows_;
+    std::function<void(const std::vector<int>&)> remove_rows_;
     std::function<bool()> login_;
     engine::RunHooks hooks_;
 
@@ -132,6 +133,9 @@ class RunControls final : public QObject {
     // Where each row of the run now stands in the list (-1: removed), so that rows excluded
     // while the run lasts do not make later rows select the wrong line.
     std::vector<int> list_position_;
+    // The rows of the run that finished, by their position in the run: they, and only they, leave
+    // the list at its end.
+    std::vector<int> finished_in_run_;
     // What the list's selection is to be while the run lasts, and whether the list shows it yet.
     SelectedRows finished_rows_;
     bool finished_rows_shown_ = true;

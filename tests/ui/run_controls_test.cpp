@@ -213,6 +213,22 @@ TEST_F(RunWindowTest, ACompletedRunFillsTheCompletionWindowAndLeavesTheFailedRow
     EXPECT_EQ(log_count("  文件保存成功！"), 2);
 }
 
+// Finished rows leave the list by their position: of two rows whose texts differ only in letter
+// case, the one that failed stays for the next run and the one that was moved goes, and a row the
+// seller had selected before the start stays when the run could not move it.
+TEST_F(RunWindowTest, OnlyTheRowsTheRunFinishedLeaveTheList) {
+    server->script("/p/SHARED.jpg", {picture()});
+    test::ScriptedAnswer not_found;
+    not_found.status = 404;
+    server->script("/p/shared.jpg", {not_found});
+    ASSERT_EQ(list_package({"/p/shared.jpg", "/p/SHARED.jpg", "/missing.jpg", "/a.jpg"}), 4);
+    list().select_row(2);
+    button("开始")->click();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(rows(), (std::vector<std::string>{row("/p/shared.jpg"), row("/missing.jpg")}));
+    EXPECT_EQ(control<QLabel>(&window, "透明标签4")->text(), QStringLiteral("2"));
+}
+
 TEST_F(RunWindowTest, ListingANewPackageClearsTheLastRunsProgress) {
     ASSERT_EQ(list_package({"/a.jpg"}), 1);
     button("开始")->click();
