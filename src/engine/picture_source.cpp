@@ -11,6 +11,7 @@
 #include "text/file_bytes.h"
 #include "text/gbk_search.h"
 #include "text/path_text.h"
+#include "text/text_pieces.h"
 
 namespace picmove::engine {
 
@@ -31,6 +32,19 @@ std::optional<std::filesystem::path> local_picture_file(const package::PackagePl
     }
     return text::utf8_path(place.directory + place.base_name) /
            text::utf8_path(text::gbk_to_utf8(name) + ".tbi");
+}
+
+std::string download_address(char marker, std::string_view address) {
+    if (marker != '#') {
+        return std::string(address);
+    }
+    const std::size_t bar = text::find_text(address, "|");
+    if (bar == std::string_view::npos) {
+        return {};
+    }
+    const std::string web = text::trim_spaces(address.substr(bar + 1));
+    const std::string folded = text::fold_case(web.substr(0, 8));
+    return folded.starts_with("http://") || folded.starts_with("https://") ? web : std::string();
 }
 
 PictureSource::PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate)
@@ -80,18 +94,24 @@ std::optional<Picture> PictureSource::acquire(char marker, std::string_view addr
     }
     picture.file_name = picture_file_name(address, picture.bytes);
     if (names_unrecognised_content(picture.file_name)) {
-        // A local picture row tries its entry text as an address too: the Assistant keeps the
-        // picture's web address after the "|".
-        picture.bytes = timed_get(address);
-        if (!gate_.pass()) {
-            return std::nullopt;
+        // A local picture row whose file gave nothing goes to the web address the Assistant
+        // keeps after the "|"; one that keeps none has no other picture.
+        const std::string web = download_address(marker, address);
+        if (!web.empty()) {
+            picture.bytes = timed_get(web);
+            if (!gate_.pass()) {
+                return std::nullopt;
+            }
+            picture.file_name = picture_file_name(address, picture.bytes);
         }
-        picture.file_name = picture_file_name(address, picture.bytes);
     }
     return picture;
 }
 
 std::string PictureSource::com_get(std::string_view address) const {
+    if (address.empty()) {
+        return {};
+    }
     net::ComRequestArgs args;
     args.address = std::string(address);
     args.stop = gate_.stop_flag();
@@ -99,6 +119,9 @@ std::string PictureSource::com_get(std::string_view address) const {
 }
 
 std::string PictureSource::timed_get(std::string_view address) const {
+    if (address.empty()) {
+        return {};
+    }
     net::TimedRequestArgs args;
     args.address = std::string(address);
     args.stop = gate_.stop_flag();

@@ -35,6 +35,12 @@ bool is_plain_file_name(std::string_view gbk_name);
 std::optional<std::filesystem::path> local_picture_file(const package::PackagePlace& place,
                                                         std::string_view entry_text);
 
+// Where a row's picture is downloaded from: its address, or for a local picture row ("#") the web
+// address the Assistant keeps after the "|" of its entry; empty when a local row keeps none.
+// The entry text itself is never an address: asked for, it would send host-name lookups for
+// names that are no host.
+std::string download_address(char marker, std::string_view address);
+
 // Told why a local picture row's file gave no bytes, before the row goes on as a download.
 using LocalFileFailure = std::function<void(const Failure& why)>;
 
@@ -53,7 +59,8 @@ class PictureSource {
     // picture: a crafted package cannot make the run read a pipe, a device or a file elsewhere.
     Result<std::string> read_local_picture(std::string_view entry_text) const;
 
-    // The body of one GET through each request path; empty on any failure.
+    // The body of one GET through each request path; empty on any failure, and without a
+    // request for an empty address.
     std::string com_get(std::string_view address) const;
     std::string timed_get(std::string_view address) const;
 

@@ -70,7 +70,8 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
             return std::nullopt;
         case config::FailurePolicy::download_again: {
             log_(row_lead(row) + " 张 描述图片 原图下载结果为空 正在重新下载 " + shown + "\r\n");
-            Picture again{source_.com_get(address), {}};
+            const std::string web = download_address(row.marker(), address);
+            Picture again{source_.com_get(web), {}};
             if (!gate_.pass()) {
                 ended = RowResult::stopped;
                 return std::nullopt;
@@ -81,7 +82,7 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
             }
             again.file_name = picture_file_name(address, again.bytes);
             if (names_unrecognised_content(again.file_name)) {
-                std::string last = source_.timed_get(address);
+                std::string last = source_.timed_get(web);
                 if (!gate_.pass()) {
                     ended = RowResult::stopped;
                     return std::nullopt;

@@ -272,16 +272,36 @@ TEST_F(ProcessingRunTest, LocalPictureRowsReadTheirTbiFileAndOnlyAPlainName) {
     EXPECT_EQ(end.counts.done, 2);
     EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(read_file(stored(picture_file_name(local.substr(1), kJpeg))), kJpeg);
-    // The crafted name is not read: the entry text went to the download path instead.
+    // The crafted name is not read: the web address after its "|" is downloaded instead.
     EXPECT_EQ(requests_for("/entry.jpg"), 1u);
     EXPECT_EQ(read_file(stored(picture_file_name(crafted.substr(1), kJpeg))), kJpeg);
     EXPECT_FALSE(std::filesystem::exists(stored(picture_file_name(crafted.substr(1), kPng))));
-    // A missing file goes to the download path with its entry text, then to the policy, which
-    // never changes the package text for a local row.
+    // A missing file goes to the web address after its "|", then to the policy, which never
+    // changes the package text for a local row.
     EXPECT_GE(requests_for("/dropped.jpg"), 1u);
     EXPECT_EQ(observer_.lines_with(" 张 描述图片 原图下载结果为空 已经删除 #").size(), 0u);
     EXPECT_EQ(observer_.lines_with(" 张 描述图片 原图下载结果为空 已经删除 cd34:1:0:|").size(), 1u);
     EXPECT_EQ(read_file(package_path()), package_of({local, crafted, missing}));
+}
+
+// A local row whose file is missing is downloaded from the web address after its "|", on every
+// try the policy makes; its entry text is never asked for as an address.
+TEST_F(ProcessingRunTest, ALocalRowWithoutItsFileIsDownloadedFromTheAddressAfterItsBar) {
+    server_->script("/kept.jpg", {answer(""), answer(kJpeg)});
+    set_policy(config::FailurePolicy::download_again);
+    // Named after a host, so that a request of the entry text would reach nothing but a closed
+    // port of this machine.
+    const std::string missing = "#127.0.0.1:1:0:|" + server_->url("/kept.jpg");
+    const std::string without_address = "#127.0.0.2:1:0:";
+    const RunEnd end = run_to_end({missing, without_address});
+
+    EXPECT_EQ(end.counts.done, 1);
+    EXPECT_EQ(requests_for("/kept.jpg"), 2u);
+    EXPECT_EQ(server_->requests().size(), 2u);
+    EXPECT_EQ(read_file(stored(picture_file_name(missing.substr(1), kJpeg))), kJpeg);
+    EXPECT_EQ(download_address('#', without_address.substr(1)), "");
+    EXPECT_EQ(download_address('#', "a:1:0:|  HTTPS://h/x.jpg"), "HTTPS://h/x.jpg");
+    EXPECT_EQ(download_address('"', "https://h/x.jpg"), "https://h/x.jpg");
 }
 
 TEST_F(ProcessingRunTest, LocalPictureFilesAreReadOnlyWhenRegularInsideTheFolderAndSmallEnough) {
