@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "rules/rule_list.h"
+#include "service/open_file_limit.h"
 #include "service/service_pages.h"
 #include "service/service_socket.h"
 #include "text/file_bytes.h"
@@ -133,6 +134,7 @@ RuleService::~RuleService() {
 }
 
 bool RuleService::start(const std::string& host, int port) {
+    raise_open_file_limit();
     auto& http = *server_;
     const socket_t sock = listening_socket(host, port, kListenBacklog);
     if (sock == INVALID_SOCKET) {

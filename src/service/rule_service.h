@@ -70,8 +70,9 @@ class RuleService {
     RuleService(const RuleService&) = delete;
     RuleService& operator=(const RuleService&) = delete;
 
-    // Listens on host:port (port 0: a free port) and serves from a thread of its own. False when
-    // the address cannot be bound.
+    // Listens on host:port (port 0: a free port) and serves from a thread of its own. Raises the
+    // process's open-file limit first (see raise_open_file_limit). False when the address
+    // cannot be bound.
     bool start(const std::string& host, int port);
     int port() const { return port_; }
     // "http://host:port/move"

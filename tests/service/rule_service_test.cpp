@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -121,6 +122,25 @@ TEST(RuleService, LetsSilentAndTricklingClientsGoAtTheReadLimit) {
     EXPECT_EQ(silent.received(), "");
     trickle.join();
     EXPECT_TRUE(trickling_let_go);
+}
+
+// Every open connection is an open file: the service takes all the open files the system allows
+// the process, not the customary 1024.
+TEST(RuleService, RaisesTheOpenFileLimitToTheHardLimit) {
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max < 128) {
+        GTEST_SKIP() << "the hard limit on open files is too low to lower";
+    }
+    rlimit lowered = limit;
+    lowered.rlim_cur = std::min<rlim_t>(limit.rlim_max / 2, 512);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    RuleService service(default_service_content());
+    ASSERT_TRUE(service.start("127.0.0.1", 0));
+    rlimit raised{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &raised), 0);
+    EXPECT_EQ(raised.rlim_cur, limit.rlim_max);
 }
 
 TEST(RuleFetch, TakesTheListFromTheService) {
