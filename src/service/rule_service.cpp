@@ -1,11 +1,16 @@
 #include "service/rule_service.h"
 
-#include <httplib.h>
+#include <microhttpd.h>
+#include <netdb.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "rules/rule_list.h"
 #include "service/open_file_limit.h"
+#include "service/request_deadlines.h"
 #include "service/service_pages.h"
 #include "service/service_socket.h"
 #include "text/file_bytes.h"
@@ -15,56 +20,193 @@ namespace {
 
 constexpr std::string_view kRuleListPath = "/move/logo311.php";
 const std::vector<std::string> kPageNames = {"news.html", "help.html", "guide.html"};
-// Room for a burst of start-ups to wait for accept instead of having their connections refused
-// and retried seconds later.
+// Room for a burst of start-ups, or the clients past the connection limit, to wait for accept
+// instead of having their connections refused and retried seconds later.
 constexpr int kListenBacklog = 1024;
-// The answers are a few kilobytes; a client that does not take them in this time is let go.
-constexpr std::chrono::seconds kWriteLimit{5};
+
+using Clock = RequestDeadlines::Clock;
+
+// The server counts its silence limits in whole seconds.
+unsigned int whole_seconds(std::chrono::milliseconds limit) {
+    return static_cast<unsigned int>(
+        std::chrono::ceil<std::chrono::seconds>(std::max(limit, std::chrono::milliseconds(1)))
+            .count());
+}
+
+std::string client_address(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    char host[NI_MAXHOST] = {};
+    if (info == nullptr || info->client_addr == nullptr ||
+        getnameinfo(
+            info->client_addr,
+            info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in),
+            host, sizeof(host), nullptr, 0, NI_NUMERICHOST) != 0) {
+        return "-";
+    }
+    return host;
+}
+
+// What the service keeps of one connection: the target of the request being read, as the
+// client wrote it, for the log line.
+struct ConnectionState {
+    std::string target;
+};
+
+ConnectionState* state_of(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+    return info == nullptr ? nullptr : static_cast<ConnectionState*>(info->socket_context);
+}
 
 }  // namespace
 
-// httplib's server with a connection loop of its own: httplib limits each read of a request,
-// not the whole, and waits for a new connection's first request as long as for a kept-alive
-// one's next.
-struct RuleService::Server : httplib::Server {
-    explicit Server(const ServiceLimits& service_limits) : limits(service_limits) {
-        new_task_queue = [workers = limits.workers] { return new httplib::ThreadPool(workers); };
+// libmicrohttpd in its own polling threads: a waiting connection costs no thread. Its silence
+// limit is the connection timeout; the whole-request limit is kept by the deadlines.
+struct RuleService::Server {
+    Server(ServiceContent service_content, RequestLog request_log,
+           const ServiceLimits& service_limits)
+        : content(std::move(service_content)), log(std::move(request_log)), limits(service_limits) {
+        answers.emplace(std::string(kRuleListPath),
+                        answer(content.rule_list, "text/plain; charset=gbk"));
+        for (const auto& [name, page] : content.pages) {
+            answers.emplace("/move/" + name, answer(page, "text/html; charset=utf-8"));
+        }
+        not_found = answer(nothing, nullptr);
     }
 
-    // Serves on a socket that is bound and listening.
-    bool listen_on(socket_t sock) {
-        svr_sock_ = sock;
-        return listen_after_bind();
+    ~Server() {
+        stop();
+        for (const auto& [path, response] : answers) {
+            MHD_destroy_response(response);
+        }
+        MHD_destroy_response(not_found);
     }
 
-    const ServiceLimits limits;
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    bool start(int sock) {
+        const unsigned int epoll_or_poll =
+            MHD_is_feature_supported(MHD_FEATURE_EPOLL) == MHD_YES ? MHD_USE_EPOLL : MHD_USE_POLL;
+        const std::size_t connections = std::max<std::size_t>(limits.connections, 1);
+        const std::size_t workers = std::clamp<std::size_t>(limits.workers, 1, connections);
+        daemon = MHD_start_daemon(
+            MHD_USE_INTERNAL_POLLING_THREAD | epoll_or_poll, 0, nullptr, nullptr, &on_request, this,
+            MHD_OPTION_LISTEN_SOCKET, static_cast<MHD_socket>(sock), MHD_OPTION_CONNECTION_TIMEOUT,
+            whole_seconds(limits.read_limit), MHD_OPTION_CONNECTION_LIMIT,
+            static_cast<unsigned int>(connections), MHD_OPTION_THREAD_POOL_SIZE,
+            static_cast<unsigned int>(workers), MHD_OPTION_NOTIFY_CONNECTION, &on_connection, this,
+            MHD_OPTION_URI_LOG_CALLBACK, &on_request_line, this, MHD_OPTION_NOTIFY_COMPLETED,
+            &on_answered, this, MHD_OPTION_END);
+        return daemon != nullptr;
+    }
+
+    void stop() {
+        if (daemon != nullptr) {
+            MHD_stop_daemon(daemon);
+            daemon = nullptr;
+        }
+    }
 
   private:
-    using Clock = ConnectionStream::Clock;
-
-    bool process_and_close_socket(socket_t sock) override {
-        ConnectionStream connection(sock, kWriteLimit,
-                                    [this] { return svr_sock_ == INVALID_SOCKET; });
-        Clock::time_point begun = Clock::now();
-        Clock::time_point waiting_until = begun + limits.read_limit;
-        bool ok = true;
-        for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-            if (!connection.wait_for_request(waiting_until)) {
-                break;
-            }
-            if (left != keep_alive_max_count_) {
-                begun = Clock::now();
-            }
-            connection.read_until(begun + limits.read_limit);
-            bool closed = false;
-            ok = process_request(connection, left == 1, closed, nullptr);
-            if (!ok || closed || connection.ran_out_of_time()) {
-                break;
-            }
-            waiting_until = Clock::now() + limits.keep_alive_limit;
+    MHD_Response* answer(const std::string& body, const char* content_type) {
+        MHD_Response* response = MHD_create_response_from_buffer(
+            body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_PERSISTENT);
+        if (content_type != nullptr) {
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, content_type);
         }
-        return ok;
+        if (limits.keep_alive_limit.count() == 0) {
+            MHD_add_response_header(response, MHD_HTTP_HEADER_CONNECTION, "close");
+        }
+        return response;
     }
+
+    static void on_connection(void* cls, MHD_Connection* connection, void** socket_context,
+                              MHD_ConnectionNotificationCode code) {
+        auto& server = *static_cast<Server*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            *socket_context = new ConnectionState;
+            if (info != nullptr) {
+                server.deadlines.add(connection, info->connect_fd,
+                                     Clock::now() + server.limits.read_limit);
+            }
+        } else {
+            server.deadlines.remove(connection);
+            delete static_cast<ConnectionState*>(*socket_context);
+            *socket_context = nullptr;
+        }
+    }
+
+    static void* on_request_line(void* cls, const char* uri, MHD_Connection* connection) {
+        auto& server = *static_cast<Server*>(cls);
+        server.deadlines.bring_forward(connection, Clock::now() + server.limits.read_limit);
+        MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT,
+                                  whole_seconds(server.limits.read_limit));
+        if (ConnectionState* state = state_of(connection)) {
+            state->target = uri;
+        }
+        return nullptr;
+    }
+
+    // Called once the header is in, then for each part of a body, then once more at its end:
+    // an answer queued before that end would make the server close the connection after it.
+    static MHD_Result on_request(void* cls, MHD_Connection* connection, const char* url,
+                                 const char* method, const char* version, const char*,
+                                 std::size_t* upload_data_size, void** request_state) {
+        static char header_in = 0;
+        if (*request_state == nullptr) {
+            *request_state = &header_in;
+            return MHD_YES;
+        }
+        if (*upload_data_size != 0) {
+            *upload_data_size = 0;
+            return MHD_YES;
+        }
+        auto& server = *static_cast<Server*>(cls);
+        server.deadlines.set(connection, std::nullopt);
+        MHD_Response* response = server.not_found;
+        unsigned int status = MHD_HTTP_NOT_FOUND;
+        if (std::strcmp(method, MHD_HTTP_METHOD_GET) == 0 ||
+            std::strcmp(method, MHD_HTTP_METHOD_HEAD) == 0) {
+            if (const auto found = server.answers.find(url); found != server.answers.end()) {
+                response = found->second;
+                status = MHD_HTTP_OK;
+            }
+        }
+        const MHD_Result queued = MHD_queue_response(connection, status, response);
+        if (server.log) {
+            const ConnectionState* state = state_of(connection);
+            server.log(client_address(connection) + " \"" + method + " " +
+                       (state != nullptr ? state->target : std::string(url)) + " " + version +
+                       "\" " + std::to_string(status));
+        }
+        return queued;
+    }
+
+    static void on_answered(void* cls, MHD_Connection* connection, void**,
+                            MHD_RequestTerminationCode) {
+        auto& server = *static_cast<Server*>(cls);
+        const ServiceLimits& limits = server.limits;
+        server.deadlines.set(connection,
+                             Clock::now() + limits.keep_alive_limit + limits.read_limit);
+        if (limits.keep_alive_limit.count() > 0) {
+            MHD_set_connection_option(connection, MHD_CONNECTION_OPTION_TIMEOUT,
+                                      whole_seconds(limits.keep_alive_limit));
+        }
+    }
+
+    const ServiceContent content;
+    const std::string nothing;
+    const RequestLog log;
+    const ServiceLimits limits;
+    std::map<std::string, MHD_Response*, std::less<>> answers;
+    MHD_Response* not_found = nullptr;
+    // Outlives the daemon, whose threads report to it until they end.
+    RequestDeadlines deadlines;
+    MHD_Daemon* daemon = nullptr;
 };
 
 ServiceContent default_service_content(std::string_view image_space_host) {
@@ -104,30 +246,7 @@ std::string instructions_page_address(std::string_view base) {
 }
 
 RuleService::RuleService(ServiceContent content, RequestLog request_log, ServiceLimits limits)
-    : server_(std::make_unique<Server>(limits)) {
-    auto& http = *server_;
-    http.Get(std::string(kRuleListPath), [list = std::move(content.rule_list)](
-                                             const httplib::Request&, httplib::Response& res) {
-        res.set_content(list, "text/plain; charset=gbk");
-    });
-    for (auto& [name, page] : content.pages) {
-        http.Get("/move/" + name,
-                 [page = std::move(page)](const httplib::Request&, httplib::Response& res) {
-                     res.set_content(page, "text/html; charset=utf-8");
-                 });
-    }
-    if (request_log) {
-        http.set_logger([log = std::move(request_log)](const httplib::Request& req,
-                                                       const httplib::Response& res) {
-            std::string target = req.path;
-            if (!req.params.empty()) {
-                target = req.target;
-            }
-            log(req.remote_addr + " \"" + req.method + " " + target + " " + req.version + "\" " +
-                std::to_string(res.status));
-        });
-    }
-}
+    : server_(std::make_unique<Server>(std::move(content), std::move(request_log), limits)) {}
 
 RuleService::~RuleService() {
     stop();
@@ -135,18 +254,16 @@ RuleService::~RuleService() {
 
 bool RuleService::start(const std::string& host, int port) {
     raise_open_file_limit();
-    auto& http = *server_;
-    const socket_t sock = listening_socket(host, port, kListenBacklog);
-    if (sock == INVALID_SOCKET) {
+    const int sock = listening_socket(host, port, kListenBacklog);
+    if (sock < 0) {
         return false;
     }
     port_ = bound_port(sock);
-    host_ = host;
-    thread_ = std::jthread([this, sock] { server_->listen_on(sock); });
-    // A stop that comes before the listening loop runs would be lost and the join would hang.
-    for (int i = 0; i < 500 && !http.is_running(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!server_->start(sock)) {
+        ::close(sock);
+        return false;
     }
+    host_ = host;
     return true;
 }
 
@@ -155,10 +272,7 @@ std::string RuleService::base_address() const {
 }
 
 void RuleService::stop() {
-    if (thread_.joinable()) {
-        server_->stop();
-        thread_.join();
-    }
+    server_->stop();
 }
 
 }  // namespace picmove::service

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "config/settings.h"
 #include "text/result.h"
@@ -48,16 +47,18 @@ std::string news_page_address(std::string_view base);
 std::string help_page_address(std::string_view base);
 std::string instructions_page_address(std::string_view base);
 
-// What keeps a few slow or silent clients from stalling the service for everyone else.
+// What keeps slow or silent clients from stalling the service for everyone else. A connection
+// costs the service a socket and a little memory, not a thread, so thousands may wait at once.
 struct ServiceLimits {
     // How long a client may take to send a whole request: from the moment its connection is
-    // taken up, or from the first byte of a later request on the same connection.
+    // taken up, or from the request line of a later request on the same connection.
     std::chrono::milliseconds read_limit{5000};
-    // How long an answered connection waits for its next request.
+    // How long an answered connection waits for its next request; 0 closes it once answered.
     std::chrono::milliseconds keep_alive_limit{5000};
-    // Connections served at once; more wait in turn. Enough for the start-ups of many machines
-    // while a few clients hold theirs up to the read limit.
-    std::size_t workers = 64;
+    // Threads that answer, each for its share of the connections.
+    std::size_t workers = 2;
+    // Connections open at once; more wait in the listen queue until one closes.
+    std::size_t connections = 10000;
 };
 
 class RuleService {
@@ -70,9 +71,9 @@ class RuleService {
     RuleService(const RuleService&) = delete;
     RuleService& operator=(const RuleService&) = delete;
 
-    // Listens on host:port (port 0: a free port) and serves from a thread of its own. Raises the
+    // Listens on host:port (port 0: a free port) and serves from threads of its own. Raises the
     // process's open-file limit first (see raise_open_file_limit). False when the address
-    // cannot be bound.
+    // cannot be bound or the server does not start.
     bool start(const std::string& host, int port);
     int port() const { return port_; }
     // "http://host:port/move"
@@ -84,7 +85,6 @@ class RuleService {
     std::unique_ptr<Server> server_;
     std::string host_;
     int port_ = 0;
-    std::jthread thread_;
 };
 
 }  // namespace picmove::service

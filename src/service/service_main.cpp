@@ -1,5 +1,5 @@
 // picmove-service [--listen HOST:PORT] [--rules FILE] [--pages DIR] [--read-limit SECONDS]
-//                 [--keep-alive SECONDS] [--workers COUNT]
+//                 [--keep-alive SECONDS] [--workers COUNT] [--connections COUNT]
 //
 // Serves the rule list and the news, help and instructions pages; one line per request on
 // standard output. Runs until it is ended (Ctrl+C).
@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "service/rule_service.h"
 
@@ -20,7 +21,8 @@ namespace {
 
 constexpr const char* kUsage =
     "用法：picmove-service [--listen 地址:端口] [--rules 规则文件] [--pages 页面文件夹]\n"
-    "                      [--read-limit 秒] [--keep-alive 秒] [--workers 数目]\n";
+    "                      [--read-limit 秒] [--keep-alive 秒] [--workers 数目]\n"
+    "                      [--connections 数目]\n";
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -57,8 +59,10 @@ int main(int argc, char** argv) {
          [&](long value) { limits.read_limit = std::chrono::seconds(value); }},
         {"--keep-alive", 0, 3600, "秒",
          [&](long value) { limits.keep_alive_limit = std::chrono::seconds(value); }},
-        {"--workers", 1, 1024, "个",
+        {"--workers", 1, 64, "个",
          [&](long value) { limits.workers = static_cast<std::size_t>(value); }},
+        {"--connections", 1, 1000000, "个",
+         [&](long value) { limits.connections = static_cast<std::size_t>(value); }},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

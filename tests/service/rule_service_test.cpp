@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -124,6 +125,56 @@ TEST(RuleService, LetsSilentAndTricklingClientsGoAtTheReadLimit) {
     EXPECT_TRUE(trickling_let_go);
 }
 
+// A connection the service waits on costs it no thread: far more silent clients than it has
+// threads, each well within the read limit, leave it answering everyone else, and stay open.
+TEST(RuleService, AnswersBesideManySilentConnections) {
+    using namespace std::chrono_literals;
+    RuleService service(default_service_content(), {},
+                        ServiceLimits{.read_limit = 3600s, .keep_alive_limit = 3600s});
+    ASSERT_TRUE(service.start("127.0.0.1", 0));
+    std::vector<std::unique_ptr<test::RawConnection>> silent;
+    for (int i = 0; i < 200; ++i) {
+        silent.push_back(std::make_unique<test::RawConnection>(service.port()));
+        ASSERT_TRUE(silent.back()->connected());
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        httplib::Client client("127.0.0.1", service.port());
+        client.set_read_timeout(10);
+        const auto answer = client.Get("/move/logo311.php?un=beside-silent");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_EQ(rules::rule_patterns(rules::split_rule_list(answer->body)),
+                  rules::default_rule_patterns());
+    }
+    for (const auto& connection : silent) {
+        EXPECT_FALSE(connection->closed_within(0ms));
+    }
+}
+
+// Past its connection limit the service leaves a client waiting for a place, and serves it once
+// a place is free, instead of taking more sockets than it was allowed.
+TEST(RuleService, HoldsNoMoreConnectionsThanItsLimit) {
+    using namespace std::chrono_literals;
+    RuleService service(
+        default_service_content(), {},
+        ServiceLimits{.read_limit = 3600s, .keep_alive_limit = 3600s, .connections = 2});
+    ASSERT_TRUE(service.start("127.0.0.1", 0));
+    auto first = std::make_unique<test::RawConnection>(service.port());
+    test::RawConnection second(service.port());
+    test::RawConnection third(service.port());
+    ASSERT_TRUE(first->connected());
+    ASSERT_TRUE(
+        third.send("GET /move/news.html HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+
+    EXPECT_FALSE(third.closed_within(500ms));
+    EXPECT_EQ(third.received(), "");
+    first.reset();
+    EXPECT_TRUE(third.closed_within(10s));
+    EXPECT_THAT(third.received(), ::testing::StartsWith("HTTP/1.1 200 OK\r\n"));
+    EXPECT_FALSE(second.closed_within(0ms));
+}
+
 // Every open connection is an open file: the service takes all the open files the system allows
 // the process, not the customary 1024.
 TEST(RuleService, RaisesTheOpenFileLimitToTheHardLimit) {
@@ -189,6 +240,35 @@ TEST(RuleServiceProgram, RefusesARuleFileItCannotServe) {
         message << std::ifstream(err).rdbuf();
         EXPECT_EQ(message.str(), "picmove-service: 无法读取规则文件：" + refused.rules.string() +
                                      "（" + refused.reason + "）\n");
+    }
+}
+
+TEST(RuleServiceProgram, RefusesLimitsOutOfRange) {
+    const test::TestFolder dir;
+    struct Case {
+        std::string option;
+        std::string value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"--workers", "0", "--workers 应为 1 到 64 之间的整数（个）"},
+        {"--workers", "65", "--workers 应为 1 到 64 之间的整数（个）"},
+        {"--connections", "0", "--connections 应为 1 到 1000000 之间的整数（个）"},
+        {"--connections", "1000001", "--connections 应为 1 到 1000000 之间的整数（个）"},
+        {"--connections", "ten", "--connections 应为 1 到 1000000 之间的整数（个）"},
+    };
+    for (const Case& refused : cases) {
+        SCOPED_TRACE(refused.option + " " + refused.value);
+        const std::filesystem::path err = dir / "err.txt";
+        const std::string command = std::string("timeout 20 '") + PICMOVE_SERVICE +
+                                    "' --listen 127.0.0.1:0 " + refused.option + " " +
+                                    refused.value + " >/dev/null 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        std::ostringstream message;
+        message << std::ifstream(err).rdbuf();
+        EXPECT_EQ(message.str(), "picmove-service: " + refused.message + "\n");
     }
 }
 
