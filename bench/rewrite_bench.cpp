@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     };
     package.read([&](const std::string& text) {
         saved.emplace(engine::save_package(
-            text, place, false, {}, [](auto) {}, stage));
+            text, place, std::nullopt, false, {}, [](auto) {}, stage));
     });
     const Spent total = spent_so_far();
 

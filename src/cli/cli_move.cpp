@@ -24,6 +24,7 @@
 #include "package/package_file.h"
 #include "package/package_listing.h"
 #include "package/package_place.h"
+#include "text/encoding.h"
 #include "text/log_sink.h"
 #include "text/path_text.h"
 
@@ -111,9 +112,12 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         return kExitNotSaved;
     }
     if (parsed->options && !config::names_failure_policy(*ini)) {
-        err << "picmove-cli: 配置文件没有设置图片下载失败处理方式（DL_PIC 节的 fall），"
-               "为免误删图片地址，不会处理："
-            << *parsed->options << "\n";
+        const std::optional<std::string> fall = ini->value("DL_PIC", "fall");
+        err << "picmove-cli: 配置文件"
+            << (fall ? "的图片下载失败处理方式（DL_PIC 节的 fall=" + text::gbk_to_utf8(*fall) +
+                           "）不是 1、2 或 3"
+                     : std::string("没有设置图片下载失败处理方式（DL_PIC 节的 fall）"))
+            << "，为免误删图片地址，不会处理：" << *parsed->options << "\n";
         return kExitNotSaved;
     }
     const config::Settings settings = config::read_settings(*ini);

@@ -74,7 +74,8 @@ StoredOptions load_moving_config(const std::filesystem::path& file) {
 }
 
 bool names_failure_policy(const IniFile& ini) {
-    return ini.value(kDownloadSection, "fall").has_value();
+    const std::optional<std::string> fall = ini.value(kDownloadSection, "fall");
+    return fall == "1" || fall == "2" || fall == "3";
 }
 
 bool options_file_yields_nothing(const std::filesystem::path& file) {

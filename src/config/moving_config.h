@@ -51,8 +51,9 @@ StoredOptions read_moving_config(const IniFile& ini);
 // A missing or unreadable file gives the defaults.
 StoredOptions load_moving_config(const std::filesystem::path& file);
 
-// Whether the file names a failure policy at all: without one a run would take the default
-// policy, which deletes the addresses of failing pictures.
+// Whether the file names one of the three failure policies ("1", "2" or "3" in fall): without
+// one a run would take the default policy, which deletes the addresses of failing pictures, as
+// an empty fall does.
 bool names_failure_policy(const IniFile& ini);
 
 // Whether an options file that exists gives nothing: it cannot be read, or it holds text but no

@@ -14,6 +14,7 @@ namespace picmove::engine {
 namespace {
 
 constexpr std::size_t kWritePart = std::size_t{1} << 20;
+constexpr int kMostSetAsideNumbers = 100;
 
 void notify(const SaveFaultHook& hook, SaveStage stage) {
     if (hook) {
@@ -21,13 +22,9 @@ void notify(const SaveFaultHook& hook, SaveStage stage) {
     }
 }
 
-// Writes the text to a new file in the package folder and renames it over the package; when that
-// fails the package is as it was.
-Result<> replace_package(const std::string& text, const std::filesystem::path& package,
-                         const SaveFaultHook& hook, TemporaryFiles temporaries) {
-    if (package.empty() || !package.has_filename()) {
-        return Failure{"没有数据包路径"};
-    }
+// The text in a new file in the package folder, on the disk but without its name yet.
+Result<NewFile> written_beside(std::string_view text, const std::filesystem::path& package,
+                               const SaveFaultHook& hook, TemporaryFiles temporaries) {
     const std::string name = text::utf8_of(package);
     Result<NewFile> file =
         NewFile::create(package.parent_path(), text::temporary_beside(package), temporaries);
@@ -36,7 +33,7 @@ Result<> replace_package(const std::string& text, const std::filesystem::path& p
     }
     for (std::size_t at = 0; at < text.size(); at += kWritePart) {
         const std::size_t part = std::min(kWritePart, text.size() - at);
-        if (Result<> written = file->write(std::string_view(text).substr(at, part)); !written) {
+        if (Result<> written = file->write(text.substr(at, part)); !written) {
             return Failure{with_reason("无法写入 " + name, written.failure())};
         }
         notify(hook, SaveStage::part_written);
@@ -52,16 +49,52 @@ Result<> replace_package(const std::string& text, const std::filesystem::path& p
         return Failure{with_reason("无法写入磁盘 " + name, flushed.failure())};
     }
     notify(hook, SaveStage::written);
-    if (Result<> named = file->name_temporarily(); !named) {
+    return file;
+}
+
+// Renames the new file over the package; when that fails the package is as it was.
+Result<> replace_package(NewFile& file, const std::filesystem::path& package,
+                         const SaveFaultHook& hook) {
+    const std::string name = text::utf8_of(package);
+    if (Result<> named = file.name_temporarily(); !named) {
         return Failure{with_reason("无法写入 " + name, named.failure())};
     }
     notify(hook, SaveStage::named);
-    if (Result<> replaced = file->replace(package); !replaced) {
+    if (Result<> replaced = file.replace(package); !replaced) {
         return Failure{with_reason("无法替换 " + name, replaced.failure())};
     }
     flush_folder_to_disk(package.parent_path());
     notify(hook, SaveStage::replaced);
     return {};
+}
+
+std::string two_digits(int value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+// Gives the new file the set-aside name beside the package, never one that a file has already.
+Result<std::filesystem::path> set_aside(NewFile& file, const std::filesystem::path& package,
+                                        const text::LocalTime& now, const SaveFaultHook& hook) {
+    const std::string name = text::utf8_of(package.filename()) + std::string(kSetAsideEnding) +
+                             std::to_string(now.year) + two_digits(now.month) +
+                             two_digits(now.day) + "-" + two_digits(now.hour) +
+                             two_digits(now.minute) + two_digits(now.second);
+    for (int number = 1; number <= kMostSetAsideNumbers; ++number) {
+        const std::filesystem::path candidate =
+            package.parent_path() /
+            text::utf8_path(number == 1 ? name : name + "-" + std::to_string(number));
+        Result<> named = file.name_as_new(candidate);
+        if (named) {
+            flush_folder_to_disk(package.parent_path());
+            notify(hook, SaveStage::set_aside);
+            return candidate;
+        }
+        if (named.failure().code != std::errc::file_exists) {
+            return Failure{
+                with_reason("无法建立文件 " + text::utf8_of(candidate), named.failure())};
+        }
+    }
+    return Failure{"文件名 " + name + " 等都已被占用"};
 }
 
 // The Assistant 5.36 cells are encoded in a copy that only the file gets: the text kept for the
@@ -80,14 +113,15 @@ std::optional<std::string> encoded_for_saving(const PackageText& package,
 
 SaveResult save_run_text(const PackageText& package, const std::optional<std::string>& encoded,
                          const SaveSwitches& switches, const package::PackagePlace& place,
+                         const std::optional<package::PackageStamp>& listed,
                          const text::LogSink& log) {
     const text::LocalTime now = text::current_local_time();
     if (encoded) {
-        return save_package(*encoded, place, switches.backup, now, log);
+        return save_package(*encoded, place, listed, switches.backup, now, log);
     }
     std::optional<SaveResult> result;
     package.read([&](const std::string& text) {
-        result.emplace(save_package(text, place, switches.backup, now, log));
+        result.emplace(save_package(text, place, listed, switches.backup, now, log));
     });
     return std::move(*result);
 }
@@ -95,17 +129,37 @@ SaveResult save_run_text(const PackageText& package, const std::optional<std::st
 }  // namespace
 
 SaveResult save_package(const std::string& gbk_text, const package::PackagePlace& place,
-                        bool backup, const text::LocalTime& now, const text::LogSink& log,
+                        const std::optional<package::PackageStamp>& listed, bool backup,
+                        const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook, TemporaryFiles temporaries) {
     const auto fail = [&](std::string reason) {
         log("  文件保存失败！" + reason + "\r\n");
         return Failure{std::move(reason)};
     };
+    if (place.file.empty() || !place.file.has_filename()) {
+        return fail("没有数据包路径");
+    }
     const std::optional<std::filesystem::path> file = text::file_behind_links(place.file);
     if (!file) {
         return fail("无法找到符号链接 " + text::utf8_of(place.file) + " 所指的文件");
     }
-    if (text::is_write_protected(*file)) {
+    // Whatever took the package's place while the run went on is the seller's newer work.
+    const auto replaced_meanwhile = [&] {
+        return listed && !package::is_unchanged(*listed, place.file);
+    };
+    const std::string changed =
+        "数据包 " + text::utf8_of(place.file) + " 在处理期间被改动过，已保持原样；";
+    const auto put_aside = [&](Result<NewFile>& written) {
+        if (!written) {
+            return fail(changed + "处理结果也无法另存：" + written.reason());
+        }
+        const Result<std::filesystem::path> aside = set_aside(*written, *file, now, hook);
+        if (!aside) {
+            return fail(changed + "处理结果也无法另存：" + aside.reason());
+        }
+        return fail(changed + "处理结果已另存为 " + text::utf8_of(*aside));
+    };
+    if (!replaced_meanwhile() && text::is_write_protected(*file)) {
         return fail("数据包 " + text::utf8_of(*file) + " 是只读文件，已保持原样");
     }
     const std::filesystem::path backup_folder = text::utf8_path(place.directory);
@@ -116,6 +170,10 @@ SaveResult save_package(const std::string& gbk_text, const package::PackagePlace
     }
     if (backup_temporary_of.parent_path() != place.file.parent_path()) {
         text::remove_temporaries_beside(backup_temporary_of);
+    }
+    if (replaced_meanwhile()) {
+        Result<NewFile> written = written_beside(gbk_text, *file, hook, temporaries);
+        return put_aside(written);
     }
     SavedPackage saved;
     if (backup) {
@@ -130,7 +188,15 @@ SaveResult save_package(const std::string& gbk_text, const package::PackagePlace
             notify(hook, SaveStage::backup_made);
         }
     }
-    if (Result<> replaced = replace_package(gbk_text, *file, hook, temporaries); !replaced) {
+    Result<NewFile> written = written_beside(gbk_text, *file, hook, temporaries);
+    if (!written) {
+        return fail(written.reason());
+    }
+    // Checked again at the last moment: the new text waits on the disk for its name either way.
+    if (replaced_meanwhile()) {
+        return put_aside(written);
+    }
+    if (Result<> replaced = replace_package(*written, *file, hook); !replaced) {
         return fail(replaced.reason());
     }
     saved.stamp = package::stamp_package(place.file);
@@ -140,6 +206,7 @@ SaveResult save_package(const std::string& gbk_text, const package::PackagePlace
 
 SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
                            const RunCompletion& completion, const package::PackagePlace& place,
+                           const std::optional<package::PackageStamp>& listed,
                            const text::LogSink& log) {
     package.run_cleanup_passes(switches.cleanup, log);
     const std::optional<std::string> encoded =
@@ -147,18 +214,19 @@ SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
     log("  线程：" + std::to_string(completion.thread) + " 处理完成！成功： " +
         std::to_string(completion.done) + " 失败：" + std::to_string(completion.failed) +
         " 正在保存文件...\r\n");
-    return save_run_text(package, encoded, switches, place, log);
+    return save_run_text(package, encoded, switches, place, listed, log);
 }
 
 SaveResult save_at_stop(PackageText& package, const SaveSwitches& switches,
                         const RunProgress& progress, const package::PackagePlace& place,
+                        const std::optional<package::PackageStamp>& listed,
                         const text::LogSink& log) {
     const std::optional<std::string> encoded =
         encoded_for_saving(package, switches, package::EncodeOccasion::run_stopped, log);
     log("  中途停止，总数：" + std::to_string(progress.row_total) + "张，已处理" +
         std::to_string(progress.done) +
         "张，下次可以选择该文接继续处理，已处理地址将不会再列出！ 正在保存文件...\r\n");
-    return save_run_text(package, encoded, switches, place, log);
+    return save_run_text(package, encoded, switches, place, listed, log);
 }
 
 }  // namespace picmove::engine

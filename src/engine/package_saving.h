@@ -9,6 +9,10 @@
 // either the old or the new text at every moment. A failed write leaves the old package. The new
 // file has no name until just before the rename; one that a killed save left under a temporary
 // name ("<package file name>.saving-...") goes at the next save of the same package.
+//
+// A package that was replaced or changed on disk while the run went on is the seller's newer work:
+// it is left alone, and the run's text goes beside it as "<package file name>.moved-<YYYYMMDD-
+// HHMMSS>", written the same way, so that nothing takes it for a package.
 
 #include <filesystem>
 #include <functional>
@@ -45,13 +49,28 @@ struct SavedPackage {
 using SaveResult = Result<SavedPackage>;
 
 // Where saving has got to; a test hook may end the process at any of these.
-enum class SaveStage { backup_part_copied, backup_made, part_written, written, named, replaced };
+enum class SaveStage {
+    backup_part_copied,
+    backup_made,
+    part_written,
+    written,
+    named,
+    replaced,
+    set_aside,  // the text named beside a package changed meanwhile
+};
 using SaveFaultHook = std::function<void(SaveStage)>;
+
+// The ending of the set-aside file's name, before its date and time.
+inline constexpr std::string_view kSetAsideEnding = ".moved-";
 
 // Backup, write, result line ("  文件保存成功！" or "  文件保存失败！" with the reason). A package
 // path that is a symbolic link saves into the file it leads to; a read-only package is not saved.
+// listed: the package file that the text was listed from or last saved to; when the file is no
+// longer that one, unchanged, the text is set aside beside it (a failed save that names the file
+// it went to). Nothing: the file is taken as it is found.
 SaveResult save_package(const std::string& gbk_text, const package::PackagePlace& place,
-                        bool backup, const text::LocalTime& now, const text::LogSink& log,
+                        const std::optional<package::PackageStamp>& listed, bool backup,
+                        const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook = {},
                         TemporaryFiles temporaries = TemporaryFiles::unnamed_where_possible);
 
@@ -65,6 +84,7 @@ struct RunCompletion {
 };
 SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
                            const RunCompletion& completion, const package::PackagePlace& place,
+                           const std::optional<package::PackageStamp>& listed,
                            const text::LogSink& log);
 
 // A stop answered "是": 5.36 encoding when switched on, the stop line, save. No clean-ups.
@@ -74,6 +94,7 @@ struct RunProgress {
 };
 SaveResult save_at_stop(PackageText& package, const SaveSwitches& switches,
                         const RunProgress& progress, const package::PackagePlace& place,
+                        const std::optional<package::PackageStamp>& listed,
                         const text::LogSink& log);
 
 }  // namespace picmove::engine

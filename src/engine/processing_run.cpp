@@ -23,8 +23,9 @@ SaveSwitches save_switches(const config::MovingOptions& options) {
     return switches;
 }
 
-ProcessingRun::ProcessingRun(RunSetup setup)
+ProcessingRun::ProcessingRun(RunSetup setup, std::optional<package::PackageStamp> listed)
     : setup_(std::move(setup)),
+      listed_(std::move(listed)),
       source_(setup_.network, setup_.place, gate_),
       rows_(source_, setup_.package, setup_.place, setup_.options, gate_, setup_.hooks,
             [observer = &setup_.observer](std::string_view message) { observer->log(message); }),
@@ -162,7 +163,8 @@ void ProcessingRun::complete(int thread) {
     text::return_free_memory();
     const text::LogSink log = [this](std::string_view message) { setup_.observer.log(message); };
     end.save = save_at_run_end(setup_.package, save_switches(setup_.options.current()),
-                               {thread, end.counts.done, end.counts.failed}, setup_.place, log);
+                               {thread, end.counts.done, end.counts.failed}, setup_.place,
+                               listed_, log);
     phase_ = Phase::ended;
     setup_.observer.run_ended(end);
 }
@@ -190,7 +192,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
             setup_.observer.log(message);
         };
         end.save = save_at_stop(setup_.package, save_switches(setup_.options.current()),
-                                {row_total_, end.counts.done}, setup_.place, log);
+                                {row_total_, end.counts.done}, setup_.place, listed_, log);
     } else {
         end.kind = RunEndKind::stopped;
     }

@@ -56,7 +56,9 @@ SaveSwitches save_switches(const config::MovingOptions& options);
 
 class ProcessingRun {
   public:
-    explicit ProcessingRun(RunSetup setup);
+    // listed: the package file as the text was listed from it or last saved to it; the run saves
+    // over that file only, unchanged. Nothing: over whatever file is there at the end.
+    explicit ProcessingRun(RunSetup setup, std::optional<package::PackageStamp> listed = {});
     // Stops a run that still goes on, without saving, and waits for all its threads.
     ~ProcessingRun();
     ProcessingRun(const ProcessingRun&) = delete;
@@ -96,6 +98,7 @@ class ProcessingRun {
     void finish_stop(StopChoice choice);
 
     RunSetup setup_;
+    const std::optional<package::PackageStamp> listed_;
     RunGate gate_;
     PictureSource source_;
     RowHandler rows_;

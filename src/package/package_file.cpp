@@ -1,7 +1,8 @@
 #include "package/package_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <system_error>
 
 #include "text/encoding.h"
 
@@ -43,25 +44,29 @@ bool holds_text_after_zero(std::string_view bytes) {
     return bytes.find_first_not_of('\0', text_end(bytes)) != std::string_view::npos;
 }
 
+bool PackageStamp::operator==(const PackageStamp& other) const {
+    return path == other.path && device == other.device && inode == other.inode &&
+           size == other.size && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+}
+
 std::optional<PackageStamp> stamp_package(const std::filesystem::path& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
-    PackageStamp stamp{path, std::filesystem::file_size(path, error), {}};
-    if (error) {
-        return std::nullopt;
-    }
-    stamp.modified = std::filesystem::last_write_time(path, error);
-    if (error) {
-        return std::nullopt;
-    }
+    PackageStamp stamp;
+    stamp.path = path;
+    stamp.device = static_cast<std::uintmax_t>(status.st_dev);
+    stamp.inode = static_cast<std::uintmax_t>(status.st_ino);
+    stamp.size = static_cast<std::uintmax_t>(status.st_size);
+    stamp.modified = status.st_mtim;
     return stamp;
 }
 
 bool is_unchanged(const PackageStamp& stamp, const std::filesystem::path& path) {
     const std::optional<PackageStamp> now = stamp_package(path);
-    return now && *now == stamp && stamp.path == path;
+    return now && *now == stamp;
 }
 
 }  // namespace picmove::package

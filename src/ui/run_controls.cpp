@@ -109,7 +109,8 @@ void RunControls::start() {
     run_.reset();
     package_text_ = std::make_unique<engine::PackageText>(std::move(package_.text));
     run_ = std::make_unique<engine::ProcessingRun>(engine::RunSetup{
-        std::move(rows), place, *package_text_, options_, network_, observer_, hooks_});
+        std::move(rows), place, *package_text_, options_, network_, observer_, hooks_},
+        package_.stamp);
     last_end_.reset();
     stopping_ = false;
     set_running(true);

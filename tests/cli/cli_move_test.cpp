@@ -484,6 +484,26 @@ TEST_F(CliMoveTest, PicturesOverTheSizeOrBelowTheSpeedOfSettingsFail) {
     EXPECT_EQ(stored_pictures().size(), 1u);
 }
 
+// A failure policy other than 1, 2 or 3 is no policy: an empty one would act as the default,
+// which empties failing addresses. The command refuses and names the key.
+TEST_F(CliMoveTest, AFailurePolicyOtherThanOneTwoOrThreeIsRefused) {
+    server_->script("/a.jpg", {answer(kJpeg)});
+    const fs::path package = dir_ / "shop.csv";
+    write(package, "title,description\r\n\"x\",\"<img src=\"\"" + server_->url("/a.jpg") +
+                       "\"\"><img src=\"\"" + server_->url("/missing.jpg") + "\"\">\"\r\n");
+    const std::string before = read(package);
+    const fs::path options = dir_ / "options.ini";
+    for (const std::string value : {"", "0", "4", "1.0", "keep"}) {
+        write(options, "[DL_PIC]\r\nfall=" + value + "\r\n");
+        const CliRun moved = run("move " + quoted(package) + " --options " + quoted(options));
+        EXPECT_EQ(moved.exit_code, 1) << value;
+        EXPECT_NE(moved.err.find("fall=" + value + "）不是 1、2 或 3"), std::string::npos)
+            << value << moved.err;
+        EXPECT_TRUE(read(package) == before) << value;
+    }
+    EXPECT_TRUE(server_->requests().empty());
+}
+
 TEST_F(CliMoveTest, ExitCodes) {
     server_->set_default(answer(kJpeg));
     const fs::path package = dir_ / "shop.csv";

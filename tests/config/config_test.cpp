@@ -290,6 +290,23 @@ TEST(Settings, LimitsAreWholeNumbersAboveZero) {
     EXPECT_EQ(Settings().low_speed_limit, 1024u);
 }
 
+// Only the three policies count as named: an empty or unknown fall would leave a run with the
+// default policy, which empties failing addresses.
+TEST(MovingConfig, OnlyTheThreePoliciesNameAFailurePolicy) {
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {"1", true},  {"2", true},  {"3", true},   {" 2 ", true}, {"", false},
+        {"0", false}, {"4", false}, {"03", false}, {"1x", false}, {std::nullopt, false},
+    };
+    for (const auto& [fall, named] : cases) {
+        IniFile ini;
+        ini.set_value("DL_PIC", "qcl", "1");
+        if (fall) {
+            ini.set_value("DL_PIC", "fall", *fall);
+        }
+        EXPECT_EQ(names_failure_policy(ini), named) << fall.value_or("(absent)");
+    }
+}
+
 TEST(OptionsPath, GivenPathWinsThenProgramFolderThenUserFolder) {
     TestFolder dir;
     EXPECT_EQ(options_file_path(dir.path(), fs::path("/x/o.ini")), fs::path("/x/o.ini"));

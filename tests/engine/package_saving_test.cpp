@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,9 @@ class SavingTest : public ::testing::Test {
     static void write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
+    static void append(const fs::path& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
+    }
     static std::string read(const fs::path& path) {
         const Result<std::string> bytes = text::read_file_bytes(path);
         return bytes ? *bytes : "<missing>";
@@ -88,8 +94,8 @@ TEST_F(SavingTest, BackupNamesAreNotPadded) {
 TEST_F(SavingTest, BackupsAreCopiesAndASecondOneInTheSameSecondGetsANumber) {
     write(place_.file, "old");
     const text::LocalTime now{2026, 1, 2, 9, 5, 7};
-    const SaveResult first = save_package("new", place_, true, now, sink());
-    const SaveResult second = save_package("newer", place_, true, now, sink());
+    const SaveResult first = save_package("new", place_, std::nullopt, true, now, sink());
+    const SaveResult second = save_package("newer", place_, std::nullopt, true, now, sink());
     EXPECT_TRUE(first.ok());
     EXPECT_TRUE(second.ok());
     EXPECT_EQ(read(place_.file), "newer");
@@ -101,10 +107,12 @@ TEST_F(SavingTest, BackupsAreCopiesAndASecondOneInTheSameSecondGetsANumber) {
 }
 
 TEST_F(SavingTest, NoBackupWithoutPackageOrSwitch) {
-    const SaveResult created = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
+    const SaveResult created =
+        save_package("new", place_, std::nullopt, true, {2026, 1, 2, 9, 5, 7}, sink());
     EXPECT_TRUE(created.ok());
     EXPECT_FALSE(created->backup);
-    const SaveResult plain = save_package("newer", place_, false, {2026, 1, 2, 9, 5, 8}, sink());
+    const SaveResult plain =
+        save_package("newer", place_, std::nullopt, false, {2026, 1, 2, 9, 5, 8}, sink());
     EXPECT_FALSE(plain->backup);
     EXPECT_EQ(files(), std::vector<std::string>{"items.csv"});
 }
@@ -124,7 +132,7 @@ TEST_F(SavingTest, FailedWriteLeavesTheOldPackageAndSaysWhy) {
         lines_.clear();
         package::PackagePlace place = place_;
         place.file = c.path;
-        const SaveResult result = save_package("new", place, false, {}, sink());
+        const SaveResult result = save_package("new", place, std::nullopt, false, {}, sink());
         EXPECT_FALSE(result.ok()) << c.name;
         ASSERT_EQ(lines_.size(), 1u) << c.name;
         EXPECT_TRUE(lines_[0].starts_with("  文件保存失败！")) << c.name;
@@ -162,7 +170,8 @@ TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
         for (const auto& [link, target] : c.links) {
             fs::create_symlink(target, folder_ / link);
         }
-        const SaveResult result = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
+        const SaveResult result =
+            save_package("new", place_, std::nullopt, true, {2026, 1, 2, 9, 5, 7}, sink());
         EXPECT_TRUE(result.ok()) << c.name;
         EXPECT_EQ(read(c.file), "new") << c.name;
         for (const auto& [link, target] : c.links) {
@@ -197,7 +206,8 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
         if (c.through_link) {
             fs::create_symlink("real.csv", place_.file);
         }
-        const SaveResult result = save_package("new", place_, true, {2026, 1, 2, 9, 5, 7}, sink());
+        const SaveResult result =
+            save_package("new", place_, std::nullopt, true, {2026, 1, 2, 9, 5, 7}, sink());
         EXPECT_FALSE(result.ok()) << c.name;
         EXPECT_EQ(read(file), "old") << c.name;
         EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
@@ -250,8 +260,8 @@ TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
             std::optional<SaveResult> result;
             {
                 const FileSizeLimit full(kRoom);
-                result.emplace(save_package(new_text, place_, c.backup, {2026, 1, 2, 9, 5, 7},
-                                            sink(), {}, kind));
+                result.emplace(save_package(new_text, place_, std::nullopt, c.backup,
+                                            {2026, 1, 2, 9, 5, 7}, sink(), {}, kind));
             }
             EXPECT_EQ(result->ok(), c.saved) << label;
             EXPECT_EQ(read(place_.file), c.saved ? new_text : old_text) << label;
@@ -303,7 +313,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
             if (child == 0) {
                 int seen = 0;
                 const SaveResult saved = save_package(
-                    new_text, place_, true, {2026, 1, 2, 9, 5, 7}, {},
+                    new_text, place_, std::nullopt, true, {2026, 1, 2, 9, 5, 7}, {},
                     [&](SaveStage stage) {
                         if (stage == c.stage && ++seen == c.occurrence) {
                             ::kill(::getpid(), SIGKILL);
@@ -327,8 +337,223 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
             if (kind == TemporaryFiles::unnamed_where_possible && !c.may_leave_temporary) {
                 EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
             }
-            EXPECT_TRUE(save_package("next", place_, false, {}, sink()).ok()) << label;
+            EXPECT_TRUE(save_package("next", place_, std::nullopt, false, {}, sink()).ok())
+                << label;
             EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
+            for (const auto& entry : fs::directory_iterator(folder_)) {
+                fs::remove(entry.path());
+            }
+        }
+    }
+}
+
+// A package replaced or changed on disk while the run went on is the seller's newer work: it stays
+// as it is, and the run's text goes beside it under a name that is no
+// package's, whether the change came before the save or while the new text was being written.
+TEST_F(SavingTest, PackageChangedDuringTheRunIsLeftAndTheTextGoesBeside) {
+    const text::LocalTime now{2026, 1, 2, 9, 5, 7};
+    const auto replace_with = [](const fs::path& file, const std::string& bytes) {
+        const auto time = fs::last_write_time(file);
+        write(file.string() + ".other", bytes);
+        fs::last_write_time(file.string() + ".other", time);
+        fs::rename(file.string() + ".other", file);
+    };
+    struct Case {
+        const char* name;
+        bool through_link;
+        bool while_writing;  // the change comes when the new text is on the disk
+        std::function<void(const fs::path&)> change;
+        std::optional<std::string> left;  // what the package file holds after the save
+    };
+    const std::vector<Case> cases = {
+        {"appended to", false, false, [](const fs::path& f) { append(f, "more"); }, "oldmore"},
+        {"appended to while writing", false, true, [](const fs::path& f) { append(f, "more"); },
+         "oldmore"},
+        {"replaced by a file of the same size and time", false, false,
+         [&](const fs::path& f) { replace_with(f, "NEW"); }, "NEW"},
+        {"replaced while writing", false, true, [&](const fs::path& f) { replace_with(f, "NEW"); },
+         "NEW"},
+        {"touched a nanosecond later", false, false,
+         [](const fs::path& f) {
+             fs::last_write_time(f, fs::last_write_time(f) + std::chrono::nanoseconds(1));
+         },
+         "old"},
+        {"removed", false, false, [](const fs::path& f) { fs::remove(f); }, std::nullopt},
+        {"replaced behind its link", true, false,
+         [&](const fs::path& f) { replace_with(f, "NEW"); }, "NEW"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        lines_.clear();
+        const fs::path file = c.through_link ? folder_ / "real.csv" : place_.file;
+        write(file, "old");
+        if (c.through_link) {
+            fs::create_symlink("real.csv", place_.file);
+        }
+        const std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
+        ASSERT_TRUE(listed);
+        if (!c.while_writing) {
+            c.change(file);
+        }
+        const SaveResult result =
+            save_package("new", place_, listed, true, now, sink(), [&](SaveStage stage) {
+                if (c.while_writing && stage == SaveStage::written) {
+                    c.change(file);
+                }
+            });
+        EXPECT_FALSE(result.ok());
+        const fs::path aside = file.string() + ".moved-20260102-090507";
+        EXPECT_EQ(read(aside), "new");
+        EXPECT_EQ(read(file), c.left.value_or("<missing>"));
+        EXPECT_EQ(lines_,
+                  std::vector<std::string>{"  文件保存失败！数据包 " + place_.file.string() +
+                                           " 在处理期间被改动过，已保持原样；处理结果已另存为 " +
+                                           aside.string() + "\r\n"});
+        EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{});
+        std::vector<std::string> expected = {"items.csv", aside.filename().string()};
+        if (c.through_link) {
+            expected.push_back("real.csv");
+        }
+        // A backup made before the change is a copy of the package as it was.
+        if (c.while_writing) {
+            expected.push_back("items_957备份.csv");
+            EXPECT_EQ(read(folder_ / utf8_path("items_957备份.csv")), "old");
+        }
+        if (!c.left) {
+            expected.erase(expected.begin());
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(files(), expected);
+    }
+    // The package unchanged since the stamp is saved over, as ever, and gives the next stamp.
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    write(place_.file, "old");
+    const SaveResult saved =
+        save_package("new", place_, package::stamp_package(place_.file), false, now, sink());
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(read(place_.file), "new");
+    EXPECT_TRUE(save_package("newer", place_, saved->stamp, false, now, sink()).ok());
+    EXPECT_EQ(read(place_.file), "newer");
+}
+
+// The text set aside takes a name no file has: not a read-only file, nor a symbolic link, which
+// it would otherwise write through; and a read-only package changed meanwhile is set aside too.
+TEST_F(SavingTest, SetAsideNeverReplacesAFileAndTakesTheNextNumber) {
+    const text::LocalTime now{2026, 1, 2, 9, 5, 7};
+    const fs::path aside = folder_ / "items.csv.moved-20260102-090507";
+    write(place_.file, "old");
+    const std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
+    append(place_.file, "more");
+    fs::permissions(place_.file, fs::perms::owner_read);
+    write(aside, "taken");
+    fs::permissions(aside, fs::perms::owner_read);
+    write(folder_ / "elsewhere.txt", "kept");
+    fs::create_symlink("elsewhere.txt", aside.string() + "-2");
+
+    EXPECT_FALSE(save_package("new", place_, listed, false, now, sink()).ok());
+    EXPECT_FALSE(save_package("newer", place_, listed, false, now, sink()).ok());
+    EXPECT_EQ(read(place_.file), "oldmore");
+    EXPECT_EQ(read(aside), "taken");
+    EXPECT_EQ(read(folder_ / "elsewhere.txt"), "kept");
+    EXPECT_TRUE(fs::is_symlink(aside.string() + "-2"));
+    EXPECT_EQ(read(aside.string() + "-3"), "new");
+    EXPECT_EQ(read(aside.string() + "-4"), "newer");
+    ASSERT_EQ(lines_.size(), 2u);
+    EXPECT_TRUE(lines_[1].ends_with("处理结果已另存为 " + aside.string() + "-4\r\n")) << lines_[1];
+}
+
+// On a full disk the text set aside is whole or not there at all, and the package stays.
+TEST_F(SavingTest, FullDiskLeavesNoPartOfTheTextSetAside) {
+    constexpr rlim_t kRoom = 4096;
+    for (const TemporaryFiles kind :
+         {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
+        for (const std::size_t size : {std::size_t{6000}, std::size_t{200}}) {
+            SCOPED_TRACE(std::to_string(size) + (kind == TemporaryFiles::named ? " named" : ""));
+            fs::remove_all(folder_);
+            fs::create_directories(folder_);
+            lines_.clear();
+            write(place_.file, "old");
+            const std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
+            append(place_.file, "more");
+            const std::string new_text(size, 'n');
+            std::optional<SaveResult> result;
+            {
+                const FileSizeLimit full(kRoom);
+                result.emplace(save_package(new_text, place_, listed, true, {2026, 1, 2, 9, 5, 7},
+                                            sink(), {}, kind));
+            }
+            EXPECT_FALSE(result->ok());
+            EXPECT_EQ(read(place_.file), "oldmore");
+            const bool fits = size < kRoom;
+            std::vector<std::string> expected = {"items.csv"};
+            if (fits) {
+                expected.emplace_back("items.csv.moved-20260102-090507");
+            }
+            EXPECT_EQ(files(), expected);
+            if (fits) {
+                EXPECT_EQ(read(folder_ / "items.csv.moved-20260102-090507"), new_text);
+            }
+            ASSERT_EQ(lines_.size(), 1u);
+            EXPECT_NE(lines_[0].find(fits ? "处理结果已另存为" : "处理结果也无法另存：无法写入"),
+                      std::string::npos)
+                << lines_[0];
+        }
+    }
+}
+
+// A kill while the text is set aside leaves the package as the seller changed it, and the text
+// beside it whole or not at all; what a kill leaves goes at the next save.
+TEST_F(SavingTest, KillWhileSettingAsideLeavesThePackageAndNoPartOfTheText) {
+    const std::string new_text((3 << 20) + 12345, 'n');
+    const fs::path aside = folder_ / "items.csv.moved-20260102-090507";
+    struct Case {
+        SaveStage stage;
+        int occurrence;
+        bool aside_expected;
+    };
+    const Case cases[] = {{SaveStage::part_written, 1, false},
+                          {SaveStage::part_written, 3, false},
+                          {SaveStage::written, 1, false},
+                          {SaveStage::set_aside, 1, true}};
+    for (const TemporaryFiles kind :
+         {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.stage)) + "/" +
+                         std::to_string(c.occurrence) +
+                         (kind == TemporaryFiles::named ? " named" : ""));
+            write(place_.file, "old");
+            const std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
+            append(place_.file, "more");
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int seen = 0;
+                const SaveResult saved = save_package(
+                    new_text, place_, listed, true, {2026, 1, 2, 9, 5, 7}, {},
+                    [&](SaveStage stage) {
+                        if (stage == c.stage && ++seen == c.occurrence) {
+                            ::kill(::getpid(), SIGKILL);
+                        }
+                    },
+                    kind);
+                ::_exit(saved ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(read(place_.file), "oldmore");
+            EXPECT_EQ(fs::exists(aside), c.aside_expected);
+            if (c.aside_expected) {
+                EXPECT_TRUE(read(aside) == new_text);
+            }
+            if (kind == TemporaryFiles::unnamed_where_possible) {
+                EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{});
+            }
+            EXPECT_TRUE(save_package("next", place_, std::nullopt, false, {}, sink()).ok());
+            EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{});
             for (const auto& entry : fs::directory_iterator(folder_)) {
                 fs::remove(entry.path());
             }
@@ -343,7 +568,7 @@ TEST_F(SavingTest, SavingRemovesOnlyTemporaryFilesOfThisPackage) {
     write(folder_ / "items.csv.saving-123456", std::string(1000, 'x'));
     write(folder_ / "other.csv.saving-1", "y");
     write(folder_ / "items.csv.saved", "z");
-    EXPECT_TRUE(save_package("new", place_, false, {}, sink()).ok());
+    EXPECT_TRUE(save_package("new", place_, std::nullopt, false, {}, sink()).ok());
     EXPECT_EQ(files(),
               (std::vector<std::string>{"items.csv", "items.csv.saved", "other.csv.saving-1"}));
 }
@@ -363,7 +588,7 @@ TEST_F(SavingTest, Tmall536PackageWithTwoAlikeCellsIsSavedAsItWasRead) {
     PackageText package(listed);
     SaveSwitches switches;
     switches.tmall536 = true;
-    EXPECT_TRUE(save_at_run_end(package, switches, {1, 0, 0}, place_, sink()).ok());
+    EXPECT_TRUE(save_at_run_end(package, switches, {1, 0, 0}, place_, std::nullopt, sink()).ok());
     EXPECT_EQ(read(place_.file), text::utf8_to_gbk(file));
 }
 
@@ -383,12 +608,12 @@ TEST_F(SavingTest, Tmall536CellsStayDecodedForTheNextRun) {
     switches.tmall536 = true;
 
     PackageText package(decoded);
-    EXPECT_TRUE(save_at_stop(package, switches, {1, 0}, place_, sink()).ok());
+    EXPECT_TRUE(save_at_stop(package, switches, {1, 0}, place_, std::nullopt, sink()).ok());
     EXPECT_EQ(read(place_.file), file_of(address));
     EXPECT_EQ(package.text(), decoded);
 
     package.rewrite_row("\"" + address, "FILE:///shop/a.jpg");
-    EXPECT_TRUE(save_at_run_end(package, switches, {1, 1, 0}, place_, sink()).ok());
+    EXPECT_TRUE(save_at_run_end(package, switches, {1, 1, 0}, place_, std::nullopt, sink()).ok());
     EXPECT_EQ(read(place_.file), file_of("FILE:///shop/a.jpg"));
     EXPECT_NE(package.text().find("FILE:///shop/a.jpg"), std::string::npos);
 }
@@ -408,7 +633,8 @@ TEST_F(SavingTest, RunEndAndStopSequences) {
     switches.cleanup.hyperlinks = config::LinkHandling::remove;
 
     PackageText stopped(decoded);
-    const SaveResult at_stop = save_at_stop(stopped, switches, {12, 5}, place_, sink());
+    const SaveResult at_stop =
+        save_at_stop(stopped, switches, {12, 5}, place_, std::nullopt, sink());
     EXPECT_TRUE(at_stop.ok());
     EXPECT_EQ(read(place_.file), read_text);
     EXPECT_EQ(
@@ -423,7 +649,8 @@ TEST_F(SavingTest, RunEndAndStopSequences) {
 
     lines_.clear();
     PackageText completed(decoded);
-    const SaveResult at_end = save_at_run_end(completed, switches, {3, 10, 2}, place_, sink());
+    const SaveResult at_end =
+        save_at_run_end(completed, switches, {3, 10, 2}, place_, std::nullopt, sink());
     EXPECT_TRUE(at_end.ok());
     EXPECT_EQ(read(place_.file), text::utf8_to_gbk("\"好\"\t" + cell + "\t\"l\"\r\n"));
     EXPECT_EQ(

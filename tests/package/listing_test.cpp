@@ -330,6 +330,16 @@ TEST_F(ListingTest, StampOfTheListedFile) {
     std::ofstream(path, std::ios::binary | std::ios::app) << "more";
     EXPECT_FALSE(is_unchanged(*listed.result.stamp, path));
     EXPECT_FALSE(list_path(dir_ / "missing.csv", rules()).result.stamp);
+
+    // Another file of the same size and time put in its place is another file all the same.
+    const Listed again = list("<img src='http://a.cn/1.jpg'>", rules());
+    ASSERT_TRUE(again.result.stamp);
+    const fs::path other = dir_ / "same.csv";
+    std::ofstream(other, std::ios::binary) << "<img src='http://a.cn/2.jpg'>";
+    fs::last_write_time(other, fs::last_write_time(path));
+    fs::rename(other, path);
+    EXPECT_EQ(fs::file_size(path), again.result.stamp->size);
+    EXPECT_FALSE(is_unchanged(*again.result.stamp, path));
 }
 
 TEST_F(ListingTest, Utf16PackageIsReadAsGbk) {
