@@ -58,13 +58,16 @@ Application::Application(ApplicationSetup setup)
     // The network's certificate authorities and limits come from the settings, and the window's
     // runs need the network from their first start.
     options_yield_nothing_ = config::options_file_yields_nothing(setup_.options_file);
-    settings_ = config::load_settings(setup_.options_file);
+    config::SettingsReading reading = config::load_settings(setup_.options_file);
+    settings_ = std::move(reading.settings);
+    setting_problems_ = std::move(reading.problems);
     network_ = std::make_unique<net::Network>(
         net::NetworkSettings{.cookie_jar = setup_.cookie_jar,
                              .ca_bundle = settings_.ca_bundle,
                              .max_body_size = settings_.max_picture_size,
                              .low_speed_limit = settings_.low_speed_limit,
-                             .low_speed_time = settings_.low_speed_time});
+                             .low_speed_time = settings_.low_speed_time,
+                             .max_transfer_time = settings_.max_picture_time});
     main_window_ = std::make_unique<ui::MainWindow>(ui::MainWindowServices{
         options_, messages_, chooser, skin_, *network_, setup_.options_file});
     connect_image_space();
@@ -139,6 +142,11 @@ bool Application::start() {
     if (options_yield_nothing_) {
         window.collect_page()->log_box()->append_line("  配置文件无法读取，各项设置使用默认值：" +
                                                       text::utf8_of(setup_.options_file) + "\r\n");
+    }
+    for (const config::SettingProblem& problem : setting_problems_) {
+        window.collect_page()->log_box()->append_line("  " + config::problem_text(problem) +
+                                                      "，使用默认值 " +
+                                                      std::to_string(problem.fallback) + "\r\n");
     }
     log_unsaved_logins();
     tray_.install(&window, window.windowTitle(), window.system_menu());

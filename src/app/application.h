@@ -109,6 +109,7 @@ class Application final : public QObject {
     ui::UserMessages& messages_;
     config::LiveOptions options_;
     config::Settings settings_;
+    std::vector<config::SettingProblem> setting_problems_;
     // An options file that exists but gave nothing: the log says so once the window shows.
     bool options_yield_nothing_ = false;
     std::vector<std::string> rule_patterns_;

@@ -111,12 +111,24 @@ std::optional<config::IniFile> load_command_options(const std::optional<std::str
     return config::IniFile();
 }
 
+std::optional<config::Settings> command_settings(const config::IniFile& ini, std::ostream& err) {
+    config::SettingsReading reading = config::read_checked_settings(ini);
+    for (const config::SettingProblem& problem : reading.problems) {
+        err << "picmove-cli: 配置文件的" << config::problem_text(problem) << "，不会处理\n";
+    }
+    if (!reading.problems.empty()) {
+        return std::nullopt;
+    }
+    return std::move(reading.settings);
+}
+
 net::NetworkSettings command_network_settings(const config::Settings& settings) {
     net::NetworkSettings network;
     network.ca_bundle = settings.ca_bundle;
     network.max_body_size = settings.max_picture_size;
     network.low_speed_limit = settings.low_speed_limit;
     network.low_speed_time = settings.low_speed_time;
+    network.max_transfer_time = settings.max_picture_time;
     return network;
 }
 

@@ -49,6 +49,10 @@ std::optional<config::IniFile> load_command_options(const std::optional<std::str
                                                     const std::filesystem::path& program_dir,
                                                     std::ostream& err);
 
+// The SETTINGS of the options file. nullopt after a message on err for each number out of its
+// range: a limit the seller mistyped would otherwise fail every picture or guard none.
+std::optional<config::Settings> command_settings(const config::IniFile& ini, std::ostream& err);
+
 // The network of a command: the CA bundle and the picture limits of SETTINGS, cookies in memory.
 net::NetworkSettings command_network_settings(const config::Settings& settings);
 

@@ -120,7 +120,11 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
             << "，为免误删图片地址，不会处理：" << *parsed->options << "\n";
         return kExitNotSaved;
     }
-    const config::Settings settings = config::read_settings(*ini);
+    const std::optional<config::Settings> checked = command_settings(*ini, err);
+    if (!checked) {
+        return kExitNotSaved;
+    }
+    const config::Settings& settings = *checked;
     config::LiveOptions options(
         moving_options(config::read_moving_config(*ini), upload->has_value()));
 

@@ -1,8 +1,11 @@
 #include "config/settings.h"
 
 #include <charconv>
+#include <optional>
 #include <random>
 #include <system_error>
+
+#include "text/encoding.h"
 
 namespace picmove::config {
 namespace {
@@ -15,23 +18,46 @@ void read_into(const IniFile& ini, std::string_view key, std::string& value) {
     }
 }
 
-void read_into(const IniFile& ini, std::string_view key, std::uint64_t& value) {
-    const std::optional<std::string> stored = ini.value(kSection, key);
-    if (!stored || stored->empty()) {
-        return;
-    }
+// The numbers of SETTINGS and the whole numbers each may take: below the least a limit would
+// fail every picture, above the most it would no longer keep a worker or the memory safe.
+struct NumberKey {
+    std::string_view key;
+    std::uint64_t Settings::*member;
+    std::uint64_t least;
+    std::uint64_t most;
+};
+
+constexpr NumberKey kNumberKeys[] = {
+    {"max_picture_size", &Settings::max_picture_size, 1024, 1024 * 1024 * 1024},
+    {"low_speed_limit", &Settings::low_speed_limit, 1, 10 * 1024 * 1024},
+    {"low_speed_time", &Settings::low_speed_time, 1, 3600},
+    {"max_picture_time", &Settings::max_picture_time, 10, 24 * 60 * 60},
+};
+
+std::optional<std::uint64_t> whole_number(std::string_view text) {
     std::uint64_t number = 0;
-    const char* end = stored->data() + stored->size();
-    const auto [stop, error] = std::from_chars(stored->data(), end, number);
-    if (error == std::errc() && stop == end && number > 0) {
-        value = number;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (text.empty() || error != std::errc() || stop != end) {
+        return std::nullopt;
     }
+    return number;
 }
 
 }  // namespace
 
-Settings read_settings(const IniFile& ini) {
-    Settings settings;
+std::string problem_text(const SettingProblem& problem) {
+    const std::string range = std::to_string(problem.least) + "–" + std::to_string(problem.most);
+    const std::string setting = "设置 " + problem.key + "=" + text::gbk_to_utf8(problem.value);
+    if (!whole_number(problem.value)) {
+        return setting + " 不是数字（范围 " + range + "）";
+    }
+    return setting + " 超出范围 " + range;
+}
+
+SettingsReading read_checked_settings(const IniFile& ini) {
+    SettingsReading reading;
+    Settings& settings = reading.settings;
     read_into(ini, "service", settings.service_base);
     read_into(ini, "client_id", settings.client_id);
     read_into(ini, "login_host", settings.login_host);
@@ -41,27 +67,42 @@ Settings read_settings(const IniFile& ini) {
     read_into(ini, "image_host", settings.image_host);
     read_into(ini, "form_signature", settings.form_signature);
     read_into(ini, "ca_bundle", settings.ca_bundle);
-    read_into(ini, "max_picture_size", settings.max_picture_size);
-    read_into(ini, "low_speed_limit", settings.low_speed_limit);
-    read_into(ini, "low_speed_time", settings.low_speed_time);
-    return settings;
+    for (const NumberKey& number : kNumberKeys) {
+        std::optional<std::string> stored = ini.value(kSection, number.key);
+        if (!stored) {
+            continue;
+        }
+        const std::optional<std::uint64_t> value = whole_number(*stored);
+        if (value && *value >= number.least && *value <= number.most) {
+            settings.*number.member = *value;
+        } else {
+            reading.problems.push_back({std::string(number.key), std::move(*stored), number.least,
+                                        number.most, settings.*number.member});
+        }
+    }
+    return reading;
 }
 
-Settings load_settings(const std::filesystem::path& file) {
+Settings read_settings(const IniFile& ini) {
+    return read_checked_settings(ini).settings;
+}
+
+SettingsReading load_settings(const std::filesystem::path& file) {
     Result<IniFile> ini = IniFile::load(file);
     if (!ini) {
-        Settings settings;
-        settings.client_id = new_client_id();
-        return settings;
+        SettingsReading reading;
+        reading.settings.client_id = new_client_id();
+        return reading;
     }
-    Settings settings = read_settings(*ini);
+    SettingsReading reading = read_checked_settings(*ini);
+    Settings& settings = reading.settings;
     if (settings.client_id.empty()) {
         settings.client_id = new_client_id();
         ini->set_value(kSection, "client_id", settings.client_id);
         // An identifier that cannot be stored still serves this run.
         static_cast<void>(ini->save(file));
     }
-    return settings;
+    return reading;
 }
 
 std::string new_client_id() {

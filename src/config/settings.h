@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/ini_file.h"
 
@@ -36,15 +37,40 @@ struct Settings {
     // abandoned as failed: a server that trickles cannot hold a worker.
     std::uint64_t low_speed_limit = 1024;
     std::uint64_t low_speed_time = 30;
+    // Seconds that a request may take as a whole: a server that sends just above the low speed
+    // cannot hold a worker for hours either.
+    std::uint64_t max_picture_time = 300;
 };
 
-// Keys that are absent keep their defaults, as do numbers that are not whole numbers above zero;
+// A number of the file that the setting cannot take: it keeps its default.
+struct SettingProblem {
+    std::string key;
+    std::string value;  // as the file gives it
+    std::uint64_t least = 0;
+    std::uint64_t most = 0;
+    std::uint64_t fallback = 0;  // the default the setting keeps
+};
+
+// "设置 KEY=VALUE 超出范围 LEAST–MOST", or "… 不是数字（范围 LEAST–MOST）", in UTF-8.
+std::string problem_text(const SettingProblem& problem);
+
+struct SettingsReading {
+    Settings settings;
+    // The numbers of the file that are not whole numbers in their ranges, in the order of the
+    // keys; an absent key is none.
+    std::vector<SettingProblem> problems;
+};
+
 // client_id stays empty when the file has none.
+SettingsReading read_checked_settings(const IniFile& ini);
+
+// The settings of read_checked_settings, for the commands that take a number out of range as its
+// default.
 Settings read_settings(const IniFile& ini);
 
 // The settings of the file. An installation without a client identifier gets one, stored in the
 // file for the next start; when it cannot be stored it still serves this run.
-Settings load_settings(const std::filesystem::path& file);
+SettingsReading load_settings(const std::filesystem::path& file);
 
 // 16 random lower-case hexadecimal digits.
 std::string new_client_id();

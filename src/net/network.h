@@ -37,6 +37,10 @@ struct NetworkSettings {
     // a worker. 0 in either: no such limit.
     std::uint64_t low_speed_limit = 1024;
     std::uint64_t low_speed_time = 30;
+    // Seconds that a transfer may take as a whole, however fast it moves: a server that sends
+    // just above the low speed cannot hold a worker for hours either. A request's own shorter
+    // limit still holds. 0: no such limit.
+    std::uint64_t max_transfer_time = 300;
 };
 
 class Network {

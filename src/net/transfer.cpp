@@ -36,6 +36,7 @@ struct Progress {
     std::string body;
     std::string headers;
     bool saw_set_cookie = false;
+    std::chrono::milliseconds whole_limit{0};
 };
 
 bool stop_requested(const Progress& progress) {
@@ -184,8 +185,8 @@ void set_options(CURL* easy, Network& network, const TransferSpec& spec, Progres
         curl_easy_setopt(easy, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
     }
 
-    if (spec.total_limit.count() > 0) {
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(spec.total_limit.count()));
+    if (progress.whole_limit.count() > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(progress.whole_limit.count()));
     }
     if (spec.connect_limit.count() > 0) {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
@@ -249,10 +250,36 @@ CURLcode drive(CURLM* multi, CURL* easy, const TransferSpec& spec, Progress& pro
     return result;
 }
 
+// The shorter of the request's own limit on the whole exchange and the network's; zero: none.
+std::chrono::milliseconds whole_limit(const TransferSpec& spec, const NetworkSettings& limits) {
+    // Beyond a year a limit is none in practice, and the milliseconds stay far from overflow.
+    constexpr std::uint64_t kMostSeconds = 365ULL * 24 * 60 * 60;
+    const std::chrono::milliseconds network_limit =
+        std::chrono::seconds(std::min(limits.max_transfer_time, kMostSeconds));
+    if (spec.total_limit.count() <= 0) {
+        return network_limit;
+    }
+    if (network_limit.count() == 0) {
+        return spec.total_limit;
+    }
+    return std::min(spec.total_limit, network_limit);
+}
+
+std::string duration_text(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) {
+        return std::to_string(limit.count() / 1000) + " s";
+    }
+    return std::to_string(limit.count()) + " ms";
+}
+
 // libcurl's own error texts can name the host; ours name only the limit that ended a transfer.
 std::string error_text(CURLcode code, const Progress& progress, const NetworkSettings& limits) {
     if (code == CURLE_ABORTED_BY_CALLBACK) {
         return "cancelled";
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT &&
+        std::string_view(progress.error).starts_with("Operation timed out")) {
+        return "no whole answer within " + duration_text(progress.whole_limit);
     }
     if (progress.too_large || code == CURLE_FILESIZE_EXCEEDED) {
         return "answer larger than " + std::to_string(limits.max_body_size) + " bytes";
@@ -319,6 +346,7 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     Progress progress;
     progress.stop = spec.stop;
     progress.most = spec.no_answer_body ? 0 : network.settings().max_body_size;
+    progress.whole_limit = whole_limit(spec, network.settings());
 
     curl_slist* list = nullptr;
     for (const auto& line : spec.header_lines) {

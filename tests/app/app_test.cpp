@@ -133,6 +133,24 @@ TEST_F(ApplicationTest, AnOptionsFileThatGivesNothingIsNamedInTheLog) {
     }
 }
 
+// A limit of SETTINGS outside its range is named in the log at start with its range and the
+// default that the window takes instead.
+TEST_F(ApplicationTest, ASettingOutsideItsRangeIsNamedInTheLogAndKeepsItsDefault) {
+    std::ofstream(
+        std::filesystem::path(dir.filePath(QStringLiteral("options.ini")).toStdU16String()),
+        std::ios::binary)
+        << "[SETTINGS]\r\nlow_speed_limit=99999999\r\nmax_picture_time=120\r\n";
+    auto program = started();
+    EXPECT_EQ(program->settings().low_speed_limit, 1024u);
+    EXPECT_EQ(program->settings().max_picture_time, 120u);
+    const auto* log = control<QPlainTextEdit>(&program->main_window(), "编辑框2");
+    const QString line =
+        QStringLiteral("设置 low_speed_limit=99999999 超出范围 1–10485760，使用默认值 1024");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log->toPlainText().contains(line); }, 5000))
+        << log->toPlainText().toStdString();
+    EXPECT_FALSE(log->toPlainText().contains(QStringLiteral("max_picture_time")));
+}
+
 // A cookie store that cannot keep the login is named in the log with the reason, and never with a
 // cookie; one that can gets no such line. No permission stops root, so root meets a jar of
 // another user's where everyone else meets a folder that takes no new files.

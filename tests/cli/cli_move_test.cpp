@@ -504,6 +504,64 @@ TEST_F(CliMoveTest, AFailurePolicyOtherThanOneTwoOrThreeIsRefused) {
     EXPECT_TRUE(server_->requests().empty());
 }
 
+// A limit of SETTINGS outside its range, or not a number, stops the command before anything is
+// listed or moved, naming the key, the value and the range.
+TEST_F(CliMoveTest, SettingsOutsideTheirRangesAreRefusedBeforeAnythingMoves) {
+    server_->script("/a.jpg", {answer(kJpeg)});
+    const fs::path package = dir_ / "shop.csv";
+    write(package,
+          "title,description\r\n\"x\",\"<img src=\"\"" + server_->url("/a.jpg") + "\"\">\"\r\n");
+    const std::string before = read(package);
+    struct Case {
+        const char* setting;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"max_picture_size=1099511627776",
+         "max_picture_size=1099511627776 超出范围 1024–1073741824"},
+        {"max_picture_size=512", "max_picture_size=512 超出范围 1024–1073741824"},
+        {"low_speed_limit=18446744073709551615",
+         "low_speed_limit=18446744073709551615 超出范围 1–10485760"},
+        {"low_speed_time=0", "low_speed_time=0 超出范围 1–3600"},
+        {"max_picture_time=86401", "max_picture_time=86401 超出范围 10–86400"},
+        {"max_picture_time=5m", "max_picture_time=5m 不是数字（范围 10–86400）"},
+    };
+    for (const Case& c : cases) {
+        const fs::path options =
+            options_with_policy(2, "[SETTINGS]\r\n" + std::string(c.setting) + "\r\n");
+        const CliRun moved = run("move " + quoted(package) + " --options " + quoted(options));
+        EXPECT_EQ(moved.exit_code, 1) << c.setting;
+        EXPECT_NE(moved.err.find(c.named), std::string::npos) << c.setting << moved.err;
+        EXPECT_EQ(moved.out, "") << c.setting;
+        EXPECT_TRUE(read(package) == before) << c.setting;
+        EXPECT_FALSE(fs::exists(picture_folder())) << c.setting;
+    }
+    EXPECT_TRUE(server_->requests().empty());
+}
+
+// A picture that arrives just above the low speed still fails once the whole limit of SETTINGS
+// has passed, on both download paths, so it cannot hold a worker for hours; policy 2 then
+// empties its address.
+TEST_F(CliMoveTest, APictureLongerThanTheWholeTimeLimitFails) {
+    server_->script("/a.jpg", {answer(kJpeg)});
+    // 400 bytes a second, for 12 s.
+    test::ScriptedAnswer trickle = answer(kJpeg + std::string(4800 - kJpeg.size(), 'j'));
+    trickle.pieces = 48;
+    trickle.piece_delay = 250ms;
+    server_->script("/slow.jpg", {trickle});
+    const fs::path package = dir_ / "shop.csv";
+    write(package, "title,description\r\n\"x\",\"<img src=\"\"" + server_->url("/a.jpg") +
+                       "\"\"><img src=\"\"" + server_->url("/slow.jpg") + "\"\">\"\r\n");
+    const fs::path options = options_with_policy(
+        2, "[SETTINGS]\r\nlow_speed_limit=100\r\nlow_speed_time=5\r\nmax_picture_time=10\r\n");
+
+    const CliRun moved = run("move " + quoted(package) + " --options " + quoted(options));
+    EXPECT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_TRUE(moved.out.starts_with("下载总数： 2\n成功下载： 1\n下载失败： 1\n")) << moved.out;
+    EXPECT_EQ(read(package).find(server_->url("/slow.jpg")), std::string::npos);
+    EXPECT_EQ(stored_pictures().size(), 1u);
+}
+
 TEST_F(CliMoveTest, ExitCodes) {
     server_->set_default(answer(kJpeg));
     const fs::path package = dir_ / "shop.csv";

@@ -256,13 +256,13 @@ TEST(Settings, DefaultsOverridesAndAClientIdStoredOnce) {
     const fs::path file = dir.path() / "options.ini";
     write_file(file,
                "[settings]\r\nlogin_host=127.0.0.1:8080\r\nservice=http://127.0.0.1:9/move\r\n");
-    const Settings first = load_settings(file);
+    const Settings first = load_settings(file).settings;
     EXPECT_EQ(first.login_host, "127.0.0.1:8080");
     EXPECT_EQ(first.service_base, "http://127.0.0.1:9/move");
     EXPECT_EQ(first.manager_host, Settings().manager_host);
     ASSERT_EQ(first.client_id.size(), 16u);
     EXPECT_EQ(first.client_id.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(load_settings(file).client_id, first.client_id);
+    EXPECT_EQ(load_settings(file).settings.client_id, first.client_id);
 }
 
 TEST(Settings, LimitsAreWholeNumbersAboveZero) {
@@ -271,7 +271,7 @@ TEST(Settings, LimitsAreWholeNumbersAboveZero) {
         std::uint64_t expected;
     };
     const std::uint64_t fallback = Settings().max_picture_size;
-    const Case cases[] = {{"1000", 1000},
+    const Case cases[] = {{"3000", 3000},
                           {" 2048 ", 2048},
                           {"0", fallback},
                           {"-5", fallback},
@@ -288,6 +288,76 @@ TEST(Settings, LimitsAreWholeNumbersAboveZero) {
     }
     EXPECT_EQ(Settings().max_picture_size, 50u * 1024 * 1024);
     EXPECT_EQ(Settings().low_speed_limit, 1024u);
+}
+
+// Each number has its range, bounds included; a value outside it or not a whole number keeps
+// the default and is named with its key, the range and the default, so that the window can log
+// it and picmove-cli refuse it.
+TEST(Settings, NumbersOutsideTheirRangesKeepTheirDefaultsAndAreNamed) {
+    struct Case {
+        const char* key;
+        const char* value;
+        std::uint64_t Settings::*member;
+        std::optional<std::uint64_t> taken;  // nullopt: a problem, the default stays
+    };
+    const Case cases[] = {
+        {"max_picture_size", "1024", &Settings::max_picture_size, 1024},
+        {"max_picture_size", "1073741824", &Settings::max_picture_size, 1073741824},
+        {"max_picture_size", "1023", &Settings::max_picture_size, std::nullopt},
+        {"max_picture_size", "1073741825", &Settings::max_picture_size, std::nullopt},
+        {"max_picture_size", "18446744073709551615", &Settings::max_picture_size, std::nullopt},
+        {"low_speed_limit", "1", &Settings::low_speed_limit, 1},
+        {"low_speed_limit", "10485760", &Settings::low_speed_limit, 10485760},
+        {"low_speed_limit", "10485761", &Settings::low_speed_limit, std::nullopt},
+        {"low_speed_limit", "0", &Settings::low_speed_limit, std::nullopt},
+        {"low_speed_time", "3600", &Settings::low_speed_time, 3600},
+        {"low_speed_time", "3601", &Settings::low_speed_time, std::nullopt},
+        {"max_picture_time", "10", &Settings::max_picture_time, 10},
+        {"max_picture_time", "86400", &Settings::max_picture_time, 86400},
+        {"max_picture_time", "9", &Settings::max_picture_time, std::nullopt},
+        {"max_picture_time", "86401", &Settings::max_picture_time, std::nullopt},
+        {"max_picture_time", "5min", &Settings::max_picture_time, std::nullopt},
+        {"max_picture_time", "", &Settings::max_picture_time, std::nullopt},
+    };
+    EXPECT_EQ(Settings().max_picture_time, 300u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        IniFile ini;
+        ini.set_value("SETTINGS", c.key, c.value);
+        const SettingsReading reading = read_checked_settings(ini);
+        const std::uint64_t fallback = Settings().*c.member;
+        EXPECT_EQ(reading.settings.*c.member, c.taken.value_or(fallback));
+        if (c.taken) {
+            EXPECT_TRUE(reading.problems.empty());
+            continue;
+        }
+        ASSERT_EQ(reading.problems.size(), 1u);
+        const SettingProblem& problem = reading.problems.front();
+        EXPECT_EQ(problem.key, c.key);
+        EXPECT_EQ(problem.value, c.value);
+        EXPECT_EQ(problem.fallback, fallback);
+        EXPECT_EQ(read_settings(ini).*c.member, fallback);
+    }
+
+    IniFile ini;
+    ini.set_value("SETTINGS", "low_speed_limit", "99999999");
+    ini.set_value("SETTINGS", "max_picture_time", gbk("五分钟"));
+    ini.set_value("SETTINGS", "low_speed_time", "45");
+    const SettingsReading reading = read_checked_settings(ini);
+    EXPECT_EQ(reading.settings.low_speed_time, 45u);
+    ASSERT_EQ(reading.problems.size(), 2u);
+    EXPECT_EQ(problem_text(reading.problems[0]),
+              "设置 low_speed_limit=99999999 超出范围 1–10485760");
+    EXPECT_EQ(problem_text(reading.problems[1]),
+              "设置 max_picture_time=五分钟 不是数字（范围 10–86400）");
+
+    TestFolder dir;
+    const fs::path file = dir.path() / "options.ini";
+    write_file(file, "[SETTINGS]\r\nmax_picture_size=0\r\n");
+    const SettingsReading loaded = load_settings(file);
+    ASSERT_EQ(loaded.problems.size(), 1u);
+    EXPECT_EQ(problem_text(loaded.problems[0]), "设置 max_picture_size=0 超出范围 1024–1073741824");
+    EXPECT_EQ(loaded.settings.max_picture_size, 50u * 1024 * 1024);
 }
 
 // Only the three policies count as named: an empty or unknown fall would leave a run with the

@@ -210,6 +210,30 @@ TEST(RequestLimits, ATransferBelowTheLowSpeedIsAbandonedOnEveryPath) {
     }
 }
 
+// A server that sends just fast enough for the low-speed limit cannot hold a transfer beyond the
+// whole-time limit of the settings either, on any path; within it an answer arrives whole.
+TEST(RequestLimits, ATransferLongerThanTheWholeLimitIsAbandonedOnEveryPath) {
+    auto server = test::RecordingServer::start_http();
+    server->script("/trickle.jpg", {trickling_answer()});
+    server->script("/quick.jpg", {answer("quick")});
+    NetworkSettings settings;
+    settings.max_transfer_time = 1;
+    Network network(settings);
+
+    for (const auto& [path, reply] : get_on_every_path(network, server->url("/trickle.jpg"))) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(reply.completed);
+        EXPECT_EQ(reply.body, "");
+        EXPECT_EQ(reply.failure, ReplyFailure::timed_out);
+        EXPECT_EQ(reply.error, "no whole answer within 1 s");
+    }
+    for (const auto& [path, reply] : get_on_every_path(network, server->url("/quick.jpg"))) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(reply.completed) << reply.error;
+        EXPECT_EQ(reply.body, "quick");
+    }
+}
+
 TEST(RequestCancellation, EveryPathReturnsAtOnceWhenStopped) {
     auto server = test::RecordingServer::start_http();
     server->set_default(slow_answer(5s));
