@@ -15,6 +15,9 @@ enum class ReplyFailure {
     timed_out,       // no answer within the time limit
     too_slow,        // below the low-speed limit for too long
     too_large,       // the body passed the size limit
+    // An answer that says two things of itself: lengths that disagree, or a body encoded though
+    // the request asked for none, whose bytes are not what was asked for.
+    bad_answer,
     other,
 };
 

@@ -7,11 +7,13 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "net/cookie_store.h"
 #include "net/curl_share.h"
 #include "net/multi_pool.h"
 #include "net/network.h"
+#include "text/gbk_search.h"
 #include "text/text_pieces.h"
 
 namespace picmove::net {
@@ -36,6 +38,11 @@ struct Progress {
     std::string body;
     std::string headers;
     bool saw_set_cookie = false;
+    // The requests ask for no content encoding unless their header lines do; libcurl decodes
+    // none either way.
+    bool refuses_encoding = false;
+    std::optional<std::string> length;  // the Content-Length of the answer being read
+    std::string fault;                  // why the answer was refused
     std::chrono::milliseconds whole_limit{0};
 };
 
@@ -91,6 +98,45 @@ long as_long(std::uint64_t value) {
     return static_cast<long>(std::min<std::uint64_t>(value, LONG_MAX));
 }
 
+std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Whether a header line leaves the answer's body in doubt: a Content-Length that differs from
+// one before it (libcurl takes the last, a proxy may take the first: which bytes are the
+// picture is anyone's guess), or an encoding that was not asked for, whose bytes would be
+// stored as the picture. The fault says which.
+bool refuse_header(std::string_view line, Progress& progress) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view name = line.substr(0, colon);
+    const bool length = text::equals_folded(name, "Content-Length");
+    if (!length && !(progress.refuses_encoding && text::equals_folded(name, "Content-Encoding"))) {
+        return false;
+    }
+    for (const std::string& item : text::split(line.substr(colon + 1), ",")) {
+        const std::string_view value = trimmed(item);
+        if (length) {
+            if (progress.length && *progress.length != value) {
+                progress.fault = "conflicting Content-Length headers";
+                return true;
+            }
+            progress.length = std::string(value);
+        } else if (!value.empty() && !text::equals_folded(value, "identity")) {
+            progress.fault = "answer in a content encoding that was not asked for";
+            return true;
+        }
+    }
+    return false;
+}
+
 // Keeps only the header block of the last answer: redirects and interim answers each start a
 // new block with their status line.
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -98,6 +144,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         progress->headers.clear();
+        progress->length.reset();
+    }
+    if (refuse_header(line, *progress)) {
+        return 0;  // less than was given ends the transfer, and its connection with it
     }
     if (line.size() > 11 && curl_strnequal(line.data(), "set-cookie:", 11)) {
         progress->saw_set_cookie = true;
@@ -347,6 +397,11 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     progress.stop = spec.stop;
     progress.most = spec.no_answer_body ? 0 : network.settings().max_body_size;
     progress.whole_limit = whole_limit(spec, network.settings());
+    progress.refuses_encoding =
+        !spec.no_answer_body &&
+        std::none_of(spec.header_lines.begin(), spec.header_lines.end(), [](const auto& line) {
+            return line.size() > 16 && text::equals_folded(line.substr(0, 16), "Accept-Encoding:");
+        });
 
     curl_slist* list = nullptr;
     for (const auto& line : spec.header_lines) {
@@ -368,6 +423,11 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     if (spec.use_cookie_store && progress.saw_set_cookie) {
         // Cookies that cannot reach the jar still serve this process.
         static_cast<void>(network.cookie_store().save());
+    }
+    if (!progress.fault.empty()) {
+        result.error = progress.fault;
+        result.failure = ReplyFailure::bad_answer;
+        return result;
     }
     if (!own_error.empty()) {
         result.error = own_error;

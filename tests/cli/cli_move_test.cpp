@@ -562,6 +562,36 @@ TEST_F(CliMoveTest, APictureLongerThanTheWholeTimeLimitFails) {
     EXPECT_EQ(stored_pictures().size(), 1u);
 }
 
+// Answers that say two things of their body are failed downloads, not pictures: two
+// Content-Length headers that disagree, and a body encoded although nothing asked for it. The
+// rows fail and policy 1 keeps their addresses.
+TEST_F(CliMoveTest, AnswersWithConflictingLengthsOrUnaskedEncodingsFailTheirRows) {
+    server_->script("/a.jpg", {answer(kJpeg)});
+    // The server adds the length of the body it sends after this one.
+    test::ScriptedAnswer two_lengths = answer("\xFF\xD8\xFF\xE0J");
+    two_lengths.headers = {{"Content-Length", "4096"}};
+    server_->script("/lengths.jpg", {two_lengths});
+    test::ScriptedAnswer encoded = answer(kJpeg);
+    encoded.headers = {{"Content-Encoding", "gzip"}};
+    server_->script("/encoded.jpg", {encoded});
+    const fs::path package = dir_ / "shop.csv";
+    std::string description;
+    for (const char* path : {"/a.jpg", "/lengths.jpg", "/encoded.jpg"}) {
+        description += "<img src=\"\"" + server_->url(path) + "\"\">";
+    }
+    write(package, "title,description\r\n\"x\",\"" + description + "\"\r\n");
+
+    const CliRun moved =
+        run("move " + quoted(package) + " --options " + quoted(options_with_policy(1)));
+    EXPECT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_TRUE(moved.out.starts_with("下载总数： 3\n成功下载： 1\n下载失败： 2\n")) << moved.out;
+    const std::string saved = read(package);
+    EXPECT_EQ(saved.find(server_->url("/a.jpg")), std::string::npos);
+    EXPECT_NE(saved.find(server_->url("/lengths.jpg")), std::string::npos);
+    EXPECT_NE(saved.find(server_->url("/encoded.jpg")), std::string::npos);
+    EXPECT_EQ(stored_pictures().size(), 1u);
+}
+
 TEST_F(CliMoveTest, ExitCodes) {
     server_->set_default(answer(kJpeg));
     const fs::path package = dir_ / "shop.csv";

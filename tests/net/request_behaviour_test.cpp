@@ -234,6 +234,66 @@ TEST(RequestLimits, ATransferLongerThanTheWholeLimitIsAbandonedOnEveryPath) {
     }
 }
 
+// An answer that says two things of its body gives no picture: two lengths that disagree, or an
+// encoding the request did not ask for (its bytes are not the picture). A length repeated
+// alike, "identity", and an encoding the caller asked for in its own headers pass.
+TEST(RequestAnswers, ConflictingLengthsAndEncodingsNotAskedForFailOnEveryPath) {
+    const std::string picture = "\xFF\xD8\xFF\xE0J";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> headers;
+        bool asks_for_gzip;
+        const char* error;  // empty: the answer passes
+    };
+    const Case cases[] = {
+        {"lengths", {{"Content-Length", "100"}}, false, "conflicting Content-Length headers"},
+        {"list", {{"Content-Length", "5, 7"}}, false, "conflicting Content-Length headers"},
+        {"gzip",
+         {{"Content-Encoding", "gzip"}},
+         false,
+         "answer in a content encoding that was not asked for"},
+        {"chain",
+         {{"Content-Encoding", "identity, br"}},
+         false,
+         "answer in a content encoding that was not asked for"},
+        {"same-length", {{"Content-Length", "5"}}, false, ""},
+        {"identity", {{"Content-Encoding", "identity"}}, false, ""},
+        {"asked-for", {{"Content-Encoding", "gzip"}}, true, ""},
+    };
+    auto server = test::RecordingServer::start_http();
+    Network network({});
+    for (const Case& c : cases) {
+        test::ScriptedAnswer scripted = answer(picture);
+        scripted.headers = c.headers;
+        server->script(std::string("/") + c.name, {scripted});
+        const std::string address = server->url("/") + c.name;
+        std::vector<std::pair<std::string, HttpReply>> replies;
+        if (c.asks_for_gzip) {
+            DirectRequestArgs args;
+            args.address = address;
+            args.extra_headers = "Accept-Encoding: gzip, deflate";
+            replies.emplace_back("direct", direct_request(network, args));
+        } else {
+            replies = get_on_every_path(network, address);
+        }
+        for (const auto& [path, reply] : replies) {
+            SCOPED_TRACE(std::string(c.name) + ", " + path);
+            if (std::string_view(c.error).empty()) {
+                EXPECT_TRUE(reply.completed) << reply.error;
+                // The server compresses what is asked for; the caller decodes it.
+                EXPECT_TRUE(c.asks_for_gzip ? !reply.body.empty() : reply.body == picture);
+                continue;
+            }
+            EXPECT_FALSE(reply.completed);
+            EXPECT_EQ(reply.body, "");
+            EXPECT_EQ(reply.failure, ReplyFailure::bad_answer);
+            EXPECT_EQ(reply.error, c.error);
+        }
+    }
+    // Each refused answer was one request: nothing is fetched twice to guess at the picture.
+    EXPECT_EQ(server->requests().size(), 4u * 3 + 2u * 3 + 1u);
+}
+
 TEST(RequestCancellation, EveryPathReturnsAtOnceWhenStopped) {
     auto server = test::RecordingServer::start_http();
     server->set_default(slow_answer(5s));
