@@ -193,7 +193,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     {
         const engine::RunHooks hooks{image_space ? &image_space->step : nullptr};
         engine::ProcessingRun run(
-            {list.release_rows(), place, package, options, network, report, hooks});
+            {list.release_rows(), place, package, options, network, report, hooks}, listing.stamp);
         run.start();
         end = follow(run, report);
     }

@@ -147,6 +147,16 @@ Result<> NewFile::replace(const std::filesystem::path& target) {
     return {};
 }
 
+Result<> check_takes_new_files(const std::filesystem::path& folder,
+                               const std::filesystem::path& temporary_name) {
+    Result<NewFile> file =
+        NewFile::create(folder, temporary_name, TemporaryFiles::unnamed_where_possible);
+    if (!file) {
+        return file.failure();
+    }
+    return {};
+}
+
 void flush_folder_to_disk(const std::filesystem::path& folder) {
     const int descriptor = ::open(folder_text(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {

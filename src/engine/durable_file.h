@@ -53,6 +53,11 @@ class NewFile {
     bool named_ = false;  // whether temporary_name_ is on the disk and ours to remove
 };
 
+// Whether a new file can be made in folder, or the system's reason why not; nothing is left there.
+// temporary_name as for NewFile::create.
+Result<> check_takes_new_files(const std::filesystem::path& folder,
+                               const std::filesystem::path& temporary_name);
+
 // Puts a folder's entries (a rename just made in it) on the disk.
 void flush_folder_to_disk(const std::filesystem::path& folder);
 

@@ -1,13 +1,49 @@
 #include "engine/processing_run.h"
 
+#include "engine/durable_file.h"
+#include "engine/file_texts.h"
 #include "engine/local_store.h"
 #include "text/large_pages.h"
+#include "text/path_text.h"
+#include "text/replaced_file.h"
+#include "text/temporary_files.h"
 
 namespace picmove::engine {
 
 Result<> check_run_start(const package::PackagePlace& place, const config::MovingOptions& options) {
-    if (!options.upload && !picture_folder_fits_package(place)) {
+    // What would fail only at the save, or on every row, is told now with its cause, before
+    // anything is downloaded.
+    const std::optional<std::filesystem::path> file = text::file_behind_links(place.file);
+    if (!file) {
+        return Failure{"无法找到符号链接 " + text::utf8_of(place.file) + " 所指的文件"};
+    }
+    if (text::is_write_protected(*file)) {
+        return Failure{"数据包 " + text::utf8_of(*file) +
+                       " 是只读文件，处理结果无法保存，请去掉只读属性后再处理！"};
+    }
+    if (Result<> writable =
+            check_takes_new_files(file->parent_path(), text::temporary_beside(*file));
+        !writable) {
+        return Failure{with_reason("数据包所在的文件夹 " + text::utf8_of(file->parent_path()) +
+                                       " 无法写入，处理结果无法保存",
+                                   writable.failure())};
+    }
+    if (options.upload) {
+        return {};
+    }
+    if (!picture_folder_fits_package(place)) {
         return Failure{std::string(kPictureFolderNotGbk)};
+    }
+    // The run makes a missing picture folder in its parent.
+    const std::filesystem::path pictures = picture_folder(place);
+    std::error_code error;
+    const bool exists = std::filesystem::exists(pictures, error);
+    const std::filesystem::path folder = exists ? pictures : pictures.parent_path();
+    const std::filesystem::path probe =
+        exists ? text::temporary_beside(pictures / "picture") : text::temporary_beside(pictures);
+    if (Result<> writable = check_takes_new_files(folder, probe); !writable) {
+        return Failure{with_reason("图片文件夹 " + text::utf8_of(pictures) + " 无法写入图片",
+                                   writable.failure())};
     }
     return {};
 }
@@ -162,9 +198,9 @@ void ProcessingRun::complete(int thread) {
     std::vector<std::string>().swap(setup_.rows);
     text::return_free_memory();
     const text::LogSink log = [this](std::string_view message) { setup_.observer.log(message); };
-    end.save = save_at_run_end(setup_.package, save_switches(setup_.options.current()),
-                               {thread, end.counts.done, end.counts.failed}, setup_.place,
-                               listed_, log);
+    end.save =
+        save_at_run_end(setup_.package, save_switches(setup_.options.current()),
+                        {thread, end.counts.done, end.counts.failed}, setup_.place, listed_, log);
     phase_ = Phase::ended;
     setup_.observer.run_ended(end);
 }

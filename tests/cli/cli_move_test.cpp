@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -414,6 +416,181 @@ TEST_F(CliMoveTest, RefusesPackagesItCouldNotSaveWhole) {
     EXPECT_EQ(listed.exit_code, 0);
     EXPECT_EQ(listed.out, "\"" + server_->url("/a.jpg") + "\n");
     EXPECT_NE(listed.err.find("零字节之后还有内容"), std::string::npos);
+}
+
+// A package the save could not write over, and a picture folder no picture could be written into,
+// stop the command before anything is downloaded, with the cause: not at the save after the
+// whole run, nor as a missing file on every row.
+TEST_F(CliMoveTest, AnUnwritablePackageOrPictureFolderStopsTheRunBeforeAnyDownload) {
+    server_->set_default(answer(kJpeg));
+    const std::string bytes =
+        "title,description\r\n\"x\",\"<img src=\"\"" + server_->url("/a.jpg") + "\"\">\"\r\n";
+    const auto pictures_in = [](const fs::path& folder) {
+        return folder / fs::path(u8"shop描述图片");
+    };
+    struct Case {
+        const char* name;
+        bool needs_permissions;  // an administrator writes whatever the permission bits say
+        std::function<void(const fs::path& folder)> prepare;
+        std::function<std::string(const fs::path& folder)> message;
+    };
+    const Case cases[] = {
+        {"read-only package", false,
+         [](const fs::path& folder) {
+             fs::permissions(folder / "shop.csv", fs::perms::owner_read | fs::perms::group_read);
+         },
+         [](const fs::path& folder) {
+             return "数据包 " + (folder / "shop.csv").string() + " 是只读文件";
+         }},
+        {"read-only package behind a link", false,
+         [](const fs::path& folder) {
+             fs::rename(folder / "shop.csv", folder / "real.csv");
+             fs::create_symlink("real.csv", folder / "shop.csv");
+             fs::permissions(folder / "real.csv", fs::perms::owner_read);
+         },
+         [](const fs::path& folder) {
+             return "数据包 " + (folder / "real.csv").string() + " 是只读文件";
+         }},
+        {"a picture folder the system lets nobody write", false,
+         [&](const fs::path& folder) { fs::create_directory_symlink("/sys", pictures_in(folder)); },
+         [&](const fs::path& folder) {
+             return "图片文件夹 " + pictures_in(folder).string() + " 无法写入图片（";
+         }},
+        {"a file where the picture folder goes", false,
+         [&](const fs::path& folder) { write(pictures_in(folder), "in the way"); },
+         [&](const fs::path& folder) {
+             return "图片文件夹 " + pictures_in(folder).string() + " 无法写入图片（" +
+                    std::generic_category().message(ENOTDIR);
+         }},
+        {"a picture folder without write permission", true,
+         [&](const fs::path& folder) {
+             fs::create_directory(pictures_in(folder));
+             fs::permissions(pictures_in(folder), fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         [&](const fs::path& folder) {
+             return "图片文件夹 " + pictures_in(folder).string() + " 无法写入图片（" +
+                    std::generic_category().message(EACCES);
+         }},
+        {"a package folder without write permission", true,
+         [](const fs::path& folder) {
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         [](const fs::path& folder) {
+             return "数据包所在的文件夹 " + folder.string() + " 无法写入，处理结果无法保存（" +
+                    std::generic_category().message(EACCES);
+         }},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_permissions && ::geteuid() == 0) {
+            continue;
+        }
+        const fs::path folder = dir_ / std::to_string(++number);
+        fs::create_directories(folder);
+        write(folder / "shop.csv", bytes);
+        c.prepare(folder);
+        const CliRun moved = run("move " + quoted(folder / "shop.csv") + " --options " +
+                                 quoted(options_with_policy(1)));
+        fs::permissions(folder, fs::perms::owner_all);
+        EXPECT_EQ(moved.exit_code, 1);
+        EXPECT_NE(moved.err.find(c.message(folder)), std::string::npos) << moved.err;
+        EXPECT_EQ(moved.err.find(std::generic_category().message(ENOENT)), std::string::npos)
+            << moved.err;
+        EXPECT_TRUE(read(folder / "shop.csv") == bytes);
+        EXPECT_TRUE(server_->requests().empty());
+    }
+}
+
+// picmove-cli move started in the background, its output in out and err.
+pid_t start_move(const std::vector<std::string>& move_arguments, const fs::path& out,
+                 const fs::path& err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> arguments = {PICMOVE_CLI, "move"};
+    arguments.insert(arguments.end(), move_arguments.begin(), move_arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, PICMOVE_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
+}
+
+// A package that the seller replaces or adds to while its pictures come in keeps the newer work:
+// the run's result goes beside it under a name no package has, and the command says where.
+TEST_F(CliMoveTest, APackageChangedDuringTheRunIsLeftAndTheResultGoesBeside) {
+    const fs::path package = dir_ / "shop.csv";
+    const std::string listed =
+        "title,description\r\n\"x\",\"<img src=\"\"http://127.0.0.1:1/a.jpg\"\">\"\r\n";
+    struct Case {
+        const char* name;
+        std::string changed;  // what the seller's package holds after the change
+        bool replace;         // by a new file renamed over it, or by writing to it
+    };
+    const Case cases[] = {
+        {"appended to", "\"y\",\"more\"\r\n", false},
+        {"replaced by another file", "title\r\n\"z\"\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            fs::remove_all(entry.path());
+        }
+        // A server of its own: a held answer, once let go, is let go for good.
+        server_ = test::RecordingServer::start_http();
+        test::ScriptedAnswer held = answer(kJpeg);
+        held.held = true;
+        server_->set_default(held);
+        const std::string address = server_->url("/a.jpg");
+        const std::string before = text::replace_all(listed, "http://127.0.0.1:1/a.jpg", address);
+        const std::string changed = c.replace ? c.changed : before + c.changed;
+        write(package, before);
+        const fs::path out = dir_ / "out.txt";
+        const fs::path err = dir_ / "err.txt";
+        const pid_t child =
+            start_move({package.string(), "--options", options_with_policy(1).string()}, out, err);
+        ASSERT_GT(child, 0);
+        const bool asked = test::wait_until([&] { return !server_->requests().empty(); });
+        if (c.replace) {
+            write(dir_ / "new.csv", c.changed);
+            fs::rename(dir_ / "new.csv", package);
+        } else {
+            std::ofstream(package, std::ios::binary | std::ios::app) << c.changed;
+        }
+        server_->release_held();
+        int status = 0;
+        const bool ended =
+            test::wait_until([&] { return waitpid(child, &status, WNOHANG) == child; });
+        if (!ended) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        }
+        ASSERT_TRUE(asked && ended) << read(err);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << read(err);
+        EXPECT_TRUE(read(package) == changed);
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename().string().starts_with("shop.csv.moved-")) {
+                aside.push_back(entry.path());
+            }
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(aside[0].filename().string().size(), std::string("shop.csv.moved-").size() + 15);
+        const fs::path stored = picture_folder() / engine::picture_file_name(address, kJpeg);
+        EXPECT_TRUE(read(aside[0]) ==
+                    text::replace_all(before, address, engine::local_picture_address('"', stored)));
+        EXPECT_NE(
+            read(err).find("在处理期间被改动过，已保持原样；处理结果已另存为 " + aside[0].string()),
+            std::string::npos)
+            << read(err);
+    }
 }
 
 // Without a failure policy in the options file a run would take the default one, which deletes

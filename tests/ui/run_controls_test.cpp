@@ -339,22 +339,29 @@ TEST_F(RunWindowTest, AFailedSaveIsShownAndKeepsEveryRowForTheNextTry) {
         bool stop;  // with "是" once the first row is finished
         const char* failed;
     };
+    test::ScriptedAnswer held_not_found;
+    held_not_found.status = 404;
+    held_not_found.held = true;
+    server->script("/held-missing.jpg", {held_not_found});
     const Case cases[] = {
         {"stopped and saved", {"/a.jpg", "/h1.jpg"}, true, "下载失败： 0"},
-        {"completed", {"/a.jpg", "/missing.jpg"}, false, "下载失败： 1"},
+        {"completed", {"/a.jpg", "/held-missing.jpg"}, false, "下载失败： 1"},
     };
     const auto read_only = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     for (const Case& c : cases) {
         QFile::setPermissions(package_path(), read_only | QFileDevice::WriteOwner);
         ASSERT_EQ(list_package(c.paths), 2) << c.name;
-        ASSERT_TRUE(QFile::setPermissions(package_path(), read_only));
         const std::string before = package_on_disk();
         messages.shown.clear();
         button("开始")->click();
+        // Read-only once the run is under way: a run does not start on a read-only package.
+        ASSERT_TRUE(wait_for([&] { return selected().size() == 1; })) << c.name;
+        ASSERT_TRUE(QFile::setPermissions(package_path(), read_only));
         if (c.stop) {
-            ASSERT_TRUE(wait_for([&] { return selected().size() == 1; })) << c.name;
             messages.answers = {UserMessages::Answer::yes};
             button("停止按钮")->click();
+        } else {
+            server->release_held();
         }
         ASSERT_TRUE(wait_for_end()) << c.name;
 
@@ -477,6 +484,14 @@ TEST_F(RunWindowTest, StartRefusesAPackageItCouldNotSaveSafely) {
              return path;
          },
          std::string(engine::kPictureFolderNotGbk)},
+        {"read-only package",
+         [&] {
+             list_package({"/a.jpg"});
+             EXPECT_TRUE(QFile::setPermissions(package_path(), QFileDevice::ReadOwner));
+             return package_path();
+         },
+         "数据包 " + package_path().toStdString() +
+             " 是只读文件，处理结果无法保存，请去掉只读属性后再处理！"},
     };
     ASSERT_EQ(text::gbk_to_utf8(text::utf8_to_gbk("店😀")), "店?");
     // Hyperlink handling lets a run start with an empty list.
