@@ -147,16 +147,16 @@ class ReplacedText {
 
     // Whether an address that ends at the untouched position at stands whole in the text as it
     // was before replacement `before`.
-    bool ends_address(std::size_t at, int before) const {
+    bool ends_address(std::size_t at, int before, AddressEnd end) const {
         for (;;) {
             const auto span = spans_.find(at);
             if (span == spans_.end() || span->second.replacement >= before) {
                 return at >= original_.size() ||
-                       !continues_address(static_cast<unsigned char>(original_[at]));
+                       !continues_address(static_cast<unsigned char>(original_[at]), end);
             }
             const std::string_view written = replacement_of(span);
             if (!written.empty()) {
-                return !continues_address(static_cast<unsigned char>(written[0]));
+                return !continues_address(static_cast<unsigned char>(written[0]), end);
             }
             at = span->second.end;
         }
@@ -294,7 +294,7 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
         for (const std::size_t at : places[static_cast<std::size_t>(pattern_for[k])]) {
             if (at < searched_to || !current.untouched(at, at + length) ||
                 !current.starts_character(at, static_cast<int>(k)) ||
-                !current.ends_address(at + length, static_cast<int>(k))) {
+                !current.ends_address(at + length, static_cast<int>(k), replacements[k].end)) {
                 continue;
             }
             current.replace(at, at + length, static_cast<int>(k));
@@ -329,7 +329,7 @@ bool apply_address_replacements(std::string& text,
         return true;
     }
     for (const auto& r : replacements) {
-        text = replace_whole_address(text, r.pattern, r.replacement);
+        text = replace_whole_address(text, r.pattern, r.replacement, r.end);
     }
     return false;
 }

@@ -9,12 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/whole_address.h"
+
 namespace picmove::engine {
 
 // Views of texts that outlive the applying.
 struct AddressReplacement {
     std::string_view pattern;      // GBK; a row text (marker and address) or an address
     std::string_view replacement;  // GBK
+    AddressEnd end;                // where an occurrence of the pattern must end
 };
 
 // True when the replacements went in one pass over the text; false when the text made the one

@@ -13,20 +13,22 @@ void PackageText::rewrite_row(std::string_view row_text, std::string_view new_ad
     if (row_text.empty() || row_text[0] == '#') {
         return;
     }
-    record(row_text, row_text.substr(0, 1), new_address);
+    record(row_text, row_text.substr(0, 1), new_address, address_end_of(row_text[0]));
 }
 
-void PackageText::delete_address(std::string_view address) {
-    record(address, {}, {});
+void PackageText::delete_row_address(std::string_view row_text) {
+    if (!row_text.empty()) {
+        record(row_text.substr(1), {}, {}, address_end_of(row_text[0]));
+    }
 }
 
 void PackageText::record(std::string_view pattern, std::string_view marker,
-                         std::string_view new_address) {
+                         std::string_view new_address, AddressEnd end) {
     const std::lock_guard lock(run_lock_);
     pending_bytes_ += pattern;
     pending_bytes_ += marker;
     pending_bytes_ += new_address;
-    pending_.push_back({pattern.size(), marker.size() + new_address.size()});
+    pending_.push_back({pattern.size(), marker.size() + new_address.size(), end});
 }
 
 void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log) {
@@ -59,7 +61,7 @@ const std::string& PackageText::settled() const {
         for (const Pending& pending : pending_) {
             replacements.push_back(
                 {bytes.substr(at, pending.pattern_size),
-                 bytes.substr(at + pending.pattern_size, pending.replacement_size)});
+                 bytes.substr(at + pending.pattern_size, pending.replacement_size), pending.end});
             at += pending.pattern_size + pending.replacement_size;
         }
         one_pass_ = apply_address_replacements(text_, replacements);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The package text of a run as one object. Workers change it only through rewrite_row and
-// delete_address, each under the run lock; the end of a run and the
+// delete_row_address, each under the run lock; the end of a run and the
 // stop-save read and change it when no worker is left.
 //
 // Rewrites are recorded under the lock and applied together the next time the text is read, so
@@ -9,6 +9,8 @@
 // is exactly what applying them one after the other gives. The records are packed one after the
 // other in one text: a run of a hundred thousand rows would otherwise leave two small blocks per
 // row among the workers' freed picture buffers, holding those in memory until the run ends.
+//
+// An address ends where the rule that listed its row ends it (see whole_address.h).
 
 #include <filesystem>
 #include <functional>
@@ -34,8 +36,8 @@ class PackageText {
     // new_address. A local picture row ("#") is never rewritten.
     void rewrite_row(std::string_view row_text, std::string_view new_address);
 
-    // Every whole occurrence of the address goes.
-    void delete_address(std::string_view address);
+    // Every whole occurrence of the row's address (the row text without its marker) goes.
+    void delete_row_address(std::string_view row_text);
 
     // End of a run only.
     void run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log);
@@ -55,9 +57,11 @@ class PackageText {
     struct Pending {
         std::size_t pattern_size = 0;
         std::size_t replacement_size = 0;
+        AddressEnd end = AddressEnd::src;
     };
     // The pattern is replaced by the marker followed by the new address.
-    void record(std::string_view pattern, std::string_view marker, std::string_view new_address);
+    void record(std::string_view pattern, std::string_view marker, std::string_view new_address,
+                AddressEnd end);
 
     mutable std::mutex run_lock_;
     mutable std::string text_;

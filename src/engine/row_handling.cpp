@@ -109,7 +109,7 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
 RowResult RowHandler::remove_row(const RowInHand& row) const {
     const std::string address = row.address();
     if (row.marker() != '#') {
-        package_.delete_address(address);
+        package_.delete_row_address(row.row_text);
     }
     log_(row_lead(row) + " 张 描述图片 原图下载结果为空 已经删除 " + text::gbk_to_utf8(address) +
          "\r\n");

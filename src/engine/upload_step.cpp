@@ -15,7 +15,7 @@ void handle_protected_picture(const ProtectedPicture& picture, PackageText& pack
     if (remove) {
         remove(picture.file_id);
     }
-    package.delete_address(picture.address);
+    package.delete_row_address(picture.row_text);
 }
 
 }  // namespace picmove::engine

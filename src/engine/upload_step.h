@@ -63,8 +63,8 @@ struct ProtectedPicture {
     int thread = 0;  // worker number
     int row = 0;     // 1-based row number
     int row_total = 0;
-    std::string file_id;  // from the upload answer
-    std::string address;  // GBK, the row's address without its marker
+    std::string file_id;   // from the upload answer
+    std::string row_text;  // GBK: the row's marker and address
 };
 
 // A picture the marketplace protects cannot be shown from the seller's image space: the line says

@@ -123,7 +123,7 @@ engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(const engine::RowInHan
                 delete_uploaded_picture(network_, market_, session_, file_id, nullptr));
         };
         engine::handle_protected_picture(
-            {row.thread, row.row, row.row_total, uploaded.file_id, row.address()}, package, remove,
+            {row.thread, row.row, row.row_total, uploaded.file_id, row.row_text}, package, remove,
             log);
         return engine::UploadOutcome::uploaded;
     }

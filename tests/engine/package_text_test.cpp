@@ -129,24 +129,96 @@ TEST(CleanupPasses, APatternTheEngineGivesUpOnLeavesItsPassUndone) {
     EXPECT_EQ(lines[4], kAltEnd);
 }
 
-TEST(WholeAddress, ReplacesOnlyWholeAddresses) {
+// GBK for 運動: its first character's second byte is "\".
+const std::string kYunDong = "\xDF\x5C\x84\xD3";
+
+TEST(WholeAddress, EndsAnAddressWhereItsRuleEndsIt) {
     struct Case {
-        std::string text, pattern, replacement, expected;
+        std::string text, pattern, replacement;
+        AddressEnd end;
+        std::string expected;
     };
     const std::vector<Case> cases = {
-        {"\"x.jpg\" \"x.jpg_400x400.jpg\"", "\"x.jpg", "\"N", "\"N\" \"x.jpg_400x400.jpg\""},
-        {"\"x.jpg_400x400.jpg\"\"x.jpg", "\"x.jpg", "\"N", "\"x.jpg_400x400.jpg\"\"N"},
-        {">x.jpg<>x.jpg;>x.jpg)>x.jpg >x.jpg\r\n", ">x.jpg", ">N", ">N<>N;>N)>N >N\r\n"},
-        {"x.jpgx.jpg\"", "x.jpg", "", "x.jpg\""},
+        {"\"x.jpg\" \"x.jpg_400x400.jpg\"", "\"x.jpg", "\"N", AddressEnd::src,
+         "\"N\" \"x.jpg_400x400.jpg\""},
+        {"\"x.jpg_400x400.jpg\"\"x.jpg", "\"x.jpg", "\"N", AddressEnd::src,
+         "\"x.jpg_400x400.jpg\"\"N"},
+        {">x.jpg<>x.jpg;>x.jpg)>x.jpg >x.jpg\r\n>x.jpg'>x.jpg\t>x.jpg>", ">x.jpg", ">N",
+         AddressEnd::src, ">N<>x.jpg;>x.jpg)>N >N\r\n>N'>N\t>N>"},
+        {"(x.jpg)(x.jpg;(x.jpg((x.jpg'(x.jpg<", "(x.jpg", "(N", AddressEnd::url,
+         "(N)(x.jpg;(N((N'(N<"},
+        {"p:0:|x.jpg;p:0:|x.jpg)p:0:|x.jpg\"p:0:|x.jpg'", "p:0:|x.jpg", "p:0:|N",
+         AddressEnd::picture_entry, "p:0:|N;p:0:|x.jpg)p:0:|N\"p:0:|x.jpg'"},
+        {"\"x.jpg" + kYunDong + ".jpg\" \"x.jpg\"", "\"x.jpg", "\"N", AddressEnd::src,
+         "\"x.jpg" + kYunDong + ".jpg\" \"N\""},
+        {"(x.jpg" + kYunDong + ")(x.jpg)", "(x.jpg", "(N", AddressEnd::url,
+         "(x.jpg" + kYunDong + ")(N)"},
+        {"x.jpgx.jpg\"", "x.jpg", "", AddressEnd::src, "x.jpg\""},
         {"\x81"
          "x.jpg\" x.jpg\"",
-         "x.jpg", "N",
+         "x.jpg", "N", AddressEnd::src,
          "\x81"
          "x.jpg\" N\""},
-        {"a.jpg?x=1 a.jpg#b a.jpg,", "a.jpg", "N", "a.jpg?x=1 a.jpg#b a.jpg,"},
+        {"a.jpg?x=1 a.jpg#b a.jpg, a.jpg\\", "a.jpg", "N", AddressEnd::src,
+         "a.jpg?x=1 a.jpg#b a.jpg, a.jpg\\"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(replace_whole_address(c.text, c.pattern, c.replacement), c.expected) << c.text;
+        EXPECT_EQ(replace_whole_address(c.text, c.pattern, c.replacement, c.end), c.expected)
+            << c.text;
+    }
+}
+
+// What a run does to the package text, row by row: each rewrite says whether it changed anything.
+// What a run does to the package text, row by row.
+TEST(PackageText, RewritesAndDeletesAnAddressWhereItsRuleEndsIt) {
+    struct Step {
+        bool rewrite = true;  // else the row's address is deleted
+        std::string row_text;
+        std::string new_address;
+    };
+    struct Case {
+        std::string name, text;
+        std::vector<Step> steps;
+        std::string expected;
+    };
+    const std::string longer = "\"\"http://h/a.jpg" + kYunDong + ".jpg\"\"";
+    const std::vector<Case> cases = {
+        {"a Chinese suffix stays with its address",
+         "src=\"\"http://h/a.jpg\"\" src=" + longer,
+         {{true, "\"http://h/a.jpg", "FILE:///m/1.jpg"}},
+         "src=\"\"FILE:///m/1.jpg\"\" src=" + longer},
+        {"the longer address is rewritten whole",
+         "src=\"\"http://h/a.jpg\"\" src=" + longer,
+         {{true, "\"http://h/a.jpg" + kYunDong + ".jpg", "FILE:///m/2.jpg"},
+          {true, "\"http://h/a.jpg", "FILE:///m/1.jpg"}},
+         "src=\"\"FILE:///m/1.jpg\"\" src=\"\"FILE:///m/2.jpg\"\""},
+        {"deleting leaves the longer address",
+         "src=\"\"http://h/a.jpg\"\" src=" + longer,
+         {{false, "\"http://h/a.jpg", ""}},
+         "src=\"\"\"\" src=" + longer},
+        {"a semicolon continues an attribute's address",
+         "<img src=\"a.jpg;b.jpg\"><img src=\"a.jpg\">",
+         {{true, "\"a.jpg", "N"}, {false, "\"a.jpg;b.jpg", ""}},
+         "<img src=\"\"><img src=\"N\">"},
+        {"the url() rule's address ends at a bracket",
+         "url(http://h/a.jpg) url(http://h/a.jpg" + kYunDong + ")",
+         {{true, "(http://h/a.jpg", "https://my/1.jpg"}},
+         "url(https://my/1.jpg) url(http://h/a.jpg" + kYunDong + ")"},
+        {"a url() row is deleted where the bracket ends it",
+         "url(http://h/a.jpg) url(http://h/a.jpg;x)",
+         {{false, "(http://h/a.jpg", ""}},
+         "url() url(http://h/a.jpg;x)"},
+    };
+    for (const auto& c : cases) {
+        PackageText package(c.text);
+        for (const auto& step : c.steps) {
+            if (step.rewrite) {
+                package.rewrite_row(step.row_text, step.new_address);
+            } else {
+                package.delete_row_address(step.row_text);
+            }
+        }
+        EXPECT_EQ(package.text(), c.expected) << c.name;
     }
 }
 
@@ -158,13 +230,13 @@ TEST(PackageText, RewritesDeletesAndProtectedPictures) {
     std::vector<std::string> lines;
     std::vector<std::thread> workers;
     workers.emplace_back([&] { package.rewrite_row("\"http://a/x.jpg", "https://my/1.jpg"); });
-    workers.emplace_back([&] { package.delete_address("http://a/y.jpg"); });
+    workers.emplace_back([&] { package.delete_row_address(">http://a/y.jpg"); });
     workers.emplace_back([&] { package.rewrite_row("#p1:0:|http://a/z.jpg", "https://my/2.jpg"); });
     for (auto& w : workers) {
         w.join();
     }
     handle_protected_picture(
-        {2, 7, 9, "file42", "http://a/x.jpg_400x400.jpg"}, package,
+        {2, 7, 9, "file42", "\"http://a/x.jpg_400x400.jpg"}, package,
         [&](std::string_view id) { deleted.emplace_back(id); },
         [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_EQ(package.text(),
@@ -208,7 +280,9 @@ TEST(AddressReplacements, GiveTheTextOfOneAfterTheOther) {
                                              ";",
                                              "\r\n",
                                              "a",
-                                             "\"http://b/1.gif"};
+                                             "\"http://b/1.gif",
+                                             "(",
+                                             ")"};
     const std::vector<std::string> news = {
         "\"FILE:///m/1.jpg", "\"http://a/x.jpg", ">\xB0\xA1", "", "\"http://b/1.gif", "\"\x81"};
     int one_pass = 0;
@@ -228,11 +302,12 @@ TEST(AddressReplacements, GiveTheTextOfOneAfterTheOther) {
             if (pick(5) == 0) {
                 pattern = pick(pieces.size());
             }
-            replacements.push_back({pieces[pattern], news[pick(news.size())]});
+            const auto end = static_cast<AddressEnd>(pick(3));
+            replacements.push_back({pieces[pattern], news[pick(news.size())], end});
         }
         std::string expected = text;
         for (const auto& r : replacements) {
-            expected = replace_whole_address(expected, r.pattern, r.replacement);
+            expected = replace_whole_address(expected, r.pattern, r.replacement, r.end);
         }
         one_pass += apply_address_replacements(text, replacements) ? 1 : 0;
         ASSERT_EQ(text, expected) << "seed " << seed;
