@@ -3,32 +3,50 @@
 #include <utility>
 
 #include "text/encoding.h"
+#include "text/gbk_search.h"
 #include "text/path_text.h"
 
 namespace picmove::engine {
 
 PackageText::PackageText(std::string gbk_text) : text_(std::move(gbk_text)) {}
 
+void PackageText::set_escaped_slashes(bool escaped) {
+    const std::lock_guard lock(run_lock_);
+    escaped_slashes_ = escaped;
+}
+
 void PackageText::rewrite_row(std::string_view row_text, std::string_view new_address) {
     if (row_text.empty() || row_text[0] == '#') {
         return;
     }
-    record(row_text, row_text.substr(0, 1), new_address, address_end_of(row_text[0]));
+    const std::lock_guard lock(run_lock_);
+    record(row_text.substr(0, 1), row_text.substr(1), new_address, address_end_of(row_text[0]));
 }
 
 void PackageText::delete_row_address(std::string_view row_text) {
-    if (!row_text.empty()) {
-        record(row_text.substr(1), {}, {}, address_end_of(row_text[0]));
+    if (row_text.empty()) {
+        return;
+    }
+    const std::lock_guard lock(run_lock_);
+    record({}, row_text.substr(1), {}, address_end_of(row_text[0]));
+}
+
+void PackageText::record(std::string_view marker, std::string_view address,
+                         std::string_view new_address, AddressEnd end) {
+    record_one(marker, address, new_address, end);
+    if (escaped_slashes_ && address.find('/') != std::string_view::npos) {
+        record_one(marker, text::replace_all(address, "/", "\\/"),
+                   text::replace_all(new_address, "/", "\\/"), end);
     }
 }
 
-void PackageText::record(std::string_view pattern, std::string_view marker,
-                         std::string_view new_address, AddressEnd end) {
-    const std::lock_guard lock(run_lock_);
-    pending_bytes_ += pattern;
+void PackageText::record_one(std::string_view marker, std::string_view address,
+                             std::string_view new_address, AddressEnd end) {
+    pending_bytes_ += marker;
+    pending_bytes_ += address;
     pending_bytes_ += marker;
     pending_bytes_ += new_address;
-    pending_.push_back({pattern.size(), marker.size() + new_address.size(), end});
+    pending_.push_back({marker.size() + address.size(), marker.size() + new_address.size(), end});
 }
 
 void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log) {

@@ -10,7 +10,8 @@
 // other in one text: a run of a hundred thousand rows would otherwise leave two small blocks per
 // row among the workers' freed picture buffers, holding those in memory until the run ends.
 //
-// An address ends where the rule that listed its row ends it (see whole_address.h).
+// An address ends where the rule that listed its row ends it (see whole_address.h), and in a 5.36
+// package, whose listing drops the backslashes of "\/", it is also found in that escaped form.
 
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,10 @@ class PackageText {
 
     PackageText(const PackageText&) = delete;
     PackageText& operator=(const PackageText&) = delete;
+
+    // Every address of a 5.36 package that was listed from its escaped form ("http:\/\/h\/x.jpg")
+    // is rewritten and deleted in that form as well, the new address escaped the same way.
+    void set_escaped_slashes(bool escaped);
 
     // Every whole occurrence of the row text (marker and address) becomes the marker followed by
     // new_address. A local picture row ("#") is never rewritten.
@@ -59,9 +64,12 @@ class PackageText {
         std::size_t replacement_size = 0;
         AddressEnd end = AddressEnd::src;
     };
-    // The pattern is replaced by the marker followed by the new address.
-    void record(std::string_view pattern, std::string_view marker, std::string_view new_address,
+    // The marker and address are replaced by the marker followed by the new address, in each
+    // form the package may hold them in. Under the run lock.
+    void record(std::string_view marker, std::string_view address, std::string_view new_address,
                 AddressEnd end);
+    void record_one(std::string_view marker, std::string_view address, std::string_view new_address,
+                    AddressEnd end);
 
     mutable std::mutex run_lock_;
     mutable std::string text_;
@@ -69,6 +77,7 @@ class PackageText {
     mutable std::string pending_bytes_;
     mutable std::vector<Pending> pending_;
     mutable bool one_pass_ = true;
+    bool escaped_slashes_ = false;
 };
 
 // The address a stored picture gets in the package text (GBK): its path for a picture that was

@@ -85,6 +85,7 @@ ProcessingRun::~ProcessingRun() {
 void ProcessingRun::start() {
     const config::MovingOptions options = setup_.options.current();
     worker_count_ = options.upload ? kUploadWorkers : kWorkers;
+    setup_.package.set_escaped_slashes(options.tmall536);
     if (!options.upload && row_total_ > 0) {
         create_picture_folder(setup_.place);
     }

@@ -168,7 +168,6 @@ TEST(WholeAddress, EndsAnAddressWhereItsRuleEndsIt) {
     }
 }
 
-// What a run does to the package text, row by row: each rewrite says whether it changed anything.
 // What a run does to the package text, row by row.
 TEST(PackageText, RewritesAndDeletesAnAddressWhereItsRuleEndsIt) {
     struct Step {
@@ -178,6 +177,7 @@ TEST(PackageText, RewritesAndDeletesAnAddressWhereItsRuleEndsIt) {
     };
     struct Case {
         std::string name, text;
+        bool escaped_slashes = false;
         std::vector<Step> steps;
         std::string expected;
     };
@@ -185,32 +185,56 @@ TEST(PackageText, RewritesAndDeletesAnAddressWhereItsRuleEndsIt) {
     const std::vector<Case> cases = {
         {"a Chinese suffix stays with its address",
          "src=\"\"http://h/a.jpg\"\" src=" + longer,
+         false,
          {{true, "\"http://h/a.jpg", "FILE:///m/1.jpg"}},
          "src=\"\"FILE:///m/1.jpg\"\" src=" + longer},
         {"the longer address is rewritten whole",
          "src=\"\"http://h/a.jpg\"\" src=" + longer,
+         false,
          {{true, "\"http://h/a.jpg" + kYunDong + ".jpg", "FILE:///m/2.jpg"},
           {true, "\"http://h/a.jpg", "FILE:///m/1.jpg"}},
          "src=\"\"FILE:///m/1.jpg\"\" src=\"\"FILE:///m/2.jpg\"\""},
         {"deleting leaves the longer address",
          "src=\"\"http://h/a.jpg\"\" src=" + longer,
+         false,
          {{false, "\"http://h/a.jpg", ""}},
          "src=\"\"\"\" src=" + longer},
         {"a semicolon continues an attribute's address",
          "<img src=\"a.jpg;b.jpg\"><img src=\"a.jpg\">",
+         false,
          {{true, "\"a.jpg", "N"}, {false, "\"a.jpg;b.jpg", ""}},
          "<img src=\"\"><img src=\"N\">"},
         {"the url() rule's address ends at a bracket",
          "url(http://h/a.jpg) url(http://h/a.jpg" + kYunDong + ")",
+         false,
          {{true, "(http://h/a.jpg", "https://my/1.jpg"}},
          "url(https://my/1.jpg) url(http://h/a.jpg" + kYunDong + ")"},
         {"a url() row is deleted where the bracket ends it",
          "url(http://h/a.jpg) url(http://h/a.jpg;x)",
+         false,
          {{false, "(http://h/a.jpg", ""}},
          "url() url(http://h/a.jpg;x)"},
+        {"a 5.36 address with escaped slashes",
+         "src=\"http:\\/\\/h\\/a.jpg\" src=\"http://h/a.jpg\" src=\"http:\\/\\/h\\/b.jpg\"",
+         true,
+         {{true, "\"http://h/a.jpg", "https://my/1.jpg"},
+          {false, "\"http://h/b.jpg", ""},
+          {true, "\"http://h/c.jpg", "https://my/3.jpg"}},
+         "src=\"https:\\/\\/my\\/1.jpg\" src=\"https://my/1.jpg\" src=\"\""},
+        {"only the escaped form is there",
+         "src=\"http:\\/\\/h\\/a.jpg\"",
+         true,
+         {{true, "\"http://h/a.jpg", "FILE:///m/1.jpg"}},
+         "src=\"FILE:\\/\\/\\/m\\/1.jpg\""},
+        {"escaped slashes are left alone outside 5.36 packages",
+         "src=\"http:\\/\\/h\\/a.jpg\"",
+         false,
+         {{true, "\"http://h/a.jpg", "FILE:///m/1.jpg"}},
+         "src=\"http:\\/\\/h\\/a.jpg\""},
     };
     for (const auto& c : cases) {
         PackageText package(c.text);
+        package.set_escaped_slashes(c.escaped_slashes);
         for (const auto& step : c.steps) {
             if (step.rewrite) {
                 package.rewrite_row(step.row_text, step.new_address);

@@ -14,11 +14,16 @@
 #include "engine/local_store.h"
 #include "engine/picture_bytes.h"
 #include "net/network.h"
+#include "package/memory_address_list.h"
+#include "package/package_listing.h"
+#include "rules/rule_list.h"
 #include "support/recording_server.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
 #include "tests/engine/run_test_support.h"
+#include "text/base64.h"
 #include "text/encoding.h"
+#include "text/gbk_search.h"
 #include "text/path_text.h"
 
 namespace picmove::engine {
@@ -98,7 +103,7 @@ class ProcessingRunTest : public ::testing::Test {
 
     std::unique_ptr<ProcessingRun> start(const std::vector<std::string>& rows,
                                          RunHooks hooks = {}) {
-        package_ = std::make_unique<PackageText>(package_of(rows));
+        package_ = std::make_unique<PackageText>(package_text_.value_or(package_of(rows)));
         auto run = std::make_unique<ProcessingRun>(RunSetup{
             rows, place(), *package_, options_, limited_ ? *limited_ : network_, observer_, hooks});
         run->start();
@@ -140,6 +145,8 @@ class ProcessingRunTest : public ::testing::Test {
     config::LiveOptions options_;
     RecordingObserver observer_;
     std::unique_ptr<PackageText> package_;
+    // The package text of the runs of start(), when not that of package_of.
+    std::optional<std::string> package_text_;
 };
 
 TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
@@ -393,6 +400,48 @@ TEST_F(ProcessingRunTest, APictureThatCannotBeWrittenIsNotCountedNorRewritten) {
     const auto lines = observer_.lines_with(" 张 描述图片 无法保存到 ");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find(picture_file_name(server_->url("/a.jpg"), kJpeg)), std::string::npos);
+}
+
+// A 5.36 description may write its addresses with escaped slashes; listing drops the backslashes,
+// the run must find the address as the package holds it.
+TEST_F(ProcessingRunTest, A536AddressIsRewrittenInItsEscapedForm) {
+    const auto escaped = [](const std::string& text) {
+        return text::replace_all(text, "/", "\\/");
+    };
+    const auto description = [](const std::string& pictures) {
+        return "<p>" + text::utf8_to_gbk("正品保证，運動款式。") + std::string(240, 'x') + "</p>" +
+               pictures;
+    };
+    const auto cell = [](const std::string& gbk) {
+        return text::base64_encode(text::gbk_to_utf8(gbk));
+    };
+    const std::string header = "\"title\"\t\"description\"\t\"note\"\r\n";
+    const std::string picture = "<img src=\"" + escaped(server_->url("/a.jpg")) + "\">";
+    write_file(package_path(), header + "one\t" + cell(description(picture)) + "\t\"ok\"\r\n");
+    package::MemoryAddressList list;
+    const package::ListingResult listed = package::list_package(
+        package_path(), rules::default_rule_patterns(), {.tmall536 = true}, [](std::string_view) {},
+        list);
+    ASSERT_EQ(list.row_count(), 1);
+    ASSERT_EQ(list.row_text(0), row("/a.jpg"));
+
+    config::MovingOptions moving = options_.current();
+    moving.tmall536 = true;
+    options_.set(moving);
+    const std::vector<std::string> rows = {row("/a.jpg")};
+    package_text_ = listed.package_text;
+    const auto run = start(rows);
+    const auto end = observer_.wait_end();
+    ASSERT_TRUE(end.has_value());
+
+    EXPECT_EQ(end->counts.done, 1);
+    EXPECT_EQ(observer_.finished(), std::vector<int>{0});
+    const std::string moved = "<img src=\"" +
+                              escaped(local_picture_address(
+                                  '"', stored(picture_file_name(server_->url("/a.jpg"), kJpeg)))) +
+                              "\">";
+    EXPECT_EQ(read_file(package_path()),
+              header + "one\t" + cell(description(moved)) + "\t\"ok\"\r\n");
 }
 
 TEST_F(ProcessingRunTest, EveryRowIsTakenOnceAndTheCompletionRunsOnce) {
