@@ -6,6 +6,7 @@
 #include "engine/file_texts.h"
 #include "engine/package_backup.h"
 #include "package/tmall536.h"
+#include "text/encoding.h"
 #include "text/path_text.h"
 #include "text/replaced_file.h"
 #include "text/temporary_files.h"
@@ -97,6 +98,23 @@ Result<std::filesystem::path> set_aside(NewFile& file, const std::filesystem::pa
     return Failure{"文件名 " + name + " 等都已被占用"};
 }
 
+// The package file's bytes in another form than the text's own, or nothing when the text goes
+// as it is: GBK when GBK holds every character, which is what the Assistant reads; otherwise a
+// UTF-16 package stays UTF-16, and any other is GB18030, GBK wherever GBK has the character.
+std::optional<std::string> converted_for_file(const std::string& text,
+                                              package::PackageEncoding encoding,
+                                              const text::LogSink& log) {
+    if (text::holds_only_gbk(text)) {
+        return std::nullopt;
+    }
+    if (encoding == package::PackageEncoding::utf16le) {
+        log("  数据包含有GBK无法表示的字符，按原来的UTF-16编码保存\r\n");
+        return "\xFF\xFE" + text::gb18030_to_utf16le(text);
+    }
+    log("  数据包含有GBK无法表示的字符，按GB18030编码保存\r\n");
+    return std::nullopt;
+}
+
 // The Assistant 5.36 cells are encoded in a copy that only the file gets: the text kept for the
 // next run stays decoded, so that a retry still finds the addresses inside those cells.
 std::optional<std::string> encoded_for_saving(const PackageText& package,
@@ -128,7 +146,7 @@ SaveResult save_run_text(const PackageText& package, const std::optional<std::st
 
 }  // namespace
 
-SaveResult save_package(const std::string& gbk_text, const package::PackagePlace& place,
+SaveResult save_package(const std::string& package_text, const package::PackagePlace& place,
                         const std::optional<package::PackageStamp>& listed, bool backup,
                         const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook, TemporaryFiles temporaries) {
@@ -139,6 +157,10 @@ SaveResult save_package(const std::string& gbk_text, const package::PackagePlace
     if (place.file.empty() || !place.file.has_filename()) {
         return fail("没有数据包路径");
     }
+    const package::PackageEncoding read_as =
+        listed ? listed->encoding : package::PackageEncoding::gbk;
+    const std::optional<std::string> converted = converted_for_file(package_text, read_as, log);
+    const std::string_view bytes = converted ? *converted : std::string_view(package_text);
     const std::optional<std::filesystem::path> file = text::file_behind_links(place.file);
     if (!file) {
         return fail("无法找到符号链接 " + text::utf8_of(place.file) + " 所指的文件");
@@ -172,7 +194,7 @@ SaveResult save_package(const std::string& gbk_text, const package::PackagePlace
         text::remove_temporaries_beside(backup_temporary_of);
     }
     if (replaced_meanwhile()) {
-        Result<NewFile> written = written_beside(gbk_text, *file, hook, temporaries);
+        Result<NewFile> written = written_beside(bytes, *file, hook, temporaries);
         return put_aside(written);
     }
     SavedPackage saved;
@@ -188,7 +210,7 @@ SaveResult save_package(const std::string& gbk_text, const package::PackagePlace
             notify(hook, SaveStage::backup_made);
         }
     }
-    Result<NewFile> written = written_beside(gbk_text, *file, hook, temporaries);
+    Result<NewFile> written = written_beside(bytes, *file, hook, temporaries);
     if (!written) {
         return fail(written.reason());
     }
@@ -200,6 +222,10 @@ SaveResult save_package(const std::string& gbk_text, const package::PackagePlace
         return fail(replaced.reason());
     }
     saved.stamp = package::stamp_package(place.file);
+    if (saved.stamp) {
+        saved.stamp->encoding =
+            converted ? package::PackageEncoding::utf16le : package::PackageEncoding::gbk;
+    }
     log("  文件保存成功！\r\n");
     return saved;
 }

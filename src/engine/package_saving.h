@@ -65,10 +65,13 @@ inline constexpr std::string_view kSetAsideEnding = ".moved-";
 
 // Backup, write, result line ("  文件保存成功！" or "  文件保存失败！" with the reason). A package
 // path that is a symbolic link saves into the file it leads to; a read-only package is not saved.
+// The text (GB18030) goes as GBK when GBK holds all its characters; otherwise a package read as
+// UTF-16 is written as UTF-16 with its byte-order mark, and any other as GB18030, with a log line
+// that says why.
 // listed: the package file that the text was listed from or last saved to; when the file is no
 // longer that one, unchanged, the text is set aside beside it (a failed save that names the file
-// it went to). Nothing: the file is taken as it is found.
-SaveResult save_package(const std::string& gbk_text, const package::PackagePlace& place,
+// it went to). Nothing: the file is taken as it is found, its text as read from GBK.
+SaveResult save_package(const std::string& package_text, const package::PackagePlace& place,
                         const std::optional<package::PackageStamp>& listed, bool backup,
                         const text::LocalTime& now, const text::LogSink& log,
                         const SaveFaultHook& hook = {},

@@ -30,14 +30,22 @@ std::size_t text_end(std::string_view bytes) {
 
 }  // namespace
 
-std::string package_text_from_bytes(std::string bytes) {
+PackageRead read_package_text(std::string bytes) {
     const std::size_t end = text_end(bytes);
+    PackageRead read;
     if (is_utf16(bytes)) {
-        return text::utf16le_to_gbk(std::string_view(bytes).substr(2, end - 2));
+        read.encoding = PackageEncoding::utf16le;
+        read.text = text::utf16le_to_gb18030(std::string_view(bytes).substr(2, end - 2)).text;
+        return read;
     }
     // Taken in by value and cut in place: packages run to hundreds of megabytes.
     bytes.resize(end);
-    return bytes;
+    read.text = std::move(bytes);
+    return read;
+}
+
+std::string package_text_from_bytes(std::string bytes) {
+    return read_package_text(std::move(bytes)).text;
 }
 
 bool holds_text_after_zero(std::string_view bytes) {

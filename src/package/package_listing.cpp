@@ -311,8 +311,11 @@ ListingResult list_package(const std::filesystem::path& path,
         }
         // The text steps are full passes of their own over a big package.
         if (!stop.stop_requested()) {
-            result.package_text =
-                prepare_package_text(package_text_from_bytes(std::move(*bytes)), switches, log);
+            PackageRead read = read_package_text(std::move(*bytes));
+            if (result.stamp) {
+                result.stamp->encoding = read.encoding;
+            }
+            result.package_text = prepare_package_text(std::move(read.text), switches, log);
         }
     }
     std::vector<RuleOutcome> outcomes;

@@ -23,12 +23,13 @@ struct ListingSwitches {
 
 struct ListingResult {
     bool package_read = false;  // false: missing or unreadable, listed as an empty package
-    std::string package_text;   // GBK, as later rewritten and saved
+    std::string package_text;   // GB18030 (see PackageRead), as later rewritten and saved
     int row_count = 0;
     // The file holds more after its first zero byte than the package text: it must never be
     // saved over, or that part is gone.
     bool text_after_zero = false;
-    // The file as it was just before it was read; a run may save only over that file, unchanged.
+    // The file as it was just before it was read, and how its text was stored; a run may save
+    // only over that file, unchanged, and keeps every character of it.
     std::optional<PackageStamp> stamp;
     // A stop was asked for before the rules were through: the rows are incomplete and no run
     // may work on this listing.

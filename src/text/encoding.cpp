@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+
+#include "text/gbk_search.h"
 
 namespace picmove::text {
 namespace {
@@ -57,16 +60,78 @@ std::string question_mark(const char* target) {
     return std::string_view(target) == "UTF-16LE" ? std::string("?\0", 2) : std::string("?");
 }
 
-std::string convert(std::string_view in, Source source, const char* from, const char* to) {
-    std::string out;
+// Whether rest starts with a GB18030 four-byte sequence: lead byte, digit, lead byte, digit.
+bool starts_four_byte_character(std::string_view rest) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return rest.size() >= 4 && is_gbk_lead_byte(static_cast<unsigned char>(rest[0])) &&
+           digit(rest[1]) && is_gbk_lead_byte(static_cast<unsigned char>(rest[2])) &&
+           digit(rest[3]);
+}
+
+// The input bytes of the character at the start of rest that a second encoding is to try when
+// the first refuses it; 0 for none.
+using FallbackUnit = std::size_t (*)(std::string_view rest);
+
+std::size_t no_fallback(std::string_view) {
+    return 0;
+}
+
+// Only GB18030's four-byte characters: every GBK sequence means what code page 936 says.
+std::size_t four_byte_character(std::string_view rest) {
+    return starts_four_byte_character(rest) ? 4 : 0;
+}
+
+std::size_t gb18030_character(std::string_view rest) {
+    if (starts_four_byte_character(rest)) {
+        return 4;
+    }
+    return is_gbk_lead_byte(static_cast<unsigned char>(rest[0])) && rest.size() >= 2 ? 2 : 1;
+}
+
+std::size_t utf16le_character(std::string_view rest) {
+    return unit_length(Source::utf16le, rest);
+}
+
+struct Encodings {
+    const char* from;
+    const char* to;
+    // A second conversion for what the first refuses, character by character.
+    const char* fallback_from = nullptr;
+    const char* fallback_to = nullptr;
+    FallbackUnit fallback_unit = no_fallback;
+};
+
+// The character at the start of rest converted alone by the fallback, or nothing.
+std::optional<std::string> convert_alone(iconv_t fallback, std::string_view character) {
+    char buffer[16];
+    char* in_ptr = const_cast<char*>(character.data());
+    std::size_t in_left = character.size();
+    char* out_ptr = buffer;
+    std::size_t out_left = sizeof buffer;
+    iconv(fallback, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(fallback, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
+        in_left != 0) {
+        return std::nullopt;
+    }
+    return std::string(buffer, static_cast<std::size_t>(out_ptr - buffer));
+}
+
+Conversion convert(std::string_view in, Source source, const Encodings& encodings) {
+    Conversion converted;
+    std::string& out = converted.text;
     if (in.empty()) {
-        return out;
+        return converted;
     }
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        return out;
+    const auto none = reinterpret_cast<iconv_t>(-1);
+    iconv_t cd = iconv_open(encodings.to, encodings.from);
+    if (cd == none) {
+        converted.whole = false;
+        return converted;
     }
-    const std::string replacement = question_mark(to);
+    const iconv_t fallback = encodings.fallback_from != nullptr
+                                 ? iconv_open(encodings.fallback_to, encodings.fallback_from)
+                                 : none;
+    const std::string replacement = question_mark(encodings.to);
     out.resize(in.size() * 2 + 16);
     char* in_ptr = const_cast<char*>(in.data());
     std::size_t in_left = in.size();
@@ -84,19 +149,33 @@ std::string convert(std::string_view in, Source source, const char* from, const 
             continue;
         }
         // EILSEQ or EINVAL: the character at in_ptr cannot be converted or is cut off.
-        if (out.size() - used < replacement.size()) {
-            out.resize(out.size() * 2);
+        const std::string_view rest(in_ptr, in_left);
+        const std::size_t unit = std::min(rest.size(), encodings.fallback_unit(rest));
+        std::optional<std::string> stand_in;
+        if (fallback != none && unit > 0) {
+            stand_in = convert_alone(fallback, rest.substr(0, unit));
         }
-        out.replace(used, replacement.size(), replacement);
-        used += replacement.size();
-        const std::size_t skip =
-            std::min(in_left, unit_length(source, std::string_view(in_ptr, in_left)));
+        const std::size_t skip = stand_in ? unit : std::min(in_left, unit_length(source, rest));
+        converted.whole = converted.whole && stand_in.has_value();
+        const std::string& bytes = stand_in ? *stand_in : replacement;
+        if (out.size() - used < bytes.size()) {
+            out.resize(out.size() * 2 + bytes.size());
+        }
+        out.replace(used, bytes.size(), bytes);
+        used += bytes.size();
         in_ptr += skip;
         in_left -= skip;
     }
+    if (fallback != none) {
+        iconv_close(fallback);
+    }
     iconv_close(cd);
     out.resize(used);
-    return out;
+    return converted;
+}
+
+std::string_view even_part(std::string_view utf16le) {
+    return utf16le.substr(0, utf16le.size() & ~std::size_t{1});
 }
 
 }  // namespace
@@ -118,29 +197,75 @@ bool is_utf8(std::string_view text) {
 }
 
 std::string gbk_to_utf8(std::string_view gbk) {
-    return convert(gbk, Source::gbk, "CP936", "UTF-8");
+    return convert(gbk, Source::gbk, {"CP936", "UTF-8", "GB18030", "UTF-8", four_byte_character})
+        .text;
 }
 
 std::string utf8_to_gbk(std::string_view utf8) {
-    return convert(utf8, Source::utf8, "UTF-8", "CP936");
+    return convert(utf8, Source::utf8, {"UTF-8", "CP936"}).text;
 }
 
 std::string utf16le_to_gbk(std::string_view utf16le) {
-    return convert(utf16le.substr(0, utf16le.size() & ~std::size_t{1}), Source::utf16le, "UTF-16LE",
-                   "CP936");
+    return convert(even_part(utf16le), Source::utf16le, {"UTF-16LE", "CP936"}).text;
 }
 
 std::string gbk_to_utf16le(std::string_view gbk) {
-    return convert(gbk, Source::gbk, "CP936", "UTF-16LE");
+    return convert(gbk, Source::gbk,
+                   {"CP936", "UTF-16LE", "GB18030", "UTF-16LE", four_byte_character})
+        .text;
 }
 
 std::string utf8_to_utf16le(std::string_view utf8) {
-    return convert(utf8, Source::utf8, "UTF-8", "UTF-16LE");
+    return convert(utf8, Source::utf8, {"UTF-8", "UTF-16LE"}).text;
 }
 
 std::string utf16le_to_utf8(std::string_view utf16le) {
-    return convert(utf16le.substr(0, utf16le.size() & ~std::size_t{1}), Source::utf16le, "UTF-16LE",
-                   "UTF-8");
+    return convert(even_part(utf16le), Source::utf16le, {"UTF-16LE", "UTF-8"}).text;
+}
+
+Conversion utf16le_to_gb18030(std::string_view utf16le) {
+    Conversion converted = convert(even_part(utf16le), Source::utf16le,
+                                   {"UTF-16LE", "CP936", "UTF-16LE", "GB18030", utf16le_character});
+    if (utf16le.size() % 2 != 0) {
+        converted.text += '?';
+        converted.whole = false;
+    }
+    return converted;
+}
+
+std::string gb18030_to_utf16le(std::string_view gb18030) {
+    // Code page 936's one byte of its own, the euro sign, which GB18030 keeps elsewhere.
+    return convert(gb18030, Source::gbk,
+                   {"GB18030", "UTF-16LE", "CP936", "UTF-16LE", gb18030_character})
+        .text;
+}
+
+bool holds_only_gbk(std::string_view gb18030) {
+    constexpr std::size_t kPart = std::size_t{1} << 16;
+    iconv_t cd = iconv_open("UTF-16LE", "CP936");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        return false;
+    }
+    // Converted part by part into a buffer that is thrown away: the text may be hundreds of
+    // megabytes. A byte gives at most two of UTF-16.
+    std::string out(kPart * 2, '\0');
+    char* in_ptr = const_cast<char*>(gb18030.data());
+    std::size_t in_left = gb18030.size();
+    bool whole = true;
+    while (in_left > 0 && whole) {
+        const std::size_t part = std::min(in_left, kPart);
+        std::size_t part_left = part;
+        char* out_ptr = out.data();
+        std::size_t out_left = out.size();
+        const std::size_t result = iconv(cd, &in_ptr, &part_left, &out_ptr, &out_left);
+        const bool last_part = part == in_left;
+        in_left -= part - part_left;
+        // A character cut at the end of a part goes with the next one; anything else refused is
+        // a sequence that GBK does not have.
+        whole = result != static_cast<std::size_t>(-1) || (errno == EINVAL && !last_part);
+    }
+    iconv_close(cd);
+    return whole;
 }
 
 }  // namespace picmove::text

@@ -2,6 +2,11 @@
 
 // Conversions between GBK (code page 936), UTF-8 and UTF-16LE. A character that the target cannot
 // hold, or a byte sequence that is not valid in the source, becomes "?".
+//
+// GBK texts may hold GB18030's four-byte characters (lead byte, digit, lead byte, digit), GB18030
+// being GBK's superset: the package text holds so the characters of a UTF-16 package that GBK
+// lacks. The conversions from GBK read them; every GBK sequence means what code page 936 says.
+// The conversions to GBK still put "?" for a character GBK lacks.
 
 #include <string>
 #include <string_view>
@@ -15,6 +20,23 @@ std::string utf16le_to_gbk(std::string_view utf16le);
 std::string gbk_to_utf16le(std::string_view gbk);
 std::string utf8_to_utf16le(std::string_view utf8);
 std::string utf16le_to_utf8(std::string_view utf16le);
+
+struct Conversion {
+    std::string text;
+    bool whole = true;  // false when some input became "?"
+};
+// Input without byte-order mark. Every character converts, as code page 936 has it or else as
+// GB18030 does; what does not make a character (an odd last byte, half a surrogate pair) becomes
+// "?", and the conversion is not whole.
+Conversion utf16le_to_gb18030(std::string_view utf16le);
+
+// GB18030 (as utf16le_to_gb18030 gives it, or GBK) to UTF-16LE: every character, the euro sign
+// of code page 936's byte 80 included.
+std::string gb18030_to_utf16le(std::string_view gb18030);
+
+// Whether every byte sequence of the text is one that code page 936 has: the Assistant then reads
+// the text as it is.
+bool holds_only_gbk(std::string_view gb18030);
 
 // Whether every byte belongs to a well-formed UTF-8 sequence; pure ASCII is.
 bool is_utf8(std::string_view text);

@@ -42,17 +42,38 @@ std::string replace_with(std::string_view text, std::string_view pattern,
     return out;
 }
 
-}  // namespace
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
 
-bool is_char_start(std::string_view text, std::size_t pos) {
-    // A byte outside the lead-byte range always ends a character, so the run of lead-range
-    // bytes right before pos pairs up from its start: pos starts a character when that run is
-    // even. This keeps the check local instead of scanning from the start of the text.
+// The bytes of the lead-byte range right before pos. A byte outside that range always ends a
+// character, so such a run pairs up from its start: pos starts a unit when the run is even. This
+// keeps the check local instead of scanning from the start of the text.
+std::size_t lead_run_before(std::string_view text, std::size_t pos) {
     std::size_t run = 0;
     while (run < pos && is_gbk_lead_byte(static_cast<unsigned char>(text[pos - run - 1]))) {
         ++run;
     }
-    return run % 2 == 0;
+    return run;
+}
+
+}  // namespace
+
+bool is_char_start(std::string_view text, std::size_t pos) {
+    if (lead_run_before(text, pos) % 2 != 0) {
+        return false;
+    }
+    // pos starts a two-byte unit. GB18030's four-byte characters are two units of a lead byte and
+    // a digit, a pair GBK never has: an odd number of such units right before pos puts pos
+    // between the halves of one.
+    std::size_t halves = 0;
+    for (std::size_t at = pos; at >= 2 && is_digit(static_cast<unsigned char>(text[at - 1])) &&
+                               is_gbk_lead_byte(static_cast<unsigned char>(text[at - 2])) &&
+                               lead_run_before(text, at - 1) % 2 != 0;
+         at -= 2) {
+        ++halves;
+    }
+    return halves % 2 == 0;
 }
 
 std::size_t find_text(std::string_view text, std::string_view pattern, std::size_t from) {

@@ -1,8 +1,9 @@
 #pragma once
 
 // Searches over GBK text. A double-byte character is one unit: a match never starts on its
-// second byte, which matters because "|", "\" and ASCII letters are valid second bytes.
-// Positions are 0-based; a failed search gives std::string::npos.
+// second byte, which matters because "|", "\" and ASCII letters are valid second bytes. A
+// four-byte GB18030 character (lead byte, digit, lead byte, digit) is two such units, and no
+// match starts inside it either. Positions are 0-based; a failed search gives std::string::npos.
 
 #include <cstddef>
 #include <string>

@@ -593,6 +593,32 @@ TEST_F(CliMoveTest, APackageChangedDuringTheRunIsLeftAndTheResultGoesBeside) {
     }
 }
 
+// A UTF-16 package whose titles hold characters GBK lacks goes through a move with every one of
+// them: it is saved as UTF-16 with its byte-order mark, and lists again.
+TEST_F(CliMoveTest, AUtf16PackageKeepsTheCharactersGbkLacks) {
+    server_->set_default(answer(kJpeg));
+    const std::string address = server_->url("/a.jpg");
+    const std::string utf8 = "title,description\r\n\"笑脸😀 爱心♡ 韩元₩ 한국\",\"<img src=\"\"" +
+                             address + "\"\">\"\r\n\"조선\",\"\"\r\n";
+    const fs::path package = dir_ / "shop.csv";
+    write(package, "\xFF\xFE" + text::utf8_to_utf16le(utf8));
+
+    const CliRun moved =
+        run("move " + quoted(package) + " --options " + quoted(options_with_policy(1)));
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_NE(moved.err.find("  数据包含有GBK无法表示的字符，按原来的UTF-16编码保存\r\n"),
+              std::string::npos)
+        << moved.err;
+    EXPECT_NE(moved.err.find("  文件保存成功！\r\n"), std::string::npos);
+    const std::string saved = read(package);
+    ASSERT_TRUE(saved.starts_with("\xFF\xFE"));
+    const fs::path stored = picture_folder() / engine::picture_file_name(address, kJpeg);
+    EXPECT_EQ(text::utf16le_to_utf8(saved.substr(2)),
+              text::replace_all(utf8, address,
+                                text::gbk_to_utf8(engine::local_picture_address('"', stored))));
+    EXPECT_EQ(run("list " + quoted(package)).out, "");
+}
+
 // Without a failure policy in the options file a run would take the default one, which deletes
 // the addresses of failing pictures: the command refuses. Notepad's "Unicode" file is understood.
 TEST_F(CliMoveTest, OptionsFileMustNameAFailurePolicy) {

@@ -561,6 +561,58 @@ TEST_F(SavingTest, KillWhileSettingAsideLeavesThePackageAndNoPartOfTheText) {
     }
 }
 
+// The text goes as GBK while GBK holds every character of it. A character GBK lacks keeps a
+// UTF-16 package UTF-16, with its byte-order mark, and leaves a GBK package GB18030; the log
+// says why, and the stamp of the saved file says how its text is stored now.
+TEST_F(SavingTest, CharactersGbkLacksKeepTheirPackageWhole) {
+    using package::PackageEncoding;
+    const std::string lacking = "标题😀♡₩한 abc";
+    const std::string held = text::utf16le_to_gb18030(text::utf8_to_utf16le(lacking)).text;
+    struct Case {
+        const char* name;
+        PackageEncoding read_as;
+        std::string text;
+        std::string file;
+        std::vector<std::string> lines;
+        PackageEncoding stamped;
+    };
+    const Case cases[] = {
+        {"UTF-16 package of GBK characters",
+         PackageEncoding::utf16le,
+         text::utf8_to_gbk("标题 abc"),
+         text::utf8_to_gbk("标题 abc"),
+         {"  文件保存成功！\r\n"},
+         PackageEncoding::gbk},
+        {"UTF-16 package with characters GBK lacks",
+         PackageEncoding::utf16le,
+         held,
+         "\xFF\xFE" + text::utf8_to_utf16le(lacking),
+         {"  数据包含有GBK无法表示的字符，按原来的UTF-16编码保存\r\n", "  文件保存成功！\r\n"},
+         PackageEncoding::utf16le},
+        {"GBK package with characters GBK lacks",
+         PackageEncoding::gbk,
+         held,
+         held,
+         {"  数据包含有GBK无法表示的字符，按GB18030编码保存\r\n", "  文件保存成功！\r\n"},
+         PackageEncoding::gbk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines_.clear();
+        write(place_.file, "old");
+        std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
+        ASSERT_TRUE(listed);
+        listed->encoding = c.read_as;
+        const SaveResult saved = save_package(c.text, place_, listed, false, {}, sink());
+        ASSERT_TRUE(saved.ok());
+        EXPECT_TRUE(read(place_.file) == c.file);
+        EXPECT_EQ(lines_, c.lines);
+        ASSERT_TRUE(saved->stamp);
+        EXPECT_EQ(saved->stamp->encoding, c.stamped);
+        EXPECT_EQ(package::read_package_text(read(place_.file)).text, c.text);
+    }
+}
+
 // Temporary files of earlier versions of the program beside the same package go too; those of
 // other packages stay.
 TEST_F(SavingTest, SavingRemovesOnlyTemporaryFilesOfThisPackage) {

@@ -355,5 +355,19 @@ TEST_F(ListingTest, Utf16PackageIsReadAsGbk) {
     EXPECT_EQ(listed.rows, std::vector<std::string>{"'http://a.cn/1.jpg"});
 }
 
+// Characters GBK lacks stay in the text as GB18030's four bytes, and the stamp says the text came
+// from UTF-16, so that saving can write them back; a GBK file's stamp says GBK.
+TEST_F(ListingTest, Utf16CharactersGbkLacksAreHeld) {
+    const std::string utf8 = "<p>😀♡₩한</p><img src='http://a.cn/1.jpg'>";
+    const Listed listed = list("\xFF\xFE" + text::utf8_to_utf16le(utf8), rules());
+    EXPECT_EQ(text::gbk_to_utf8(listed.result.package_text), utf8);
+    EXPECT_EQ(listed.rows, std::vector<std::string>{"'http://a.cn/1.jpg"});
+    ASSERT_TRUE(listed.result.stamp);
+    EXPECT_EQ(listed.result.stamp->encoding, PackageEncoding::utf16le);
+    const Listed gbk = list(text::utf8_to_gbk("<p>图</p>"), rules());
+    ASSERT_TRUE(gbk.result.stamp);
+    EXPECT_EQ(gbk.result.stamp->encoding, PackageEncoding::gbk);
+}
+
 }  // namespace
 }  // namespace picmove::package

@@ -103,6 +103,95 @@ TEST(Encoding, RoundTripsAndMarksWhatGbkCannotHold) {
     EXPECT_EQ(gbk_to_utf8(""), "");
 }
 
+// A UTF-16 package's characters that GBK lacks are held as GB18030's four bytes and come back
+// whole; GBK's own bytes, the euro sign of code page 936 included, mean what they did.
+TEST(Encoding, Gb18030HoldsWhatGbkLacks) {
+    const std::string utf8 = "标题😀♡₩한 abc";
+    const std::string utf16 = utf8_to_utf16le(utf8);
+    const Conversion held = utf16le_to_gb18030(utf16);
+    EXPECT_TRUE(held.whole);
+    EXPECT_EQ(held.text.substr(0, 4), utf8_to_gbk("标题"));
+    EXPECT_EQ(held.text.size(), 4 + 4 * 4 + 4u);
+    EXPECT_FALSE(holds_only_gbk(held.text));
+    EXPECT_EQ(gbk_to_utf16le(held.text), utf16);
+    EXPECT_EQ(gbk_to_utf8(held.text), utf8);
+    EXPECT_EQ(utf16le_to_gb18030(gbk_to_utf16le(utf8_to_gbk("图片搬家 abc"))).text,
+              utf8_to_gbk("图片搬家 abc"));
+    EXPECT_TRUE(holds_only_gbk(utf8_to_gbk("图片搬家 abc|") + kBarChar));
+    EXPECT_EQ(gbk_to_utf8("\x80"), "€");
+    EXPECT_EQ(gbk_to_utf16le("\x80"), "\xAC\x20");
+    // A character that code page 936 lacks and GB18030 holds in two bytes (ǹ), and the euro sign,
+    // which code page 936 holds in one byte and GB18030 in two others.
+    const std::string rare = utf8_to_utf16le("ǹ€");
+    const Conversion rare_held = utf16le_to_gb18030(rare);
+    EXPECT_TRUE(rare_held.whole);
+    EXPECT_EQ(rare_held.text, "\xA8\xBF\x80");
+    EXPECT_FALSE(holds_only_gbk(rare_held.text));
+    EXPECT_EQ(gb18030_to_utf16le(rare_held.text), rare);
+    EXPECT_EQ(gb18030_to_utf16le(held.text), utf16);
+    // Checked part by part: a character across two parts is whole, one at the very end is not.
+    std::string long_text = "a";
+    for (int i = 0; i < 40000; ++i) {
+        long_text += utf8_to_gbk("中");
+    }
+    EXPECT_TRUE(holds_only_gbk(long_text));
+    EXPECT_FALSE(holds_only_gbk(long_text + held.text.substr(4, 4)));
+    EXPECT_FALSE(holds_only_gbk(long_text + "\xD6"));
+
+    // What makes no character is not whole: an odd last byte, half a surrogate pair.
+    struct Case {
+        const char* name;
+        std::string utf16;
+        std::string text;
+    };
+    const Case broken[] = {
+        {"odd last byte", std::string("a\0b", 3), "a?"},
+        {"high surrogate alone",
+         std::string("a\0\x3D\xD8"
+                     "b\0",
+                     6),
+         "a?b"},
+        {"low surrogate alone",
+         std::string("\x00\xDE"
+                     "b\0",
+                     4),
+         "?b"},
+        {"high surrogate at the end", std::string("a\0\x3D\xD8", 4), "a?"},
+    };
+    for (const Case& c : broken) {
+        const Conversion converted = utf16le_to_gb18030(c.utf16);
+        EXPECT_FALSE(converted.whole) << c.name;
+        EXPECT_EQ(converted.text, c.text) << c.name;
+    }
+}
+
+// A four-byte character is lead byte, digit, lead byte, digit: no search, split or text between
+// markers takes a digit inside it, or the bytes across its middle, for a character of their own.
+TEST(GbkSearch, NeverMatchesInsideAFourByteCharacter) {
+    const std::string smile = utf16le_to_gb18030(utf8_to_utf16le("😀")).text;
+    const std::string won = utf16le_to_gb18030(utf8_to_utf16le("₩")).text;
+    ASSERT_EQ(smile.size(), 4u);
+    ASSERT_TRUE(smile[1] >= '0' && smile[1] <= '9' && smile[3] >= '0' && smile[3] <= '9');
+    const std::string digit_in = std::string(1, smile[1]);
+    const std::string text = "a" + smile + won + "b" + digit_in;
+    EXPECT_EQ(find_text(text, digit_in), text.size() - 1);
+    EXPECT_EQ(find_text(text, std::string(1, smile[3])),
+              smile[3] == smile[1] ? text.size() - 1 : std::string::npos);
+    // The second half of one character and the first half of the next.
+    const std::string across = smile.substr(2) + won.substr(0, 2);
+    EXPECT_EQ(text.find(across), 3u);
+    EXPECT_EQ(find_text(text, across), std::string::npos);
+    EXPECT_EQ(find_text(text, won), 5u);
+    EXPECT_EQ(find_text(smile + smile, smile.substr(2) + smile.substr(0, 2)), std::string::npos);
+    EXPECT_EQ(find_text(smile + smile + smile, smile, 1), 4u);
+    EXPECT_EQ(find_text_folded(text, across), std::string::npos);
+    EXPECT_EQ(split(text, digit_in), (std::vector<std::string>{"a" + smile + won + "b"}));
+    EXPECT_EQ(split(text, across), std::vector<std::string>{text});
+    EXPECT_EQ(text_between(text, digit_in, "b"), "");
+    EXPECT_EQ(text_between(text, "a", digit_in), smile + won + "b");
+    EXPECT_EQ(replace_all(smile + won, across, "x"), smile + won);
+}
+
 TEST(Base64, EncodesAndDecodesAsTheAssistantDoes) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},        {"f", "Zg=="},        {"fo", "Zm8="},
