@@ -52,7 +52,12 @@ int run_folders(const std::vector<std::string>& args, const std::filesystem::pat
     if (!ini) {
         return kExitNotListed;
     }
-    const config::Settings settings = config::read_settings(*ini);
+    // The folders are read with the limits every request of the program keeps.
+    const std::optional<config::Settings> checked = command_settings(*ini, err);
+    if (!checked) {
+        return kExitNotListed;
+    }
+    const config::Settings& settings = *checked;
     const imagespace::Marketplace market = imagespace::marketplace_of(settings);
     const std::optional<std::filesystem::path> jar = window_login_jar(err);
     if (!jar) {

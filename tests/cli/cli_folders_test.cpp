@@ -126,6 +126,20 @@ TEST_F(CliFoldersTest, ListsTheFoldersWithTheWindowsLogin) {
     }
 }
 
+// The folders are read with the same limits as every request of the program: one out of its
+// range is refused before anything is asked.
+TEST_F(CliFoldersTest, ASettingOutsideItsRangeIsRefusedBeforeAnythingIsAsked) {
+    store_login();
+    ASSERT_TRUE(test::write_text_file(
+        options_, "[SETTINGS]\r\nmanager_host=" + server_->host() + "\r\nmax_picture_time=5\r\n"));
+    const CliRun refused = run_folders();
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("max_picture_time=5 超出范围 10–86400"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(server_->requests().empty());
+}
+
 TEST_F(CliFoldersTest, WithoutALoginInTheStoreSaysSoAndAsksNothing) {
     const CliRun no_jar = run_folders();
     EXPECT_EQ(no_jar.exit_code, 1);
