@@ -15,12 +15,16 @@ void PackageText::set_escaped_slashes(bool escaped) {
     escaped_slashes_ = escaped;
 }
 
-void PackageText::rewrite_row(std::string_view row_text, std::string_view new_address) {
-    if (row_text.empty() || row_text[0] == '#') {
-        return;
+bool PackageText::rewrite_row(std::string_view row_text, std::string_view new_address) {
+    if (row_text.empty()) {
+        return false;
+    }
+    if (row_text[0] == '#') {
+        return true;
     }
     const std::lock_guard lock(run_lock_);
-    record(row_text.substr(0, 1), row_text.substr(1), new_address, address_end_of(row_text[0]));
+    return record(row_text.substr(0, 1), row_text.substr(1), new_address,
+                  address_end_of(row_text[0]));
 }
 
 void PackageText::delete_row_address(std::string_view row_text) {
@@ -31,27 +35,45 @@ void PackageText::delete_row_address(std::string_view row_text) {
     record({}, row_text.substr(1), {}, address_end_of(row_text[0]));
 }
 
-void PackageText::record(std::string_view marker, std::string_view address,
+bool PackageText::record(std::string_view marker, std::string_view address,
                          std::string_view new_address, AddressEnd end) {
-    record_one(marker, address, new_address, end);
-    if (escaped_slashes_ && address.find('/') != std::string_view::npos) {
-        record_one(marker, text::replace_all(address, "/", "\\/"),
-                   text::replace_all(new_address, "/", "\\/"), end);
+    std::string escaped_address;
+    std::string escaped_new_address;
+    const bool escaped = escaped_slashes_ && address.find('/') != std::string_view::npos;
+    if (escaped) {
+        escaped_address = text::replace_all(address, "/", "\\/");
+        escaped_new_address = text::replace_all(new_address, "/", "\\/");
     }
+    bool changed = record_one(marker, address, new_address, end);
+    if (escaped) {
+        changed = record_one(marker, escaped_address, escaped_new_address, end) || changed;
+    }
+    if (changed || marker.empty()) {
+        return changed;
+    }
+    // A row that an earlier run moved already, as when a save failed and the rows were kept.
+    return places_->holds(marker, new_address, end) ||
+           (escaped && places_->holds(marker, escaped_new_address, end));
 }
 
-void PackageText::record_one(std::string_view marker, std::string_view address,
+bool PackageText::record_one(std::string_view marker, std::string_view address,
                              std::string_view new_address, AddressEnd end) {
+    if (!places_) {
+        places_.emplace(text_);
+    }
+    const bool changed = places_->take(marker, address, end);
     pending_bytes_ += marker;
     pending_bytes_ += address;
     pending_bytes_ += marker;
     pending_bytes_ += new_address;
     pending_.push_back({marker.size() + address.size(), marker.size() + new_address.size(), end});
+    return changed;
 }
 
 void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log) {
     const std::lock_guard lock(run_lock_);
     settled();
+    places_.reset();
     engine::run_cleanup_passes(text_, switches, log);
 }
 
@@ -82,6 +104,7 @@ const std::string& PackageText::settled() const {
                  bytes.substr(at + pending.pattern_size, pending.replacement_size), pending.end});
             at += pending.pattern_size + pending.replacement_size;
         }
+        places_.reset();
         one_pass_ = apply_address_replacements(text_, replacements);
         pending_bytes_ = {};
         pending_ = {};

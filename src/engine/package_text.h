@@ -16,10 +16,12 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/address_places.h"
 #include "engine/address_replacements.h"
 #include "engine/cleanup_passes.h"
 #include "text/log_sink.h"
@@ -38,8 +40,11 @@ class PackageText {
     void set_escaped_slashes(bool escaped);
 
     // Every whole occurrence of the row text (marker and address) becomes the marker followed by
-    // new_address. A local picture row ("#") is never rewritten.
-    void rewrite_row(std::string_view row_text, std::string_view new_address);
+    // new_address. True when the package then points the row at new_address: an occurrence was
+    // there to rewrite (one that no rewrite recorded before has taken), or the package already
+    // held the marker followed by new_address. False means the picture has not been moved. A
+    // local picture row ("#") is never rewritten and gives true.
+    bool rewrite_row(std::string_view row_text, std::string_view new_address);
 
     // Every whole occurrence of the row's address (the row text without its marker) goes.
     void delete_row_address(std::string_view row_text);
@@ -65,10 +70,11 @@ class PackageText {
         AddressEnd end = AddressEnd::src;
     };
     // The marker and address are replaced by the marker followed by the new address, in each
-    // form the package may hold them in. Under the run lock.
-    void record(std::string_view marker, std::string_view address, std::string_view new_address,
+    // form the package may hold them in; what rewrite_row gives. Under the run lock.
+    bool record(std::string_view marker, std::string_view address, std::string_view new_address,
                 AddressEnd end);
-    void record_one(std::string_view marker, std::string_view address, std::string_view new_address,
+    // One form; true when it changes the text.
+    bool record_one(std::string_view marker, std::string_view address, std::string_view new_address,
                     AddressEnd end);
 
     mutable std::mutex run_lock_;
@@ -77,6 +83,9 @@ class PackageText {
     mutable std::string pending_bytes_;
     mutable std::vector<Pending> pending_;
     mutable bool one_pass_ = true;
+    // Where the addresses stand in text_ and which of them the pending records take; made anew
+    // after text_ changes.
+    mutable std::optional<AddressPlaces> places_;
     bool escaped_slashes_ = false;
 };
 

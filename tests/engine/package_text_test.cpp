@@ -168,12 +168,13 @@ TEST(WholeAddress, EndsAnAddressWhereItsRuleEndsIt) {
     }
 }
 
-// What a run does to the package text, row by row.
+// What a run does to the package text, row by row: each rewrite says whether it changed anything.
 TEST(PackageText, RewritesAndDeletesAnAddressWhereItsRuleEndsIt) {
     struct Step {
         bool rewrite = true;  // else the row's address is deleted
         std::string row_text;
         std::string new_address;
+        bool changes = true;  // what a rewrite gives
     };
     struct Case {
         std::string name, text;
@@ -214,12 +215,33 @@ TEST(PackageText, RewritesAndDeletesAnAddressWhereItsRuleEndsIt) {
          false,
          {{false, "(http://h/a.jpg", ""}},
          "url() url(http://h/a.jpg;x)"},
+        {"a row that is nowhere changes nothing",
+         "src=\"\"http://h/a.jpg_400.jpg\"\" src=\"\"http://h/b.jpg\"\"",
+         false,
+         {{true, "\"http://h/a.jpg", "N", false},
+          {true, "'http://h/b.jpg", "N", false},
+          {true, "\"http://h/b.jpg", "N"},
+          {true, "\"http://h/b.jpg", "M", false}},
+         "src=\"\"http://h/a.jpg_400.jpg\"\" src=\"\"N\"\""},
+        {"a row a run before moved already",
+         "src=\"\"FILE:///m/1.jpg\"\" src=\"FILE:\\/\\/\\/m\\/3.jpg\"",
+         true,
+         {{true, "\"http://h/a.jpg", "FILE:///m/1.jpg"},
+          {true, "\"http://h/b.jpg", "FILE:///m/2.jpg", false},
+          {true, "\"http://h/c.jpg", "FILE:///m/3.jpg"},
+          {true, "'http://h/d.jpg", "FILE:///m/1.jpg", false}},
+         "src=\"\"FILE:///m/1.jpg\"\" src=\"FILE:\\/\\/\\/m\\/3.jpg\""},
+        {"a deleted address is not there to be rewritten",
+         "src=\"http://h/a.jpg\" url(http://h/a.jpg)",
+         false,
+         {{false, "(http://h/a.jpg", ""}, {true, "\"http://h/a.jpg", "N", false}},
+         "src=\"\" url()"},
         {"a 5.36 address with escaped slashes",
          "src=\"http:\\/\\/h\\/a.jpg\" src=\"http://h/a.jpg\" src=\"http:\\/\\/h\\/b.jpg\"",
          true,
          {{true, "\"http://h/a.jpg", "https://my/1.jpg"},
           {false, "\"http://h/b.jpg", ""},
-          {true, "\"http://h/c.jpg", "https://my/3.jpg"}},
+          {true, "\"http://h/c.jpg", "https://my/3.jpg", false}},
          "src=\"https:\\/\\/my\\/1.jpg\" src=\"https://my/1.jpg\" src=\"\""},
         {"only the escaped form is there",
          "src=\"http:\\/\\/h\\/a.jpg\"",
@@ -229,7 +251,7 @@ TEST(PackageText, RewritesAndDeletesAnAddressWhereItsRuleEndsIt) {
         {"escaped slashes are left alone outside 5.36 packages",
          "src=\"http:\\/\\/h\\/a.jpg\"",
          false,
-         {{true, "\"http://h/a.jpg", "FILE:///m/1.jpg"}},
+         {{true, "\"http://h/a.jpg", "FILE:///m/1.jpg", false}},
          "src=\"http:\\/\\/h\\/a.jpg\""},
     };
     for (const auto& c : cases) {
@@ -237,7 +259,8 @@ TEST(PackageText, RewritesAndDeletesAnAddressWhereItsRuleEndsIt) {
         package.set_escaped_slashes(c.escaped_slashes);
         for (const auto& step : c.steps) {
             if (step.rewrite) {
-                package.rewrite_row(step.row_text, step.new_address);
+                EXPECT_EQ(package.rewrite_row(step.row_text, step.new_address), step.changes)
+                    << c.name << ": " << step.row_text;
             } else {
                 package.delete_row_address(step.row_text);
             }
@@ -276,6 +299,63 @@ TEST(PackageText, RewritesDeletesAndProtectedPictures) {
                                [&](std::string_view line) { cleanup_lines.emplace_back(line); });
     EXPECT_EQ(package.text(),
               "<img src=\"\"https://my/1.jpg\"\"><img >\"https://my/1.jpg\"p1:0:|http://a/z.jpg;");
+}
+
+// Texts made of addresses, their neighbours and GBK bytes, rewritten and deleted at random: every
+// rewrite says whether it changed the text that the steps before it left.
+TEST(PackageText, ARewriteSaysWhetherItChangedTheText) {
+    const std::vector<std::string> pieces = {"\"http://a/x.jpg",
+                                             "\"http://a/x.jpg_400x400.jpg",
+                                             ">http://a/y.png",
+                                             "(http://a/y.png",
+                                             "\"",
+                                             "\"\"",
+                                             " ",
+                                             "<",
+                                             "\x81",
+                                             "\xB0\xA1",
+                                             "http://a/",
+                                             "x.jpg",
+                                             "_",
+                                             ";",
+                                             ")",
+                                             "(",
+                                             "\r\n",
+                                             "a",
+                                             "\"http://b/1.gif"};
+    const std::vector<std::string> rows = {"\"http://a/x.jpg", "\"http://a/x.jpg_400x400.jpg",
+                                           ">http://a/y.png",  "(http://a/y.png",
+                                           "\"http://b/1.gif", "'http://a/x.jpg"};
+    int changed = 0;
+    for (unsigned seed = 1; seed <= 1000; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](std::size_t n) {
+            return static_cast<std::size_t>(
+                std::uniform_int_distribution<std::size_t>(0, n - 1)(random));
+        };
+        std::string expected;
+        for (std::size_t i = 0, n = 5 + pick(30); i < n; ++i) {
+            expected += pieces[pick(pieces.size())];
+        }
+        PackageText package(expected);
+        for (std::size_t step = 0, n = 1 + pick(6); step < n; ++step) {
+            const std::string& row = rows[pick(rows.size())];
+            const AddressEnd end = address_end_of(row[0]);
+            if (pick(3) == 0) {
+                package.delete_row_address(row);
+                expected = replace_whole_address(expected, row.substr(1), "", end);
+                continue;
+            }
+            const std::string moved = "FILE:///m/" + std::to_string(step) + ".jpg";
+            std::string next = replace_whole_address(expected, row, row.substr(0, 1) + moved, end);
+            ASSERT_EQ(package.rewrite_row(row, moved), next != expected)
+                << "seed " << seed << ", " << row << " in " << expected;
+            changed += next != expected ? 1 : 0;
+            expected = std::move(next);
+        }
+        ASSERT_EQ(package.text(), expected) << "seed " << seed;
+    }
+    EXPECT_GT(changed, 250);
 }
 
 TEST(PackageText, LocalPictureAddress) {
