@@ -43,17 +43,18 @@ Result<> write_picture_file(const std::filesystem::path& file, std::string_view 
     return named;
 }
 
-Result<> store_locally(PackageText& package, const package::PackagePlace& place,
-                       std::string_view row_text, std::string_view file_name,
-                       std::string_view bytes) {
+Result<StoredRow> store_locally(PackageText& package, const package::PackagePlace& place,
+                                std::string_view row_text, std::string_view file_name,
+                                std::string_view bytes) {
     const std::filesystem::path file = picture_folder(place) / text::utf8_path(file_name);
     if (Result<> written = write_picture_file(file, bytes); !written) {
         return Failure{with_reason(text::utf8_of(file), written.failure())};
     }
-    if (!row_text.empty()) {
-        package.rewrite_row(row_text, local_picture_address(row_text[0], file));
+    if (row_text.empty() ||
+        !package.rewrite_row(row_text, local_picture_address(row_text[0], file))) {
+        return StoredRow::address_not_found;
     }
-    return {};
+    return StoredRow::rewritten;
 }
 
 }  // namespace picmove::engine

@@ -31,12 +31,19 @@ void create_picture_folder(const package::PackagePlace& place);
 // name as it was.
 Result<> write_picture_file(const std::filesystem::path& file, std::string_view bytes);
 
+enum class StoredRow {
+    rewritten,
+    // The picture is in the folder, but the package holds the row's address nowhere to point it
+    // there: the picture has not been moved.
+    address_not_found,
+};
+
 // Writes the picture into the picture folder and then rewrites the row to the stored file. A
 // picture that cannot be written leaves the package text as it was: the address must not point
 // at a file that is not there. The failure's reason names the file, with the system's reason in
 // brackets.
-Result<> store_locally(PackageText& package, const package::PackagePlace& place,
-                       std::string_view row_text, std::string_view file_name,
-                       std::string_view bytes);
+Result<StoredRow> store_locally(PackageText& package, const package::PackagePlace& place,
+                                std::string_view row_text, std::string_view file_name,
+                                std::string_view bytes);
 
 }  // namespace picmove::engine

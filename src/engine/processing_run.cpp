@@ -174,6 +174,7 @@ void ProcessingRun::work(int thread) {
                 break;
             case RowResult::kept:
             case RowResult::not_stored:
+            case RowResult::not_rewritten:
                 ++failed_;
                 break;
             case RowResult::stopped:

@@ -117,14 +117,19 @@ RowResult RowHandler::remove_row(const RowInHand& row) const {
 }
 
 RowResult RowHandler::store(const RowInHand& row, const Picture& picture) const {
-    const Result<> stored =
+    const Result<StoredRow> stored =
         store_locally(package_, place_, row.row_text, picture.file_name, picture.bytes);
-    if (stored) {
-        return RowResult::done;
+    if (!stored) {
+        log_(row_lead(row) + " 张 描述图片 无法保存到 " + stored.reason() +
+             "，已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
+        return RowResult::not_stored;
     }
-    log_(row_lead(row) + " 张 描述图片 无法保存到 " + stored.reason() +
-         "，已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
-    return RowResult::not_stored;
+    if (*stored == StoredRow::address_not_found) {
+        log_(row_lead(row) + " 张 描述图片 在数据包中找不到原地址，图片未转移，已留在列表内 " +
+             text::gbk_to_utf8(row.address()) + "\r\n");
+        return RowResult::not_rewritten;
+    }
+    return RowResult::done;
 }
 
 RowResult RowHandler::upload(const RowInHand& row, const Picture& picture) const {

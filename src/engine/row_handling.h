@@ -22,6 +22,7 @@ enum class RowResult {
     removed,           // unusable and deleted from the package: selected, not counted
     kept,              // unusable and left in the list
     not_stored,        // the picture could not be written: left in the list
+    not_rewritten,     // its address is nowhere in the package to be rewritten: left in the list
     stopped,           // the run was stopped before the row was finished
 };
 

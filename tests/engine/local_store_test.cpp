@@ -91,12 +91,14 @@ TEST_F(LocalStoreTest, AFailedWriteKeepsThePictureAnotherRowStored) {
     const std::string first = "\xFF\xD8" + std::string(100, 'j');
     const std::string second = "\xFF\xD8" + std::string(kRoom + 1000, 'k');
     PackageText package("\"http://x/a.jpg\" <img>http://x/a.jpg</img>");
-    EXPECT_TRUE(store_locally(package, place_, "\"http://x/a.jpg", "a.jpg", first));
-    Result<> stored_again;
-    {
+    const Result<StoredRow> first_stored =
+        store_locally(package, place_, "\"http://x/a.jpg", "a.jpg", first);
+    ASSERT_TRUE(first_stored);
+    EXPECT_EQ(*first_stored, StoredRow::rewritten);
+    const Result<StoredRow> stored_again = [&] {
         const FileSizeLimit full(kRoom);
-        stored_again = store_locally(package, place_, ">http://x/a.jpg", "a.jpg", second);
-    }
+        return store_locally(package, place_, ">http://x/a.jpg", "a.jpg", second);
+    }();
     ASSERT_FALSE(stored_again);
     EXPECT_TRUE(stored_again.reason().starts_with(text::utf8_of(stored("a.jpg")) + "（"))
         << stored_again.reason();

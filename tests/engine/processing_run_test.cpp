@@ -403,8 +403,9 @@ TEST_F(ProcessingRunTest, APictureThatCannotBeWrittenIsNotCountedNorRewritten) {
 }
 
 // A 5.36 description may write its addresses with escaped slashes; listing drops the backslashes,
-// the run must find the address as the package holds it.
-TEST_F(ProcessingRunTest, A536AddressIsRewrittenInItsEscapedForm) {
+// the run must find the address as the package holds it. A row whose address the package does not
+// hold has moved nothing, whatever became of its picture.
+TEST_F(ProcessingRunTest, A536AddressIsRewrittenInItsEscapedFormAndOnlyARewriteCountsAsMoved) {
     const auto escaped = [](const std::string& text) {
         return text::replace_all(text, "/", "\\/");
     };
@@ -428,13 +429,14 @@ TEST_F(ProcessingRunTest, A536AddressIsRewrittenInItsEscapedForm) {
     config::MovingOptions moving = options_.current();
     moving.tmall536 = true;
     options_.set(moving);
-    const std::vector<std::string> rows = {row("/a.jpg")};
+    const std::vector<std::string> rows = {row("/a.jpg"), row("/b.png")};
     package_text_ = listed.package_text;
     const auto run = start(rows);
     const auto end = observer_.wait_end();
     ASSERT_TRUE(end.has_value());
 
     EXPECT_EQ(end->counts.done, 1);
+    EXPECT_EQ(end->counts.failed, 1);
     EXPECT_EQ(observer_.finished(), std::vector<int>{0});
     const std::string moved = "<img src=\"" +
                               escaped(local_picture_address(
@@ -442,6 +444,11 @@ TEST_F(ProcessingRunTest, A536AddressIsRewrittenInItsEscapedForm) {
                               "\">";
     EXPECT_EQ(read_file(package_path()),
               header + "one\t" + cell(description(moved)) + "\t\"ok\"\r\n");
+    EXPECT_EQ(observer_
+                  .lines_with(" 张 描述图片 在数据包中找不到原地址，图片未转移，已留在列表内 " +
+                              server_->url("/b.png") + "\r\n")
+                  .size(),
+              1u);
 }
 
 TEST_F(ProcessingRunTest, EveryRowIsTakenOnceAndTheCompletionRunsOnce) {
