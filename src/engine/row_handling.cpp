@@ -145,6 +145,8 @@ RowResult RowHandler::upload(const RowInHand& row, const Picture& picture) const
             return RowResult::done_not_checked;
         case UploadOutcome::failed:
             return RowResult::upload_failed;
+        case UploadOutcome::not_rewritten:
+            return RowResult::not_rewritten;
         case UploadOutcome::login_lost:
             return RowResult::login_lost;
         case UploadOutcome::stopped:

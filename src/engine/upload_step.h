@@ -31,6 +31,9 @@ enum class UploadOutcome {
     // checked: counted as done and as not checked, and selected.
     uploaded_not_checked,
     failed,  // both attempts failed: counted as done and as upload-failed, left unselected
+    // Uploaded, but the package holds the row's address nowhere to point it at the upload: the
+    // picture has not been moved. Not counted as done, left in the list.
+    not_rewritten,
     // The marketplace no longer takes the login: the row is not counted and is tried again after
     // the seller logs in anew.
     login_lost,

@@ -6,6 +6,7 @@
 #include "engine/picture_source.h"
 #include "imagespace/folder_refresh.h"
 #include "imagespace/picture_delete.h"
+#include "text/encoding.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -16,6 +17,20 @@ std::string thread_lead(const engine::RowInHand& row) {
 
 std::string row_of_total(const engine::RowInHand& row) {
     return std::to_string(row.row) + "/" + std::to_string(row.row_total);
+}
+
+// The row's outcome once the package points it at the uploaded picture; a package that holds the
+// row's address nowhere has not had the picture moved.
+engine::UploadOutcome rewrite(const engine::RowInHand& row, const std::string& address,
+                              engine::PackageText& package, const text::LogSink& log,
+                              engine::UploadOutcome outcome) {
+    if (package.rewrite_row(row.row_text, address)) {
+        return outcome;
+    }
+    log(thread_lead(row) + "第:" + row_of_total(row) +
+        " 张 图片 在数据包中找不到原地址，图片未转移，已留在列表内 " +
+        text::gbk_to_utf8(row.address()) + "\r\n");
+    return engine::UploadOutcome::not_rewritten;
 }
 
 }  // namespace
@@ -100,8 +115,7 @@ engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(const engine::RowInHan
                                                           engine::PackageText& package,
                                                           const text::LogSink& log) {
     if (!options_.current().delete_protected_pictures) {
-        package.rewrite_row(row.row_text, uploaded.address);
-        return engine::UploadOutcome::uploaded;
+        return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded);
     }
     const Result<bool> verdict = check_.picture_is_protected(uploaded.address, nullptr);
     if (!verdict) {
@@ -113,8 +127,8 @@ engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(const engine::RowInHan
             log("  图片保护检查无法进行：" + verdict.reason() +
                 "；这些图片按未保护处理，完成后请到图片空间查看\r\n");
         }
-        package.rewrite_row(row.row_text, uploaded.address);
-        return engine::UploadOutcome::uploaded_not_checked;
+        return rewrite(row, uploaded.address, package, log,
+                       engine::UploadOutcome::uploaded_not_checked);
     }
     if (*verdict) {
         const engine::ImageSpaceDelete remove = [this](std::string_view file_id) {
@@ -127,8 +141,7 @@ engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(const engine::RowInHan
             log);
         return engine::UploadOutcome::uploaded;
     }
-    package.rewrite_row(row.row_text, uploaded.address);
-    return engine::UploadOutcome::uploaded;
+    return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded);
 }
 
 }  // namespace picmove::imagespace

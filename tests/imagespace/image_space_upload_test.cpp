@@ -232,6 +232,27 @@ TEST(ImageSpaceUpload, RowsOfARunAreUploadedCheckedAndRewritten) {
     }
 }
 
+// The package holds the address after a double quote, the row after a single one: the upload
+// has nothing to point at it, and the picture has not been moved.
+TEST(ImageSpaceUpload, AnUploadThePackageCannotPointAtIsNotCountedMoved) {
+    const auto authority = test::make_test_authority("picmove marketplace CA");
+    UploadingRun run(authority, false);
+    run.server().script(kUploadPath, {answer(kUploaded)});
+    run.start('\'');
+    const auto end = run.observer().wait_end();
+    ASSERT_TRUE(end.has_value());
+
+    EXPECT_EQ(end->counts.done, 0);
+    EXPECT_EQ(end->counts.failed, 1);
+    EXPECT_TRUE(run.observer().finished().empty());
+    EXPECT_EQ(run.package_text(), run.package_with(run.element('\'')));
+    EXPECT_EQ(run.observer()
+                  .lines_with("  第:1/1 张 图片 在数据包中找不到原地址，图片未转移，已留在列表内 " +
+                              run.picture() + "\r\n")
+                  .size(),
+              1u);
+}
+
 TEST(ImageSpaceUpload, AStopDuringTheUploadLeavesTheRowUntouched) {
     const auto authority = test::make_test_authority("picmove marketplace CA");
     UploadingRun run(authority, false);
