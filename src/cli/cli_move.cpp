@@ -158,10 +158,17 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
             << parsed->package << "\n";
         return kExitUnreadablePackage;
     }
+    if (!listing.decoded_whole) {
+        err << "picmove-cli: "
+               "数据包是UTF-16文件，但其中有无法识别的字节，无法完整读取，不会处理和保存："
+            << parsed->package << "\n";
+        return kExitUnreadablePackage;
+    }
 
     package::PackagePlace place = package::choose_package(text::utf8_of(package_path));
     place.file = package_path;
-    if (const Result<> startable = engine::check_run_start(place, options.current()); !startable) {
+    if (const Result<> startable = engine::check_run_start(place, listing.stamp, options.current());
+        !startable) {
         err << "picmove-cli: " << startable.reason() << "\n";
         return kExitNotSaved;
     }

@@ -1,6 +1,9 @@
 #include "engine/package_saving.h"
 
+#include <cstring>
+#include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "engine/durable_file.h"
 #include "engine/file_texts.h"
@@ -98,21 +101,63 @@ Result<std::filesystem::path> set_aside(NewFile& file, const std::filesystem::pa
     return Failure{"文件名 " + name + " 等都已被占用"};
 }
 
-// The package file's bytes in another form than the text's own, or nothing when the text goes
-// as it is: GBK when GBK holds every character, which is what the Assistant reads; otherwise a
-// UTF-16 package stays UTF-16, and any other is GB18030, GBK wherever GBK has the character.
-std::optional<std::string> converted_for_file(const std::string& text,
-                                              package::PackageEncoding encoding,
-                                              const text::LogSink& log) {
+// Whether the file holds exactly these bytes: a run that changed nothing has nothing to write.
+bool file_holds(const std::filesystem::path& file, std::string_view bytes) {
+    std::error_code error;
+    if (std::filesystem::file_size(file, error) != bytes.size() || error) {
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> part(kWritePart);
+    for (std::size_t at = 0; at < bytes.size(); at += part.size()) {
+        const std::size_t size = std::min(part.size(), bytes.size() - at);
+        if (!in.read(part.data(), static_cast<std::streamsize>(size)) ||
+            std::memcmp(part.data(), bytes.data() + at, size) != 0) {
+            return false;
+        }
+    }
+    return in.peek() == std::ifstream::traits_type::eof();
+}
+
+// Whether the file holds the text already, in the form it has: a UTF-16 package of GBK
+// characters is written as GBK only when the run changed it. bytes: what saving would write, in
+// UTF-16 already or not.
+bool holds_text_already(const std::filesystem::path& file, const std::string& text,
+                        package::PackageEncoding read_as, std::string_view bytes, bool utf16) {
+    if (read_as == package::PackageEncoding::utf16le && !utf16) {
+        return file_holds(file, "\xFF\xFE" + text::gb18030_to_utf16le(text));
+    }
+    return file_holds(file, bytes);
+}
+
+// Those that a killed save left beside the package, the file behind its links and its backup.
+void remove_temporaries_of(const package::PackagePlace& place, const std::filesystem::path& file,
+                           const std::filesystem::path& backup_temporary_of) {
+    text::remove_temporaries_beside(place.file);
+    if (file != place.file) {
+        text::remove_temporaries_beside(file);
+    }
+    if (backup_temporary_of.parent_path() != place.file.parent_path()) {
+        text::remove_temporaries_beside(backup_temporary_of);
+    }
+}
+
+// The form the package file gets. GBK when GBK holds every character, which is what the
+// Assistant reads: the text as it is. Otherwise a UTF-16 package stays UTF-16, and any other is
+// GB18030, GBK wherever GBK has the character; the log says why.
+struct FileForm {
+    std::optional<std::string> converted;  // nothing: the text as it is
+    std::string_view reason;               // the log line, when not GBK
+};
+FileForm file_form(const std::string& text, package::PackageEncoding encoding) {
     if (text::holds_only_gbk(text)) {
-        return std::nullopt;
+        return {};
     }
     if (encoding == package::PackageEncoding::utf16le) {
-        log("  数据包含有GBK无法表示的字符，按原来的UTF-16编码保存\r\n");
-        return "\xFF\xFE" + text::gb18030_to_utf16le(text);
+        return {"\xFF\xFE" + text::gb18030_to_utf16le(text),
+                "  数据包含有GBK无法表示的字符，按原来的UTF-16编码保存\r\n"};
     }
-    log("  数据包含有GBK无法表示的字符，按GB18030编码保存\r\n");
-    return std::nullopt;
+    return {std::nullopt, "  数据包含有GBK无法表示的字符，按GB18030编码保存\r\n"};
 }
 
 // The Assistant 5.36 cells are encoded in a copy that only the file gets: the text kept for the
@@ -159,8 +204,14 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
     }
     const package::PackageEncoding read_as =
         listed ? listed->encoding : package::PackageEncoding::gbk;
-    const std::optional<std::string> converted = converted_for_file(package_text, read_as, log);
+    const FileForm form = file_form(package_text, read_as);
+    const std::optional<std::string>& converted = form.converted;
     const std::string_view bytes = converted ? *converted : std::string_view(package_text);
+    const auto say_why = [&] {
+        if (!form.reason.empty()) {
+            log(form.reason);
+        }
+    };
     const std::optional<std::filesystem::path> file = text::file_behind_links(place.file);
     if (!file) {
         return fail("无法找到符号链接 " + text::utf8_of(place.file) + " 所指的文件");
@@ -186,18 +237,24 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
     }
     const std::filesystem::path backup_folder = text::utf8_path(place.directory);
     const std::filesystem::path backup_temporary_of = backup_folder / place.file.filename();
-    text::remove_temporaries_beside(place.file);
-    if (*file != place.file) {
-        text::remove_temporaries_beside(*file);
-    }
-    if (backup_temporary_of.parent_path() != place.file.parent_path()) {
-        text::remove_temporaries_beside(backup_temporary_of);
-    }
+    remove_temporaries_of(place, *file, backup_temporary_of);
     if (replaced_meanwhile()) {
+        say_why();
         Result<NewFile> written = written_beside(bytes, *file, hook, temporaries);
         return put_aside(written);
     }
     SavedPackage saved;
+    if (holds_text_already(*file, package_text, read_as, bytes, converted.has_value())) {
+        saved.stamp = package::stamp_package(place.file);
+        if (saved.stamp) {
+            saved.stamp->encoding = read_as;
+        }
+        // The file holds the run's result: saved, as far as the seller is concerned.
+        log("  数据包没有改动，不必重写\r\n");
+        log("  文件保存成功！\r\n");
+        return saved;
+    }
+    say_why();
     if (backup) {
         auto made = back_up_package(
             {*file, backup_folder, place.base_name, text::temporary_beside(backup_temporary_of)},

@@ -10,7 +10,12 @@
 
 namespace picmove::engine {
 
-Result<> check_run_start(const package::PackagePlace& place, const config::MovingOptions& options) {
+Result<> check_run_start(const package::PackagePlace& place,
+                         const std::optional<package::PackageStamp>& listed,
+                         const config::MovingOptions& options) {
+    if (listed && !listed->whole) {
+        return Failure{std::string(kNotDecodedWhole)};
+    }
     // What would fail only at the save, or on every row, is told now with its cause, before
     // anything is downloaded.
     const std::optional<std::filesystem::path> file = text::file_behind_links(place.file);

@@ -47,9 +47,18 @@ struct RunSetup {
     RunHooks hooks;
 };
 
-// Whether a run with these options may start on this package, or why not (for the seller): a run
-// that stores locally needs a picture folder whose path the package can hold.
-Result<> check_run_start(const package::PackagePlace& place, const config::MovingOptions& options);
+// Why a run does not start on a UTF-16 package whose bytes did not all make characters.
+inline constexpr std::string_view kNotDecodedWhole =
+    "数据包是UTF-16文件，但其中有无法识别的字节，无法完整读取；"
+    "为免丢失数据，不会处理和保存这个数据包！";
+
+// Whether a run with these options may start on this package, or why not (for the seller): its
+// text must be the whole of the file it was listed from (listed), the package and its folder
+// writable, and a run that stores locally needs a picture folder that takes files and whose path
+// the package can hold.
+Result<> check_run_start(const package::PackagePlace& place,
+                         const std::optional<package::PackageStamp>& listed,
+                         const config::MovingOptions& options);
 
 // The clean-up, 5.36 and backup switches as the options say them now.
 SaveSwitches save_switches(const config::MovingOptions& options);

@@ -35,7 +35,10 @@ PackageRead read_package_text(std::string bytes) {
     PackageRead read;
     if (is_utf16(bytes)) {
         read.encoding = PackageEncoding::utf16le;
-        read.text = text::utf16le_to_gb18030(std::string_view(bytes).substr(2, end - 2)).text;
+        text::Conversion converted =
+            text::utf16le_to_gb18030(std::string_view(bytes).substr(2, end - 2));
+        read.text = std::move(converted.text);
+        read.whole = converted.whole;
         return read;
     }
     // Taken in by value and cut in place: packages run to hundreds of megabytes.

@@ -20,6 +20,9 @@ enum class PackageEncoding {
 struct PackageRead {
     std::string text;  // GB18030: GBK's bytes as they are, four bytes for a character GBK lacks
     PackageEncoding encoding = PackageEncoding::gbk;
+    // False when UTF-16 bytes did not all make characters (an odd last byte, half a surrogate
+    // pair): the text lacks them, and saving it over the file would throw them away.
+    bool whole = true;
 };
 
 // The package text of the file's bytes: a file that starts with FF FE is UTF-16LE and is
@@ -43,8 +46,10 @@ struct PackageStamp {
     std::uintmax_t size = 0;
     std::timespec modified{};
     PackageEncoding encoding = PackageEncoding::gbk;
+    bool whole = true;  // see PackageRead
 
-    // The same file, unchanged; the encoding is what we read of it, not a mark of the file.
+    // The same file, unchanged; the encoding and wholeness are what we read of it, not marks of
+    // the file.
     bool operator==(const PackageStamp& other) const;
 };
 

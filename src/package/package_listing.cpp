@@ -312,8 +312,13 @@ ListingResult list_package(const std::filesystem::path& path,
         // The text steps are full passes of their own over a big package.
         if (!stop.stop_requested()) {
             PackageRead read = read_package_text(std::move(*bytes));
+            result.decoded_whole = read.whole;
+            if (!read.whole) {
+                log(kNotDecodedWholeLine);
+            }
             if (result.stamp) {
                 result.stamp->encoding = read.encoding;
+                result.stamp->whole = read.whole;
             }
             result.package_text = prepare_package_text(std::move(read.text), switches, log);
         }

@@ -28,6 +28,9 @@ struct ListingResult {
     // The file holds more after its first zero byte than the package text: it must never be
     // saved over, or that part is gone.
     bool text_after_zero = false;
+    // UTF-16 bytes that made no character (an odd last byte, half a surrogate pair) are not in
+    // the package text: it must never be saved over the file either.
+    bool decoded_whole = true;
     // The file as it was just before it was read, and how its text was stored; a run may save
     // only over that file, unchanged, and keeps every character of it.
     std::optional<PackageStamp> stamp;
@@ -40,6 +43,11 @@ struct ListingResult {
 inline constexpr std::string_view kTextAfterZeroLine =
     "  "
     "注意：数据包在零字节之后还有内容，无法完整读取；为免丢失数据，不会处理和保存这个数据包！\r\n";
+
+// The log line of a UTF-16 package whose bytes did not all make characters (UTF-8).
+inline constexpr std::string_view kNotDecodedWholeLine =
+    "  注意：数据包是UTF-16文件，但其中有无法识别的字节，无法完整读取；"
+    "为免丢失数据，不会处理和保存这个数据包！\r\n";
 
 // The log line of a listing that stopped before its end (UTF-8).
 inline constexpr std::string_view kListingStoppedLine = "  已停止提取图片地址，列表未更新。\r\n";

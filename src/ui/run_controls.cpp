@@ -84,7 +84,8 @@ void RunControls::start() {
     }
     package::PackagePlace place = package_.place;
     place.file = package_path;
-    if (const Result<> startable = engine::check_run_start(place, options); !startable) {
+    if (const Result<> startable = engine::check_run_start(place, package_.stamp, options);
+        !startable) {
         messages_.inform(kNoticeCaption, startable.reason());
         return;
     }
@@ -108,8 +109,9 @@ void RunControls::start() {
     // The previous run's threads are joined before the package text it worked on goes.
     run_.reset();
     package_text_ = std::make_unique<engine::PackageText>(std::move(package_.text));
-    run_ = std::make_unique<engine::ProcessingRun>(engine::RunSetup{
-        std::move(rows), place, *package_text_, options_, network_, observer_, hooks_},
+    run_ = std::make_unique<engine::ProcessingRun>(
+        engine::RunSetup{std::move(rows), place, *package_text_, options_, network_, observer_,
+                         hooks_},
         package_.stamp);
     last_end_.reset();
     stopping_ = false;

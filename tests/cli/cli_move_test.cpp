@@ -397,6 +397,14 @@ TEST_F(CliMoveTest, RefusesPackagesItCouldNotSaveWhole) {
          2, "零字节"},
         {"a picture folder GBK cannot hold", dir_ / fs::path(u8"店\U0001F600"),
          "title,description\r\n\"x\",\"" + rows + "\"\r\n", 1, "图片文件夹的路径"},
+        {"UTF-16 with an odd last byte", dir_ / "odd",
+         "\xFF\xFE" + text::utf8_to_utf16le("title,description\r\n\"x\",\"" + rows + "\"\r\n") +
+             "x",
+         2, "UTF-16文件，但其中有无法识别的字节"},
+        {"UTF-16 with half a surrogate pair", dir_ / "half",
+         "\xFF\xFE" + text::utf8_to_utf16le("title,description\r\n\"x\",\"" + rows + "\"") +
+             std::string("\x3D\xD8", 2) + text::utf8_to_utf16le("\r\n"),
+         2, "UTF-16文件，但其中有无法识别的字节"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -617,6 +625,39 @@ TEST_F(CliMoveTest, AUtf16PackageKeepsTheCharactersGbkLacks) {
               text::replace_all(utf8, address,
                                 text::gbk_to_utf8(engine::local_picture_address('"', stored))));
     EXPECT_EQ(run("list " + quoted(package)).out, "");
+}
+
+// A run that changed nothing does not write the package again, nor back it up: a file that starts
+// with FF FE without being UTF-16 lists nothing and stays byte for byte as it was, and so does a
+// package whose only picture failed under policy 1.
+TEST_F(CliMoveTest, ARunThatChangedNothingLeavesThePackageAsItIs) {
+    test::ScriptedAnswer not_found = answer("<html>404</html>");
+    not_found.status = 404;
+    server_->script("/missing.jpg", {not_found});
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"FF FE before GBK", "\xFF\xFE" + text::utf8_to_gbk("标题,图片\n")},
+        {"a picture that failed", "title,description\r\n\"x\",\"<img src=\"\"" +
+                                      server_->url("/missing.jpg") + "\"\">\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path package = dir_ / "shop.csv";
+        write(package, c.bytes);
+        const auto before = fs::last_write_time(package);
+        const CliRun moved = run("move " + quoted(package) + " --options " +
+                                 quoted(options_with_policy(1, "[PR_INFO]\r\nbackups=1\r\n")));
+        EXPECT_EQ(moved.exit_code, 0) << moved.err;
+        EXPECT_NE(moved.err.find("  数据包没有改动，不必重写\r\n"), std::string::npos) << moved.err;
+        EXPECT_TRUE(read(package) == c.bytes);
+        EXPECT_EQ(fs::last_write_time(package), before);
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            EXPECT_FALSE(entry.path().filename().string().ends_with("备份.csv"));
+        }
+    }
 }
 
 // Without a failure policy in the options file a run would take the default one, which deletes

@@ -613,6 +613,58 @@ TEST_F(SavingTest, CharactersGbkLacksKeepTheirPackageWhole) {
     }
 }
 
+// A run that changed nothing leaves the file as it is, in whatever form it has: no rewrite, no
+// backup, and the log says so. A text that differs is written, as ever.
+TEST_F(SavingTest, AnUnchangedTextIsNotWrittenAgain) {
+    using package::PackageEncoding;
+    const std::string gbk = text::utf8_to_gbk("标题,图\r\n");
+    const std::string lacking = "标题😀\r\n";
+    const std::string held = text::utf16le_to_gb18030(text::utf8_to_utf16le(lacking)).text;
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string text;
+        PackageEncoding read_as;
+    };
+    const Case cases[] = {
+        {"GBK package", gbk, gbk, PackageEncoding::gbk},
+        {"UTF-16 package of GBK characters", "\xFF\xFE" + text::utf8_to_utf16le("标题,图\r\n"), gbk,
+         PackageEncoding::utf16le},
+        {"UTF-16 package with characters GBK lacks", "\xFF\xFE" + text::utf8_to_utf16le(lacking),
+         held, PackageEncoding::utf16le},
+        {"GBK package with characters GBK lacks", held, held, PackageEncoding::gbk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        lines_.clear();
+        write(place_.file, c.file);
+        std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
+        ASSERT_TRUE(listed);
+        listed->encoding = c.read_as;
+        const SaveResult saved =
+            save_package(c.text, place_, listed, true, {2026, 1, 2, 9, 5, 7}, sink());
+        ASSERT_TRUE(saved.ok());
+        EXPECT_FALSE(saved->backup);
+        EXPECT_TRUE(read(place_.file) == c.file);
+        EXPECT_TRUE(package::is_unchanged(*listed, place_.file));
+        EXPECT_EQ(files(), std::vector<std::string>{"items.csv"});
+        EXPECT_EQ(lines_, (std::vector<std::string>{"  数据包没有改动，不必重写\r\n",
+                                                    "  文件保存成功！\r\n"}));
+        ASSERT_TRUE(saved->stamp);
+        EXPECT_EQ(saved->stamp->encoding, c.read_as);
+
+        lines_.clear();
+        EXPECT_TRUE(
+            save_package(c.text + "x", place_, saved->stamp, true, {2026, 1, 2, 9, 5, 7}, sink())
+                .ok());
+        EXPECT_FALSE(package::is_unchanged(*listed, place_.file));
+        EXPECT_EQ(files(), (std::vector<std::string>{"items.csv", "items_957备份.csv"}));
+        EXPECT_EQ(lines_.back(), "  文件保存成功！\r\n");
+    }
+}
+
 // Temporary files of earlier versions of the program beside the same package go too; those of
 // other packages stay.
 TEST_F(SavingTest, SavingRemovesOnlyTemporaryFilesOfThisPackage) {

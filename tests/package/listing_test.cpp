@@ -355,6 +355,36 @@ TEST_F(ListingTest, Utf16PackageIsReadAsGbk) {
     EXPECT_EQ(listed.rows, std::vector<std::string>{"'http://a.cn/1.jpg"});
 }
 
+// UTF-16 bytes that make no character are not in the package text, so saving it would lose them:
+// listing says so and marks the listing, and its stamp, as not whole.
+TEST_F(ListingTest, Utf16BytesThatMakeNoCharacterAreReported) {
+    const std::string utf16 = "\xFF\xFE" + text::utf8_to_utf16le("<img src='http://a.cn/1.jpg'>");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"whole", utf16, true},
+        {"an odd last byte", utf16 + "x", false},
+        {"half a surrogate pair", utf16 + std::string("\x3D\xD8", 2) + utf16.substr(2), false},
+        {"an odd byte after a zero character", utf16 + std::string("\0\0x", 3), true},
+        {"a GBK file that starts with FF FE", "\xFF\xFE" + text::utf8_to_gbk("标题,图片\n"), true},
+        {"an odd GBK file that starts with FF FE", "\xFF\xFE" + text::utf8_to_gbk("标题,图片\r\n"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Listed listed = list(c.bytes, rules());
+        EXPECT_EQ(listed.result.decoded_whole, c.whole);
+        ASSERT_TRUE(listed.result.stamp);
+        EXPECT_EQ(listed.result.stamp->whole, c.whole);
+        const bool warned = std::find(listed.log.begin(), listed.log.end(),
+                                      std::string(kNotDecodedWholeLine)) != listed.log.end();
+        EXPECT_EQ(warned, !c.whole);
+    }
+}
+
 // Characters GBK lacks stay in the text as GB18030's four bytes, and the stamp says the text came
 // from UTF-16, so that saving can write them back; a GBK file's stamp says GBK.
 TEST_F(ListingTest, Utf16CharactersGbkLacksAreHeld) {

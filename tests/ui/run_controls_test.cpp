@@ -21,6 +21,7 @@
 #include "config/moving_options.h"
 #include "engine/completion_texts.h"
 #include "engine/local_store.h"
+#include "engine/processing_run.h"
 #include "net/network.h"
 #include "support/recording_server.h"
 #include "tests/ui/ui_test_support.h"
@@ -484,6 +485,14 @@ TEST_F(RunWindowTest, StartRefusesAPackageItCouldNotSaveSafely) {
              return path;
          },
          std::string(engine::kPictureFolderNotGbk)},
+        {"UTF-16 bytes that make no character",
+         [&] {
+             write_file(package_path(),
+                        "\xFF\xFE" + text::utf8_to_utf16le(package_with({"/a.jpg"})) + "x");
+             EXPECT_EQ(choose_and_list(package_path()), 1);
+             return package_path();
+         },
+         std::string(engine::kNotDecodedWhole)},
         {"read-only package",
          [&] {
              list_package({"/a.jpg"});
