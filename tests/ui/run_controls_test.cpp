@@ -214,6 +214,42 @@ TEST_F(RunWindowTest, ACompletedRunFillsTheCompletionWindowAndLeavesTheFailedRow
     EXPECT_EQ(log_count("  文件保存成功！"), 2);
 }
 
+// A package the seller adds to while the run goes on is left as it is: the run's result goes
+// beside it, the window says where in the box of a failed save, and every row stays for the next
+// run, which first asks for the package to be listed again.
+TEST_F(RunWindowTest, APackageChangedDuringTheRunIsLeftAndTheWindowSaysWhereTheResultWent) {
+    server->script("/held.jpg", {held_picture()});
+    ASSERT_EQ(list_package({"/a.jpg", "/held.jpg"}), 2);
+    button("开始")->click();
+    ASSERT_TRUE(wait_for([&] { return selected().size() == 1; }));
+    const std::string changed = package_on_disk() + "\"y\",\"more\"\r\n";
+    write_file(package_path(), changed);
+    server->release_held();
+    ASSERT_TRUE(wait_for_end());
+
+    EXPECT_EQ(package_on_disk(), changed);
+    const QStringList aside =
+        QDir(dir.path()).entryList({QStringLiteral("shop.csv.moved-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    const std::optional<std::string> result = file_bytes(dir.filePath(aside[0]));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->find(server->url("/a.jpg")), std::string::npos);
+    EXPECT_NE(result->find("'FILE:///"), std::string::npos);
+    ASSERT_FALSE(messages.shown.empty());
+    EXPECT_EQ(messages.shown.back().caption, "提示");
+    EXPECT_TRUE(messages.shown.back().text.starts_with(kPackageNotSaved));
+    EXPECT_NE(
+        messages.shown.back().text.find("处理结果已另存为 " + dir.filePath(aside[0]).toStdString()),
+        std::string::npos)
+        << messages.shown.back().text;
+    EXPECT_EQ(list().row_count(), 2);
+    delete testing::top_level("completionWindow");
+
+    messages.shown.clear();
+    button("开始")->click();
+    EXPECT_EQ(messages.shown, (std::vector<Message>{{"提示", kListPackageAgain}}));
+}
+
 // Finished rows leave the list by their position: of two rows whose texts differ only in letter
 // case, the one that failed stays for the next run and the one that was moved goes, and a row the
 // seller had selected before the start stays when the run could not move it.
