@@ -150,12 +150,19 @@ struct FileForm {
     std::string_view reason;               // the log line, when not GBK
 };
 FileForm file_form(const std::string& text, package::PackageEncoding encoding) {
-    if (text::holds_only_gbk(text)) {
-        return {};
-    }
     if (encoding == package::PackageEncoding::utf16le) {
+        // Its characters were made GB18030 at reading, and a few of GB18030's two-byte ones
+        // are not code page 936's: only the whole check tells.
+        if (text::holds_only_gbk(text)) {
+            return {};
+        }
         return {"\xFF\xFE" + text::gb18030_to_utf16le(text),
                 "  数据包含有GBK无法表示的字符，按原来的UTF-16编码保存\r\n"};
+    }
+    // A GBK package's bytes are saved as they are in either form; only a character GBK lacks
+    // is worth a line, and the cheap scan finds those.
+    if (!text::has_four_byte_characters(text)) {
+        return {};
     }
     return {std::nullopt, "  数据包含有GBK无法表示的字符，按GB18030编码保存\r\n"};
 }

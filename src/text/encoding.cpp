@@ -240,6 +240,23 @@ std::string gb18030_to_utf16le(std::string_view gb18030) {
         .text;
 }
 
+bool has_four_byte_characters(std::string_view gb18030) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(gb18030.data());
+    const std::size_t size = gb18030.size();
+    std::size_t at = 0;
+    while (at < size) {
+        if (bytes[at] < 0x81 || bytes[at] == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (at + 1 < size && bytes[at + 1] >= 0x30 && bytes[at + 1] <= 0x39) {
+            return true;
+        }
+        at += 2;
+    }
+    return false;
+}
+
 bool holds_only_gbk(std::string_view gb18030) {
     constexpr std::size_t kPart = std::size_t{1} << 16;
     iconv_t cd = iconv_open("UTF-16LE", "CP936");

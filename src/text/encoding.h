@@ -38,6 +38,11 @@ std::string gb18030_to_utf16le(std::string_view gb18030);
 // the text as it is.
 bool holds_only_gbk(std::string_view gb18030);
 
+// Whether the text holds a four-byte character of GB18030 (a lead byte and a digit, twice), that
+// is one that GBK lacks and that only a UTF-16 package can have brought in. A scan of the bytes,
+// far cheaper than holds_only_gbk.
+bool has_four_byte_characters(std::string_view gb18030);
+
 // Whether every byte belongs to a well-formed UTF-8 sequence; pure ASCII is.
 bool is_utf8(std::string_view text);
 

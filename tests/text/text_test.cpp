@@ -113,11 +113,19 @@ TEST(Encoding, Gb18030HoldsWhatGbkLacks) {
     EXPECT_EQ(held.text.substr(0, 4), utf8_to_gbk("标题"));
     EXPECT_EQ(held.text.size(), 4 + 4 * 4 + 4u);
     EXPECT_FALSE(holds_only_gbk(held.text));
+    EXPECT_TRUE(has_four_byte_characters(held.text));
     EXPECT_EQ(gbk_to_utf16le(held.text), utf16);
     EXPECT_EQ(gbk_to_utf8(held.text), utf8);
     EXPECT_EQ(utf16le_to_gb18030(gbk_to_utf16le(utf8_to_gbk("图片搬家 abc"))).text,
               utf8_to_gbk("图片搬家 abc"));
     EXPECT_TRUE(holds_only_gbk(utf8_to_gbk("图片搬家 abc|") + kBarChar));
+    // A digit after a character's second byte starts nothing; only one after a lead byte does.
+    EXPECT_FALSE(has_four_byte_characters(utf8_to_gbk("中1图2 a9") + kBarChar + "7"));
+    EXPECT_FALSE(
+        has_four_byte_characters("\x80"
+                                 "1\xFF"
+                                 "2"));
+    EXPECT_TRUE(has_four_byte_characters("a" + held.text.substr(4, 4)));
     EXPECT_EQ(gbk_to_utf8("\x80"), "€");
     EXPECT_EQ(gbk_to_utf16le("\x80"), "\xAC\x20");
     // A character that code page 936 lacks and GB18030 holds in two bytes (ǹ), and the euro sign,
