@@ -46,6 +46,7 @@ ImageSpaceUpload::ImageSpaceUpload(net::Network& network, Marketplace market, Se
       options_(options) {}
 
 void ImageSpaceUpload::run_starting(const text::LogSink& log) {
+    run_uploads_.clear();
     {
         const std::lock_guard lock(told_mutex_);
         told_.clear();
@@ -77,6 +78,28 @@ engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
                                                    const std::atomic<bool>& stop) {
     // A picture written as the content of an element is shown at the description's width.
     const std::string width = row.marker() == '>' ? "620" : "0";
+    const std::string key = RunUploads::key_of(picture.bytes, session_.upload_target(), width);
+    const RunUploads::Claim claim = run_uploads_.claim(key, stop);
+    switch (claim.kind) {
+        case RunUploads::Claim::Kind::reuse:
+            return reuse(row, claim.earlier, package, log);
+        case RunUploads::Claim::Kind::stopped:
+            return engine::UploadOutcome::stopped;
+        case RunUploads::Claim::Kind::upload:
+            break;
+    }
+    const engine::UploadOutcome outcome = upload_new(row, picture, key, package, log, stop);
+    if (outcome == engine::UploadOutcome::failed || outcome == engine::UploadOutcome::login_lost ||
+        outcome == engine::UploadOutcome::stopped) {
+        run_uploads_.abandon(key);
+    }
+    return outcome;
+}
+
+engine::UploadOutcome ImageSpaceUpload::upload_new(
+    const engine::RowInHand& row, const engine::Picture& picture, const std::string& key,
+    engine::PackageText& package, const text::LogSink& log, const std::atomic<bool>& stop) {
+    const std::string width = row.marker() == '>' ? "620" : "0";
     const UploadTarget target = session_.upload_target();
     UploadVerdict uploaded;
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -107,13 +130,41 @@ engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
     log(thread_lead(row) + "上传第" + row_of_total(row) + " 张 图片到图片空间成功 \r\n");
     // The picture is in the image space now: a stop from here on only keeps new rows from
     // starting, and this row is checked and rewritten as any other.
-    return check_and_rewrite(row, uploaded.values, package, log);
+    RunUploads::Check check = RunUploads::Check::not_asked;
+    const engine::UploadOutcome outcome =
+        check_and_rewrite(row, uploaded.values, package, log, check);
+    run_uploads_.finish(key, {uploaded.values, check});
+    return outcome;
+}
+
+engine::UploadOutcome ImageSpaceUpload::reuse(const engine::RowInHand& row,
+                                              const RunUploads::Uploaded& earlier,
+                                              engine::PackageText& package,
+                                              const text::LogSink& log) {
+    log(thread_lead(row) + "第:" + row_of_total(row) +
+        " 张 图片与本次已上传的图片相同，不再上传，使用同一个地址\r\n");
+    switch (earlier.check) {
+        case RunUploads::Check::protected_picture:
+            // Its upload has left the image space already.
+            engine::handle_protected_picture(
+                {row.thread, row.row, row.row_total, earlier.values.file_id, row.row_text}, package,
+                nullptr, log);
+            return engine::UploadOutcome::uploaded;
+        case RunUploads::Check::not_checked:
+            return rewrite(row, earlier.values.address, package, log,
+                           engine::UploadOutcome::uploaded_not_checked);
+        case RunUploads::Check::not_asked:
+        case RunUploads::Check::passed:
+            break;
+    }
+    return rewrite(row, earlier.values.address, package, log, engine::UploadOutcome::uploaded);
 }
 
 engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(const engine::RowInHand& row,
                                                           const UploadResult& uploaded,
                                                           engine::PackageText& package,
-                                                          const text::LogSink& log) {
+                                                          const text::LogSink& log,
+                                                          RunUploads::Check& check) {
     if (!options_.current().delete_protected_pictures) {
         return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded);
     }
@@ -127,9 +178,11 @@ engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(const engine::RowInHan
             log("  图片保护检查无法进行：" + verdict.reason() +
                 "；这些图片按未保护处理，完成后请到图片空间查看\r\n");
         }
+        check = RunUploads::Check::not_checked;
         return rewrite(row, uploaded.address, package, log,
                        engine::UploadOutcome::uploaded_not_checked);
     }
+    check = *verdict ? RunUploads::Check::protected_picture : RunUploads::Check::passed;
     if (*verdict) {
         const engine::ImageSpaceDelete remove = [this](std::string_view file_id) {
             // The uploaded copy that stays behind harms nothing but the seller's space.

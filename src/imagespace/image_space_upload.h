@@ -20,6 +20,7 @@
 #include "imagespace/marketplace.h"
 #include "imagespace/picture_upload.h"
 #include "imagespace/protection_check.h"
+#include "imagespace/run_uploads.h"
 #include "imagespace/session.h"
 
 namespace picmove::net {
@@ -43,10 +44,19 @@ class ImageSpaceUpload final : public engine::UploadStep {
   private:
     // The uploaded file of an answer that cannot be used leaves the image space again.
     void delete_unusable(const UploadVerdict& verdict);
-    // The protection check of a picture that went up, and what becomes of its row.
+    // The upload of a picture no earlier row of the run has sent up.
+    engine::UploadOutcome upload_new(const engine::RowInHand& row, const engine::Picture& picture,
+                                     const std::string& key, engine::PackageText& package,
+                                     const text::LogSink& log, const std::atomic<bool>& stop);
+    // The protection check of a picture that went up, and what becomes of its row; check says
+    // what the check found.
     engine::UploadOutcome check_and_rewrite(const engine::RowInHand& row,
                                             const UploadResult& uploaded,
-                                            engine::PackageText& package, const text::LogSink& log);
+                                            engine::PackageText& package, const text::LogSink& log,
+                                            RunUploads::Check& check);
+    // A row whose picture went up earlier in the run takes that upload's address and verdict.
+    engine::UploadOutcome reuse(const engine::RowInHand& row, const RunUploads::Uploaded& earlier,
+                                engine::PackageText& package, const text::LogSink& log);
     // True the first time this run meets this reason.
     bool first_time(const std::string& reason);
 
@@ -58,6 +68,7 @@ class ImageSpaceUpload final : public engine::UploadStep {
     const config::OptionsView& options_;
     std::mutex told_mutex_;
     std::set<std::string> told_;  // the reasons this run's log has given for unchecked pictures
+    RunUploads run_uploads_;
 };
 
 }  // namespace picmove::imagespace

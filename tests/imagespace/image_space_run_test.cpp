@@ -286,6 +286,32 @@ TEST_F(SimulatedRun, ALoginThatEndsPausesTheRunAndItsRowsGoUpAfterTheNewLogin) {
     EXPECT_LE(simulator_->counters().uploads, 6u);
 }
 
+// Rows that share a picture upload it once and take its address and its check's verdict.
+TEST_F(SimulatedRun, RowsWithTheSamePictureUploadItOnce) {
+    for (const bool protect : {false, true}) {
+        SCOPED_TRACE(protect ? "protected" : "passing");
+        start_again();
+        test::ScriptedAnswer same;
+        same.body = jpeg('a');
+        for (int i = 1; i < 3; ++i) {
+            pictures_->script(path(i), {same});
+        }
+        if (protect) {
+            simulator_->protect_uploads_of(jpeg('a'));
+        }
+        const auto end = run(3, true);
+        ASSERT_TRUE(end.has_value());
+        ASSERT_EQ(simulator_->stored_uploads().size(), 1u);
+        const std::string once = protect ? "<img src=\"\">" : uploaded(0);
+        EXPECT_EQ(saved(), package_of({once, once, once}));
+        EXPECT_EQ(simulator_->deleted().size(), protect ? 1u : 0u);
+        EXPECT_EQ(simulator_->counters().checks, 1u);
+        EXPECT_EQ(end->counts.done, 3);
+        EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1, 2}));
+        EXPECT_EQ(observer_->lines_with("与本次已上传的图片相同").size(), 2u);
+    }
+}
+
 TEST_F(SimulatedRun, AnUploadThatCameBackBeforeAStopIsCheckedAndRewritten) {
     HeldPace pace;
     pacing_ = pace.pacing();

@@ -1,0 +1,56 @@
+#pragma once
+
+// The pictures a run has uploaded, by their bytes and how they went up, so that a picture that
+// several rows share goes up once: the other rows take its address. A row whose picture another
+// worker has on its way up waits for that upload. Every member may be called from any thread.
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "imagespace/session.h"
+#include "imagespace/upload_request.h"
+
+namespace picmove::imagespace {
+
+class RunUploads {
+  public:
+    // What the check said of an uploaded picture.
+    enum class Check { not_asked, passed, protected_picture, not_checked };
+
+    struct Uploaded {
+        UploadResult values;
+        Check check = Check::not_asked;
+    };
+
+    // What a row does with its picture.
+    struct Claim {
+        enum class Kind { upload, reuse, stopped } kind = Kind::upload;
+        Uploaded earlier;  // for reuse
+    };
+
+    // The key of a picture: its bytes and everything its upload was asked with.
+    static std::string key_of(std::string_view picture, const UploadTarget& target,
+                              std::string_view width);
+
+    // reuse: the picture went up earlier in this run. upload: this caller uploads it and then
+    // calls finish or abandon. stopped: the stop came while another worker had it on its way up.
+    Claim claim(const std::string& key, const std::atomic<bool>& stop);
+    void finish(const std::string& key, Uploaded uploaded);
+    // The upload failed or stopped: the next row with this picture uploads it itself.
+    void abandon(const std::string& key);
+
+    // A new run remembers nothing of the last one.
+    void clear();
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::map<std::string, std::optional<Uploaded>> pictures_;  // nothing: on its way up
+};
+
+}  // namespace picmove::imagespace
