@@ -1,0 +1,243 @@
+#include "ledger/upload_ledger.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+#include <utility>
+
+#include "ledger/ledger_schema.h"
+#include "ledger/sqlite_statement.h"
+#include "text/path_text.h"
+#include "text/timestamp.h"
+
+namespace picmove::ledger {
+
+// One connection, used by one thread at a time: SQLite's last error belongs to the connection,
+// so an operation and the reading of its reason must not interleave with another's.
+struct UploadLedger::Connection {
+    explicit Connection(sqlite3* handle) : db(handle) {}
+    ~Connection() { sqlite3_close_v2(db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* db;
+    std::mutex mutex;
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKeyCondition =
+    " WHERE account = ?1 AND upload_host = ?2 AND folder_id = ?3 AND md5 = ?4 AND size = ?5"
+    " AND width = ?6 AND public = ?7 AND watermark = ?8";
+
+const char* check_text(ProtectionCheck check) {
+    switch (check) {
+        case ProtectionCheck::passed:
+            return "passed";
+        case ProtectionCheck::not_checked:
+            return "not_checked";
+        case ProtectionCheck::could_not_check:
+            return "could_not_check";
+    }
+    return "not_checked";
+}
+
+std::optional<ProtectionCheck> check_of(std::string_view text) {
+    for (ProtectionCheck check : {ProtectionCheck::passed, ProtectionCheck::not_checked,
+                                  ProtectionCheck::could_not_check}) {
+        if (text == check_text(check)) {
+            return check;
+        }
+    }
+    return std::nullopt;
+}
+
+void bind_key(Statement& statement, const UploadKey& key) {
+    statement.bind(1, key.account.hex())
+        .bind(2, key.upload_host)
+        .bind(3, key.folder_id)
+        .bind(4, key.md5)
+        .bind(5, static_cast<std::int64_t>(key.size))
+        .bind(6, key.width)
+        .bind(7, std::int64_t{key.is_public ? 1 : 0})
+        .bind(8, std::int64_t{key.watermark ? 1 : 0});
+}
+
+// A statement that gives no rows, run to its end.
+Result<> run(Result<Statement>& statement) {
+    if (!statement) {
+        return statement.failure();
+    }
+    if (Result<bool> stepped = statement->step(); !stepped) {
+        return stepped.failure();
+    }
+    return {};
+}
+
+// Whether a PRAGMA's one-row answer is the expected text; a failure that says the file is
+// corrupt gives false, any other failure its reason.
+Result<bool> answers(sqlite3* db, const char* pragma, std::string_view expected,
+                     const std::string& what) {
+    Result<Statement> statement = Statement::prepare(db, pragma);
+    if (!statement) {
+        return reports_corruption(db) ? Result<bool>(false) : Result<bool>(statement.failure());
+    }
+    Result<bool> row = statement->step();
+    if (!row) {
+        return reports_corruption(db) ? Result<bool>(false) : Result<bool>(row.failure());
+    }
+    if (*row && statement->text(0) == expected) {
+        return true;
+    }
+    return what.empty() ? Result<bool>(false) : Result<bool>(Failure{what});
+}
+
+}  // namespace
+
+Result<UploadLedger> UploadLedger::open(const fs::path& file,
+                                        std::chrono::milliseconds busy_timeout) {
+    const std::string name = text::utf8_of(file);
+    const std::string corrupt = "上传记录 " + name + " 已损坏";
+    sqlite3* handle = nullptr;
+    const int opened =
+        sqlite3_open_v2(file.c_str(), &handle,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto connection = std::make_unique<Connection>(handle);
+    if (opened != SQLITE_OK) {
+        return handle == nullptr ? Failure{"无法打开上传记录 " + name}
+                                 : sqlite_failure(handle, "无法打开上传记录 " + name);
+    }
+    sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
+    if (sqlite3_db_readonly(handle, "main") != 0) {
+        return Failure{"上传记录 " + name + " 不能写入"};
+    }
+    Result<bool> sound = answers(handle, "PRAGMA quick_check", "ok", corrupt);
+    if (!sound || !*sound) {
+        return sound ? Failure{corrupt} : sound.failure();
+    }
+    if (Result<> migrated = migrate_ledger(handle); !migrated) {
+        return Failure{"上传记录 " + name + " 无法使用：" + migrated.reason(),
+                       migrated.failure().code};
+    }
+    // Readers and a writer at once: the window and picmove-cli may both run.
+    Result<bool> wal = answers(handle, "PRAGMA journal_mode = WAL", "wal",
+                               "上传记录 " + name + " 无法使用预写日志");
+    if (!wal || !*wal) {
+        return wal ? Failure{corrupt} : wal.failure();
+    }
+    return UploadLedger(std::move(connection));
+}
+
+UploadLedger::UploadLedger(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)) {}
+
+UploadLedger::UploadLedger(UploadLedger&&) noexcept = default;
+UploadLedger& UploadLedger::operator=(UploadLedger&&) noexcept = default;
+UploadLedger::~UploadLedger() = default;
+
+Result<std::optional<UploadEntry>> UploadLedger::find(const UploadKey& key) {
+    const std::lock_guard lock(connection_->mutex);
+    Result<Statement> statement = Statement::prepare(
+        connection_->db,
+        std::string("SELECT file_id, address, protection, uploaded_at FROM uploads") +
+            kKeyCondition);
+    if (!statement) {
+        return statement.failure();
+    }
+    bind_key(*statement, key);
+    Result<bool> row = statement->step();
+    if (!row) {
+        return row.failure();
+    }
+    if (!*row) {
+        return std::optional<UploadEntry>();
+    }
+    const std::optional<ProtectionCheck> check = check_of(statement->text(2));
+    if (!check) {
+        return Failure{"上传记录中有无法识别的保护检查结果"};
+    }
+    return std::optional<UploadEntry>(
+        UploadEntry{key, statement->text(0), statement->text(1), *check, statement->integer(3)});
+}
+
+Result<> UploadLedger::record(const UploadEntry& entry) {
+    const std::lock_guard lock(connection_->mutex);
+    Result<Statement> statement = Statement::prepare(
+        connection_->db,
+        "INSERT OR REPLACE INTO uploads (account, upload_host, folder_id, md5, size, width,"
+        " public, watermark, file_id, address, protection, uploaded_at)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+    if (statement) {
+        bind_key(*statement, entry.key);
+        statement->bind(9, entry.file_id)
+            .bind(10, entry.address)
+            .bind(11, std::string_view(check_text(entry.check)))
+            .bind(12, entry.time);
+    }
+    return run(statement);
+}
+
+Result<> UploadLedger::forget(const UploadKey& key) {
+    const std::lock_guard lock(connection_->mutex);
+    Result<Statement> statement =
+        Statement::prepare(connection_->db, std::string("DELETE FROM uploads") + kKeyCondition);
+    if (statement) {
+        bind_key(*statement, key);
+    }
+    return run(statement);
+}
+
+Result<> UploadLedger::forget_address(const AccountHash& account, std::string_view address) {
+    const std::lock_guard lock(connection_->mutex);
+    Result<Statement> statement = Statement::prepare(
+        connection_->db, "DELETE FROM uploads WHERE account = ?1 AND address = ?2");
+    if (statement) {
+        statement->bind(1, account.hex()).bind(2, address);
+    }
+    return run(statement);
+}
+
+Result<> UploadLedger::forget_folder(const AccountHash& account, std::string_view upload_host,
+                                     std::string_view folder_id) {
+    const std::lock_guard lock(connection_->mutex);
+    Result<Statement> statement = Statement::prepare(
+        connection_->db,
+        "DELETE FROM uploads WHERE account = ?1 AND upload_host = ?2 AND folder_id = ?3");
+    if (statement) {
+        statement->bind(1, account.hex()).bind(2, upload_host).bind(3, folder_id);
+    }
+    return run(statement);
+}
+
+Result<std::vector<ListedUpload>> UploadLedger::entries(
+    const AccountHash& account, const std::optional<std::string>& folder_id) {
+    const std::lock_guard lock(connection_->mutex);
+    // ?3 = 0 lists every folder, so that one statement of constant text serves both.
+    Result<Statement> statement =
+        Statement::prepare(connection_->db,
+                           "SELECT uploaded_at, folder_id, address, size FROM uploads"
+                           " WHERE account = ?1 AND (?3 = 0 OR folder_id = ?2)"
+                           " ORDER BY uploaded_at, folder_id, address");
+    if (!statement) {
+        return statement.failure();
+    }
+    statement->bind(1, account.hex())
+        .bind(2, folder_id.value_or(std::string()))
+        .bind(3, std::int64_t{folder_id ? 1 : 0});
+    std::vector<ListedUpload> listed;
+    for (;;) {
+        Result<bool> row = statement->step();
+        if (!row) {
+            return row.failure();
+        }
+        if (!*row) {
+            return listed;
+        }
+        listed.push_back(ListedUpload{statement->integer(0), statement->text(1), statement->text(2),
+                                      static_cast<std::uint64_t>(statement->integer(3))});
+    }
+}
+
+}  // namespace picmove::ledger

@@ -1,0 +1,57 @@
+#pragma once
+
+// The memory of uploads across runs: one SQLite file per user, shared by the window and
+// picmove-cli, so that a picture already in a folder of the seller's image space is not uploaded
+// there again. Nothing depends on it: every operation says why it failed, for one log line, and
+// the caller goes on without it.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledger/account_hash.h"
+#include "ledger/upload_entry.h"
+#include "text/result.h"
+
+namespace picmove::ledger {
+
+class UploadLedger {
+  public:
+    // How long an operation waits for another program that holds the file.
+    static constexpr std::chrono::milliseconds kBusyTimeout{5000};
+
+    // Opens the ledger at file, making it when missing, and brings its tables to the current
+    // version.
+    static Result<UploadLedger> open(const std::filesystem::path& file,
+                                     std::chrono::milliseconds busy_timeout = kBusyTimeout);
+
+    UploadLedger(UploadLedger&&) noexcept;
+    UploadLedger& operator=(UploadLedger&&) noexcept;
+    ~UploadLedger();
+
+    Result<std::optional<UploadEntry>> find(const UploadKey& key);
+    // An entry of the same key is replaced.
+    Result<> record(const UploadEntry& entry);
+    Result<> forget(const UploadKey& key);
+    // Every entry of the account with this address, whatever its key.
+    Result<> forget_address(const AccountHash& account, std::string_view address);
+    Result<> forget_folder(const AccountHash& account, std::string_view upload_host,
+                           std::string_view folder_id);
+    // Oldest first; every folder when folder_id is not given.
+    Result<std::vector<ListedUpload>> entries(const AccountHash& account,
+                                              const std::optional<std::string>& folder_id);
+
+  private:
+    struct Connection;
+
+    explicit UploadLedger(std::unique_ptr<Connection> connection);
+
+    std::unique_ptr<Connection> connection_;
+};
+
+}  // namespace picmove::ledger
