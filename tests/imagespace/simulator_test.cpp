@@ -1,11 +1,17 @@
 // The image-space client against the marketplace simulator: the login through its form, the
 // folders, an upload fetched back from the address it answered, the protection check, the batch
-// delete, an expired session and empty answers.
+// delete, an expired session and empty answers; a short fetch of a picture, a picture the seller
+// deleted, the uploads of each picture and of each seller.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,12 +53,33 @@ class SimulatedMarketplace : public ::testing::Test {
     }
 
     // The seller submits the login form; the browser follows on to the manager page.
-    net::HttpReply log_in() {
+    net::HttpReply log_in(const std::string& account = "seller") {
         net::DirectRequestArgs args;
         args.address = login_page_address(market_);
         args.method = net::RequestMethod::post;
-        args.body_text = "TPL_username=seller&TPL_password=secret";
+        args.body_text = "TPL_username=" + account + "&TPL_password=secret";
         return net::direct_request(*network_, args);
+    }
+
+    // The value of a login cookie of the store; empty when it has none.
+    std::string login_cookie(const std::string& name) const {
+        const std::string cookies = login_cookies(network_->cookie_store(), market_);
+        std::size_t at = 0;
+        while (at < cookies.size()) {
+            const std::size_t end = std::min(cookies.find("; ", at), cookies.size());
+            if (cookies.compare(at, name.size() + 1, name + "=") == 0) {
+                return cookies.substr(at + name.size() + 1, end - at - name.size() - 1);
+            }
+            at = end + 2;
+        }
+        return {};
+    }
+
+    UploadResult upload(const std::string& picture) {
+        const UploadVerdict verdict = PictureUploader(*network_, market_, no_pause())
+                                          .upload(picture, {"11", "true", "false"}, "0");
+        EXPECT_TRUE(verdict.usable());
+        return verdict.values;
     }
 
     void confirm_login() {
@@ -177,6 +204,123 @@ TEST_F(SimulatedMarketplace, EmptyAnswersLeaveTheProtectionUnknown) {
     const net::HttpReply folders = log_in();
     ASSERT_TRUE(folders.completed) << folders.error;
     EXPECT_TRUE(folders.body.empty());
+}
+
+// The check of a picture the ledger reuses: the first bytes of a stored picture, the whole of it,
+// and a picture the seller deleted in the image space.
+TEST_F(SimulatedMarketplace, AShortFetchAnswersTheFirstBytesAndADeletedPictureIsNotFound) {
+    struct Case {
+        const char* range;  // the Range header; empty for none
+        bool forgotten;
+        long status;
+        std::size_t length;  // of the body, out of the 20 bytes of the picture
+        const char* content_range;
+    };
+    const Case cases[] = {
+        {"bytes=0-3", false, 206, 4, "bytes 0-3/20"},
+        {"", false, 200, 20, ""},
+        {"bytes=0-99", false, 206, 20, "bytes 0-19/20"},
+        {"bytes=0-0", false, 206, 1, "bytes 0-0/20"},
+        {"bytes=0-", false, 206, 20, "bytes 0-19/20"},
+        {"bytes=20-", false, 416, 0, "bytes */20"},
+        {"bytes=0-3,8-9", false, 200, 20, ""},
+        {"bytes=0-3", true, 404, 0, ""},
+        {"", true, 404, 0, ""},
+    };
+    confirm_login();
+    std::size_t ranges = 0;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.range) + (c.forgotten ? " of a deleted picture" : ""));
+        const std::string picture = "\xFF\xD8\xFF\xE0" + std::string(15, 'a') + std::to_string(i);
+        const UploadResult stored = upload(picture);
+        if (c.forgotten) {
+            simulator_->forget_upload(stored.file_id);
+        }
+        net::DirectRequestArgs fetch;
+        fetch.address = stored.address;
+        if (*c.range != '\0') {
+            fetch.extra_headers = std::string("Range: ") + c.range;
+            ++ranges;
+        }
+        const net::HttpReply reply = net::direct_request(*network_, fetch);
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.body, picture.substr(0, c.length));
+        EXPECT_EQ(reply.headers.find("Content-Range: ") != std::string::npos,
+                  *c.content_range != '\0');
+        if (*c.content_range != '\0') {
+            EXPECT_NE(reply.headers.find(std::string("Content-Range: ") + c.content_range + "\r\n"),
+                      std::string::npos)
+                << reply.headers;
+        }
+        EXPECT_EQ(simulator_->stored_uploads().count(stored.file_id), c.forgotten ? 0u : 1u);
+    }
+    EXPECT_EQ(simulator_->counters().picture_fetches, std::size(cases));
+    EXPECT_EQ(simulator_->counters().short_fetches, ranges);
+    EXPECT_EQ(simulator_->stored_uploads().size(), std::size(cases) - 2);
+}
+
+TEST_F(SimulatedMarketplace, EveryUploadOfAPictureCountsAndADeletedOneCountsStill) {
+    confirm_login();
+    const UploadResult first = upload("JFIF one");
+    const UploadResult second = upload("JFIF one");
+    upload("JFIF two");
+    EXPECT_NE(first.file_id, second.file_id);
+    EXPECT_EQ(simulator_->uploads_of("JFIF one"), 2u);
+    EXPECT_EQ(simulator_->uploads_of("JFIF two"), 1u);
+    EXPECT_EQ(simulator_->uploads_of("JFIF"), 0u);
+
+    simulator_->forget_upload(first.file_id);
+    simulator_->forget_upload("no such file");
+    EXPECT_EQ(simulator_->uploads_of("JFIF one"), 2u);
+    EXPECT_EQ(simulator_->file_id_of("JFIF one"), second.file_id);
+    EXPECT_EQ(simulator_->uploads().size(), 2u);
+    upload("JFIF one");
+    EXPECT_EQ(simulator_->uploads_of("JFIF one"), 3u);
+}
+
+// Two shops on one machine: each login names its seller, whether made in the login form or kept
+// from the window, and each upload keeps the seller it was made for.
+TEST_F(SimulatedMarketplace, EachLoginNamesItsSellerAndEachUploadKeepsIt) {
+    struct Case {
+        bool lasting;         // kept from the window; else through the login form
+        const char* account;  // as given; empty for none
+        const char* seller;   // the upload's
+    };
+    const Case cases[] = {
+        {false, "shop-a", "shop-a"}, {true, "shop-b", "shop-b"}, {false, "shop-a", "shop-a"},
+        {true, "shop-a", "shop-a"},  {false, "", "seller-1"},    {true, "", "seller-1"},
+        {false, "shop-b", "shop-b"},
+    };
+    std::map<std::string, std::string> numbers;  // seller: unb
+    std::vector<std::string> sessions;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lasting ? "kept login of " : "login form of ") + c.account);
+        if (!c.lasting) {
+            ASSERT_TRUE(log_in(c.account).completed);
+        } else {
+            const auto cookies = *c.account == '\0' ? simulator_->lasting_login()
+                                                    : simulator_->lasting_login(c.account);
+            for (const std::string& cookie : cookies) {
+                ASSERT_TRUE(network_->cookie_store().add_cookie(simulator_->url("/"), cookie));
+            }
+        }
+        const std::string number = login_cookie("unb");
+        EXPECT_FALSE(number.empty());
+        const auto known = numbers.emplace(c.seller, number);
+        EXPECT_EQ(known.first->second, number) << "a seller keeps its user number";
+        sessions.push_back(login_cookie("cookie2"));
+
+        const UploadResult stored = upload(std::string("JFIF of ") + c.seller);
+        EXPECT_EQ(simulator_->stored_uploads().at(stored.file_id).account, c.seller);
+    }
+    ASSERT_EQ(numbers.size(), 3u);
+    EXPECT_NE(numbers["shop-a"], numbers["shop-b"]);
+    EXPECT_NE(numbers["shop-a"], numbers["seller-1"]);
+    EXPECT_NE(numbers["shop-b"], numbers["seller-1"]);
+    EXPECT_EQ(std::set<std::string>(sessions.begin(), sessions.end()).size(), std::size(cases))
+        << "every login is a new session";
+    EXPECT_EQ(simulator_->uploads_of("JFIF of shop-a"), 3u);
 }
 
 }  // namespace

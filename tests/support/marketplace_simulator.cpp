@@ -3,6 +3,8 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -18,6 +20,7 @@ constexpr std::string_view kUploadType =
 constexpr std::string_view kSentType = "X-Sent-Content-Type";
 constexpr std::string_view kSessionCookie = "cookie2";
 constexpr std::string_view kTokenCookie = "_tb_token_";
+constexpr std::string_view kUserCookie = "unb";
 constexpr std::string_view kItemId = "520013579";
 
 std::string upload_head() {
@@ -72,7 +75,8 @@ struct MarketplaceSimulator::Impl {
     std::set<std::string> protected_names;
     std::set<std::string> protected_pictures;
     std::set<std::string> refused_pictures;
-    std::set<std::string> sessions;
+    std::map<std::string, std::string> sessions;      // session cookie: account
+    std::map<std::string, std::string> user_numbers;  // account: unb value
     std::size_t sessions_made = 0;
     bool expired = false;
     bool empty = false;
@@ -81,19 +85,23 @@ struct MarketplaceSimulator::Impl {
     std::optional<std::string> answered_url;
     std::optional<std::size_t> uploads_until_expiry;
     std::chrono::milliseconds delay{0};
-    std::map<std::string, std::string> stored;    // picture file name: bytes
-    std::map<std::string, StoredUpload> uploads;  // by file id
+    std::map<std::string, std::string> stored;        // picture file name: bytes
+    std::map<std::string, StoredUpload> uploads;      // by file id
+    std::map<std::string, std::size_t> times_stored;  // picture bytes: uploads that stored them
     std::vector<std::string> deleted;
     SimulatorCounters counters;
     std::size_t next_id = 9001;
 
     std::string host() const { return "127.0.0.1:" + std::to_string(port); }
 
-    bool logged_in(const httplib::Request& request) const {
-        const std::string session =
-            cookie_value(request.get_header_value("Cookie"), kSessionCookie);
-        return !expired && !session.empty() && sessions.count(session) != 0;
+    // The seller of the request's login; empty when no login counts.
+    std::string account_of(const httplib::Request& request) const {
+        const auto found =
+            sessions.find(cookie_value(request.get_header_value("Cookie"), kSessionCookie));
+        return expired || found == sessions.end() ? std::string() : found->second;
     }
+
+    bool logged_in(const httplib::Request& request) const { return !account_of(request).empty(); }
 
     void answer(const httplib::Request& request, httplib::Response& response,
                 const std::string& body) {
@@ -101,7 +109,7 @@ struct MarketplaceSimulator::Impl {
         {
             const std::lock_guard lock(mutex);
             wait = delay;
-            count(request.path);
+            count(request);
         }
         // The wait is outside the lock, so that slow answers still overlap.
         std::this_thread::sleep_for(wait);
@@ -113,7 +121,8 @@ struct MarketplaceSimulator::Impl {
         serve(request, response, body);
     }
 
-    void count(const std::string& path) {
+    void count(const httplib::Request& request) {
+        const std::string& path = request.path;
         if (path == "/member/login.jhtml") {
             ++counters.logins;
         } else if (path == "/redaction/manager.htm") {
@@ -122,6 +131,9 @@ struct MarketplaceSimulator::Impl {
             ++counters.uploads;
         } else if (path.rfind("/img/", 0) == 0) {
             ++counters.picture_fetches;
+            if (request.has_header("Range")) {
+                ++counters.short_fetches;
+            }
         } else if (path == "/auction/publish/publish.htm") {
             ++counters.publishing_forms;
         } else if (path == "/auction/container/get_data.htm") {
@@ -135,7 +147,7 @@ struct MarketplaceSimulator::Impl {
                const std::string& body) {
         const std::string& path = request.path;
         if (path == "/member/login.jhtml") {
-            login(request, response);
+            login(request, response, body);
         } else if (path == "/redaction/manager.htm") {
             manager_page(request, response);
         } else if (path == "//api/upload.api" && request.method == "POST") {
@@ -146,7 +158,7 @@ struct MarketplaceSimulator::Impl {
                 response.status = 404;
                 return;
             }
-            response.set_content(found->second, "image/jpeg");
+            picture(request, response, found->second);
         } else if (path == "/auction/publish/publish.htm" && request.method == "POST") {
             if (form_failing || !logged_in(request) ||
                 body.find(cookie_value(request.get_header_value("Cookie"), kTokenCookie)) ==
@@ -172,7 +184,40 @@ struct MarketplaceSimulator::Impl {
         }
     }
 
-    void login(const httplib::Request& request, httplib::Response& response) {
+    // A stored picture, or the bytes of it that a "bytes=FIRST-LAST" or "bytes=FIRST-" range
+    // asks for; a range of any other form is ignored, as an image host ignores it.
+    static void picture(const httplib::Request& request, httplib::Response& response,
+                        const std::string& bytes) {
+        const std::string range = request.get_header_value("Range");
+        std::size_t first = 0;
+        std::size_t last = 0;
+        char dash = 0;
+        char after = 0;
+        const bool closed =
+            std::sscanf(range.c_str(), "bytes=%zu%c%zu%c", &first, &dash, &last, &after) == 3 &&
+            dash == '-' && first <= last;
+        const bool open = !closed &&
+                          std::sscanf(range.c_str(), "bytes=%zu%c%c", &first, &dash, &after) == 2 &&
+                          dash == '-';
+        if (!closed && !open) {
+            response.set_content(bytes, "image/jpeg");
+            return;
+        }
+        if (first >= bytes.size()) {
+            response.status = 416;
+            response.set_header("Content-Range", "bytes */" + std::to_string(bytes.size()));
+            return;
+        }
+        last = closed ? std::min(last, bytes.size() - 1) : bytes.size() - 1;
+        response.status = 206;
+        response.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                 std::to_string(last) + "/" +
+                                                 std::to_string(bytes.size()));
+        response.set_content(bytes.substr(first, last - first + 1), "image/jpeg");
+    }
+
+    void login(const httplib::Request& request, httplib::Response& response,
+               const std::string& body) {
         if (request.method != "POST") {
             response.set_content(
                 "<html><head><title>会员登录</title></head><body><h3>会员登录（模拟）</h3>"
@@ -183,7 +228,12 @@ struct MarketplaceSimulator::Impl {
                 "text/html; charset=utf-8");
             return;
         }
-        for (const std::string& cookie : new_login("")) {
+        httplib::Params form;
+        httplib::detail::parse_query_text(body, form);
+        const auto name = form.find("TPL_username");
+        const std::string account = name == form.end() ? std::string() : name->second;
+        for (const std::string& cookie :
+             new_login(account.empty() ? std::string(kDefaultAccount) : account, "")) {
             response.set_header("Set-Cookie", cookie);
         }
         const std::string onward = request.get_param_value("redirectURL");
@@ -191,14 +241,20 @@ struct MarketplaceSimulator::Impl {
                                              : onward);
     }
 
-    // The Set-Cookie values of a new session; lasting (an attribute) makes them outlive the
-    // browser.
-    std::vector<std::string> new_login(const std::string& lasting) {
+    // The Set-Cookie values of a new session of this seller; lasting (an attribute) makes them
+    // outlive the browser. A seller keeps its user number from one login to the next.
+    std::vector<std::string> new_login(const std::string& account, const std::string& lasting) {
         const std::string session = "S" + std::to_string(++sessions_made);
-        sessions.insert(session);
+        sessions[session] = account;
+        auto number = user_numbers.find(account);
+        if (number == user_numbers.end()) {
+            number = user_numbers.emplace(account, std::to_string(2200000001 + user_numbers.size()))
+                         .first;
+        }
         return {
             std::string(kSessionCookie) + "=" + session + "; Path=/; Secure; HttpOnly" + lasting,
-            std::string(kTokenCookie) + "=T" + session + "; Path=/" + lasting};
+            std::string(kTokenCookie) + "=T" + session + "; Path=/" + lasting,
+            std::string(kUserCookie) + "=" + number->second + "; Path=/" + lasting};
     }
 
     void manager_page(const httplib::Request& request, httplib::Response& response) {
@@ -225,7 +281,8 @@ struct MarketplaceSimulator::Impl {
                 const std::string& body) {
         const std::string head = upload_head();
         const std::string tail = upload_tail();
-        if (!logged_in(request)) {
+        const std::string account = account_of(request);
+        if (account.empty()) {
             response.set_content(R"({"success":false,"message":"login"})", "application/json");
             return;
         }
@@ -248,10 +305,14 @@ struct MarketplaceSimulator::Impl {
             protected_names.insert(name);
         }
         stored[name] = picture;
+        ++times_stored[picture];
         const std::string address = "https://" + host() + "/img/" + name;
-        uploads[file_id] = {picture, address, request.get_param_value("folderId"),
+        uploads[file_id] = {picture,
+                            address,
+                            request.get_param_value("folderId"),
                             request.get_param_value("isPublic"),
-                            request.get_param_value("watermark")};
+                            request.get_param_value("watermark"),
+                            account};
         if (uploads_until_expiry && --*uploads_until_expiry == 0) {
             // Those logins end; a new one counts again.
             uploads_until_expiry.reset();
@@ -314,9 +375,12 @@ std::unique_ptr<MarketplaceSimulator> MarketplaceSimulator::start(const TlsIdent
         raw->answer(request, response, {});
     });
     // The upload's body is checked as it came, and httplib's multipart parser would consume it
-    // before a handler sees it: the type is set aside under another name first. The request is
-    // the server's own, not a constant, so the cast is sound.
+    // before a handler sees it: the type is set aside under another name first. The pictures cut
+    // their own ranges: httplib would cut them again, and it names a range past the end of a
+    // picture by the end asked for, not the picture's. The request is the server's own, not a
+    // constant, so the casts are sound.
     server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+        const_cast<httplib::Ranges&>(request.ranges).clear();
         auto& headers = const_cast<httplib::Headers&>(request.headers);
         const auto type = headers.find("Content-Type");
         if (type != headers.end()) {
@@ -358,9 +422,9 @@ std::string MarketplaceSimulator::url(std::string_view path) const {
     return "https://" + host() + std::string(path);
 }
 
-std::vector<std::string> MarketplaceSimulator::lasting_login() {
+std::vector<std::string> MarketplaceSimulator::lasting_login(std::string_view account) {
     const std::lock_guard lock(impl_->mutex);
-    return impl_->new_login("; Max-Age=3600");
+    return impl_->new_login(std::string(account), "; Max-Age=3600");
 }
 
 void MarketplaceSimulator::set_folders(std::vector<SimulatedFolder> folders) {
@@ -420,6 +484,16 @@ void MarketplaceSimulator::expire_session_after(std::size_t uploads) {
     impl_->uploads_until_expiry = uploads;
 }
 
+void MarketplaceSimulator::forget_upload(std::string_view file_id) {
+    const std::lock_guard lock(impl_->mutex);
+    const auto found = impl_->uploads.find(std::string(file_id));
+    if (found == impl_->uploads.end()) {
+        return;
+    }
+    impl_->stored.erase(file_name_of(found->second.address));
+    impl_->uploads.erase(found);
+}
+
 std::map<std::string, std::string> MarketplaceSimulator::uploads() const {
     std::map<std::string, std::string> pictures;
     for (const auto& [file_id, upload] : stored_uploads()) {
@@ -440,6 +514,12 @@ std::string MarketplaceSimulator::file_id_of(std::string_view picture) const {
         }
     }
     return {};
+}
+
+std::size_t MarketplaceSimulator::uploads_of(std::string_view picture) const {
+    const std::lock_guard lock(impl_->mutex);
+    const auto found = impl_->times_stored.find(std::string(picture));
+    return found == impl_->times_stored.end() ? 0 : found->second;
 }
 
 std::vector<std::string> MarketplaceSimulator::deleted() const {

@@ -5,7 +5,10 @@
 // stored, the publishing form, the publishing data service and the batch delete. It answers as
 // the marketplace does, so that tests, benchmarks and screenshots run the image-space client
 // against it; it also plays the marketplace's bad days: an expired session, empty answers and
-// slow answers. Every member may be called from any thread.
+// slow answers. A stored picture answers a fetch of a range of its bytes with 206, as an image
+// host does. It stands for as many sellers as log in: each login names its seller in a `unb`
+// cookie (the marketplace's user number) and each upload keeps the seller whose login made it,
+// while the folders are the same for all. Every member may be called from any thread.
 
 #include <chrono>
 #include <cstddef>
@@ -32,6 +35,7 @@ struct StoredUpload {
     std::string folder_id;
     std::string public_flag;
     std::string watermark_flag;
+    std::string account;  // the seller whose login made the upload
 };
 
 // How many requests each service took, refused ones included.
@@ -40,6 +44,7 @@ struct SimulatorCounters {
     std::size_t manager_pages = 0;
     std::size_t uploads = 0;
     std::size_t picture_fetches = 0;
+    std::size_t short_fetches = 0;  // the picture fetches that asked for a range of bytes
     std::size_t publishing_forms = 0;
     std::size_t checks = 0;
     std::size_t deletes = 0;
@@ -58,10 +63,12 @@ class MarketplaceSimulator {
     // "https://127.0.0.1:PORT" followed by path.
     std::string url(std::string_view path) const;
 
-    // A new login as the login form makes it, for a cookie store that is to keep it beyond its
-    // process (the window's, read by picmove-cli): the Set-Cookie values of its session and
-    // form-token cookies, lasting an hour.
-    std::vector<std::string> lasting_login();
+    // A new login of this seller as the login form makes it, for a cookie store that is to keep
+    // it beyond its process (the window's, read by picmove-cli): the Set-Cookie values of its
+    // session, form-token and user-number cookies, lasting an hour. The login form takes the
+    // seller from its account name field, this same seller when that is empty.
+    static constexpr std::string_view kDefaultAccount = "seller-1";
+    std::vector<std::string> lasting_login(std::string_view account = kDefaultAccount);
 
     // The folders the manager page lists, in order.
     void set_folders(std::vector<SimulatedFolder> folders);
@@ -95,12 +102,18 @@ class MarketplaceSimulator {
     // after that counts.
     void expire_session_after(std::size_t uploads);
 
+    // The picture is gone from the image space, as when the seller deleted it there: its address
+    // answers 404 and it leaves the stored uploads.
+    void forget_upload(std::string_view file_id);
+
     // The picture bytes of every stored upload, by file id.
     std::map<std::string, std::string> uploads() const;
     // Every stored upload, by file id.
     std::map<std::string, StoredUpload> stored_uploads() const;
     // The file id the upload of these picture bytes was stored under; empty when none was.
     std::string file_id_of(std::string_view picture) const;
+    // How many uploads stored these picture bytes, by any seller, forgotten ones included.
+    std::size_t uploads_of(std::string_view picture) const;
     // The file ids the batch delete was asked to remove, in order.
     std::vector<std::string> deleted() const;
     SimulatorCounters counters() const;
