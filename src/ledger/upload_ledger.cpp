@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "ledger/ledger_file.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/sqlite_statement.h"
 #include "text/path_text.h"
@@ -99,39 +100,75 @@ Result<bool> answers(sqlite3* db, const char* pragma, std::string_view expected,
 Result<UploadLedger> UploadLedger::open(const fs::path& file,
                                         std::chrono::milliseconds busy_timeout) {
     const std::string name = text::utf8_of(file);
-    const std::string corrupt = "上传记录 " + name + " 已损坏";
-    sqlite3* handle = nullptr;
-    const int opened =
-        sqlite3_open_v2(file.c_str(), &handle,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    auto connection = std::make_unique<Connection>(handle);
-    if (opened != SQLITE_OK) {
-        return handle == nullptr ? Failure{"无法打开上传记录 " + name}
-                                 : sqlite_failure(handle, "无法打开上传记录 " + name);
+    // The connection, or none when the file is not a sound SQLite database.
+    struct Connected {
+        std::unique_ptr<Connection> connection;
+    };
+    const auto connect = [&]() -> Result<Connected> {
+        if (Result<> prepared = prepare_ledger_file(file); !prepared) {
+            return prepared.failure();
+        }
+        sqlite3* handle = nullptr;
+        const int opened = sqlite3_open_v2(file.c_str(), &handle,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        auto connection = std::make_unique<Connection>(handle);
+        if (opened != SQLITE_OK) {
+            return handle == nullptr ? Failure{"无法打开上传记录 " + name}
+                                     : sqlite_failure(handle, "无法打开上传记录 " + name);
+        }
+        sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
+        if (sqlite3_db_readonly(handle, "main") != 0) {
+            return Failure{"上传记录 " + name + " 不能写入"};
+        }
+        Result<bool> sound = answers(handle, "PRAGMA quick_check", "ok", {});
+        if (!sound) {
+            return sound.failure();
+        }
+        if (!*sound) {
+            return Connected{};
+        }
+        if (Result<> migrated = migrate_ledger(handle); !migrated) {
+            if (reports_corruption(handle)) {
+                return Connected{};
+            }
+            return Failure{"上传记录 " + name + " 无法使用：" + migrated.reason(),
+                           migrated.failure().code};
+        }
+        // Readers and a writer at once: the window and picmove-cli may both run.
+        Result<bool> wal = answers(handle, "PRAGMA journal_mode = WAL", "wal",
+                                   "上传记录 " + name + " 无法使用预写日志");
+        if (!wal) {
+            return wal.failure();
+        }
+        if (!*wal) {
+            return Connected{};
+        }
+        return Connected{std::move(connection)};
+    };
+    Result<Connected> first = connect();
+    if (!first) {
+        return first.failure();
     }
-    sqlite3_busy_timeout(handle, static_cast<int>(busy_timeout.count()));
-    if (sqlite3_db_readonly(handle, "main") != 0) {
-        return Failure{"上传记录 " + name + " 不能写入"};
+    if (first->connection) {
+        return UploadLedger(std::move(first->connection), std::nullopt);
     }
-    Result<bool> sound = answers(handle, "PRAGMA quick_check", "ok", corrupt);
-    if (!sound || !*sound) {
-        return sound ? Failure{corrupt} : sound.failure();
+    Result<fs::path> aside = set_aside_corrupt(file, text::current_local_time());
+    if (!aside) {
+        return aside.failure();
     }
-    if (Result<> migrated = migrate_ledger(handle); !migrated) {
-        return Failure{"上传记录 " + name + " 无法使用：" + migrated.reason(),
-                       migrated.failure().code};
+    Result<Connected> fresh = connect();
+    if (!fresh) {
+        return fresh.failure();
     }
-    // Readers and a writer at once: the window and picmove-cli may both run.
-    Result<bool> wal = answers(handle, "PRAGMA journal_mode = WAL", "wal",
-                               "上传记录 " + name + " 无法使用预写日志");
-    if (!wal || !*wal) {
-        return wal ? Failure{corrupt} : wal.failure();
+    if (!fresh->connection) {
+        return Failure{"新建的上传记录 " + name + " 也无法读取"};
     }
-    return UploadLedger(std::move(connection));
+    return UploadLedger(std::move(fresh->connection), *aside);
 }
 
-UploadLedger::UploadLedger(std::unique_ptr<Connection> connection)
-    : connection_(std::move(connection)) {}
+UploadLedger::UploadLedger(std::unique_ptr<Connection> connection,
+                           std::optional<fs::path> set_aside)
+    : connection_(std::move(connection)), set_aside_(std::move(set_aside)) {}
 
 UploadLedger::UploadLedger(UploadLedger&&) noexcept = default;
 UploadLedger& UploadLedger::operator=(UploadLedger&&) noexcept = default;

@@ -25,14 +25,17 @@ class UploadLedger {
     // How long an operation waits for another program that holds the file.
     static constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
-    // Opens the ledger at file, making it when missing, and brings its tables to the current
-    // version.
+    // Opens the ledger at file, making it (and its folder) when missing, and brings its tables
+    // to the current version. A file SQLite cannot read is set aside and a fresh one made.
     static Result<UploadLedger> open(const std::filesystem::path& file,
                                      std::chrono::milliseconds busy_timeout = kBusyTimeout);
 
     UploadLedger(UploadLedger&&) noexcept;
     UploadLedger& operator=(UploadLedger&&) noexcept;
     ~UploadLedger();
+
+    // Where a corrupt file found at opening went, for the log.
+    const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
 
     Result<std::optional<UploadEntry>> find(const UploadKey& key);
     // An entry of the same key is replaced.
@@ -49,9 +52,11 @@ class UploadLedger {
   private:
     struct Connection;
 
-    explicit UploadLedger(std::unique_ptr<Connection> connection);
+    UploadLedger(std::unique_ptr<Connection> connection,
+                 std::optional<std::filesystem::path> set_aside);
 
     std::unique_ptr<Connection> connection_;
+    std::optional<std::filesystem::path> set_aside_;
 };
 
 }  // namespace picmove::ledger

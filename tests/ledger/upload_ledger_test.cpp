@@ -4,6 +4,7 @@
 #include "ledger/upload_ledger.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <string>
@@ -30,7 +31,7 @@ std::optional<UploadEntry> found(UploadLedger& ledger, const UploadKey& key) {
 // Every part of the key counts: an upload made in another way is another upload.
 TEST(UploadLedgerTest, FindsAnEntryOnlyByItsWholeKey) {
     const picmove::test::TestFolder folder;
-    Result<UploadLedger> ledger = UploadLedger::open(folder / "uploads.sqlite");
+    Result<UploadLedger> ledger = UploadLedger::open(folder / "data" / "uploads.sqlite");
     ASSERT_TRUE(ledger.ok()) << ledger.reason();
     const UploadEntry stored{key(), "77001", "https://img.alicdn.com/imgextra/i1/1/a.jpg",
                              ProtectionCheck::could_not_check, 1798761600};
@@ -136,10 +137,11 @@ TEST(UploadLedgerTest, ListsAndForgetsByAccountFolderAndAddress) {
     EXPECT_TRUE(found(*ledger, other_shop).has_value());
 }
 
-// The file keeps its entries for the next run and holds the account's digest, never the cookie.
-TEST(UploadLedgerTest, KeepsItsEntriesInAWalFileWithoutTheCookie) {
+// The file keeps its entries for the next run, is the user's alone from its first byte, and holds
+// the account's digest, never the cookie.
+TEST(UploadLedgerTest, KeepsItsEntriesInAPrivateWalFileWithoutTheCookie) {
     const picmove::test::TestFolder folder;
-    const std::filesystem::path file = folder / "uploads.sqlite";
+    const std::filesystem::path file = folder / "picmove" / "uploads.sqlite";
     const std::string cookie = "cookie-value-2200000099";
     UploadKey k = key();
     k.account = account(cookie);
@@ -147,11 +149,15 @@ TEST(UploadLedgerTest, KeepsItsEntriesInAWalFileWithoutTheCookie) {
     {
         Result<UploadLedger> ledger = UploadLedger::open(file);
         ASSERT_TRUE(ledger.ok()) << ledger.reason();
+        EXPECT_FALSE(ledger->set_aside().has_value());
         ASSERT_TRUE(ledger->record(stored).ok());
         for (const char* ending : {"", "-wal", "-shm"}) {
             SCOPED_TRACE(ending);
             std::filesystem::path part = file;
             part += ending;
+            struct stat status {};
+            ASSERT_EQ(::stat(part.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0600u);
             EXPECT_EQ(test::file_bytes(part).find(cookie), std::string::npos);
         }
         std::filesystem::path log = file;
