@@ -62,10 +62,14 @@ int main(int argc, char** argv) {
     }
     simulator->set_folders({{"宝贝图片", "11"}});
     auto server = picmove::test::RecordingServer::start_http();
-    picmove::test::ScriptedAnswer picture;
-    picture.body = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(60 * 1024, 'p');
-    picture.headers = {{"Content-Type", "image/jpeg"}};
-    server->set_default(picture);
+    // A picture of its own for every row: a run uploads a picture that rows share only once.
+    for (int i = 0; i < pictures; ++i) {
+        picmove::test::ScriptedAnswer picture;
+        picture.body = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::to_string(i) +
+                       std::string(60 * 1024, 'p');
+        picture.headers = {{"Content-Type", "image/jpeg"}};
+        server->script("/p" + std::to_string(i) + ".jpg", {picture});
+    }
 
     // The login the window would have left in its cookie store.
     const fs::path data_home = dir / "data";
