@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "imagespace/earlier_upload.h"
 #include "imagespace/folder_refresh.h"
 #include "imagespace/picture_delete.h"
 #include "imagespace/picture_upload.h"
@@ -129,6 +130,45 @@ TEST_F(SimulatedMarketplace, AFolderWithoutANameKeepsItsOwnIdAndShiftsNoOther) {
     ASSERT_TRUE(session_.confirm(login_cookies(network_->cookie_store(), market_),
                                  LoginChoice{"13", true, false}));
     EXPECT_EQ(session_.upload_target().folder_id, "13");
+}
+
+// An address remembered from an earlier upload is asked for its first bytes before it goes into a
+// package: a picture still served is taken, a deleted one is not, and no answer tells nothing.
+TEST_F(SimulatedMarketplace, AnEarlierUploadsAddressIsAskedWhetherItStillServesThePicture) {
+    confirm_login();
+    const PictureUploader uploader(*network_, market_, no_pause());
+    const UploadVerdict kept =
+        uploader.upload("\xFF\xD8\xFF\xE0" + std::string(500, 'k'), session_.upload_target(), "0");
+    const UploadVerdict deleted =
+        uploader.upload("GIF89a" + std::string(500, 'd'), session_.upload_target(), "0");
+    ASSERT_TRUE(kept.usable() && deleted.usable());
+    simulator_->forget_upload(deleted.values.file_id);
+
+    EXPECT_EQ(picture_at(*network_, kept.values.address), AddressState::serves);
+    EXPECT_EQ(picture_at(*network_, deleted.values.address), AddressState::gone);
+    EXPECT_EQ(simulator_->counters().short_fetches, 2u);
+    // Not a picture where one was: gone; no server there: unknown.
+    EXPECT_EQ(picture_at(*network_, simulator_->url("/redaction/manager.htm")), AddressState::gone);
+    EXPECT_EQ(picture_at(*network_, "https://127.0.0.1:1/img/x.jpg"), AddressState::unknown);
+}
+
+TEST(EarlierUpload, TheAccountIsTheValueOfTheCookieThatNamesTheSeller) {
+    const struct {
+        const char* cookies;
+        const char* name;
+        const char* account;
+    } cases[] = {
+        {"cookie2=S1; unb=2200000001; _tb_token_=T", "unb", "2200000001"},
+        {"unb=22;cookie2=S1", "unb", "22"},
+        {"xunb=1; unb2=3", "unb", ""},
+        {"UNB=4", "unb", ""},
+        {"unb=", "unb", ""},
+        {"unb=5", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cookies);
+        EXPECT_EQ(account_of(c.cookies, c.name), c.account);
+    }
 }
 
 TEST_F(SimulatedMarketplace, AnUploadIsStoredCheckedAndDeleted) {
