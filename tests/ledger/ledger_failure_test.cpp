@@ -100,18 +100,37 @@ TEST(LedgerFailureTest, RefusesAFileItMustNotUseAndLeavesItAsItWas) {
     }
 }
 
-// Root writes any file: a read-only file is tried where permissions stop the user.
-TEST(LedgerFailureTest, AReadOnlyFileFailsOpeningWithAReason) {
+// Root writes any file and folder: these are tried where permissions stop the user.
+TEST(LedgerFailureTest, AReadOnlyFileOrFolderFailsOpeningWithAReason) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root may write a read-only file";
     }
-    const picmove::test::TestFolder folder;
-    const fs::path file = folder / "uploads.sqlite";
-    make_ledger(file);
-    fs::permissions(file, fs::perms::owner_read);
-    const Result<UploadLedger> ledger = UploadLedger::open(file);
-    ASSERT_FALSE(ledger.ok());
-    EXPECT_NE(ledger.reason().find("不能写入"), std::string::npos) << ledger.reason();
+    struct Case {
+        const char* name;
+        fs::perms file;
+        fs::perms folder;
+        const char* reason;
+    };
+    constexpr fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write;
+    const Case cases[] = {
+        {"a read-only file", fs::perms::owner_read, fs::perms::owner_all, "不能写入"},
+        {"a read-only folder", kReadWrite, fs::perms::owner_read | fs::perms::owner_exec, "文件夹"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const picmove::test::TestFolder folder;
+        fs::create_directory(folder / "data");
+        const fs::path file = folder / "data" / "uploads.sqlite";
+        make_ledger(file);
+        fs::permissions(file, c.file);
+        fs::permissions(folder / "data", c.folder);
+        const std::string before = test::file_bytes(file);
+        const Result<UploadLedger> ledger = UploadLedger::open(file);
+        fs::permissions(folder / "data", fs::perms::owner_all);
+        ASSERT_FALSE(ledger.ok());
+        EXPECT_NE(ledger.reason().find(c.reason), std::string::npos) << ledger.reason();
+        EXPECT_EQ(test::file_bytes(file), before);
+    }
 }
 
 // A ledger of many entries whose pages after the first are overwritten: its header still reads.
