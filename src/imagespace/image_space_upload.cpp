@@ -43,10 +43,16 @@ ImageSpaceUpload::ImageSpaceUpload(net::Network& network, Marketplace market, Se
       session_(session),
       uploader_(uploader),
       check_(check),
-      options_(options) {}
+      options_(options),
+      memory_(network_, market_, session_) {}
+
+void ImageSpaceUpload::use_ledger(ledger::UploadLedger* ledger, std::string account_cookie) {
+    memory_.use(ledger, std::move(account_cookie));
+}
 
 void ImageSpaceUpload::run_starting(const text::LogSink& log) {
     run_uploads_.clear();
+    memory_.run_starting();
     {
         const std::lock_guard lock(told_mutex_);
         told_.clear();
@@ -87,6 +93,10 @@ engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
             return engine::UploadOutcome::stopped;
         case RunUploads::Claim::Kind::upload:
             break;
+    }
+    if (const auto earlier =
+            memory_.earlier(picture.bytes, session_.upload_target(), width, stop, log)) {
+        return reuse_earlier(row, *earlier, key, package, log);
     }
     const engine::UploadOutcome outcome = upload_new(row, picture, key, package, log, stop);
     if (outcome == engine::UploadOutcome::failed || outcome == engine::UploadOutcome::login_lost ||
@@ -132,8 +142,43 @@ engine::UploadOutcome ImageSpaceUpload::upload_new(
     // starting, and this row is checked and rewritten as any other.
     RunUploads::Check check = RunUploads::Check::not_asked;
     const engine::UploadOutcome outcome =
-        check_and_rewrite(row, uploaded.values, package, log, check);
+        check_and_rewrite(row, uploaded.values, package, log, check, true);
     run_uploads_.finish(key, {uploaded.values, check});
+    // A protected picture has left the image space again: nothing to remember.
+    if (check != RunUploads::Check::protected_picture) {
+        memory_.remember(picture.bytes, target, width, uploaded.values,
+                         check == RunUploads::Check::passed ? ledger::ProtectionCheck::passed
+                         : check == RunUploads::Check::not_checked
+                             ? ledger::ProtectionCheck::could_not_check
+                             : ledger::ProtectionCheck::not_checked,
+                         log);
+    }
+    return outcome;
+}
+
+engine::UploadOutcome ImageSpaceUpload::reuse_earlier(const engine::RowInHand& row,
+                                                      const ledger::UploadEntry& earlier,
+                                                      const std::string& key,
+                                                      engine::PackageText& package,
+                                                      const text::LogSink& log) {
+    log(thread_lead(row) + "第:" + row_of_total(row) +
+        " 张 图片以前已上传到图片空间，不再上传，使用原来的地址\r\n");
+    const UploadResult values{earlier.file_id, std::to_string(earlier.key.size), earlier.address};
+    RunUploads::Check check = RunUploads::Check::passed;
+    engine::UploadOutcome outcome = engine::UploadOutcome::uploaded;
+    if (earlier.check == ledger::ProtectionCheck::passed ||
+        !options_.current().delete_protected_pictures) {
+        if (earlier.check != ledger::ProtectionCheck::passed) {
+            check = RunUploads::Check::not_asked;
+        }
+        outcome = rewrite(row, earlier.address, package, log, engine::UploadOutcome::uploaded);
+    } else {
+        outcome = check_and_rewrite(row, values, package, log, check, false);
+        if (check == RunUploads::Check::passed) {
+            memory_.passed(earlier, log);
+        }
+    }
+    run_uploads_.finish(key, {values, check});
     return outcome;
 }
 
@@ -160,11 +205,9 @@ engine::UploadOutcome ImageSpaceUpload::reuse(const engine::RowInHand& row,
     return rewrite(row, earlier.values.address, package, log, engine::UploadOutcome::uploaded);
 }
 
-engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(const engine::RowInHand& row,
-                                                          const UploadResult& uploaded,
-                                                          engine::PackageText& package,
-                                                          const text::LogSink& log,
-                                                          RunUploads::Check& check) {
+engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(
+    const engine::RowInHand& row, const UploadResult& uploaded, engine::PackageText& package,
+    const text::LogSink& log, RunUploads::Check& check, bool own_upload) {
     if (!options_.current().delete_protected_pictures) {
         return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded);
     }
@@ -184,11 +227,14 @@ engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(const engine::RowInHan
     }
     check = *verdict ? RunUploads::Check::protected_picture : RunUploads::Check::passed;
     if (*verdict) {
-        const engine::ImageSpaceDelete remove = [this](std::string_view file_id) {
-            // The uploaded copy that stays behind harms nothing but the seller's space.
-            static_cast<void>(
-                delete_uploaded_picture(network_, market_, session_, file_id, nullptr));
-        };
+        engine::ImageSpaceDelete remove;
+        if (own_upload) {
+            remove = [this](std::string_view file_id) {
+                // The uploaded copy that stays behind harms nothing but the seller's space.
+                static_cast<void>(
+                    delete_uploaded_picture(network_, market_, session_, file_id, nullptr));
+            };
+        }
         engine::handle_protected_picture(
             {row.thread, row.row, row.row_total, uploaded.file_id, row.row_text}, package, remove,
             log);

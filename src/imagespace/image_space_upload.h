@@ -22,6 +22,7 @@
 #include "imagespace/protection_check.h"
 #include "imagespace/run_uploads.h"
 #include "imagespace/session.h"
+#include "imagespace/upload_memory.h"
 
 namespace picmove::net {
 class Network;
@@ -36,6 +37,10 @@ class ImageSpaceUpload final : public engine::UploadStep {
                      const PictureUploader& uploader, ProtectionCheck& check,
                      const config::OptionsView& options);
 
+    // The ledger of earlier uploads (it outlives the step; nothing: none) and the login cookie
+    // that names the seller.
+    void use_ledger(ledger::UploadLedger* ledger, std::string account_cookie);
+
     void run_starting(const text::LogSink& log) override;
     engine::UploadOutcome upload_row(const engine::RowInHand& row, const engine::Picture& picture,
                                      engine::PackageText& package, const text::LogSink& log,
@@ -49,11 +54,16 @@ class ImageSpaceUpload final : public engine::UploadStep {
                                      const std::string& key, engine::PackageText& package,
                                      const text::LogSink& log, const std::atomic<bool>& stop);
     // The protection check of a picture that went up, and what becomes of its row; check says
-    // what the check found.
+    // what the check found. A protected picture leaves the image space only when this row
+    // uploaded it: an earlier run's upload may be in another package.
     engine::UploadOutcome check_and_rewrite(const engine::RowInHand& row,
                                             const UploadResult& uploaded,
                                             engine::PackageText& package, const text::LogSink& log,
-                                            RunUploads::Check& check);
+                                            RunUploads::Check& check, bool own_upload);
+    // A row whose picture an earlier run uploaded takes that address.
+    engine::UploadOutcome reuse_earlier(const engine::RowInHand& row,
+                                        const ledger::UploadEntry& earlier, const std::string& key,
+                                        engine::PackageText& package, const text::LogSink& log);
     // A row whose picture went up earlier in the run takes that upload's address and verdict.
     engine::UploadOutcome reuse(const engine::RowInHand& row, const RunUploads::Uploaded& earlier,
                                 engine::PackageText& package, const text::LogSink& log);
@@ -69,6 +79,7 @@ class ImageSpaceUpload final : public engine::UploadStep {
     std::mutex told_mutex_;
     std::set<std::string> told_;  // the reasons this run's log has given for unchecked pictures
     RunUploads run_uploads_;
+    UploadMemory memory_;
 };
 
 }  // namespace picmove::imagespace

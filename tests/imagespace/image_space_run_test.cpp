@@ -4,9 +4,11 @@
 // answers, no picture of the seller's is emptied or lost on a doubt.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,6 +19,7 @@
 #include "engine/run_test_support.h"
 #include "imagespace/folder_refresh.h"
 #include "imagespace/image_space_upload.h"
+#include "ledger/upload_ledger.h"
 #include "net/cookie_store.h"
 #include "net/network.h"
 #include "support/marketplace_simulator.h"
@@ -122,8 +125,8 @@ class SimulatedRun : public ::testing::Test {
     }
 
     // What the seller does in the login window: logs in, refreshes and confirms the first folder.
-    void log_in() {
-        for (const std::string& cookie : simulator_->lasting_login()) {
+    void log_in(std::string_view account = test::MarketplaceSimulator::kDefaultAccount) {
+        for (const std::string& cookie : simulator_->lasting_login(account)) {
             ASSERT_TRUE(network_->cookie_store().add_cookie(simulator_->url("/"), cookie));
         }
         ASSERT_TRUE(refresh_folders(*network_, market_, session_).ok());
@@ -142,6 +145,7 @@ class SimulatedRun : public ::testing::Test {
         const PictureUploader uploader(*network_, market_, pacing_);
         ProtectionCheck check(*network_, market_, session_);
         ImageSpaceUpload step(*network_, market_, session_, uploader, check, options_);
+        step.use_ledger(ledger_ ? &*ledger_ : nullptr, "unb");
         engine::testing::write_file(package_file(), original(pictures));
         package_ = std::make_unique<engine::PackageText>(original(pictures));
         std::vector<std::string> rows;
@@ -180,6 +184,7 @@ class SimulatedRun : public ::testing::Test {
     config::LiveOptions options_{config::MovingOptions{}};
     std::unique_ptr<engine::testing::RecordingObserver> observer_;
     engine::ProcessingRun* current_ = nullptr;
+    std::optional<ledger::UploadLedger> ledger_;
     std::unique_ptr<engine::PackageText> package_;
 };
 
@@ -326,6 +331,86 @@ TEST_F(SimulatedRun, AnUploadThatCameBackBeforeAStopIsCheckedAndRewritten) {
     EXPECT_EQ(end->counts.done, 1);
     EXPECT_EQ(simulator_->counters().checks, 1u);
     EXPECT_EQ(observer_->finished(), (std::vector<int>{0}));
+}
+
+class RememberedRun : public SimulatedRun {
+  protected:
+    std::filesystem::path ledger_file() const { return dir_.path() / "data" / "uploads.sqlite"; }
+    void open_ledger(std::chrono::milliseconds busy = ledger::UploadLedger::kBusyTimeout) {
+        Result<ledger::UploadLedger> opened = ledger::UploadLedger::open(ledger_file(), busy);
+        ASSERT_TRUE(opened.ok()) << opened.reason();
+        ledger_.emplace(std::move(*opened));
+    }
+    // The next run over the package as it was first, with a log of its own.
+    std::optional<engine::RunEnd> run_again(int pictures) {
+        observer_ = std::make_unique<engine::testing::RecordingObserver>();
+        return run(pictures, false);
+    }
+    std::size_t uploads_of(int i) const {
+        return simulator_->uploads_of(jpeg(static_cast<char>('a' + i)));
+    }
+};
+
+// The same package again, with its first bytes back: every picture is in the image space, the
+// run uploads nothing and the package comes out the same.
+TEST_F(RememberedRun, ASecondRunUploadsNothingAndGivesTheSamePackage) {
+    open_ledger();
+    ASSERT_TRUE(run(3, false).has_value());
+    const std::string first = saved();
+    const auto end = run_again(3);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(saved(), first);
+    EXPECT_EQ(simulator_->stored_uploads().size(), 3u);
+    EXPECT_EQ(end->counts.done, 3);
+    EXPECT_EQ(observer_->lines_with("以前已上传到图片空间").size(), 3u);
+    EXPECT_EQ(simulator_->counters().short_fetches, 3u);
+}
+
+TEST_F(RememberedRun, APictureTheSellerDeletedOrAnotherSellersUploadGoesUpAgain) {
+    open_ledger();
+    ASSERT_TRUE(run(2, false).has_value());
+    simulator_->forget_upload(simulator_->file_id_of(jpeg('a')));
+    ASSERT_TRUE(run_again(2).has_value());
+    EXPECT_EQ(uploads_of(0), 2u);
+    EXPECT_EQ(uploads_of(1), 1u);
+    EXPECT_EQ(saved(), package_of({uploaded(0), uploaded(1)}));
+
+    // Another shop on the same machine never gets the first one's pictures.
+    log_in("seller-2");
+    ASSERT_TRUE(run_again(2).has_value());
+    EXPECT_EQ(uploads_of(0), 3u);
+    EXPECT_EQ(uploads_of(1), 2u);
+    const std::string second_shop = saved();
+    for (const auto& [file_id, upload] : simulator_->stored_uploads()) {
+        const bool in_package = second_shop.find(upload.address) != std::string::npos;
+        EXPECT_EQ(in_package, upload.account == "seller-2") << upload.address;
+    }
+}
+
+// A ledger that fails never stops the run: it goes on without it and says so once.
+TEST_F(RememberedRun, ACorruptOrLockedLedgerLeavesTheRunWorking) {
+    std::filesystem::create_directories(ledger_file().parent_path());
+    std::ofstream(ledger_file(), std::ios::binary) << std::string(4096, 'x');
+    std::filesystem::permissions(
+        ledger_file(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    open_ledger(std::chrono::milliseconds(50));
+    EXPECT_TRUE(ledger_->set_aside().has_value());
+    ASSERT_TRUE(run(2, false).has_value());
+    EXPECT_EQ(saved(), package_of({uploaded(0), uploaded(1)}));
+
+    // Another program holds the file for writing while the run wants to forget a picture the
+    // seller deleted.
+    simulator_->forget_upload(simulator_->file_id_of(jpeg('a')));
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(ledger_file().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const auto end = run_again(2);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->counts.done, 2);
+    EXPECT_EQ(uploads_of(0), 2u);
+    EXPECT_EQ(observer_->lines_with("上传记录无法使用").size(), 1u);
 }
 
 }  // namespace

@@ -1,0 +1,139 @@
+#include "imagespace/upload_memory.h"
+
+#include <chrono>
+#include <utility>
+
+#include "text/md5.h"
+
+namespace picmove::imagespace {
+
+UploadMemory::UploadMemory(net::Network& network, Marketplace market, Session& session)
+    : network_(network), market_(std::move(market)), session_(session) {}
+
+void UploadMemory::use(ledger::UploadLedger* ledger, std::string account_cookie) {
+    const std::lock_guard lock(mutex_);
+    ledger_ = ledger;
+    account_cookie_ = std::move(account_cookie);
+}
+
+void UploadMemory::run_starting() {
+    const std::lock_guard lock(mutex_);
+    failed_ = false;
+    told_no_account_ = false;
+    asked_.clear();
+}
+
+void UploadMemory::give_up(const std::string& reason, const text::LogSink& log) {
+    if (!failed_) {
+        failed_ = true;
+        log("  上传记录无法使用（" + reason + "），本次处理不再查找以前上传过的图片\r\n");
+    }
+}
+
+std::optional<ledger::UploadKey> UploadMemory::key_of(std::string_view picture,
+                                                      const UploadTarget& target,
+                                                      std::string_view width,
+                                                      const text::LogSink& log) {
+    if (ledger_ == nullptr || failed_) {
+        return std::nullopt;
+    }
+    // Asked anew for every picture: a new login during the run may be another seller's.
+    const std::string account = account_of(session_.cookie_text(), account_cookie_);
+    if (account.empty()) {
+        if (!told_no_account_) {
+            told_no_account_ = true;
+            log("  登陆信息中没有标明卖家的 " + account_cookie_ +
+                " cookie，本次不使用以前的上传记录\r\n");
+        }
+        return std::nullopt;
+    }
+    Result<ledger::AccountHash> hash = ledger::AccountHash::of_cookie_value(account);
+    if (!hash) {
+        give_up(hash.reason(), log);
+        return std::nullopt;
+    }
+    return ledger::UploadKey{*hash,
+                             market_.upload_host,
+                             target.folder_id,
+                             text::md5_hex(picture),
+                             picture.size(),
+                             std::string(width),
+                             target.public_flag == "true",
+                             target.watermark_flag == "true"};
+}
+
+std::optional<ledger::UploadEntry> UploadMemory::earlier(std::string_view picture,
+                                                         const UploadTarget& target,
+                                                         std::string_view width,
+                                                         const std::atomic<bool>& stop,
+                                                         const text::LogSink& log) {
+    std::unique_lock lock(mutex_);
+    const std::optional<ledger::UploadKey> key = key_of(picture, target, width, log);
+    if (!key) {
+        return std::nullopt;
+    }
+    Result<std::optional<ledger::UploadEntry>> found = ledger_->find(*key);
+    if (!found) {
+        give_up(found.reason(), log);
+        return std::nullopt;
+    }
+    if (!*found) {
+        return std::nullopt;
+    }
+    const ledger::UploadEntry entry = **found;
+    AddressState state = AddressState::unknown;
+    if (const auto asked = asked_.find(entry.address); asked != asked_.end()) {
+        state = asked->second;
+    } else {
+        // No lock across the request: the other worker goes on meanwhile.
+        lock.unlock();
+        state = picture_at(network_, entry.address, &stop);
+        lock.lock();
+        if (state != AddressState::unknown) {
+            asked_[entry.address] = state;
+        }
+    }
+    switch (state) {
+        case AddressState::serves:
+            return entry;
+        case AddressState::gone:
+            // The seller deleted it: the picture goes up again.
+            if (Result<> forgotten = ledger_->forget(entry.key); !forgotten) {
+                give_up(forgotten.reason(), log);
+            }
+            return std::nullopt;
+        case AddressState::unknown:
+            break;
+    }
+    return std::nullopt;
+}
+
+void UploadMemory::remember(std::string_view picture, const UploadTarget& target,
+                            std::string_view width, const UploadResult& uploaded,
+                            ledger::ProtectionCheck check, const text::LogSink& log) {
+    const std::lock_guard lock(mutex_);
+    const std::optional<ledger::UploadKey> key = key_of(picture, target, width, log);
+    if (!key) {
+        return;
+    }
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    if (Result<> recorded =
+            ledger_->record({*key, uploaded.file_id, uploaded.address, check, now.count()});
+        !recorded) {
+        give_up(recorded.reason(), log);
+    }
+}
+
+void UploadMemory::passed(ledger::UploadEntry entry, const text::LogSink& log) {
+    const std::lock_guard lock(mutex_);
+    if (ledger_ == nullptr || failed_) {
+        return;
+    }
+    entry.check = ledger::ProtectionCheck::passed;
+    if (Result<> recorded = ledger_->record(entry); !recorded) {
+        give_up(recorded.reason(), log);
+    }
+}
+
+}  // namespace picmove::imagespace
