@@ -1,5 +1,6 @@
 #include "cli/cli_move.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "cli/cli_arguments.h"
@@ -19,6 +20,7 @@
 #include "imagespace/picture_upload.h"
 #include "imagespace/protection_check.h"
 #include "imagespace/session.h"
+#include "ledger/upload_ledger.h"
 #include "net/network.h"
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
@@ -92,12 +94,31 @@ engine::RunEnd follow(engine::ProcessingRun& run, ConsoleReport& report) {
     }
 }
 
+// The ledger of the window's uploads; nothing, after a line on err, when it cannot be used: the
+// run then uploads every picture.
+std::optional<ledger::UploadLedger> open_upload_ledger(const std::filesystem::path& data_folder,
+                                                       std::ostream& err) {
+    Result<ledger::UploadLedger> opened =
+        ledger::UploadLedger::open(data_folder / "uploads.sqlite");
+    if (!opened) {
+        err << "picmove-cli: 上传记录无法使用（" << opened.reason()
+            << "），本次处理不查找以前上传过的图片\n";
+        return std::nullopt;
+    }
+    if (const auto& aside = opened->set_aside()) {
+        err << "picmove-cli: 上传记录文件已损坏，已移到 " << text::utf8_of(*aside)
+            << "，重新开始记录\n";
+    }
+    return std::move(*opened);
+}
+
 }  // namespace
 
 int run_move(const std::vector<std::string>& args, const std::filesystem::path& program_dir,
              std::ostream& out, std::ostream& err) {
-    const std::optional<PackageArguments> parsed = parse_package_arguments(
-        args, {"--upload"}, {"--folder", "--public", "--watermark"}, kMoveUsage, err);
+    const std::optional<PackageArguments> parsed =
+        parse_package_arguments(args, {"--upload", "--upload-again"},
+                                {"--folder", "--public", "--watermark"}, kMoveUsage, err);
     if (!parsed) {
         return kExitNotSaved;
     }
@@ -174,8 +195,9 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     }
     engine::PackageText package(std::move(listing.package_text));
     net::NetworkSettings network_settings = command_network_settings(settings);
+    std::optional<std::filesystem::path> jar;
     if (*upload) {
-        const std::optional<std::filesystem::path> jar = window_login_jar(err);
+        jar = window_login_jar(err);
         if (!jar) {
             return kExitNotSaved;
         }
@@ -185,6 +207,8 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     net::Network network(network_settings);
     // The session, like the window's, lives as long as the process.
     imagespace::Session session;
+    // The window's ledger, beside its cookie store; it outlives the upload step that uses it.
+    std::optional<ledger::UploadLedger> uploads;
     std::optional<ImageSpaceRun> image_space;
     if (*upload) {
         report_unwritable_jar(network.cookie_store(), err);
@@ -193,6 +217,12 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
             return kExitNotSaved;
         }
         image_space.emplace(network, market, session, options);
+        const bool upload_again = std::find(parsed->flags.begin(), parsed->flags.end(),
+                                            "--upload-again") != parsed->flags.end();
+        if (settings.reuse_uploads != 0 && !upload_again) {
+            uploads = open_upload_ledger(jar->parent_path(), err);
+            image_space->step.use_ledger(uploads ? &*uploads : nullptr, settings.account_cookie);
+        }
     }
 
     catch_stop_signals();

@@ -10,14 +10,15 @@ namespace picmove::cli {
 inline constexpr const char* kMoveUsage =
     "用法：picmove-cli move 数据包 [--options 配置文件] [--rules 规则文件 | --service 服务地址]\n"
     "                        [--upload --folder 文件夹编号 [--public true|false] "
-    "[--watermark true|false]]\n";
+    "[--watermark true|false] [--upload-again]]\n";
 
 // picmove-cli move PACKAGE [--options PATH] [--rules FILE | --service URL]
 //                          [--upload --folder ID [--public true|false] [--watermark true|false]]
 // Lists the package as list does and moves its pictures with the options of the options file
 // (the program's own when none is given): into the picture folder, or with --upload into folder
 // ID of the image space logged into in the window, two workers at a time, as the login window's
-// choices would have it (--public defaults to true as its ticked box, --watermark to false).
+// choices would have it (--public defaults to true as its ticked box, --watermark to false). A
+// picture the upload ledger holds for that folder is taken from it unless --upload-again.
 // Before an uploading run the folders are read with the window's login: without a login, with a
 // login no longer accepted or with an ID not among the folders nothing is moved. Log lines and
 // the progress go to err, the completion figures to out; the login never appears in either.

@@ -31,6 +31,10 @@ Result<std::optional<UploadChoice>> upload_choice_of(const PackageArguments& arg
         if (!arguments.values.empty()) {
             return Failure{arguments.values.begin()->first + " 只能与 --upload 一起使用"};
         }
+        if (std::find(arguments.flags.begin(), arguments.flags.end(), "--upload-again") !=
+            arguments.flags.end()) {
+            return Failure{"--upload-again 只能与 --upload 一起使用"};
+        }
         return std::optional<UploadChoice>();
     }
     UploadChoice choice;

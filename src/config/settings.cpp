@@ -32,6 +32,7 @@ constexpr NumberKey kNumberKeys[] = {
     {"low_speed_limit", &Settings::low_speed_limit, 1, 10 * 1024 * 1024},
     {"low_speed_time", &Settings::low_speed_time, 1, 3600},
     {"max_picture_time", &Settings::max_picture_time, 10, 24 * 60 * 60},
+    {"reuse_uploads", &Settings::reuse_uploads, 0, 1},
 };
 
 std::optional<std::uint64_t> whole_number(std::string_view text) {
@@ -67,6 +68,7 @@ SettingsReading read_checked_settings(const IniFile& ini) {
     read_into(ini, "image_host", settings.image_host);
     read_into(ini, "form_signature", settings.form_signature);
     read_into(ini, "ca_bundle", settings.ca_bundle);
+    read_into(ini, "account_cookie", settings.account_cookie);
     for (const NumberKey& number : kNumberKeys) {
         std::optional<std::string> stored = ini.value(kSection, number.key);
         if (!stored) {

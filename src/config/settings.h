@@ -40,6 +40,11 @@ struct Settings {
     // Seconds that a request may take as a whole: a server that sends just above the low speed
     // cannot hold a worker for hours either.
     std::uint64_t max_picture_time = 300;
+    // 1: a picture uploaded before into the same folder is taken from the upload ledger instead
+    // of uploaded again; 0: the ledger is not used.
+    std::uint64_t reuse_uploads = 1;
+    // The login cookie whose value names the seller, so that two shops never share uploads.
+    std::string account_cookie = "unb";
 };
 
 // A number of the file that the setting cannot take: it keeps its default.

@@ -1006,6 +1006,31 @@ TEST_F(CliUploadTest, ALoginThatEndsDuringTheRunSavesWhatWentUpAndSaysToLogInAga
                                 upload.address));
 }
 
+// The ledger beside the window's cookie store remembers what went up: the same package again
+// uploads nothing and comes out the same, and --upload-again uploads anyway.
+TEST_F(CliUploadTest, APackageMovedAgainTakesItsPicturesFromTheLedger) {
+    log_in_in_the_window();
+    const std::string before = package_with({"/a.jpg", "/p.png"});
+    const CliRun first = move("--upload --folder 11");
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    const std::string moved = read(package_);
+    EXPECT_TRUE(fs::exists(data_home() / "picmove" / "uploads.sqlite"));
+
+    write(package_, before);
+    const CliRun again = move("--upload --folder 11");
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(read(package_), moved);
+    EXPECT_EQ(simulator_->uploads_of(kJpeg), 1u);
+    EXPECT_NE(again.err.find("以前已上传到图片空间"), std::string::npos) << again.err;
+    expect_no_login_in(again);
+
+    write(package_, before);
+    const CliRun anyway = move("--upload --folder 11 --upload-again");
+    ASSERT_EQ(anyway.exit_code, 0) << anyway.err;
+    EXPECT_EQ(simulator_->uploads_of(kJpeg), 2u);
+    EXPECT_EQ(move("--upload-again").exit_code, 1);
+}
+
 // Without --public and --watermark the upload takes the login window's boxes as they start.
 TEST_F(CliUploadTest, UploadsPublicWithoutWatermarkUnlessTold) {
     log_in_in_the_window();

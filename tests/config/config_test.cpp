@@ -318,6 +318,8 @@ TEST(Settings, NumbersOutsideTheirRangesKeepTheirDefaultsAndAreNamed) {
         {"max_picture_time", "86401", &Settings::max_picture_time, std::nullopt},
         {"max_picture_time", "5min", &Settings::max_picture_time, std::nullopt},
         {"max_picture_time", "", &Settings::max_picture_time, std::nullopt},
+        {"reuse_uploads", "0", &Settings::reuse_uploads, 0},
+        {"reuse_uploads", "2", &Settings::reuse_uploads, std::nullopt},
     };
     EXPECT_EQ(Settings().max_picture_time, 300u);
     for (const Case& c : cases) {
