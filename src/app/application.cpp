@@ -95,6 +95,7 @@ void Application::connect_image_space() {
     login_ = std::make_unique<ui::ImageSpaceLogin>(
         ui::LoginServices{*network_, market, *session_, messages_,
                           std::filesystem::path(settings_.ca_bundle), setup_.login_profile_folder});
+    open_upload_ledger();
     ui::RunControls& run = main_window_->collect_page()->run_controls();
     run.set_hooks(engine::RunHooks{upload_step_.get()});
     run.set_login([this] { return log_in_to_image_space(); });
@@ -149,11 +150,35 @@ bool Application::start() {
                                                       std::to_string(problem.fallback) + "\r\n");
     }
     log_unsaved_logins();
+    if (!ledger_line_.empty()) {
+        window.collect_page()->log_box()->append_line(ledger_line_);
+    }
     tray_.install(&window, window.windowTitle(), window.system_menu());
 
     loading_window_->set_progress(100);
     QTimer::singleShot(setup_.closing_pause_ms, this, &Application::finish_startup);
     return true;
+}
+
+// The ledger lives beside the cookie store, where picmove-cli finds it too. One that cannot be
+// used leaves every run uploading as before; the log says why once the window shows.
+void Application::open_upload_ledger() {
+    if (settings_.reuse_uploads == 0 || setup_.cookie_jar.empty()) {
+        return;
+    }
+    const std::filesystem::path file = setup_.cookie_jar.parent_path() / "uploads.sqlite";
+    Result<ledger::UploadLedger> opened = ledger::UploadLedger::open(file);
+    if (!opened) {
+        ledger_line_ =
+            "  上传记录无法使用（" + opened.reason() + "），以前上传过的图片也会重新上传\r\n";
+        return;
+    }
+    if (const auto& aside = opened->set_aside()) {
+        ledger_line_ =
+            "  上传记录文件已损坏，已移到 " + text::utf8_of(*aside) + "，重新开始记录\r\n";
+    }
+    uploads_.emplace(std::move(*opened));
+    upload_step_->use_ledger(&*uploads_, settings_.account_cookie);
 }
 
 // A login that cannot reach the jar still serves this run, but the seller logs in again at the

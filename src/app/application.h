@@ -8,12 +8,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/tray_icon.h"
 #include "config/moving_options.h"
 #include "config/settings.h"
+#include "ledger/upload_ledger.h"
 #include "ui/package_file_chooser.h"
 #include "ui/skin.h"
 #include "ui/user_messages.h"
@@ -97,6 +99,7 @@ class Application final : public QObject {
     void connect_image_space();
     bool log_in_to_image_space();
     void log_unsaved_logins();
+    void open_upload_ledger();
     void set_service_addresses();
     std::vector<std::string> fetch_rules();
     std::vector<std::string> fetch_rules_off_window_thread();
@@ -116,6 +119,10 @@ class Application final : public QObject {
     std::string service_base_;
     std::unique_ptr<service::RuleService> embedded_service_;
     std::unique_ptr<net::Network> network_;
+    // The ledger of uploads beside the cookie store; it outlives the upload step that uses it.
+    std::optional<ledger::UploadLedger> uploads_;
+    // What the log says of the ledger once the window shows; empty: nothing.
+    std::string ledger_line_;
     // One session, protection check and uploader for the process: the item id of the checks
     // and the pace of the uploads hold across runs.
     std::unique_ptr<imagespace::Session> session_;

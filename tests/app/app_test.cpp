@@ -210,6 +210,47 @@ TEST_F(ApplicationTest, ACookieStoreThatCannotKeepTheLoginIsNamedInTheLog) {
     fs::permissions(data, fs::perms::owner_all);
 }
 
+// The ledger beside the cookie store: one that cannot be used is named in the log at start and
+// the program goes on; a corrupt one is moved aside and a fresh one made.
+TEST_F(ApplicationTest, AnUploadLedgerThatCannotBeUsedIsNamedInTheLog) {
+    namespace fs = std::filesystem;
+    const fs::path data(dir.filePath(QStringLiteral("data")).toStdU16String());
+    const fs::path ledger = data / "uploads.sqlite";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        const char* line;  // nullptr: no line
+    };
+    const Case cases[] = {
+        {"a folder where the file should be", [&] { fs::create_directories(ledger); },
+         "上传记录无法使用（"},
+        {"a corrupt file",
+         [&] {
+             fs::create_directories(data);
+             std::ofstream(ledger, std::ios::binary) << std::string(4096, 'x');
+             fs::permissions(ledger, fs::perms::owner_read | fs::perms::owner_write);
+         },
+         "上传记录文件已损坏，已移到 "},
+        {"no ledger yet", [] {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data);
+        c.prepare();
+        auto program = started(data / "cookies.txt");
+        program->main_window().collect_page()->log_box()->write_waiting_lines();
+        const std::string text = control<QPlainTextEdit>(&program->main_window(), "编辑框2")
+                                     ->toPlainText()
+                                     .toStdString();
+        if (c.line != nullptr) {
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(text.find("上传记录"), std::string::npos) << text;
+            EXPECT_TRUE(fs::is_regular_file(ledger));
+        }
+    }
+}
+
 TEST_F(ApplicationTest, NoRuleEndsTheStart) {
     Application program(setup({}));
     EXPECT_FALSE(program.start());
