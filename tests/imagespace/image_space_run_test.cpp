@@ -387,6 +387,27 @@ TEST_F(RememberedRun, APictureTheSellerDeletedOrAnotherSellersUploadGoesUpAgain)
     }
 }
 
+// A picture taken from the ledger that was never checked is checked when the run asks for it; a
+// protected one is emptied in this package only and never deleted, since another package may
+// show it. One that passed is not asked again.
+TEST_F(RememberedRun, AnEarlierUploadIsCheckedOnlyWhenItNeverWasAndNeverDeleted) {
+    open_ledger();
+    ASSERT_TRUE(run(2, false).has_value());
+    simulator_->mark_protected(simulator_->file_id_of(jpeg('a')));
+    observer_ = std::make_unique<engine::testing::RecordingObserver>();
+    const auto checked = run(2, true);
+    ASSERT_TRUE(checked.has_value());
+    EXPECT_EQ(saved(), package_of({"<img src=\"\">", uploaded(1)}));
+    EXPECT_TRUE(simulator_->deleted().empty());
+    EXPECT_EQ(simulator_->stored_uploads().size(), 2u);
+    EXPECT_EQ(simulator_->counters().checks, 2u);
+
+    observer_ = std::make_unique<engine::testing::RecordingObserver>();
+    ASSERT_TRUE(run(2, true).has_value());
+    EXPECT_EQ(simulator_->counters().checks, 3u) << "the passed picture is not asked again";
+    EXPECT_TRUE(simulator_->deleted().empty());
+}
+
 // A ledger that fails never stops the run: it goes on without it and says so once.
 TEST_F(RememberedRun, ACorruptOrLockedLedgerLeavesTheRunWorking) {
     std::filesystem::create_directories(ledger_file().parent_path());
