@@ -6,6 +6,7 @@
 #include "cli/cli_folders.h"
 #include "cli/cli_list.h"
 #include "cli/cli_move.h"
+#include "cli/cli_uploads.h"
 #include "cli/platform.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,11 @@ int main(int argc, char** argv) {
         return picmove::cli::run_folders(args, picmove::cli::program_directory(argv[0]), std::cout,
                                          std::cerr);
     }
-    std::cerr << picmove::cli::kListUsage << picmove::cli::kMoveUsage
-              << picmove::cli::kFoldersUsage;
+    if (command == "uploads") {
+        return picmove::cli::run_uploads(args, picmove::cli::program_directory(argv[0]), std::cout,
+                                         std::cerr);
+    }
+    std::cerr << picmove::cli::kListUsage << picmove::cli::kMoveUsage << picmove::cli::kFoldersUsage
+              << picmove::cli::kUploadsUsage;
     return command.empty() || command == "--help" ? 0 : 1;
 }

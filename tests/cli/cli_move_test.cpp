@@ -1031,6 +1031,37 @@ TEST_F(CliUploadTest, APackageMovedAgainTakesItsPicturesFromTheLedger) {
     EXPECT_EQ(move("--upload-again").exit_code, 1);
 }
 
+// What the ledger holds for the seller logged in in the window, and dropping a folder's entries
+// so that its pictures upload again.
+TEST_F(CliUploadTest, UploadsListsWhatTheLedgerHoldsAndForgetsAFolder) {
+    log_in_in_the_window();
+    const std::string before = package_with({"/a.jpg", "/p.png"});
+    ASSERT_EQ(move("--upload --folder 11").exit_code, 0);
+    const auto uploads = [&](const std::string& arguments) {
+        return run("uploads --options " + quoted(options_) + arguments,
+                   "XDG_DATA_HOME=" + quoted(data_home()) + " ");
+    };
+    // The protected picture left the image space again: only the other is remembered.
+    const CliRun listed = uploads("");
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    const test::StoredUpload stored =
+        simulator_->stored_uploads().at(simulator_->file_id_of(kJpeg));
+    EXPECT_NE(
+        listed.out.find("\t11\t" + stored.address + "\t" + std::to_string(kJpeg.size()) + "\n"),
+        std::string::npos)
+        << listed.out;
+    EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), 1);
+    EXPECT_EQ(uploads(" --folder 12").out, "");
+    expect_no_login_in(listed);
+
+    ASSERT_EQ(uploads(" --forget-folder 11").exit_code, 0);
+    EXPECT_EQ(uploads("").out, "");
+    write(package_, before);
+    ASSERT_EQ(move("--upload --folder 11").exit_code, 0);
+    EXPECT_EQ(simulator_->uploads_of(kJpeg), 2u);
+    EXPECT_EQ(uploads(" --folder 11 --forget-folder 11").exit_code, 1);
+}
+
 // Without --public and --watermark the upload takes the login window's boxes as they start.
 TEST_F(CliUploadTest, UploadsPublicWithoutWatermarkUnlessTold) {
     log_in_in_the_window();
