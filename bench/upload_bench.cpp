@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "net/cookie_store.h"
 #include "net/network.h"
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
     simulator->set_folders({{"宝贝图片", "11"}});
     auto server = picmove::test::RecordingServer::start_http();
     // A picture of its own for every row: a run uploads a picture that rows share only once.
-    for (int i = 0; i < pictures; ++i) {
+    // Twice as many as a package holds, for the package that shares only some of them.
+    for (int i = 0; i < 2 * pictures; ++i) {
         picmove::test::ScriptedAnswer picture;
         picture.body = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::to_string(i) +
                        std::string(60 * 1024, 'p');
@@ -86,36 +89,69 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::string description;
-    for (int i = 0; i < pictures; ++i) {
-        description += "<img src=\"\"" + server->url("/p" + std::to_string(i) + ".jpg") + "\"\">";
-    }
+    // A package of the pictures first..first+count-1.
+    const auto package_of = [&](int first, int count) {
+        std::string description;
+        for (int i = first; i < first + count; ++i) {
+            description +=
+                "<img src=\"\"" + server->url("/p" + std::to_string(i) + ".jpg") + "\"\">";
+        }
+        return "title,description\r\n\"item\",\"" + description + "\"\r\n";
+    };
     const fs::path package = dir / "shop.csv";
-    write_file(package, "title,description\r\n\"item\",\"" + description + "\"\r\n");
     const std::string host = simulator->host();
     const fs::path options = dir / "options.ini";
     write_file(options, "[DL_PIC]\r\nfall=1\r\n[SETTINGS]\r\nlogin_host=" + host +
                             "\r\nmanager_host=" + host + "\r\nupload_host=" + host +
                             "\r\npublish_host=" + host + "\r\nca_bundle=" + ca.string() + "\r\n");
-
     const std::string command = "XDG_DATA_HOME=" + quoted(data_home) + " '" + PICMOVE_CLI +
                                 "' move " + quoted(package) + " --options " + quoted(options) +
                                 " --upload --folder 11 >" + quoted(dir / "out.txt") + " 2>" +
                                 quoted(dir / "move.log");
-    const auto start = Clock::now();
-    const int status = std::system(command.c_str());
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const std::size_t uploads = simulator->stored_uploads().size();
-    if (status != 0 || uploads != static_cast<std::size_t>(pictures)) {
-        std::cerr << "failed (" << status << "), " << uploads << " of " << pictures
-                  << " uploaded:\n"
-                  << read_file(dir / "out.txt") << read_file(dir / "move.log");
+    // Moves the package and says how long it took and how many uploads it made; nothing when the
+    // run failed.
+    const auto move =
+        [&](const std::string& text) -> std::optional<std::pair<double, std::size_t>> {
+        write_file(package, text);
+        const std::size_t before = simulator->stored_uploads().size();
+        const auto start = Clock::now();
+        const int status = std::system(command.c_str());
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (status != 0) {
+            std::cerr << "failed (" << status << "):\n"
+                      << read_file(dir / "out.txt") << read_file(dir / "move.log");
+            return std::nullopt;
+        }
+        return std::pair{seconds, simulator->stored_uploads().size() - before};
+    };
+
+    const auto first = move(package_of(0, pictures));
+    if (!first || first->second != static_cast<std::size_t>(pictures)) {
+        std::cerr << "the first run did not upload every picture\n";
         return 1;
     }
+    const double seconds = first->first;
+    const std::size_t uploads = first->second;
     const double per_minute = static_cast<double>(uploads) / seconds * 60.0;
     const double bound = kUploadWorkers * 60.0 / kPaceSeconds;
     std::cout << uploads << " pictures uploaded by " << kUploadWorkers << " workers in " << seconds
               << " s wall time: " << per_minute << " uploads a minute (bound " << bound << ", "
               << per_minute / bound * 100.0 << " % of it)\n";
+
+    // The same package again, and one that shares 80 % of its pictures with the first: the
+    // ledger gives what went up before, and only the new pictures go up.
+    const auto again = move(package_of(0, pictures));
+    const int shared = pictures * 4 / 5;
+    const auto overlapping = move(package_of(pictures - shared, pictures));
+    if (!again || !overlapping) {
+        return 1;
+    }
+    std::cout << "the same package again: " << again->first << " s, " << again->second
+              << " uploads, " << again->first / seconds * 100.0
+              << " % of the first run (target 5 %)\n";
+    std::cout << "a package sharing " << shared << " of " << pictures
+              << " pictures: " << overlapping->first << " s, " << overlapping->second
+              << " uploads, " << overlapping->first / seconds * 100.0
+              << " % of a first run (target 25 %)\n";
     fs::remove_all(dir);
 }
