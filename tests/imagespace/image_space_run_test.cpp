@@ -152,6 +152,7 @@ class SimulatedRun : public ::testing::Test {
         for (int i = 0; i < pictures; ++i) {
             rows.push_back('"' + pictures_->url(path(i)));
         }
+        rows.insert(rows.end(), local_rows_.begin(), local_rows_.end());
         const std::u8string dir = dir_.path().u8string();
         engine::ProcessingRun processing(
             {std::move(rows),
@@ -185,6 +186,8 @@ class SimulatedRun : public ::testing::Test {
     std::unique_ptr<engine::testing::RecordingObserver> observer_;
     engine::ProcessingRun* current_ = nullptr;
     std::optional<ledger::UploadLedger> ledger_;
+    // Rows of pictures the Assistant keeps as files, after the description's.
+    std::vector<std::string> local_rows_;
     std::unique_ptr<engine::PackageText> package_;
 };
 
@@ -406,6 +409,25 @@ TEST_F(RememberedRun, AnEarlierUploadIsCheckedOnlyWhenItNeverWasAndNeverDeleted)
     ASSERT_TRUE(run(2, true).has_value());
     EXPECT_EQ(simulator_->counters().checks, 3u) << "the passed picture is not asked again";
     EXPECT_TRUE(simulator_->deleted().empty());
+}
+
+// The retry after failed uploads: a picture the Assistant keeps as a file is listed again, since
+// its row is never rewritten, and comes from the ledger; only the failed picture goes up again.
+TEST_F(RememberedRun, ARetryUploadsOnlyWhatFailedAndNotTheLocalPicturesAgain) {
+    open_ledger();
+    std::filesystem::create_directories(dir_.path() / "shop");
+    engine::testing::write_file(dir_.path() / "shop" / "ab12.tbi", jpeg('c'));
+    local_rows_ = {"#ab12:1:0:|"};
+    simulator_->refuse_uploads_of(jpeg('b'));
+    const auto first = run(2, false);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->counts.upload_failed, 1);
+    const auto retry = run_again(2);
+    ASSERT_TRUE(retry.has_value());
+    EXPECT_EQ(uploads_of(0), 1u);
+    EXPECT_EQ(uploads_of(2), 1u) << "the local picture";
+    EXPECT_EQ(retry->counts.upload_failed, 1);
+    EXPECT_EQ(observer_->lines_with("以前已上传到图片空间").size(), 2u);
 }
 
 // A ledger that fails never stops the run: it goes on without it and says so once.
