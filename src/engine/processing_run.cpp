@@ -208,6 +208,7 @@ void ProcessingRun::complete(int thread) {
     end.save =
         save_at_run_end(setup_.package, save_switches(setup_.options.current()),
                         {thread, end.counts.done, end.counts.failed}, setup_.place, listed_, log);
+    note_end();
     phase_ = Phase::ended;
     setup_.observer.run_ended(end);
 }
@@ -239,6 +240,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     } else {
         end.kind = RunEndKind::stopped;
     }
+    note_end();
     phase_ = Phase::ended;
     setup_.observer.run_ended(end);
 }
@@ -248,7 +250,19 @@ RunCounts ProcessingRun::counts() const {
 }
 
 std::chrono::steady_clock::duration ProcessingRun::elapsed() const {
-    return std::chrono::steady_clock::now() - started_;
+    if (const auto ended = ended_after_.load(); ended >= 0) {
+        return std::chrono::steady_clock::duration(ended);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    return now - started_ - gate_.paused_time(now);
+}
+
+bool ProcessingRun::moving() const {
+    return ended_after_.load() < 0 && !gate_.paused() && phase_.load() == Phase::running;
+}
+
+void ProcessingRun::note_end() {
+    ended_after_ = elapsed().count();
 }
 
 }  // namespace picmove::engine

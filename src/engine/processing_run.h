@@ -92,7 +92,10 @@ class ProcessingRun {
     // Live counts (failed: rows ended without their picture moved so far).
     RunCounts counts() const;
     int worker_count() const { return worker_count_; }
+    // The time the run moved: pauses left out, and nothing after its end.
     std::chrono::steady_clock::duration elapsed() const;
+    // Neither paused nor ended: the time left means something.
+    bool moving() const;
 
   private:
     enum class Phase { idle, running, completing, stopping, ended };
@@ -105,6 +108,8 @@ class ProcessingRun {
     void wait_for_login(int row);
     void complete(int thread);
     void finish_stop(StopChoice choice);
+    // The run's time stops where it ended.
+    void note_end();
 
     RunSetup setup_;
     const std::optional<package::PackageStamp> listed_;
@@ -114,6 +119,8 @@ class ProcessingRun {
     const int row_total_;
     int worker_count_ = kWorkers;
     std::chrono::steady_clock::time_point started_;
+    // Set once when the run has ended, before its observer hears of it.
+    std::atomic<std::chrono::steady_clock::rep> ended_after_{-1};
 
     std::atomic<Phase> phase_{Phase::idle};
     std::atomic<int> next_row_{0};

@@ -10,15 +10,27 @@ bool RunGate::pass() {
 
 void RunGate::pause() {
     const std::lock_guard lock(mutex_);
-    paused_ = true;
+    if (!paused_) {
+        paused_ = true;
+        paused_since_ = std::chrono::steady_clock::now();
+    }
 }
 
 void RunGate::resume() {
     {
         const std::lock_guard lock(mutex_);
-        paused_ = false;
+        if (paused_) {
+            paused_ = false;
+            paused_before_ += std::chrono::steady_clock::now() - paused_since_;
+        }
     }
     changed_.notify_all();
+}
+
+std::chrono::steady_clock::duration RunGate::paused_time(
+    std::chrono::steady_clock::time_point now) const {
+    const std::lock_guard lock(mutex_);
+    return paused_before_ + (paused_ ? now - paused_since_ : std::chrono::steady_clock::duration{});
 }
 
 bool RunGate::paused() const {

@@ -5,6 +5,7 @@
 // stop flag also reaches the transfers in flight, which end within a fraction of a second.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -19,6 +20,11 @@ class RunGate {
     void resume();
     bool paused() const;
 
+    // How long the gate has been paused in all until now, the pause under way included: a run's
+    // rate counts only the time it moved.
+    std::chrono::steady_clock::duration paused_time(
+        std::chrono::steady_clock::time_point now) const;
+
     // Opens the gate for good and ends transfers in flight.
     void stop();
     bool stopped() const { return stop_.load(); }
@@ -30,6 +36,8 @@ class RunGate {
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool paused_ = false;
+    std::chrono::steady_clock::time_point paused_since_;
+    std::chrono::steady_clock::duration paused_before_{};
     std::atomic<bool> stop_{false};
 };
 

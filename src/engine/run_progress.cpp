@@ -20,7 +20,8 @@ std::string duration_text(std::chrono::seconds time) {
     return std::to_string(seconds) + "秒";
 }
 
-std::string progress_text(const RunCounts& counts, std::chrono::steady_clock::duration elapsed) {
+std::string progress_text(const RunCounts& counts, std::chrono::steady_clock::duration elapsed,
+                          bool moving) {
     std::string line = "完成 " + std::to_string(counts.done) + " / " +
                        std::to_string(counts.row_total) + " 张，失败 " +
                        std::to_string(counts.failed) + " 张";
@@ -32,9 +33,11 @@ std::string progress_text(const RunCounts& counts, std::chrono::steady_clock::du
     const double rate = ended / seconds;
     char shown_rate[32];
     std::snprintf(shown_rate, sizeof shown_rate, "%.1f", rate);
-    const int left = std::max(0, counts.row_total - ended);
-    line += "，每秒 " + std::string(shown_rate) + " 张，剩余约 " +
-            duration_text(std::chrono::seconds(std::llround(left / rate)));
+    line += "，每秒 " + std::string(shown_rate) + " 张";
+    if (moving) {
+        const int left = std::max(0, counts.row_total - ended);
+        line += "，剩余约 " + duration_text(std::chrono::seconds(std::llround(left / rate)));
+    }
     return line;
 }
 

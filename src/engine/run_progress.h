@@ -11,8 +11,10 @@
 namespace picmove::engine {
 
 // "完成 120 / 2000 张，失败 3 张，每秒 35.2 张，剩余约 53秒" (UTF-8); the rate and the time
-// left appear once a row has ended.
-std::string progress_text(const RunCounts& counts, std::chrono::steady_clock::duration elapsed);
+// left appear once a row has ended, the time left only while the run moves (not paused, not
+// ended). elapsed is the time the run moved.
+std::string progress_text(const RunCounts& counts, std::chrono::steady_clock::duration elapsed,
+                          bool moving = true);
 
 // "53秒", "2分5秒", "1时4分".
 std::string duration_text(std::chrono::seconds time);

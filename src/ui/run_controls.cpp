@@ -261,7 +261,8 @@ void RunControls::set_running(bool running) {
 
 void RunControls::show_progress() {
     if (run_) {
-        emit progressChanged(qt_text(engine::progress_text(run_->counts(), run_->elapsed())));
+        emit progressChanged(
+            qt_text(engine::progress_text(run_->counts(), run_->elapsed(), run_->moving())));
     }
 }
 

@@ -490,20 +490,30 @@ TEST_F(ProcessingRunTest, PauseHoldsTheWorkersWithoutTheRunLockUntilContinue) {
     ASSERT_TRUE(wait_until([&] { return server_->requests().size() >= workers; }));
     run->pause();
     EXPECT_TRUE(run->paused());
+    EXPECT_FALSE(run->moving());
+    const auto moved_before = run->elapsed();
     server_->release_held();
     // The time a worker that ignored the shut gate would need to store its picture and ask for
     // the next one.
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(run->counts().done, 0);
+    // A paused run's clock stands still, so its rate does not fall.
+    EXPECT_EQ(run->elapsed(), moved_before);
     EXPECT_EQ(server_->requests().size(), workers);
     // The package text is free: no halted worker holds the run lock.
     auto text = std::async(std::launch::async, [&] { return package_->text(); });
     EXPECT_EQ(text.wait_for(5s), std::future_status::ready);
 
     run->resume();
+    EXPECT_TRUE(run->moving());
     const auto end = observer_.wait_end();
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(end->counts.done, 12);
+    // Nor after the end.
+    EXPECT_FALSE(run->moving());
+    const auto moved = run->elapsed();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(run->elapsed(), moved);
 }
 
 TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {

@@ -330,6 +330,10 @@ TEST_F(RunWindowTest, StopWithYesWhilePausedSavesAndLeavesContinueOnThePauseButt
     EXPECT_NE(saved.find(server->url("/h2.jpg")), std::string::npos);
     expect_controls(false);
     EXPECT_EQ(button("暂停按钮")->text(), QStringLiteral("继续"));
+    // A stopped run has no time left to show.
+    const QString progress = control<QLabel>(&window, "runProgress")->text();
+    EXPECT_TRUE(progress.startsWith(QStringLiteral("完成 2 / 4 张"))) << progress.toStdString();
+    EXPECT_FALSE(progress.contains(QStringLiteral("剩余约"))) << progress.toStdString();
 
     // The next run starts with "继续" on the button; its first click only turns it back.
     delete testing::top_level("completionWindow");
