@@ -97,8 +97,15 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
 void MainWindow::build_menus() {
     QMenu* functions = menuBar()->addMenu(QStringLiteral("功能菜单"));
     functions->setObjectName(QStringLiteral("功能菜单"));
-    functions->addAction(QStringLiteral("处理向导"), this, [this] { navigate(2); });
-    functions->addAction(QStringLiteral("搬家配置"), this, [this] { navigate(3); });
+    // The bar follows the menu, so that its highlight is the page shown.
+    functions->addAction(QStringLiteral("处理向导"), this, [this] {
+        navigation_bar_->select_item(2);
+        navigate(2);
+    });
+    functions->addAction(QStringLiteral("搬家配置"), this, [this] {
+        navigation_bar_->select_item(3);
+        navigate(3);
+    });
     functions->addAction(QStringLiteral("退出"), this, &MainWindow::show_exit_window);
 
     system_menu_ = new QMenu(QStringLiteral("系统菜单"), this);

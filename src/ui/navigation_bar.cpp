@@ -193,6 +193,21 @@ void NavigationBar::select_at(double x) {
     }
 }
 
+void NavigationBar::select_item(int item) {
+    if (!valid(item) || !exclusive_selection_ || selected_ == item) {
+        return;
+    }
+    for (Entry& each : items_) {
+        each.selected = false;
+    }
+    entry(item).selected = true;
+    if (valid(selected_)) {
+        draw_item(selected_, normal_look(selected_));
+    }
+    draw_item(item, normal_look(item));
+    selected_ = item;
+}
+
 void NavigationBar::full_repaint() {
     const qreal ratio = devicePixelRatioF();
     background_ = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);

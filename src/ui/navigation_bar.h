@@ -52,6 +52,9 @@ class NavigationBar final : public QWidget {
     // The item whose columns hold x, or 0: the height of the point does not matter.
     int item_at(double x) const;
     int selected_item() const { return selected_; }
+    // Moves the selection to the item as a click would, without calling the click handler: for
+    // a page shown another way, so that a click on the item it leaves takes it back.
+    void select_item(int item);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -215,7 +215,7 @@ class MainWindowBar : public testing::MainWindowTest {
     NavigationBar* bar() { return window.navigation_bar(); }
 };
 
-TEST_F(MainWindowBar, NavigatesAndKeepsItsSelectionThroughTheMenuAndACancelledExit) {
+TEST_F(MainWindowBar, NavigatesAndFollowsTheMenuAndKeepsItsSelectionThroughACancelledExit) {
     ASSERT_EQ(bar()->parentWidget(), control<QLabel>(&window, "透明标签3"));
     ASSERT_EQ(bar()->item_count(), 5);
     const char* captions[] = {"开始页面", "处理向导", "搬家配置", "使用帮助", "退出系统"};
@@ -230,10 +230,14 @@ TEST_F(MainWindowBar, NavigatesAndKeepsItsSelectionThroughTheMenuAndACancelledEx
     EXPECT_EQ(pages->currentIndex(), 1);
     window.menuBar()->actions().at(0)->menu()->actions().at(1)->trigger();
     EXPECT_EQ(pages->currentIndex(), 2);
-    EXPECT_EQ(bar()->selected_item(), 2);
-    // The bar still takes "处理向导" for the page shown.
+    // The bar follows the menu: its highlight is the page shown, and the item it left takes the
+    // seller back.
+    EXPECT_EQ(bar()->selected_item(), 3);
     click_at(bar(), centre(2));
-    EXPECT_EQ(pages->currentIndex(), 2);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    window.menuBar()->actions().at(0)->menu()->actions().at(1)->trigger();
+    click_at(bar(), centre(3));
+    EXPECT_EQ(pages->currentIndex(), 2) << "a click on the page shown changes nothing";
 
     click_at(bar(), centre(5));
     QWidget* question = top_level("exitWindow");
