@@ -50,7 +50,7 @@ Application::Application(ApplicationSetup setup)
         setup_.end_program = [] { QCoreApplication::exit(0); };
     }
     if (!setup_.open_url) {
-        setup_.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+        setup_.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     }
     ui::PackageFileChooser& chooser = setup_.chooser != nullptr
                                           ? *setup_.chooser
@@ -246,8 +246,14 @@ std::vector<std::string> Application::fetch_rules_off_window_thread() {
 }
 
 void Application::open_instructions() {
-    if (!service_base_.empty()) {
-        setup_.open_url(web_address(service::instructions_page_address(service_base_)));
+    if (service_base_.empty()) {
+        return;
+    }
+    const std::string address = service::instructions_page_address(service_base_);
+    // A machine without a web browser would otherwise do nothing visible.
+    if (!setup_.open_url(web_address(address))) {
+        messages_.inform(ui::kNoticeCaption,
+                         "无法打开网页浏览器，使用说明的网址是：\r\n" + address);
     }
 }
 

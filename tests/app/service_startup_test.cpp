@@ -50,7 +50,10 @@ class ServiceStartupTest : public ::testing::Test {
         s.messages = &messages;
         s.chooser = &chooser;
         s.end_program = [] {};
-        s.open_url = [this](const QUrl& url) { opened.push_back(url); };
+        s.open_url = [this](const QUrl& url) {
+            opened.push_back(url);
+            return browser;
+        };
         s.closing_pause_ms = 0;
         return s;
     }
@@ -68,6 +71,7 @@ class ServiceStartupTest : public ::testing::Test {
     ui::testing::RecordingMessages messages;
     ui::testing::ChosenPackage chooser;
     std::vector<QUrl> opened;
+    bool browser = true;  // whether a web browser takes the addresses opened
 };
 
 TEST_F(ServiceStartupTest, BuiltInServiceGivesRulesAndPages) {
@@ -88,6 +92,13 @@ TEST_F(ServiceStartupTest, BuiltInServiceGivesRulesAndPages) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], QUrl(QString::fromStdString(base + "/guide.html")));
     EXPECT_TRUE(messages.shown.empty());
+
+    // Without a web browser the seller is told where the page is.
+    browser = false;
+    control<QAbstractButton>(window.start_page(), "按钮2")->click();
+    EXPECT_EQ(messages.shown,
+              (std::vector<ui::testing::Message>{
+                  {"提示", "无法打开网页浏览器，使用说明的网址是：\r\n" + base + "/guide.html"}}));
 }
 
 TEST_F(ServiceStartupTest, ServiceNamedBySettingsIsUsed) {
