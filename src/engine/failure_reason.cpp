@@ -27,6 +27,16 @@ std::string reason_text(const FailureReason& reason) {
             return "原因：图片空间答复的图片地址不能写入数据包：" + detail;
         case FailureKind::login_not_accepted:
             return "原因：图片空间不再接受这次登陆，请重新登陆";
+        case FailureKind::host_not_found:
+            return "原因：找不到图片所在的主机（" + detail + "）";
+        case FailureKind::too_slow:
+            return "原因：图片传得太慢（" + detail + "）";
+        case FailureKind::too_large:
+            return "原因：图片太大（" + detail + "）";
+        case FailureKind::not_a_picture:
+            return "原因：得到的不是图片：" + detail;
+        case FailureKind::local_file:
+            return "原因：本地图片文件无法读取（" + detail + "）";
     }
     return "原因：" + detail;
 }

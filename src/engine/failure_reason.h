@@ -16,6 +16,11 @@ enum class FailureKind {
     no_address,           // the answer gave no picture address (detail: what it gave)
     address_refused,      // the answer's address cannot go into a package (detail: the address)
     login_not_accepted,   // the marketplace no longer takes the login
+    host_not_found,       // the address's host name does not resolve
+    too_slow,             // below the low-speed limit for too long (detail: the limit)
+    too_large,            // larger than the largest picture (detail: the limit)
+    not_a_picture,        // what came instead (detail: an empty answer, a page, …)
+    local_file,           // the Assistant's picture file could not be read (detail: why)
 };
 
 struct FailureReason {

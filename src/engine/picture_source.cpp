@@ -47,6 +47,30 @@ std::string download_address(char marker, std::string_view address) {
     return folded.starts_with("http://") || folded.starts_with("https://") ? web : std::string();
 }
 
+FailureReason download_failure(const net::HttpReply& reply) {
+    if (!reply.completed) {
+        switch (reply.failure) {
+            case net::ReplyFailure::certificate:
+                return {FailureKind::certificate_refused, reply.error};
+            case net::ReplyFailure::host_not_found:
+                return {FailureKind::host_not_found, reply.error};
+            case net::ReplyFailure::too_slow:
+                return {FailureKind::too_slow, reply.error};
+            case net::ReplyFailure::too_large:
+                return {FailureKind::too_large, reply.error};
+            default:
+                return {FailureKind::no_answer, reply.error};
+        }
+    }
+    if (reply.status != 200) {
+        return {FailureKind::http_status, std::to_string(reply.status)};
+    }
+    if (reply.body.empty()) {
+        return {FailureKind::not_a_picture, "空的答复"};
+    }
+    return {FailureKind::not_a_picture, reply.body.front() == '<' ? "网页" : "无法识别的内容"};
+}
+
 PictureSource::PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate)
     : network_(network), place_(std::move(place)), gate_(gate) {}
 
@@ -83,11 +107,14 @@ std::optional<Picture> PictureSource::acquire(char marker, std::string_view addr
         Result<std::string> read = read_local_picture(address);
         if (read) {
             picture.bytes = std::move(*read);
-        } else if (unreadable) {
-            unreadable(read.failure());
+        } else {
+            picture.why = FailureReason{FailureKind::local_file, read.reason()};
+            if (unreadable) {
+                unreadable(read.failure());
+            }
         }
     } else {
-        picture.bytes = com_get(address);
+        picture = com_fetch(address);
     }
     if (!gate_.pass()) {
         return std::nullopt;
@@ -98,7 +125,9 @@ std::optional<Picture> PictureSource::acquire(char marker, std::string_view addr
         // keeps after the "|"; one that keeps none has no other picture.
         const std::string web = download_address(marker, address);
         if (!web.empty()) {
-            picture.bytes = timed_get(web);
+            Picture fetched = timed_fetch(web);
+            picture.bytes = std::move(fetched.bytes);
+            picture.why = std::move(fetched.why);
             if (!gate_.pass()) {
                 return std::nullopt;
             }
@@ -108,24 +137,45 @@ std::optional<Picture> PictureSource::acquire(char marker, std::string_view addr
     return picture;
 }
 
-std::string PictureSource::com_get(std::string_view address) const {
+namespace {
+
+Picture fetched_picture(net::HttpReply reply) {
+    Picture picture;
+    if (!is_usable_picture(reply.body)) {
+        picture.why = download_failure(reply);
+    }
+    picture.bytes = std::move(reply.body);
+    return picture;
+}
+
+}  // namespace
+
+Picture PictureSource::com_fetch(std::string_view address) const {
     if (address.empty()) {
         return {};
     }
     net::ComRequestArgs args;
     args.address = std::string(address);
     args.stop = gate_.stop_flag();
-    return net::com_request(network_, args).body;
+    return fetched_picture(net::com_request(network_, args));
 }
 
-std::string PictureSource::timed_get(std::string_view address) const {
+Picture PictureSource::timed_fetch(std::string_view address) const {
     if (address.empty()) {
         return {};
     }
     net::TimedRequestArgs args;
     args.address = std::string(address);
     args.stop = gate_.stop_flag();
-    return net::timed_request(network_, args).body;
+    return fetched_picture(net::timed_request(network_, args));
+}
+
+std::string PictureSource::com_get(std::string_view address) const {
+    return com_fetch(address).bytes;
+}
+
+std::string PictureSource::timed_get(std::string_view address) const {
+    return timed_fetch(address).bytes;
 }
 
 }  // namespace picmove::engine

@@ -10,8 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "engine/failure_reason.h"
 #include "engine/package_saving.h"
 #include "engine/run_gate.h"
+#include "net/http_reply.h"
 #include "text/result.h"
 
 namespace picmove::net {
@@ -23,7 +25,12 @@ namespace picmove::engine {
 struct Picture {
     std::string bytes;
     std::string file_name;
+    // Why the bytes are no picture, when the last way of getting them gave none.
+    std::optional<FailureReason> why;
 };
+
+// Why a download gave bytes the run cannot use: no answer, the status, or what came instead.
+FailureReason download_failure(const net::HttpReply& reply);
 
 // A local picture row names its file by the text before the first ":"; only a plain file name
 // (not empty, not "." or "..", no path separator) is looked up in the package's picture folder,
@@ -63,6 +70,9 @@ class PictureSource {
     // request for an empty address.
     std::string com_get(std::string_view address) const;
     std::string timed_get(std::string_view address) const;
+    // The same, with the picture's file name and why the bytes are no picture when they are not.
+    Picture com_fetch(std::string_view address) const;
+    Picture timed_fetch(std::string_view address) const;
 
   private:
     net::Network& network_;

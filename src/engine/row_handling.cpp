@@ -49,7 +49,7 @@ RowResult RowHandler::handle(const RowInHand& row) const {
     }
     if (!is_usable_picture(picture->bytes)) {
         RowResult ended = RowResult::kept;
-        picture = apply_failure_policy(row, ended);
+        picture = apply_failure_policy(row, picture->why, ended);
         if (!picture) {
             return ended;
         }
@@ -61,23 +61,24 @@ RowResult RowHandler::handle(const RowInHand& row) const {
 }
 
 std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
+                                                        const std::optional<FailureReason>& why,
                                                         RowResult& ended) const {
     const std::string address = row.address();
     const std::string shown = text::gbk_to_utf8(address);
     switch (options_.current().failure_policy) {
         case config::FailurePolicy::delete_picture:
-            ended = remove_row(row);
+            ended = remove_row(row, why);
             return std::nullopt;
         case config::FailurePolicy::download_again: {
             log_(row_lead(row) + " 张 描述图片 原图下载结果为空 正在重新下载 " + shown + "\r\n");
             const std::string web = download_address(row.marker(), address);
-            Picture again{source_.com_get(web), {}};
+            Picture again = source_.com_fetch(web);
             if (!gate_.pass()) {
                 ended = RowResult::stopped;
                 return std::nullopt;
             }
             if (!is_usable_picture(again.bytes)) {
-                ended = remove_row(row);
+                ended = remove_row(row, again.why ? again.why : why);
                 return std::nullopt;
             }
             again.file_name = picture_file_name(address, again.bytes);
@@ -101,19 +102,28 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
             log_(row_lead(row) +
                  " 张 描述图片 原图下载结果为空，已自动留在列表内，处理完后请点【开始处理】重试！" +
                  shown + "\r\n");
+            log_reason(row, why);
             ended = RowResult::kept;
             return std::nullopt;
     }
 }
 
-RowResult RowHandler::remove_row(const RowInHand& row) const {
+RowResult RowHandler::remove_row(const RowInHand& row,
+                                 const std::optional<FailureReason>& why) const {
     const std::string address = row.address();
     if (row.marker() != '#') {
         package_.delete_row_address(row.row_text);
     }
     log_(row_lead(row) + " 张 描述图片 原图下载结果为空 已经删除 " + text::gbk_to_utf8(address) +
          "\r\n");
+    log_reason(row, why);
     return RowResult::removed;
+}
+
+void RowHandler::log_reason(const RowInHand& row, const std::optional<FailureReason>& why) const {
+    if (why) {
+        log_(" 线程：" + std::to_string(row.thread) + "  " + reason_text(*why) + "\r\n");
+    }
 }
 
 RowResult RowHandler::store(const RowInHand& row, const Picture& picture) const {

@@ -38,8 +38,12 @@ class RowHandler {
   private:
     // The download failure policy for a row whose picture failed the test: nothing when the row
     // has ended (its result in ended), else the picture the row goes on with.
-    std::optional<Picture> apply_failure_policy(const RowInHand& row, RowResult& ended) const;
-    RowResult remove_row(const RowInHand& row) const;
+    std::optional<Picture> apply_failure_policy(const RowInHand& row,
+                                                const std::optional<FailureReason>& why,
+                                                RowResult& ended) const;
+    // why: the reason its picture was unusable, told on the line after the row's own.
+    RowResult remove_row(const RowInHand& row, const std::optional<FailureReason>& why) const;
+    void log_reason(const RowInHand& row, const std::optional<FailureReason>& why) const;
     RowResult store(const RowInHand& row, const Picture& picture) const;
     RowResult upload(const RowInHand& row, const Picture& picture) const;
 

@@ -372,6 +372,50 @@ TEST_F(ProcessingRunTest, LocalPictureFilesAreReadOnlyWhenRegularInsideTheFolder
     EXPECT_EQ(read_file(package_path()), package_of(rows));
 }
 
+// Every row whose picture fails says why on the line after its own, in the seller's words.
+TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLine) {
+    limit_pictures_to(4096);
+    test::ScriptedAnswer forbidden;
+    forbidden.status = 403;
+    server_->script("/forbidden.jpg", {forbidden});
+    server_->script("/empty.jpg", {answer("")});
+    server_->script("/big.jpg", {answer(kJpeg + std::string(8192, 'j'))});
+    struct Case {
+        std::string row;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {row("/missing.jpg"), "原因：得到的不是图片：网页"},
+        {row("/forbidden.jpg"), "原因：服务器答复 HTTP 403"},
+        {row("/dropped.jpg"), "原因：没有得到答复（"},
+        {row("/empty.jpg"), "原因：得到的不是图片：空的答复"},
+        {row("/big.jpg"), "原因：图片太大（"},
+        {"#gone:1:0:", "原因：本地图片文件无法读取（"},
+    };
+    std::vector<std::string> rows;
+    for (const Case& c : cases) {
+        rows.push_back(c.row);
+    }
+    const RunEnd end = run_to_end(rows);
+    EXPECT_EQ(end.counts.failed, static_cast<int>(cases.size()));
+    const std::vector<std::string> lines = observer_.lines();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].row);
+        const std::string failed = "  第:" + std::to_string(i + 1) + "/" +
+                                   std::to_string(cases.size()) + std::string(kKeptLine);
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(failed) != std::string::npos;
+        });
+        ASSERT_NE(at, lines.end());
+        // The worker's next line is the reason; the other workers' lines may come between.
+        const std::string thread = at->substr(0, at->find("  第:"));
+        const auto reason = std::find_if(
+            at + 1, lines.end(), [&](const std::string& line) { return line.starts_with(thread); });
+        ASSERT_NE(reason, lines.end());
+        EXPECT_NE(reason->find(cases[i].reason), std::string::npos) << *reason;
+    }
+}
+
 TEST_F(ProcessingRunTest, APictureDownloadLargerThanTheLimitFailsItsRowAndTheRunGoesOn) {
     limit_pictures_to(4096);
     server_->script("/big.jpg", {answer(kJpeg + std::string(8192, 'j'))});
