@@ -28,7 +28,7 @@ using test::RawConnection;
 void make_ledger(const fs::path& file) {
     Result<UploadLedger> ledger = UploadLedger::open(file);
     ASSERT_TRUE(ledger.ok()) << ledger.reason();
-    ASSERT_TRUE(ledger->record(entry(key(), "https://img/kept.jpg")).ok());
+    ASSERT_TRUE(ledger->record(entry(key(), "https://127.0.0.1/img/kept.jpg")).ok());
 }
 
 TEST(LedgerFailureTest, RefusesAFileItMustNotUseAndLeavesItAsItWas) {
@@ -70,7 +70,7 @@ TEST(LedgerFailureTest, RefusesAFileItMustNotUseAndLeavesItAsItWas) {
              {
                  RawConnection raw(file);
                  ASSERT_EQ(raw.run("CREATE TABLE uploads (address TEXT);"
-                                   "INSERT INTO uploads VALUES ('https://img/new.jpg');"
+                                   "INSERT INTO uploads VALUES ('https://127.0.0.1/img/new.jpg');"
                                    "PRAGMA user_version = 7;"),
                            SQLITE_OK);
              }
@@ -141,11 +141,11 @@ std::string damaged_ledger() {
         Result<UploadLedger> ledger = UploadLedger::open(file);
         EXPECT_TRUE(ledger.ok());
         for (int i = 0; ledger.ok() && i < 60; ++i) {
-            EXPECT_TRUE(
-                ledger
-                    ->record(entry(key(std::to_string(i)),
-                                   "https://img/" + std::string(500, 'p') + std::to_string(i)))
-                    .ok());
+            EXPECT_TRUE(ledger
+                            ->record(entry(key(std::to_string(i)), "https://127.0.0.1/img/" +
+                                                                       std::string(500, 'p') +
+                                                                       std::to_string(i)))
+                            .ok());
         }
     }
     std::string bytes = test::file_bytes(file);
@@ -186,7 +186,7 @@ TEST(LedgerFailureTest, ACorruptFileIsSetAsideWholeAndAFreshOneMade) {
             ledger->entries(key().account, std::nullopt);
         ASSERT_TRUE(fresh.ok()) << fresh.reason();
         EXPECT_TRUE(fresh->empty());
-        ASSERT_TRUE(ledger->record(entry(key(), "https://img/fresh.jpg")).ok());
+        ASSERT_TRUE(ledger->record(entry(key(), "https://127.0.0.1/img/fresh.jpg")).ok());
         const Result<std::optional<UploadEntry>> found = ledger->find(key());
         ASSERT_TRUE(found.ok());
         EXPECT_TRUE(found->has_value());
@@ -202,11 +202,11 @@ TEST(LedgerFailureTest, AFileHeldPastTheTimeoutFailsTheWriteWithAReason) {
 
     Result<UploadLedger> ledger = UploadLedger::open(file, std::chrono::milliseconds(50));
     ASSERT_TRUE(ledger.ok()) << ledger.reason();
-    const UploadEntry waiting = entry(key("ee"), "https://img/waiting.jpg");
+    const UploadEntry waiting = entry(key("ee"), "https://127.0.0.1/img/waiting.jpg");
     for (const Result<>& written :
          {ledger->record(waiting), ledger->forget(key()),
           ledger->forget_folder(key().account, key().upload_host, key().folder_id),
-          ledger->forget_address(key().account, "https://img/kept.jpg")}) {
+          ledger->forget_address(key().account, "https://127.0.0.1/img/kept.jpg")}) {
         ASSERT_FALSE(written.ok());
         EXPECT_NE(written.reason().find("占用"), std::string::npos) << written.reason();
         EXPECT_EQ(written.failure().code, std::errc::device_or_resource_busy);
@@ -224,7 +224,7 @@ TEST(LedgerFailureTest, AFullDiskFailsTheWriteAndKeepsTheEarlierEntries) {
     const fs::path file = folder / "uploads.sqlite";
     fs::path log = file;
     log += "-wal";
-    const std::string long_address = "https://img/" + std::string(2000, 'x');
+    const std::string long_address = "https://127.0.0.1/img/" + std::string(2000, 'x');
     std::vector<UploadKey> recorded;
     {
         Result<UploadLedger> ledger = UploadLedger::open(file);

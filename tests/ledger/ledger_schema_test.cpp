@@ -29,7 +29,7 @@ TEST(LedgerSchemaTest, AFileOfVersionZeroGetsTheTablesOnceAndKeepsItsRows) {
     EXPECT_EQ(*ledger_version(db), kLedgerVersion);
     ASSERT_EQ(sqlite3_exec(db,
                            "INSERT INTO uploads VALUES ('a', 'h', 'f', 'm', 1, '0', 1, 0, 'id',"
-                           " 'https://img/a.jpg', 'passed', 5)",
+                           " 'https://127.0.0.1/img/a.jpg', 'passed', 5)",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     const Result<> again = migrate_ledger(db);
@@ -37,10 +37,10 @@ TEST(LedgerSchemaTest, AFileOfVersionZeroGetsTheTablesOnceAndKeepsItsRows) {
     sqlite3_close(db);
 
     RawConnection raw(file);
-    EXPECT_EQ(raw.first("SELECT address FROM uploads"), "https://img/a.jpg");
+    EXPECT_EQ(raw.first("SELECT address FROM uploads"), "https://127.0.0.1/img/a.jpg");
     EXPECT_EQ(raw.first("PRAGMA user_version"), "1");
     EXPECT_EQ(raw.run("INSERT INTO uploads VALUES ('a', 'h', 'f', 'm2', 1, '0', 1, 0, 'id',"
-                      " 'https://img/b.jpg', 'unknown', 5)"),
+                      " 'https://127.0.0.1/img/b.jpg', 'unknown', 5)"),
               SQLITE_CONSTRAINT)
         << "only the three outcomes of the protection check go in";
 }

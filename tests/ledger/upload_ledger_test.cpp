@@ -33,7 +33,7 @@ TEST(UploadLedgerTest, FindsAnEntryOnlyByItsWholeKey) {
     const picmove::test::TestFolder folder;
     Result<UploadLedger> ledger = UploadLedger::open(folder / "data" / "uploads.sqlite");
     ASSERT_TRUE(ledger.ok()) << ledger.reason();
-    const UploadEntry stored{key(), "77001", "https://img.alicdn.com/imgextra/i1/1/a.jpg",
+    const UploadEntry stored{key(), "77001", "https://127.0.0.1/imgextra/i1/1/a.jpg",
                              ProtectionCheck::could_not_check, 1798761600};
     ASSERT_TRUE(ledger->record(stored).ok());
     EXPECT_EQ(found(*ledger, key()), stored);
@@ -78,7 +78,7 @@ TEST(UploadLedgerTest, ARecordOfTheSameKeyReplacesAndEveryOutcomeRoundTrips) {
     for (ProtectionCheck check : {ProtectionCheck::not_checked, ProtectionCheck::passed,
                                   ProtectionCheck::could_not_check}) {
         const UploadEntry stored{key(), "id" + std::to_string(time),
-                                 "https://img.alicdn.com/" + std::to_string(time) + ".jpg", check,
+                                 "https://127.0.0.1/" + std::to_string(time) + ".jpg", check,
                                  ++time};
         ASSERT_TRUE(ledger->record(stored).ok());
         EXPECT_EQ(found(*ledger, key()), stored);
@@ -97,12 +97,12 @@ TEST(UploadLedgerTest, ListsAndForgetsByAccountFolderAndAddress) {
     UploadKey other_host = key("bb", "42");
     other_host.upload_host = "127.0.0.1:8443";
     const std::vector<UploadEntry> stored = {
-        entry(key("c3", "42"), "https://img/c3.jpg", 30),
-        entry(key("a1", "42"), "https://img/a1.jpg", 10),
-        entry(key("b2", "7"), "https://img/b2.jpg", 20),
-        entry(key("d4", "7"), "https://img/a1.jpg", 40),
-        entry(other_shop, "https://img/a1.jpg", 5),
-        entry(other_host, "https://img/h1.jpg", 6),
+        entry(key("c3", "42"), "https://127.0.0.1/img/c3.jpg", 30),
+        entry(key("a1", "42"), "https://127.0.0.1/img/a1.jpg", 10),
+        entry(key("b2", "7"), "https://127.0.0.1/img/b2.jpg", 20),
+        entry(key("d4", "7"), "https://127.0.0.1/img/a1.jpg", 40),
+        entry(other_shop, "https://127.0.0.1/img/a1.jpg", 5),
+        entry(other_host, "https://127.0.0.1/img/h1.jpg", 6),
     };
     for (const UploadEntry& e : stored) {
         ASSERT_TRUE(ledger->record(e).ok());
@@ -114,26 +114,27 @@ TEST(UploadLedgerTest, ListsAndForgetsByAccountFolderAndAddress) {
         return listed.ok() ? *listed : std::vector<ListedUpload>();
     };
     EXPECT_EQ(listing(std::nullopt),
-              (std::vector<ListedUpload>{{6, "42", "https://img/h1.jpg", 48213},
-                                         {10, "42", "https://img/a1.jpg", 48213},
-                                         {20, "7", "https://img/b2.jpg", 48213},
-                                         {30, "42", "https://img/c3.jpg", 48213},
-                                         {40, "7", "https://img/a1.jpg", 48213}}));
-    EXPECT_EQ(listing("7"), (std::vector<ListedUpload>{{20, "7", "https://img/b2.jpg", 48213},
-                                                       {40, "7", "https://img/a1.jpg", 48213}}));
+              (std::vector<ListedUpload>{{6, "42", "https://127.0.0.1/img/h1.jpg", 48213},
+                                         {10, "42", "https://127.0.0.1/img/a1.jpg", 48213},
+                                         {20, "7", "https://127.0.0.1/img/b2.jpg", 48213},
+                                         {30, "42", "https://127.0.0.1/img/c3.jpg", 48213},
+                                         {40, "7", "https://127.0.0.1/img/a1.jpg", 48213}}));
+    EXPECT_EQ(listing("7"),
+              (std::vector<ListedUpload>{{20, "7", "https://127.0.0.1/img/b2.jpg", 48213},
+                                         {40, "7", "https://127.0.0.1/img/a1.jpg", 48213}}));
     EXPECT_TRUE(listing("no such folder").empty());
 
-    ASSERT_TRUE(ledger->forget_address(seller, "https://img/a1.jpg").ok());
+    ASSERT_TRUE(ledger->forget_address(seller, "https://127.0.0.1/img/a1.jpg").ok());
     EXPECT_EQ(listing(std::nullopt),
-              (std::vector<ListedUpload>{{6, "42", "https://img/h1.jpg", 48213},
-                                         {20, "7", "https://img/b2.jpg", 48213},
-                                         {30, "42", "https://img/c3.jpg", 48213}}));
+              (std::vector<ListedUpload>{{6, "42", "https://127.0.0.1/img/h1.jpg", 48213},
+                                         {20, "7", "https://127.0.0.1/img/b2.jpg", 48213},
+                                         {30, "42", "https://127.0.0.1/img/c3.jpg", 48213}}));
     EXPECT_TRUE(found(*ledger, other_shop).has_value()) << "another shop keeps its entries";
 
     ASSERT_TRUE(ledger->forget_folder(seller, "stream-upload.taobao.com", "42").ok());
     EXPECT_EQ(listing(std::nullopt),
-              (std::vector<ListedUpload>{{6, "42", "https://img/h1.jpg", 48213},
-                                         {20, "7", "https://img/b2.jpg", 48213}}));
+              (std::vector<ListedUpload>{{6, "42", "https://127.0.0.1/img/h1.jpg", 48213},
+                                         {20, "7", "https://127.0.0.1/img/b2.jpg", 48213}}));
     EXPECT_TRUE(found(*ledger, other_shop).has_value());
 }
 
@@ -145,7 +146,7 @@ TEST(UploadLedgerTest, KeepsItsEntriesInAPrivateWalFileWithoutTheCookie) {
     const std::string cookie = "cookie-value-2200000099";
     UploadKey k = key();
     k.account = account(cookie);
-    const UploadEntry stored = entry(k, "https://img.alicdn.com/kept.jpg");
+    const UploadEntry stored = entry(k, "https://127.0.0.1/kept.jpg");
     {
         Result<UploadLedger> ledger = UploadLedger::open(file);
         ASSERT_TRUE(ledger.ok()) << ledger.reason();
@@ -187,7 +188,8 @@ TEST(UploadLedgerTest, TwoLedgersOnOneFileWriteAndReadAtOnce) {
                           const std::string& their_tag, int& failures) {
         for (int i = 0; i < kEach; ++i) {
             const std::string number = std::to_string(i);
-            if (!mine.record(entry(key(tag + number), "https://img/" + tag + number + ".jpg"))
+            if (!mine.record(
+                         entry(key(tag + number), "https://127.0.0.1/img/" + tag + number + ".jpg"))
                      .ok()) {
                 ++failures;
             }

@@ -332,10 +332,10 @@ TEST_F(ListingTest, StampOfTheListedFile) {
     EXPECT_FALSE(list_path(dir_ / "missing.csv", rules()).result.stamp);
 
     // Another file of the same size and time put in its place is another file all the same.
-    const Listed again = list("<img src='http://a.cn/1.jpg'>", rules());
+    const Listed again = list("<img src='http://127.0.0.1/1.jpg'>", rules());
     ASSERT_TRUE(again.result.stamp);
     const fs::path other = dir_ / "same.csv";
-    std::ofstream(other, std::ios::binary) << "<img src='http://a.cn/2.jpg'>";
+    std::ofstream(other, std::ios::binary) << "<img src='http://127.0.0.1/2.jpg'>";
     fs::last_write_time(other, fs::last_write_time(path));
     fs::rename(other, path);
     EXPECT_EQ(fs::file_size(path), again.result.stamp->size);
@@ -358,7 +358,8 @@ TEST_F(ListingTest, Utf16PackageIsReadAsGbk) {
 // UTF-16 bytes that make no character are not in the package text, so saving it would lose them:
 // listing says so and marks the listing, and its stamp, as not whole.
 TEST_F(ListingTest, Utf16BytesThatMakeNoCharacterAreReported) {
-    const std::string utf16 = "\xFF\xFE" + text::utf8_to_utf16le("<img src='http://a.cn/1.jpg'>");
+    const std::string utf16 =
+        "\xFF\xFE" + text::utf8_to_utf16le("<img src='http://127.0.0.1/1.jpg'>");
     struct Case {
         const char* name;
         std::string bytes;
@@ -388,10 +389,10 @@ TEST_F(ListingTest, Utf16BytesThatMakeNoCharacterAreReported) {
 // Characters GBK lacks stay in the text as GB18030's four bytes, and the stamp says the text came
 // from UTF-16, so that saving can write them back; a GBK file's stamp says GBK.
 TEST_F(ListingTest, Utf16CharactersGbkLacksAreHeld) {
-    const std::string utf8 = "<p>😀♡₩한</p><img src='http://a.cn/1.jpg'>";
+    const std::string utf8 = "<p>😀♡₩한</p><img src='http://127.0.0.1/1.jpg'>";
     const Listed listed = list("\xFF\xFE" + text::utf8_to_utf16le(utf8), rules());
     EXPECT_EQ(text::gbk_to_utf8(listed.result.package_text), utf8);
-    EXPECT_EQ(listed.rows, std::vector<std::string>{"'http://a.cn/1.jpg"});
+    EXPECT_EQ(listed.rows, std::vector<std::string>{"'http://127.0.0.1/1.jpg"});
     ASSERT_TRUE(listed.result.stamp);
     EXPECT_EQ(listed.result.stamp->encoding, PackageEncoding::utf16le);
     const Listed gbk = list(text::utf8_to_gbk("<p>图</p>"), rules());

@@ -224,7 +224,7 @@ TEST(Base64, WellFormedness) {
 
 TEST(Md5, LowerCaseHex) {
     EXPECT_EQ(md5_hex(""), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(md5_hex("http://a.com/x.jpg").size(), 32u);
+    EXPECT_EQ(md5_hex("http://127.0.0.1/x.jpg").size(), 32u);
 }
 
 TEST(Timestamp, ShowsTimeDownToItsLastNonZeroPart) {
