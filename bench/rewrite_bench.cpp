@@ -25,7 +25,7 @@
 #include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/package_generator.h"
-#include "text/md5.h"
+#include "text/digests.h"
 
 namespace {
 

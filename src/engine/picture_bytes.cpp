@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "text/md5.h"
+#include "text/digests.h"
 
 namespace picmove::engine {
 namespace {

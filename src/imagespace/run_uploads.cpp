@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "text/md5.h"
+#include "text/digests.h"
 
 namespace picmove::imagespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <utility>
 
-#include "text/md5.h"
+#include "text/digests.h"
 
 namespace picmove::imagespace {
 

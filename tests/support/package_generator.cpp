@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "text/digests.h"
 #include "text/encoding.h"
-#include "text/md5.h"
 
 namespace picmove::testing {
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "text/base64.h"
+#include "text/digests.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
-#include "text/md5.h"
 #include "text/percent_encoding.h"
 #include "text/text_pieces.h"
 #include "text/timestamp.h"

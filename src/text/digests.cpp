@@ -1,13 +1,14 @@
-#include "text/md5.h"
+#include "text/digests.h"
 
 #include <openssl/evp.h>
 
 namespace picmove::text {
+namespace {
 
-std::string md5_hex(std::string_view bytes) {
+std::string digest_hex(std::string_view bytes, const EVP_MD* kind) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) {
+    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, kind, nullptr) != 1) {
         return {};
     }
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -18,6 +19,16 @@ std::string md5_hex(std::string_view bytes) {
         hex += kDigits[digest[i] & 0x0F];
     }
     return hex;
+}
+
+}  // namespace
+
+std::string md5_hex(std::string_view bytes) {
+    return digest_hex(bytes, EVP_md5());
+}
+
+std::string sha256_hex(std::string_view bytes) {
+    return digest_hex(bytes, EVP_sha256());
 }
 
 }  // namespace picmove::text
