@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/picture_bytes.h"
 #include "fuzz_input.h"
 #include "imagespace/folder_list.h"
 #include "imagespace/protection_texts.h"
@@ -69,9 +70,8 @@ void check_answer(std::string_view answer) {
     const imagespace::Marketplace market{"l", "m", "u", "p", "S"};
     reply.final_address = imagespace::data_service_address(market);
     const imagespace::CheckVerdict checked = imagespace::verdict_of(reply, market);
-    require(
-        checked != imagespace::CheckVerdict::protected_picture || !imagespace::is_html_page(answer),
-        "a page never protects a picture");
+    require(checked != imagespace::CheckVerdict::protected_picture || !engine::is_html_page(answer),
+            "a page never protects a picture");
 }
 
 }  // namespace

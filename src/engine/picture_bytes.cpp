@@ -3,6 +3,7 @@
 #include <array>
 
 #include "text/digests.h"
+#include "text/gbk_search.h"
 
 namespace picmove::engine {
 namespace {
@@ -62,6 +63,19 @@ bool is_usable_picture(std::string_view picture) {
     }
     const std::string_view as_text = picture.substr(0, picture.find('\0'));
     return as_text != "No input file specified.\n" && as_text.find("404") == std::string_view::npos;
+}
+
+bool is_html_page(std::string_view body) {
+    std::size_t start = 0;
+    if (body.starts_with("\xEF\xBB\xBF")) {
+        start = 3;
+    }
+    while (start < body.size() && (body[start] == ' ' || body[start] == '\t' ||
+                                   body[start] == '\r' || body[start] == '\n')) {
+        ++start;
+    }
+    return (start < body.size() && body[start] == '<') ||
+           text::find_text_folded(body, "<html") != std::string_view::npos;
 }
 
 }  // namespace picmove::engine

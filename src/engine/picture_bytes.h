@@ -36,4 +36,8 @@ inline bool names_unrecognised_content(std::string_view file_name) {
 // the first zero byte, or the placeholder GIF make a download unusable.
 bool is_usable_picture(std::string_view picture);
 
+// A body that is a web page (a login, error or shop page) rather than a picture or a service's
+// answer: it starts with "<" after a byte-order mark and white space, or holds "<html".
+bool is_html_page(std::string_view body);
+
 }  // namespace picmove::engine

@@ -68,7 +68,7 @@ FailureReason download_failure(const net::HttpReply& reply) {
     if (reply.body.empty()) {
         return {FailureKind::not_a_picture, "空的答复"};
     }
-    return {FailureKind::not_a_picture, reply.body.front() == '<' ? "网页" : "无法识别的内容"};
+    return {FailureKind::not_a_picture, is_html_page(reply.body) ? "网页" : "无法识别的内容"};
 }
 
 PictureSource::PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate)

@@ -1,5 +1,6 @@
 #include "imagespace/protection_texts.h"
 
+#include "engine/picture_bytes.h"
 #include "imagespace/query_value.h"
 #include "text/gbk_search.h"
 #include "text/text_pieces.h"
@@ -51,19 +52,6 @@ std::string check_query(std::string_view item_id, std::string_view address) {
            "&pos=0&pic=" + query_value(text::text_after_last(address, "/"));
 }
 
-bool is_html_page(std::string_view body) {
-    std::size_t start = 0;
-    if (body.starts_with("\xEF\xBB\xBF")) {
-        start = 3;
-    }
-    while (start < body.size() && (body[start] == ' ' || body[start] == '\t' ||
-                                   body[start] == '\r' || body[start] == '\n')) {
-        ++start;
-    }
-    return (start < body.size() && body[start] == '<') ||
-           text::find_text_folded(body, "<html") != std::string_view::npos;
-}
-
 namespace {
 
 // The address without its query: a service may put its items in another order.
@@ -85,7 +73,7 @@ std::string doubt_about(const net::HttpReply& reply, const Marketplace& market) 
     if (reply.body.empty()) {
         return "答复为空";
     }
-    if (is_html_page(reply.body)) {
+    if (engine::is_html_page(reply.body)) {
         return "答复是网页而不是检查结果（可能是登陆页或错误页）";
     }
     return {};

@@ -41,7 +41,4 @@ CheckVerdict verdict_of(const net::HttpReply& reply, const Marketplace& market);
 // Why a reply that gave no verdict gave none, for the seller (UTF-8).
 std::string not_checked_reason(const net::HttpReply& reply, const Marketplace& market);
 
-// A body that is a web page rather than a service's answer.
-bool is_html_page(std::string_view body);
-
 }  // namespace picmove::imagespace
