@@ -82,9 +82,12 @@ engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
                                                    engine::PackageText& package,
                                                    const text::LogSink& log,
                                                    const std::atomic<bool>& stop) {
-    // A picture written as the content of an element is shown at the description's width.
-    const std::string width = row.marker() == '>' ? "620" : "0";
-    const std::string key = RunUploads::key_of(picture.bytes, session_.upload_target(), width);
+    // A picture written as the content of an element is shown at the description's width. The
+    // target is read once, so that a new login during the row cannot split its key from its
+    // upload.
+    const PictureUpload upload(picture.bytes, session_.upload_target(),
+                               row.marker() == '>' ? "620" : "0");
+    const std::string key = RunUploads::key_of(upload);
     const RunUploads::Claim claim = run_uploads_.claim(key, stop);
     switch (claim.kind) {
         case RunUploads::Claim::Kind::reuse:
@@ -94,11 +97,10 @@ engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
         case RunUploads::Claim::Kind::upload:
             break;
     }
-    if (const auto earlier =
-            memory_.earlier(picture.bytes, session_.upload_target(), width, stop, log)) {
+    if (const auto earlier = memory_.earlier(upload, stop, log)) {
         return reuse_earlier(row, *earlier, key, package, log);
     }
-    const engine::UploadOutcome outcome = upload_new(row, picture, key, package, log, stop);
+    const engine::UploadOutcome outcome = upload_new(row, picture, upload, key, package, log, stop);
     if (outcome == engine::UploadOutcome::failed || outcome == engine::UploadOutcome::login_lost ||
         outcome == engine::UploadOutcome::stopped) {
         run_uploads_.abandon(key);
@@ -107,13 +109,12 @@ engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
 }
 
 engine::UploadOutcome ImageSpaceUpload::upload_new(
-    const engine::RowInHand& row, const engine::Picture& picture, const std::string& key,
-    engine::PackageText& package, const text::LogSink& log, const std::atomic<bool>& stop) {
-    const std::string width = row.marker() == '>' ? "620" : "0";
-    const UploadTarget target = session_.upload_target();
+    const engine::RowInHand& row, const engine::Picture& picture, const PictureUpload& upload,
+    const std::string& key, engine::PackageText& package, const text::LogSink& log,
+    const std::atomic<bool>& stop) {
     UploadVerdict uploaded;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        uploaded = uploader_.upload(picture.bytes, target, width, &stop);
+        uploaded = uploader_.upload(picture.bytes, upload.target, upload.width, &stop);
         if (uploaded.usable()) {
             break;
         }
@@ -146,7 +147,7 @@ engine::UploadOutcome ImageSpaceUpload::upload_new(
     run_uploads_.finish(key, {uploaded.values, check});
     // A protected picture has left the image space again: nothing to remember.
     if (check != RunUploads::Check::protected_picture) {
-        memory_.remember(picture.bytes, target, width, uploaded.values,
+        memory_.remember(upload, uploaded.values,
                          check == RunUploads::Check::passed ? ledger::ProtectionCheck::passed
                          : check == RunUploads::Check::not_checked
                              ? ledger::ProtectionCheck::could_not_check

@@ -51,8 +51,9 @@ class ImageSpaceUpload final : public engine::UploadStep {
     void delete_unusable(const UploadVerdict& verdict);
     // The upload of a picture no earlier row of the run has sent up.
     engine::UploadOutcome upload_new(const engine::RowInHand& row, const engine::Picture& picture,
-                                     const std::string& key, engine::PackageText& package,
-                                     const text::LogSink& log, const std::atomic<bool>& stop);
+                                     const PictureUpload& upload, const std::string& key,
+                                     engine::PackageText& package, const text::LogSink& log,
+                                     const std::atomic<bool>& stop);
     // The protection check of a picture that went up, and what becomes of its row; check says
     // what the check found. A protected picture leaves the image space only when this row
     // uploaded it: an earlier run's upload may be in another package.

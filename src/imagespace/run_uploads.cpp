@@ -1,16 +1,23 @@
 #include "imagespace/run_uploads.h"
 
 #include <chrono>
+#include <utility>
 
 #include "text/digests.h"
 
 namespace picmove::imagespace {
 
-std::string RunUploads::key_of(std::string_view picture, const UploadTarget& target,
-                               std::string_view width) {
-    return text::md5_hex(picture) + ":" + std::to_string(picture.size()) + ":" +
-           std::string(width) + ":" + target.folder_id + ":" + target.public_flag + ":" +
-           target.watermark_flag;
+PictureUpload::PictureUpload(std::string_view picture, UploadTarget upload_target,
+                             std::string upload_width)
+    : md5(text::md5_hex(picture)),
+      size(picture.size()),
+      target(std::move(upload_target)),
+      width(std::move(upload_width)) {}
+
+std::string RunUploads::key_of(const PictureUpload& upload) {
+    return upload.md5 + ":" + std::to_string(upload.size) + ":" + upload.width + ":" +
+           upload.target.folder_id + ":" + upload.target.public_flag + ":" +
+           upload.target.watermark_flag;
 }
 
 RunUploads::Claim RunUploads::claim(const std::string& key, const std::atomic<bool>& stop) {

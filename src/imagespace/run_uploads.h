@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -16,6 +17,17 @@
 #include "imagespace/upload_request.h"
 
 namespace picmove::imagespace {
+
+// What an upload of a picture is asked with: its bytes' digest and size, where it goes and how.
+// Made once per row, since the digest of a large picture is not free.
+struct PictureUpload {
+    std::string md5;
+    std::uint64_t size = 0;
+    UploadTarget target;
+    std::string width;
+
+    PictureUpload(std::string_view picture, UploadTarget upload_target, std::string upload_width);
+};
 
 class RunUploads {
   public:
@@ -34,8 +46,7 @@ class RunUploads {
     };
 
     // The key of a picture: its bytes and everything its upload was asked with.
-    static std::string key_of(std::string_view picture, const UploadTarget& target,
-                              std::string_view width);
+    static std::string key_of(const PictureUpload& upload);
 
     // reuse: the picture went up earlier in this run. upload: this caller uploads it and then
     // calls finish or abandon. stopped: the stop came while another worker had it on its way up.

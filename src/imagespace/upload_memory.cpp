@@ -3,8 +3,6 @@
 #include <chrono>
 #include <utility>
 
-#include "text/digests.h"
-
 namespace picmove::imagespace {
 
 UploadMemory::UploadMemory(net::Network& network, Marketplace market, Session& session)
@@ -30,9 +28,7 @@ void UploadMemory::give_up(const std::string& reason, const text::LogSink& log) 
     }
 }
 
-std::optional<ledger::UploadKey> UploadMemory::key_of(std::string_view picture,
-                                                      const UploadTarget& target,
-                                                      std::string_view width,
+std::optional<ledger::UploadKey> UploadMemory::key_of(const PictureUpload& upload,
                                                       const text::LogSink& log) {
     if (ledger_ == nullptr || failed_) {
         return std::nullopt;
@@ -54,21 +50,19 @@ std::optional<ledger::UploadKey> UploadMemory::key_of(std::string_view picture,
     }
     return ledger::UploadKey{*hash,
                              market_.upload_host,
-                             target.folder_id,
-                             text::md5_hex(picture),
-                             picture.size(),
-                             std::string(width),
-                             target.public_flag == "true",
-                             target.watermark_flag == "true"};
+                             upload.target.folder_id,
+                             upload.md5,
+                             upload.size,
+                             upload.width,
+                             upload.target.public_flag == "true",
+                             upload.target.watermark_flag == "true"};
 }
 
-std::optional<ledger::UploadEntry> UploadMemory::earlier(std::string_view picture,
-                                                         const UploadTarget& target,
-                                                         std::string_view width,
+std::optional<ledger::UploadEntry> UploadMemory::earlier(const PictureUpload& upload,
                                                          const std::atomic<bool>& stop,
                                                          const text::LogSink& log) {
     std::unique_lock lock(mutex_);
-    const std::optional<ledger::UploadKey> key = key_of(picture, target, width, log);
+    const std::optional<ledger::UploadKey> key = key_of(upload, log);
     if (!key) {
         return std::nullopt;
     }
@@ -108,11 +102,10 @@ std::optional<ledger::UploadEntry> UploadMemory::earlier(std::string_view pictur
     return std::nullopt;
 }
 
-void UploadMemory::remember(std::string_view picture, const UploadTarget& target,
-                            std::string_view width, const UploadResult& uploaded,
+void UploadMemory::remember(const PictureUpload& upload, const UploadResult& uploaded,
                             ledger::ProtectionCheck check, const text::LogSink& log) {
     const std::lock_guard lock(mutex_);
-    const std::optional<ledger::UploadKey> key = key_of(picture, target, width, log);
+    const std::optional<ledger::UploadKey> key = key_of(upload, log);
     if (!key) {
         return;
     }

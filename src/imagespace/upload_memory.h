@@ -15,6 +15,7 @@
 
 #include "imagespace/earlier_upload.h"
 #include "imagespace/marketplace.h"
+#include "imagespace/run_uploads.h"
 #include "imagespace/session.h"
 #include "imagespace/upload_request.h"
 #include "ledger/upload_ledger.h"
@@ -39,20 +40,17 @@ class UploadMemory {
 
     // The earlier upload of this picture that the image host still serves, or nothing. An entry
     // whose picture the host no longer has is forgotten.
-    std::optional<ledger::UploadEntry> earlier(std::string_view picture, const UploadTarget& target,
-                                               std::string_view width,
+    std::optional<ledger::UploadEntry> earlier(const PictureUpload& upload,
                                                const std::atomic<bool>& stop,
                                                const text::LogSink& log);
-    void remember(std::string_view picture, const UploadTarget& target, std::string_view width,
-                  const UploadResult& uploaded, ledger::ProtectionCheck check,
-                  const text::LogSink& log);
+    void remember(const PictureUpload& upload, const UploadResult& uploaded,
+                  ledger::ProtectionCheck check, const text::LogSink& log);
     // An entry whose picture has now passed the check.
     void passed(ledger::UploadEntry entry, const text::LogSink& log);
 
   private:
     // Nothing when the run goes without the ledger.
-    std::optional<ledger::UploadKey> key_of(std::string_view picture, const UploadTarget& target,
-                                            std::string_view width, const text::LogSink& log);
+    std::optional<ledger::UploadKey> key_of(const PictureUpload& upload, const text::LogSink& log);
     // The ledger failed: the rest of the run goes without it.
     void give_up(const std::string& reason, const text::LogSink& log);
 
