@@ -65,7 +65,9 @@ bool is_usable_picture(std::string_view picture) {
     return as_text != "No input file specified.\n" && as_text.find("404") == std::string_view::npos;
 }
 
-bool is_html_page(std::string_view body) {
+namespace {
+
+std::size_t text_start(std::string_view body) {
     std::size_t start = 0;
     if (body.starts_with("\xEF\xBB\xBF")) {
         start = 3;
@@ -74,8 +76,32 @@ bool is_html_page(std::string_view body) {
                                    body[start] == '\r' || body[start] == '\n')) {
         ++start;
     }
+    return start;
+}
+
+}  // namespace
+
+bool is_html_page(std::string_view body) {
+    const std::size_t start = text_start(body);
     return (start < body.size() && body[start] == '<') ||
            text::find_text_folded(body, "<html") != std::string_view::npos;
+}
+
+bool is_web_page(std::string_view bytes) {
+    // A page names its elements within its first few kilobytes; reading no further keeps the
+    // test cheap on a picture of many megabytes.
+    constexpr std::size_t kLooked = 4096;
+    const std::size_t start = text_start(bytes);
+    if (start >= bytes.size() || bytes[start] != '<') {
+        return false;
+    }
+    const std::string_view head = bytes.substr(start, kLooked);
+    for (const std::string_view element : {"<html", "<head", "<body", "<!doctype html"}) {
+        if (text::find_text_folded(head, element) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace picmove::engine

@@ -40,4 +40,14 @@ bool is_usable_picture(std::string_view picture);
 // answer: it starts with "<" after a byte-order mark and white space, or holds "<html".
 bool is_html_page(std::string_view body);
 
+// Downloaded bytes that are a web page and no picture: they begin with "<" and name an html, head
+// or body element near their start. A picture in SVG begins with "<" as well, and names none.
+bool is_web_page(std::string_view bytes);
+
+// What a run takes for a picture: bytes that pass the empty-result test and are no web page. Any
+// other bytes are stored as they came, even in a format the type test does not know.
+inline bool is_picture_download(std::string_view bytes) {
+    return is_usable_picture(bytes) && !is_web_page(bytes);
+}
+
 }  // namespace picmove::engine

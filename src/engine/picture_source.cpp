@@ -65,10 +65,14 @@ FailureReason download_failure(const net::HttpReply& reply) {
     if (reply.status != 200) {
         return {FailureKind::http_status, std::to_string(reply.status)};
     }
-    if (reply.body.empty()) {
+    return not_a_picture(reply.body);
+}
+
+FailureReason not_a_picture(std::string_view bytes) {
+    if (bytes.empty()) {
         return {FailureKind::not_a_picture, "空的答复"};
     }
-    return {FailureKind::not_a_picture, is_html_page(reply.body) ? "网页" : "无法识别的内容"};
+    return {FailureKind::not_a_picture, is_html_page(bytes) ? "网页" : "无法识别的内容"};
 }
 
 PictureSource::PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate)
@@ -134,6 +138,9 @@ std::optional<Picture> PictureSource::acquire(char marker, std::string_view addr
             picture.file_name = picture_file_name(address, picture.bytes);
         }
     }
+    if (!picture.why && !is_picture_download(picture.bytes)) {
+        picture.why = not_a_picture(picture.bytes);
+    }
     return picture;
 }
 
@@ -141,7 +148,7 @@ namespace {
 
 Picture fetched_picture(net::HttpReply reply) {
     Picture picture;
-    if (!is_usable_picture(reply.body)) {
+    if (!is_picture_download(reply.body)) {
         picture.why = download_failure(reply);
     }
     picture.bytes = std::move(reply.body);

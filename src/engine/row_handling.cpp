@@ -47,7 +47,7 @@ RowResult RowHandler::handle(const RowInHand& row) const {
     if (!picture) {
         return RowResult::stopped;
     }
-    if (!is_usable_picture(picture->bytes)) {
+    if (!is_picture_download(picture->bytes)) {
         RowResult ended = RowResult::kept;
         picture = apply_failure_policy(row, picture->why, ended);
         if (!picture) {
@@ -77,7 +77,7 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
                 ended = RowResult::stopped;
                 return std::nullopt;
             }
-            if (!is_usable_picture(again.bytes)) {
+            if (!is_picture_download(again.bytes)) {
                 ended = remove_row(row, again.why ? again.why : why);
                 return std::nullopt;
             }
@@ -90,7 +90,7 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
                 }
                 // The last try only replaces a usable picture with another usable one: storing
                 // an empty answer would point the package at an empty file.
-                if (is_usable_picture(last)) {
+                if (is_picture_download(last)) {
                     again.file_name = picture_file_name(address, last);
                     again.bytes = std::move(last);
                 }

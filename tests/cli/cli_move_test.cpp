@@ -146,7 +146,7 @@ class CliMovePolicyTest : public CliMoveTest, public ::testing::WithParamInterfa
 
         planted_ = {{"/a.jpg", kJpeg},        {"/b.png", kPng},
                     {"/c.gif", kGif},         {"/d.bmp", kBmp},
-                    {"/e.tif", kTiff},        {"/page.html", kHtml},
+                    {"/e.tif", kTiff},        {"/page.html", ""},
                     {"/missing.jpg", ""},     {"/noinput.jpg", ""},
                     {"/placeholder.gif", ""}, {"/slow.jpg", kJpeg + "slow"},
                     {"/dropped.jpg", ""},     {"/f.jpg", kJpeg + "content", '>'}};
@@ -181,8 +181,8 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
     const std::string note =
         policy == 1 ? "按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！\n"
                     : "按搬家配置，下载失败的图片已被置空，文件已处理成功！\n";
-    EXPECT_EQ(moved.out, "下载总数： 13\n成功下载： 9\n下载失败： 4\n" + note);
-    EXPECT_NE(moved.err.find(" 处理完成！成功： 9 失败：4 正在保存文件...\r\n"), std::string::npos);
+    EXPECT_EQ(moved.out, "下载总数： 13\n成功下载： 8\n下载失败： 5\n" + note);
+    EXPECT_NE(moved.err.find(" 处理完成！成功： 8 失败：5 正在保存文件...\r\n"), std::string::npos);
     EXPECT_NE(moved.err.find("  文件保存成功！\r\n"), std::string::npos);
 
     std::string expected = package_text_;

@@ -79,6 +79,28 @@ TEST(PictureBytes, EmptyResultTest) {
     EXPECT_EQ(kPlaceholderGif.size(), 49u);
 }
 
+TEST(PictureBytes, AWebPageIsNoPictureButAnSvgOrUnknownBytesAre) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool page;
+    };
+    const Case cases[] = {
+        {"html", "<html><body>closed</body></html>", true},
+        {"doctype after a byte-order mark and lines", "\xEF\xBB\xBF\r\n  <!DOCTYPE HTML><p>x",
+         true},
+        {"body only", "<BODY onload=x>", true},
+        {"svg", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>", false},
+        {"html late in a long text", "<x>" + std::string(5000, ' ') + "<html>", false},
+        {"jpeg", "\xFF\xD8\xFF\xE0<html>"s, false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_web_page(c.bytes), c.page) << c.name;
+        EXPECT_EQ(is_picture_download(c.bytes), !c.page && !c.bytes.empty()) << c.name;
+    }
+}
+
 TEST(LocalPictureRows, OnlyPlainFileNamesAreLookedUp) {
     struct Case {
         std::string name;

@@ -41,6 +41,7 @@ const std::string kJpeg =
 const std::string kPng = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s + std::string(200, 'p');
 const std::string kTiff = "II\x2A\x00\x08\x00\x00\x00"s + std::string(100, 't');
 const std::string kHtml = "<html><body>shop closed</body></html>";
+const std::string kUnknownFormat = "qoif\0\0\0\x01\0\0\0\x01\x04\0"s;
 
 test::ScriptedAnswer answer(std::string body, std::chrono::milliseconds delay = 0ms) {
     test::ScriptedAnswer a;
@@ -68,6 +69,7 @@ class ProcessingRunTest : public ::testing::Test {
         server_->script("/b.png", {answer(kPng)});
         server_->script("/c.tif", {answer(kTiff)});
         server_->script("/page.html", {answer(kHtml)});
+        server_->script("/odd.bin", {answer(kUnknownFormat)});
         server_->script("/missing.jpg", {answer("<h1>404 Not Found</h1>")});
         server_->script("/dropped.jpg", {dropped()});
         server_->script("/hang.jpg", {answer(kJpeg, 30s)});
@@ -151,7 +153,7 @@ class ProcessingRunTest : public ::testing::Test {
 
 TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
     const std::vector<std::string> rows = {row("/a.jpg"), ">" + server_->url("/b.png"),
-                                           row("/c.tif"), row("/page.html")};
+                                           row("/c.tif"), row("/odd.bin")};
     const RunEnd end = run_to_end(rows);
 
     EXPECT_EQ(end.kind, RunEndKind::completed);
@@ -169,12 +171,13 @@ TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
     EXPECT_EQ(read_file(stored(name("/b.png", kPng))), kPng);
     EXPECT_TRUE(name("/c.tif", kTiff).ends_with(".tiff"));
     EXPECT_EQ(read_file(stored(name("/c.tif", kTiff))), kTiff);
-    EXPECT_TRUE(name("/page.html", kHtml).ends_with(".3C68746D6C.JPG"));
-    EXPECT_EQ(read_file(stored(name("/page.html", kHtml))), kHtml);
-    // Recognised pictures cost one request; tiff and the page are fetched a second time.
+    // Bytes of a format the type test does not know are stored as they came.
+    EXPECT_TRUE(name("/odd.bin", kUnknownFormat).ends_with(".716F696600.JPG"));
+    EXPECT_EQ(read_file(stored(name("/odd.bin", kUnknownFormat))), kUnknownFormat);
+    // Recognised pictures cost one request; tiff and unknown bytes are fetched a second time.
     EXPECT_EQ(requests_for("/a.jpg"), 1u);
     EXPECT_EQ(requests_for("/c.tif"), 2u);
-    EXPECT_EQ(requests_for("/page.html"), 2u);
+    EXPECT_EQ(requests_for("/odd.bin"), 2u);
 
     const std::string saved = read_file(package_path());
     const std::string jpeg_path = gbk_path(stored(name("/a.jpg", kJpeg)));
@@ -251,15 +254,20 @@ TEST_F(ProcessingRunTest, DownloadAgainGoesOnWithAUsableSecondDownload) {
     set_policy(config::FailurePolicy::download_again);
     // COM-path GET, timed GET, then the second COM-path GET of the policy.
     server_->script("/flaky.jpg", {answer(""), answer(""), answer(kJpeg)});
-    // The second download is usable but not a picture; the last try gets nothing.
-    server_->script("/late.html", {answer(""), answer(""), answer(kHtml), answer("")});
-    const RunEnd end = run_to_end({row("/flaky.jpg"), row("/late.html")});
+    // The second download is usable but of no known type; the last try gets nothing.
+    server_->script("/late.bin", {answer(""), answer(""), answer(kUnknownFormat), answer("")});
+    // A web page on the second download fails the row like an empty one.
+    server_->script("/late.html", {answer(""), answer(""), answer(kHtml)});
+    const RunEnd end = run_to_end({row("/flaky.jpg"), row("/late.bin"), row("/late.html")});
 
     EXPECT_EQ(end.counts.done, 2);
-    EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(read_file(stored(picture_file_name(server_->url("/flaky.jpg"), kJpeg))), kJpeg);
-    EXPECT_EQ(requests_for("/late.html"), 4u);
-    EXPECT_EQ(read_file(stored(picture_file_name(server_->url("/late.html"), kHtml))), kHtml);
+    EXPECT_EQ(requests_for("/late.bin"), 4u);
+    EXPECT_EQ(read_file(stored(picture_file_name(server_->url("/late.bin"), kUnknownFormat))),
+              kUnknownFormat);
+    EXPECT_EQ(requests_for("/late.html"), 3u);
+    EXPECT_EQ(read_file(package_path()).find(server_->url("/late.html")), std::string::npos);
 }
 
 TEST_F(ProcessingRunTest, LocalPictureRowsReadTheirTbiFileAndOnlyAPlainName) {
@@ -650,7 +658,7 @@ TEST_F(ProcessingRunTest, UploadingRunsTwoWorkersThroughTheUploadStep) {
     moving.upload = true;
     options_.set(moving);
     EvenRowsUpload upload;
-    const std::vector<std::string> rows = {row("/a.jpg"), row("/b.png"), row("/page.html")};
+    const std::vector<std::string> rows = {row("/a.jpg"), row("/b.png"), row("/odd.bin")};
     auto run = start(rows, {&upload});
     EXPECT_EQ(run->worker_count(), 2);
     const auto end = observer_.wait_end();
