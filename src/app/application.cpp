@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "config/moving_config.h"
+#include "engine/network_limits.h"
 #include "imagespace/image_space_upload.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/picture_upload.h"
@@ -61,13 +62,9 @@ Application::Application(ApplicationSetup setup)
     config::SettingsReading reading = config::load_settings(setup_.options_file);
     settings_ = std::move(reading.settings);
     setting_problems_ = std::move(reading.problems);
-    network_ = std::make_unique<net::Network>(
-        net::NetworkSettings{.cookie_jar = setup_.cookie_jar,
-                             .ca_bundle = settings_.ca_bundle,
-                             .max_body_size = settings_.max_picture_size,
-                             .low_speed_limit = settings_.low_speed_limit,
-                             .low_speed_time = settings_.low_speed_time,
-                             .max_transfer_time = settings_.max_picture_time});
+    net::NetworkSettings network = engine::network_settings(settings_);
+    network.cookie_jar = setup_.cookie_jar;
+    network_ = std::make_unique<net::Network>(std::move(network));
     main_window_ = std::make_unique<ui::MainWindow>(ui::MainWindowServices{
         options_, messages_, chooser, skin_, *network_, setup_.options_file});
     connect_image_space();

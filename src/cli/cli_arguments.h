@@ -13,7 +13,6 @@
 
 #include "config/ini_file.h"
 #include "config/settings.h"
-#include "net/network.h"
 
 namespace picmove::cli {
 
@@ -52,8 +51,5 @@ std::optional<config::IniFile> load_command_options(const std::optional<std::str
 // The SETTINGS of the options file. nullopt after a message on err for each number out of its
 // range: a limit the seller mistyped would otherwise fail every picture or guard none.
 std::optional<config::Settings> command_settings(const config::IniFile& ini, std::ostream& err);
-
-// The network of a command: the CA bundle and the picture limits of SETTINGS, cookies in memory.
-net::NetworkSettings command_network_settings(const config::Settings& settings);
 
 }  // namespace picmove::cli

@@ -7,6 +7,7 @@
 #include "cli/window_login.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
+#include "engine/network_limits.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
 #include "net/network.h"
@@ -63,7 +64,7 @@ int run_folders(const std::vector<std::string>& args, const std::filesystem::pat
     if (!jar) {
         return kExitNotListed;
     }
-    net::NetworkSettings network_settings = command_network_settings(settings);
+    net::NetworkSettings network_settings = engine::network_settings(settings);
     network_settings.cookie_jar = *jar;
     network_settings.session_cookies_from_jar = true;
     net::Network network(network_settings);

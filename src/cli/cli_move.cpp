@@ -12,6 +12,7 @@
 #include "config/moving_config.h"
 #include "config/settings.h"
 #include "engine/completion_texts.h"
+#include "engine/network_limits.h"
 #include "engine/package_text.h"
 #include "engine/processing_run.h"
 #include "engine/run_progress.h"
@@ -194,7 +195,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         return kExitNotSaved;
     }
     engine::PackageText package(std::move(listing.package_text));
-    net::NetworkSettings network_settings = command_network_settings(settings);
+    net::NetworkSettings network_settings = engine::network_settings(settings);
     std::optional<std::filesystem::path> jar;
     if (*upload) {
         jar = window_login_jar(err);

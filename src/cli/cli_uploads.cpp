@@ -7,6 +7,7 @@
 #include "cli/window_login.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
+#include "engine/network_limits.h"
 #include "imagespace/earlier_upload.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
@@ -81,7 +82,7 @@ int run_uploads(const std::vector<std::string>& args, const std::filesystem::pat
     if (!jar) {
         return kExitNotDone;
     }
-    net::NetworkSettings network_settings = command_network_settings(*settings);
+    net::NetworkSettings network_settings = engine::network_settings(*settings);
     network_settings.cookie_jar = *jar;
     network_settings.session_cookies_from_jar = true;
     net::Network network(network_settings);

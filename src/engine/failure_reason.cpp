@@ -9,36 +9,41 @@ constexpr std::size_t kLongestDetail = 200;
 
 }  // namespace
 
-std::string reason_text(const FailureReason& reason) {
+std::string reason_words(const FailureReason& reason) {
     const std::string& detail = reason.detail;
     switch (reason.kind) {
         case FailureKind::no_answer:
-            return "原因：没有得到答复（" + detail + "）";
+            return "没有得到答复（" + detail + "）";
         case FailureKind::certificate_refused:
-            return "原因：对方的证书不被信任（" + detail + "）";
+            return "对方的证书不被信任（" + detail + "）";
         case FailureKind::http_status:
-            return "原因：服务器答复 HTTP " + detail;
+            return "服务器答复 HTTP " + detail;
         case FailureKind::upload_refused:
-            return "原因：图片空间拒绝了上传：" + detail;
+            return "图片空间拒绝了上传：" + detail;
         case FailureKind::no_address:
-            return "原因：图片空间的答复里没有图片地址" +
-                   (detail.empty() ? "" : "（" + detail + "）");
+            return "图片空间的答复里没有图片地址" + (detail.empty() ? "" : "（" + detail + "）");
         case FailureKind::address_refused:
-            return "原因：图片空间答复的图片地址不能写入数据包：" + detail;
+            return "图片空间答复的图片地址不能写入数据包：" + detail;
         case FailureKind::login_not_accepted:
-            return "原因：图片空间不再接受这次登陆，请重新登陆";
+            return "图片空间不再接受这次登陆，请重新登陆";
         case FailureKind::host_not_found:
-            return "原因：找不到图片所在的主机（" + detail + "）";
+            return "找不到图片所在的主机（" + detail + "）";
         case FailureKind::too_slow:
-            return "原因：图片传得太慢（" + detail + "）";
+            return "图片传得太慢（" + detail + "）";
         case FailureKind::too_large:
-            return "原因：图片太大（" + detail + "）";
+            return "图片太大（" + detail + "）";
         case FailureKind::not_a_picture:
-            return "原因：得到的不是图片：" + detail;
+            return "得到的不是图片：" + detail;
         case FailureKind::local_file:
-            return "原因：本地图片文件无法读取（" + detail + "）";
+            return "本地图片文件无法读取（" + detail + "）";
+        case FailureKind::not_stored:
+            return "图片无法保存到 " + detail;
+        case FailureKind::address_not_in_package:
+            return "在数据包中找不到原地址";
+        case FailureKind::protected_picture:
+            return "图片有保护";
     }
-    return "原因：" + detail;
+    return detail;
 }
 
 std::string shown_detail(std::string_view outside_text) {

@@ -70,7 +70,8 @@ ProcessingRun::ProcessingRun(RunSetup setup, std::optional<package::PackageStamp
       source_(setup_.network, setup_.place, gate_),
       rows_(source_, setup_.package, setup_.place, setup_.options, gate_, setup_.hooks,
             [observer = &setup_.observer](std::string_view message) { observer->log(message); }),
-      row_total_(static_cast<int>(setup_.rows.size())) {}
+      row_total_(static_cast<int>(setup_.rows.size())),
+      reports_(setup_.rows.size()) {}
 
 ProcessingRun::~ProcessingRun() {
     Phase running = Phase::running;
@@ -156,7 +157,11 @@ void ProcessingRun::work(int thread) {
         }
         const RowInHand held{thread, row, row_total_,
                              setup_.rows[static_cast<std::size_t>(row - 1)]};
-        switch (rows_.handle(held)) {
+        RowEnding ending = rows_.handle(held);
+        if (ending.result != RowResult::login_lost) {
+            reports_[static_cast<std::size_t>(row - 1)] = std::move(ending.report);
+        }
+        switch (ending.result) {
             case RowResult::done:
                 ++done_;
                 setup_.observer.row_finished(row - 1);
@@ -210,6 +215,7 @@ void ProcessingRun::complete(int thread) {
                         {thread, end.counts.done, end.counts.failed}, setup_.place, listed_, log);
     note_end();
     phase_ = Phase::ended;
+    end.rows = std::move(reports_);
     setup_.observer.run_ended(end);
 }
 
@@ -242,6 +248,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     }
     note_end();
     phase_ = Phase::ended;
+    end.rows = std::move(reports_);
     setup_.observer.run_ended(end);
 }
 

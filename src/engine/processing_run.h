@@ -132,6 +132,8 @@ class ProcessingRun {
     std::atomic<bool> awaiting_login_{false};
     std::mutex retry_mutex_;
     std::vector<int> retry_rows_;  // rows to upload again after a new login
+    // By row position; each row's entry is written by the one worker that finishes it.
+    std::vector<RowReport> reports_;
 
     std::vector<std::jthread> workers_;
     std::jthread stopper_;

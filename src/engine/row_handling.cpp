@@ -22,6 +22,10 @@ std::string local_file_shown(const package::PackagePlace& place, std::string_vie
     return text::gbk_to_utf8(entry_text.substr(0, entry_text.find(':'))) + ".tbi";
 }
 
+RowEnding failed(RowResult result, std::optional<FailureReason> why) {
+    return {result, {RowOutcome::failed, std::move(why), {}}};
+}
+
 }  // namespace
 
 RowHandler::RowHandler(const PictureSource& source, PackageText& package,
@@ -35,7 +39,7 @@ RowHandler::RowHandler(const PictureSource& source, PackageText& package,
       hooks_(hooks),
       log_(std::move(log)) {}
 
-RowResult RowHandler::handle(const RowInHand& row) const {
+RowEnding RowHandler::handle(const RowInHand& row) const {
     const std::string address = row.address();
     log_(" 线程：" + std::to_string(row.thread) + "  正在下载第:" + std::to_string(row.row) + "/" +
          std::to_string(row.row_total) + " 张图片 " + text::gbk_to_utf8(address) + "\r\n");
@@ -45,24 +49,24 @@ RowResult RowHandler::handle(const RowInHand& row) const {
                  "（" + why.reason + "）\r\n");
         });
     if (!picture) {
-        return RowResult::stopped;
+        return {};
     }
     if (!is_picture_download(picture->bytes)) {
-        RowResult ended = RowResult::kept;
+        RowEnding ended = failed(RowResult::kept, picture->why);
         picture = apply_failure_policy(row, picture->why, ended);
         if (!picture) {
             return ended;
         }
     }
     if (!gate_.pass()) {
-        return RowResult::stopped;
+        return {};
     }
     return options_.current().upload ? upload(row, *picture) : store(row, *picture);
 }
 
 std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
                                                         const std::optional<FailureReason>& why,
-                                                        RowResult& ended) const {
+                                                        RowEnding& ended) const {
     const std::string address = row.address();
     const std::string shown = text::gbk_to_utf8(address);
     switch (options_.current().failure_policy) {
@@ -74,7 +78,7 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
             const std::string web = download_address(row.marker(), address);
             Picture again = source_.com_fetch(web);
             if (!gate_.pass()) {
-                ended = RowResult::stopped;
+                ended = {};
                 return std::nullopt;
             }
             if (!is_picture_download(again.bytes)) {
@@ -85,7 +89,7 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
             if (names_unrecognised_content(again.file_name)) {
                 std::string last = source_.timed_get(web);
                 if (!gate_.pass()) {
-                    ended = RowResult::stopped;
+                    ended = {};
                     return std::nullopt;
                 }
                 // The last try only replaces a usable picture with another usable one: storing
@@ -103,12 +107,12 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
                  " 张 描述图片 原图下载结果为空，已自动留在列表内，处理完后请点【开始处理】重试！" +
                  shown + "\r\n");
             log_reason(row, why);
-            ended = RowResult::kept;
+            ended = failed(RowResult::kept, why);
             return std::nullopt;
     }
 }
 
-RowResult RowHandler::remove_row(const RowInHand& row,
+RowEnding RowHandler::remove_row(const RowInHand& row,
                                  const std::optional<FailureReason>& why) const {
     const std::string address = row.address();
     if (row.marker() != '#') {
@@ -117,7 +121,7 @@ RowResult RowHandler::remove_row(const RowInHand& row,
     log_(row_lead(row) + " 张 描述图片 原图下载结果为空 已经删除 " + text::gbk_to_utf8(address) +
          "\r\n");
     log_reason(row, why);
-    return RowResult::removed;
+    return failed(RowResult::removed, why);
 }
 
 void RowHandler::log_reason(const RowInHand& row, const std::optional<FailureReason>& why) const {
@@ -126,43 +130,54 @@ void RowHandler::log_reason(const RowInHand& row, const std::optional<FailureRea
     }
 }
 
-RowResult RowHandler::store(const RowInHand& row, const Picture& picture) const {
+RowEnding RowHandler::store(const RowInHand& row, const Picture& picture) const {
     const Result<StoredRow> stored =
         store_locally(package_, place_, row.row_text, picture.file_name, picture.bytes);
     if (!stored) {
         log_(row_lead(row) + " 张 描述图片 无法保存到 " + stored.reason() +
              "，已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
-        return RowResult::not_stored;
+        return failed(RowResult::not_stored,
+                      FailureReason{FailureKind::not_stored, stored.reason()});
     }
     if (*stored == StoredRow::address_not_found) {
         log_(row_lead(row) + " 张 描述图片 在数据包中找不到原地址，图片未转移，已留在列表内 " +
              text::gbk_to_utf8(row.address()) + "\r\n");
-        return RowResult::not_rewritten;
+        return failed(RowResult::not_rewritten,
+                      FailureReason{FailureKind::address_not_in_package, {}});
     }
-    return RowResult::done;
+    return {RowResult::done,
+            {RowOutcome::moved,
+             {},
+             text::utf8_of(picture_folder(place_) / text::utf8_path(picture.file_name))}};
 }
 
-RowResult RowHandler::upload(const RowInHand& row, const Picture& picture) const {
+RowEnding RowHandler::upload(const RowInHand& row, const Picture& picture) const {
     if (hooks_.upload == nullptr) {
         log_(row_lead(row) +
              " 张 图片 上传失败，已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
-        return RowResult::upload_failed;
+        return failed(RowResult::upload_failed, std::nullopt);
     }
-    switch (hooks_.upload->upload_row(row, picture, package_, log_, *gate_.stop_flag())) {
+    UploadEnd end = hooks_.upload->upload_row(row, picture, package_, log_, *gate_.stop_flag());
+    RowReport report{end.reused ? RowOutcome::reused : RowOutcome::uploaded, std::move(end.why),
+                     std::move(end.address)};
+    if (end.emptied) {
+        report.outcome = RowOutcome::protected_emptied;
+    }
+    switch (end.outcome) {
         case UploadOutcome::uploaded:
-            return RowResult::done;
+            return {RowResult::done, std::move(report)};
         case UploadOutcome::uploaded_not_checked:
-            return RowResult::done_not_checked;
+            return {RowResult::done_not_checked, std::move(report)};
         case UploadOutcome::failed:
-            return RowResult::upload_failed;
+            return failed(RowResult::upload_failed, std::move(report.why));
         case UploadOutcome::not_rewritten:
-            return RowResult::not_rewritten;
+            return failed(RowResult::not_rewritten, std::move(report.why));
         case UploadOutcome::login_lost:
-            return RowResult::login_lost;
+            return {RowResult::login_lost, {}};
         case UploadOutcome::stopped:
             break;
     }
-    return RowResult::stopped;
+    return {};
 }
 
 }  // namespace picmove::engine

@@ -7,6 +7,7 @@
 #include "engine/package_saving.h"
 #include "engine/package_text.h"
 #include "engine/picture_source.h"
+#include "engine/row_report.h"
 #include "engine/run_gate.h"
 #include "engine/run_observer.h"
 #include "engine/upload_step.h"
@@ -26,6 +27,12 @@ enum class RowResult {
     stopped,           // the run was stopped before the row was finished
 };
 
+// How a row ended: what the run counts, and what it reports of the row.
+struct RowEnding {
+    RowResult result = RowResult::stopped;
+    RowReport report;
+};
+
 class RowHandler {
   public:
     // Everything passed outlives the handler; the options are read at the moment they are used.
@@ -33,19 +40,19 @@ class RowHandler {
                const config::OptionsView& options, RunGate& gate, const RunHooks& hooks,
                text::LogSink log);
 
-    RowResult handle(const RowInHand& row) const;
+    RowEnding handle(const RowInHand& row) const;
 
   private:
     // The download failure policy for a row whose picture failed the test: nothing when the row
     // has ended (its result in ended), else the picture the row goes on with.
     std::optional<Picture> apply_failure_policy(const RowInHand& row,
                                                 const std::optional<FailureReason>& why,
-                                                RowResult& ended) const;
+                                                RowEnding& ended) const;
     // why: the reason its picture was unusable, told on the line after the row's own.
-    RowResult remove_row(const RowInHand& row, const std::optional<FailureReason>& why) const;
+    RowEnding remove_row(const RowInHand& row, const std::optional<FailureReason>& why) const;
     void log_reason(const RowInHand& row, const std::optional<FailureReason>& why) const;
-    RowResult store(const RowInHand& row, const Picture& picture) const;
-    RowResult upload(const RowInHand& row, const Picture& picture) const;
+    RowEnding store(const RowInHand& row, const Picture& picture) const;
+    RowEnding upload(const RowInHand& row, const Picture& picture) const;
 
     const PictureSource& source_;
     PackageText& package_;

@@ -5,8 +5,10 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/package_saving.h"
+#include "engine/row_report.h"
 
 namespace picmove::engine {
 
@@ -32,6 +34,8 @@ struct RunEnd {
     RunEndKind kind = RunEndKind::completed;
     RunCounts counts;
     std::optional<SaveResult> save;  // not for a stop without saving
+    // What became of each row, by its position in the list as the run started.
+    std::vector<RowReport> rows;
 };
 
 // Called from worker threads (and, for the end of a stopped run, from the thread that waited

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "engine/failure_reason.h"
 #include "engine/package_text.h"
 #include "text/log_sink.h"
 
@@ -40,6 +42,20 @@ enum class UploadOutcome {
     stopped,  // the run was stopped before anything went up
 };
 
+// What became of one row's upload.
+struct UploadEnd {
+    // An outcome alone converts: most ends have nothing more to tell.
+    UploadEnd(UploadOutcome ended = UploadOutcome::failed) : outcome(ended) {}
+    UploadEnd(UploadOutcome ended, std::string new_address, bool before = false)
+        : outcome(ended), address(std::move(new_address)), reused(before) {}
+
+    UploadOutcome outcome;
+    std::string address;   // where the package points the row now
+    bool reused = false;   // the picture went up before, and not with this row
+    bool emptied = false;  // the marketplace protects it: its address went from the package
+    std::optional<FailureReason> why;  // why it failed or was emptied
+};
+
 // The upload step of a row when the run uploads into the image space: upload, protection check
 // and rewrite (or the protected-picture handling), with its log lines.
 class UploadStep {
@@ -48,9 +64,8 @@ class UploadStep {
     // A run that uploads is about to start its workers; what the step says once a run begins
     // here.
     virtual void run_starting(const text::LogSink& /*log*/) {}
-    virtual UploadOutcome upload_row(const RowInHand& row, const Picture& picture,
-                                     PackageText& package, const text::LogSink& log,
-                                     const std::atomic<bool>& stop) = 0;
+    virtual UploadEnd upload_row(const RowInHand& row, const Picture& picture, PackageText& package,
+                                 const text::LogSink& log, const std::atomic<bool>& stop) = 0;
 };
 
 struct RunHooks {

@@ -21,16 +21,25 @@ std::string row_of_total(const engine::RowInHand& row) {
 
 // The row's outcome once the package points it at the uploaded picture; a package that holds the
 // row's address nowhere has not had the picture moved.
-engine::UploadOutcome rewrite(const engine::RowInHand& row, const std::string& address,
-                              engine::PackageText& package, const text::LogSink& log,
-                              engine::UploadOutcome outcome) {
+engine::UploadEnd rewrite(const engine::RowInHand& row, const std::string& address,
+                          engine::PackageText& package, const text::LogSink& log,
+                          engine::UploadOutcome outcome, bool reused) {
     if (package.rewrite_row(row.row_text, address)) {
-        return outcome;
+        return {outcome, address, reused};
     }
     log(thread_lead(row) + "第:" + row_of_total(row) +
         " 张 图片 在数据包中找不到原地址，图片未转移，已留在列表内 " +
         text::gbk_to_utf8(row.address()) + "\r\n");
-    return engine::UploadOutcome::not_rewritten;
+    engine::UploadEnd end(engine::UploadOutcome::not_rewritten);
+    end.why = engine::FailureReason{engine::FailureKind::address_not_in_package, {}};
+    return end;
+}
+
+engine::UploadEnd emptied(bool reused) {
+    engine::UploadEnd end(engine::UploadOutcome::uploaded, {}, reused);
+    end.emptied = true;
+    end.why = engine::FailureReason{engine::FailureKind::protected_picture, {}};
+    return end;
 }
 
 }  // namespace
@@ -77,11 +86,11 @@ void ImageSpaceUpload::delete_unusable(const UploadVerdict& verdict) {
     }
 }
 
-engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
-                                                   const engine::Picture& picture,
-                                                   engine::PackageText& package,
-                                                   const text::LogSink& log,
-                                                   const std::atomic<bool>& stop) {
+engine::UploadEnd ImageSpaceUpload::upload_row(const engine::RowInHand& row,
+                                               const engine::Picture& picture,
+                                               engine::PackageText& package,
+                                               const text::LogSink& log,
+                                               const std::atomic<bool>& stop) {
     // A picture written as the content of an element is shown at the description's width. The
     // target is read once, so that a new login during the row cannot split its key from its
     // upload.
@@ -100,18 +109,21 @@ engine::UploadOutcome ImageSpaceUpload::upload_row(const engine::RowInHand& row,
     if (const auto earlier = memory_.earlier(upload, stop, log)) {
         return reuse_earlier(row, *earlier, key, package, log);
     }
-    const engine::UploadOutcome outcome = upload_new(row, picture, upload, key, package, log, stop);
+    engine::UploadEnd end = upload_new(row, picture, upload, key, package, log, stop);
+    const engine::UploadOutcome outcome = end.outcome;
     if (outcome == engine::UploadOutcome::failed || outcome == engine::UploadOutcome::login_lost ||
         outcome == engine::UploadOutcome::stopped) {
         run_uploads_.abandon(key);
     }
-    return outcome;
+    return end;
 }
 
-engine::UploadOutcome ImageSpaceUpload::upload_new(
-    const engine::RowInHand& row, const engine::Picture& picture, const PictureUpload& upload,
-    const std::string& key, engine::PackageText& package, const text::LogSink& log,
-    const std::atomic<bool>& stop) {
+engine::UploadEnd ImageSpaceUpload::upload_new(const engine::RowInHand& row,
+                                               const engine::Picture& picture,
+                                               const PictureUpload& upload, const std::string& key,
+                                               engine::PackageText& package,
+                                               const text::LogSink& log,
+                                               const std::atomic<bool>& stop) {
     UploadVerdict uploaded;
     for (int attempt = 0; attempt < 2; ++attempt) {
         uploaded = uploader_.upload(picture.bytes, upload.target, upload.width, &stop);
@@ -136,14 +148,15 @@ engine::UploadOutcome ImageSpaceUpload::upload_new(
         log(thread_lead(row) + "第:" + row_of_total(row) +
             " 张 图片 上传失败，已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
         log(thread_lead(row) + engine::reason_text(*uploaded.failure) + "\r\n");
-        return engine::UploadOutcome::failed;
+        engine::UploadEnd failed(engine::UploadOutcome::failed);
+        failed.why = uploaded.failure;
+        return failed;
     }
     log(thread_lead(row) + "上传第" + row_of_total(row) + " 张 图片到图片空间成功 \r\n");
     // The picture is in the image space now: a stop from here on only keeps new rows from
     // starting, and this row is checked and rewritten as any other.
     RunUploads::Check check = RunUploads::Check::not_asked;
-    const engine::UploadOutcome outcome =
-        check_and_rewrite(row, uploaded.values, package, log, check, true);
+    engine::UploadEnd end = check_and_rewrite(row, uploaded.values, package, log, check, true);
     run_uploads_.finish(key, {uploaded.values, check});
     // A protected picture has left the image space again: nothing to remember.
     if (check != RunUploads::Check::protected_picture) {
@@ -154,39 +167,39 @@ engine::UploadOutcome ImageSpaceUpload::upload_new(
                              : ledger::ProtectionCheck::not_checked,
                          log);
     }
-    return outcome;
+    return end;
 }
 
-engine::UploadOutcome ImageSpaceUpload::reuse_earlier(const engine::RowInHand& row,
-                                                      const ledger::UploadEntry& earlier,
-                                                      const std::string& key,
-                                                      engine::PackageText& package,
-                                                      const text::LogSink& log) {
+engine::UploadEnd ImageSpaceUpload::reuse_earlier(const engine::RowInHand& row,
+                                                  const ledger::UploadEntry& earlier,
+                                                  const std::string& key,
+                                                  engine::PackageText& package,
+                                                  const text::LogSink& log) {
     log(thread_lead(row) + "第:" + row_of_total(row) +
         " 张 图片以前已上传到图片空间，不再上传，使用原来的地址\r\n");
     const UploadResult values{earlier.file_id, std::to_string(earlier.key.size), earlier.address};
     RunUploads::Check check = RunUploads::Check::passed;
-    engine::UploadOutcome outcome = engine::UploadOutcome::uploaded;
+    engine::UploadEnd end;
     if (earlier.check == ledger::ProtectionCheck::passed ||
         !options_.current().delete_protected_pictures) {
         if (earlier.check != ledger::ProtectionCheck::passed) {
             check = RunUploads::Check::not_asked;
         }
-        outcome = rewrite(row, earlier.address, package, log, engine::UploadOutcome::uploaded);
+        end = rewrite(row, earlier.address, package, log, engine::UploadOutcome::uploaded, true);
     } else {
-        outcome = check_and_rewrite(row, values, package, log, check, false);
+        end = check_and_rewrite(row, values, package, log, check, false);
+        end.reused = true;
         if (check == RunUploads::Check::passed) {
             memory_.passed(earlier, log);
         }
     }
     run_uploads_.finish(key, {values, check});
-    return outcome;
+    return end;
 }
 
-engine::UploadOutcome ImageSpaceUpload::reuse(const engine::RowInHand& row,
-                                              const RunUploads::Uploaded& earlier,
-                                              engine::PackageText& package,
-                                              const text::LogSink& log) {
+engine::UploadEnd ImageSpaceUpload::reuse(const engine::RowInHand& row,
+                                          const RunUploads::Uploaded& earlier,
+                                          engine::PackageText& package, const text::LogSink& log) {
     log(thread_lead(row) + "第:" + row_of_total(row) +
         " 张 图片与本次已上传的图片相同，不再上传，使用同一个地址\r\n");
     switch (earlier.check) {
@@ -195,22 +208,25 @@ engine::UploadOutcome ImageSpaceUpload::reuse(const engine::RowInHand& row,
             engine::handle_protected_picture(
                 {row.thread, row.row, row.row_total, earlier.values.file_id, row.row_text}, package,
                 nullptr, log);
-            return engine::UploadOutcome::uploaded;
+            return emptied(true);
         case RunUploads::Check::not_checked:
             return rewrite(row, earlier.values.address, package, log,
-                           engine::UploadOutcome::uploaded_not_checked);
+                           engine::UploadOutcome::uploaded_not_checked, true);
         case RunUploads::Check::not_asked:
         case RunUploads::Check::passed:
             break;
     }
-    return rewrite(row, earlier.values.address, package, log, engine::UploadOutcome::uploaded);
+    return rewrite(row, earlier.values.address, package, log, engine::UploadOutcome::uploaded,
+                   true);
 }
 
-engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(
-    const engine::RowInHand& row, const UploadResult& uploaded, engine::PackageText& package,
-    const text::LogSink& log, RunUploads::Check& check, bool own_upload) {
+engine::UploadEnd ImageSpaceUpload::check_and_rewrite(const engine::RowInHand& row,
+                                                      const UploadResult& uploaded,
+                                                      engine::PackageText& package,
+                                                      const text::LogSink& log,
+                                                      RunUploads::Check& check, bool own_upload) {
     if (!options_.current().delete_protected_pictures) {
-        return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded);
+        return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded, false);
     }
     const Result<bool> verdict = check_.picture_is_protected(uploaded.address, nullptr);
     if (!verdict) {
@@ -224,7 +240,7 @@ engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(
         }
         check = RunUploads::Check::not_checked;
         return rewrite(row, uploaded.address, package, log,
-                       engine::UploadOutcome::uploaded_not_checked);
+                       engine::UploadOutcome::uploaded_not_checked, false);
     }
     check = *verdict ? RunUploads::Check::protected_picture : RunUploads::Check::passed;
     if (*verdict) {
@@ -239,9 +255,9 @@ engine::UploadOutcome ImageSpaceUpload::check_and_rewrite(
         engine::handle_protected_picture(
             {row.thread, row.row, row.row_total, uploaded.file_id, row.row_text}, package, remove,
             log);
-        return engine::UploadOutcome::uploaded;
+        return emptied(false);
     }
-    return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded);
+    return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded, false);
 }
 
 }  // namespace picmove::imagespace

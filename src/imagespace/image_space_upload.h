@@ -42,32 +42,31 @@ class ImageSpaceUpload final : public engine::UploadStep {
     void use_ledger(ledger::UploadLedger* ledger, std::string account_cookie);
 
     void run_starting(const text::LogSink& log) override;
-    engine::UploadOutcome upload_row(const engine::RowInHand& row, const engine::Picture& picture,
-                                     engine::PackageText& package, const text::LogSink& log,
-                                     const std::atomic<bool>& stop) override;
+    engine::UploadEnd upload_row(const engine::RowInHand& row, const engine::Picture& picture,
+                                 engine::PackageText& package, const text::LogSink& log,
+                                 const std::atomic<bool>& stop) override;
 
   private:
     // The uploaded file of an answer that cannot be used leaves the image space again.
     void delete_unusable(const UploadVerdict& verdict);
     // The upload of a picture no earlier row of the run has sent up.
-    engine::UploadOutcome upload_new(const engine::RowInHand& row, const engine::Picture& picture,
-                                     const PictureUpload& upload, const std::string& key,
-                                     engine::PackageText& package, const text::LogSink& log,
-                                     const std::atomic<bool>& stop);
+    engine::UploadEnd upload_new(const engine::RowInHand& row, const engine::Picture& picture,
+                                 const PictureUpload& upload, const std::string& key,
+                                 engine::PackageText& package, const text::LogSink& log,
+                                 const std::atomic<bool>& stop);
     // The protection check of a picture that went up, and what becomes of its row; check says
     // what the check found. A protected picture leaves the image space only when this row
     // uploaded it: an earlier run's upload may be in another package.
-    engine::UploadOutcome check_and_rewrite(const engine::RowInHand& row,
-                                            const UploadResult& uploaded,
-                                            engine::PackageText& package, const text::LogSink& log,
-                                            RunUploads::Check& check, bool own_upload);
+    engine::UploadEnd check_and_rewrite(const engine::RowInHand& row, const UploadResult& uploaded,
+                                        engine::PackageText& package, const text::LogSink& log,
+                                        RunUploads::Check& check, bool own_upload);
     // A row whose picture an earlier run uploaded takes that address.
-    engine::UploadOutcome reuse_earlier(const engine::RowInHand& row,
-                                        const ledger::UploadEntry& earlier, const std::string& key,
-                                        engine::PackageText& package, const text::LogSink& log);
+    engine::UploadEnd reuse_earlier(const engine::RowInHand& row,
+                                    const ledger::UploadEntry& earlier, const std::string& key,
+                                    engine::PackageText& package, const text::LogSink& log);
     // A row whose picture went up earlier in the run takes that upload's address and verdict.
-    engine::UploadOutcome reuse(const engine::RowInHand& row, const RunUploads::Uploaded& earlier,
-                                engine::PackageText& package, const text::LogSink& log);
+    engine::UploadEnd reuse(const engine::RowInHand& row, const RunUploads::Uploaded& earlier,
+                            engine::PackageText& package, const text::LogSink& log);
     // True the first time this run meets this reason.
     bool first_time(const std::string& reason);
 

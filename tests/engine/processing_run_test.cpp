@@ -11,7 +11,9 @@
 #include <set>
 #include <thread>
 
+#include "config/settings.h"
 #include "engine/local_store.h"
+#include "engine/network_limits.h"
 #include "engine/picture_bytes.h"
 #include "net/network.h"
 #include "package/memory_address_list.h"
@@ -381,34 +383,64 @@ TEST_F(ProcessingRunTest, LocalPictureFilesAreReadOnlyWhenRegularInsideTheFolder
 }
 
 // Every row whose picture fails says why on the line after its own, in the seller's words.
-TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLine) {
-    limit_pictures_to(4096);
+TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsReport) {
+    // The limits come from the options file, as a seller sets them.
+    write_file(folder_.path() / "options.ini",
+               "[SETTINGS]\r\nmax_picture_size=4096\r\nlow_speed_limit=1000\r\n"
+               "low_speed_time=1\r\n");
+    limited_.emplace(
+        network_settings(config::load_settings(folder_.path() / "options.ini").settings));
+    test::ScriptedAnswer not_found = answer("<html><body>404 Not Found</body></html>");
+    not_found.status = 404;
+    server_->script("/gone.jpg", {not_found});
     test::ScriptedAnswer forbidden;
     forbidden.status = 403;
     server_->script("/forbidden.jpg", {forbidden});
     server_->script("/empty.jpg", {answer("")});
     server_->script("/big.jpg", {answer(kJpeg + std::string(8192, 'j'))});
+    // 100 bytes a second, below the limit of 1000.
+    test::ScriptedAnswer slow = answer(kJpeg + std::string(300, 's'));
+    slow.pieces = 30;
+    slow.piece_delay = 100ms;
+    server_->script("/slow.jpg", {slow});
     struct Case {
         std::string row;
-        const char* reason;
+        RowOutcome outcome;
+        const char* reason;  // nothing: no reason line
     };
     const std::vector<Case> cases = {
-        {row("/missing.jpg"), "原因：得到的不是图片：网页"},
-        {row("/forbidden.jpg"), "原因：服务器答复 HTTP 403"},
-        {row("/dropped.jpg"), "原因：没有得到答复（"},
-        {row("/empty.jpg"), "原因：得到的不是图片：空的答复"},
-        {row("/big.jpg"), "原因：图片太大（"},
-        {"#gone:1:0:", "原因：本地图片文件无法读取（"},
+        {row("/gone.jpg"), RowOutcome::failed, "服务器答复 HTTP 404"},
+        {row("/forbidden.jpg"), RowOutcome::failed, "服务器答复 HTTP 403"},
+        {row("/dropped.jpg"), RowOutcome::failed, "没有得到答复（"},
+        {"\"http://127.0.0.1:1/closed.jpg", RowOutcome::failed, "没有得到答复（"},
+        {row("/slow.jpg"), RowOutcome::failed, "图片传得太慢（"},
+        {row("/big.jpg"), RowOutcome::failed, "图片太大（"},
+        {row("/page.html"), RowOutcome::failed, "得到的不是图片：网页"},
+        {row("/empty.jpg"), RowOutcome::failed, "得到的不是图片：空的答复"},
+        {row("/odd.bin"), RowOutcome::moved, nullptr},
+        {"#gone:1:0:", RowOutcome::failed, "本地图片文件无法读取（"},
     };
     std::vector<std::string> rows;
     for (const Case& c : cases) {
         rows.push_back(c.row);
     }
     const RunEnd end = run_to_end(rows);
-    EXPECT_EQ(end.counts.failed, static_cast<int>(cases.size()));
+    EXPECT_EQ(end.counts.failed, static_cast<int>(cases.size()) - 1);
+    ASSERT_EQ(end.rows.size(), cases.size());
     const std::vector<std::string> lines = observer_.lines();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].row);
+        const RowReport& report = end.rows[i];
+        EXPECT_EQ(report.outcome, cases[i].outcome);
+        if (cases[i].reason == nullptr) {
+            EXPECT_FALSE(report.why.has_value());
+            EXPECT_TRUE(report.new_address.ends_with(".716F696600.JPG")) << report.new_address;
+            continue;
+        }
+        ASSERT_TRUE(report.why.has_value());
+        EXPECT_TRUE(reason_words(*report.why).starts_with(cases[i].reason))
+            << reason_words(*report.why);
+        EXPECT_TRUE(report.new_address.empty());
         const std::string failed = "  第:" + std::to_string(i + 1) + "/" +
                                    std::to_string(cases.size()) + std::string(kKeptLine);
         const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -420,7 +452,8 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLine) {
         const auto reason = std::find_if(
             at + 1, lines.end(), [&](const std::string& line) { return line.starts_with(thread); });
         ASSERT_NE(reason, lines.end());
-        EXPECT_NE(reason->find(cases[i].reason), std::string::npos) << *reason;
+        EXPECT_NE(reason->find("原因：" + std::string(cases[i].reason)), std::string::npos)
+            << *reason;
     }
 }
 
@@ -635,8 +668,8 @@ TEST_F(ProcessingRunTest, DestroyingARunEndsItWithoutSaving) {
 // Uploads through a hook of the test's own: even rows go up, odd rows fail.
 class EvenRowsUpload final : public UploadStep {
   public:
-    UploadOutcome upload_row(const RowInHand& row, const Picture& picture, PackageText& package,
-                             const text::LogSink&, const std::atomic<bool>&) override {
+    UploadEnd upload_row(const RowInHand& row, const Picture& picture, PackageText& package,
+                         const text::LogSink&, const std::atomic<bool>&) override {
         {
             const std::lock_guard lock(mutex);
             seen.push_back(row.thread);

@@ -66,8 +66,10 @@ TEST(CompletionTexts, FollowTheCountsTheUploadOptionThePolicyAndTheSave) {
          true},
     };
     for (const Case& c : cases) {
-        RunEnd end{RunEndKind::completed, c.counts,
-                   c.save_failed ? SaveResult(Failure{"磁盘已满"}) : SaveResult(SavedPackage{})};
+        RunEnd end{RunEndKind::completed,
+                   c.counts,
+                   c.save_failed ? SaveResult(Failure{"磁盘已满"}) : SaveResult(SavedPackage{}),
+                   {}};
         const CompletionTexts texts = completion_texts(end, c.uploading, c.policy);
         EXPECT_EQ(texts.total, c.texts.total);
         EXPECT_EQ(texts.done, c.texts.done);

@@ -231,6 +231,13 @@ TEST_F(SimulatedRun, OnlyTheDataServicesOwnWordEmptiesAProtectedPicture) {
     EXPECT_EQ(saved(), package_of({uploaded(0), "<img src=\"\">", uploaded(2)}));
     EXPECT_EQ(simulator_->deleted(), (std::vector<std::string>{protected_id}));
     EXPECT_EQ(end->counts.not_checked, 0);
+    ASSERT_EQ(end->rows.size(), 3u);
+    EXPECT_EQ(end->rows[0].outcome, engine::RowOutcome::uploaded);
+    EXPECT_EQ("<img src=\"" + end->rows[0].new_address + "\">", uploaded(0));
+    EXPECT_EQ(end->rows[1].outcome, engine::RowOutcome::protected_emptied);
+    ASSERT_TRUE(end->rows[1].why.has_value());
+    EXPECT_EQ(end->rows[1].why->kind, engine::FailureKind::protected_picture);
+    EXPECT_TRUE(end->rows[1].new_address.empty());
 }
 
 TEST_F(SimulatedRun, WithoutAFormSignatureTheRunSaysSoAndKeepsEveryPicture) {
@@ -271,6 +278,11 @@ TEST_F(SimulatedRun, AnUploadWhoseAnswerCannotGoIntoThePackageFailsAndLeavesNoth
         EXPECT_EQ(simulator_->uploads().size(), 4u);
         EXPECT_EQ(simulator_->deleted().size(), 4u);
         EXPECT_EQ(observer_->lines_with(c.reason).size(), 2u);
+        for (const engine::RowReport& row : end->rows) {
+            EXPECT_EQ(row.outcome, engine::RowOutcome::failed);
+            ASSERT_TRUE(row.why.has_value());
+            EXPECT_EQ(engine::reason_text(*row.why).find(c.reason), 0u);
+        }
     }
 }
 
@@ -317,6 +329,13 @@ TEST_F(SimulatedRun, RowsWithTheSamePictureUploadItOnce) {
         EXPECT_EQ(end->counts.done, 3);
         EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(observer_->lines_with("与本次已上传的图片相同").size(), 2u);
+        ASSERT_EQ(end->rows.size(), 3u);
+        EXPECT_EQ(end->rows[0].outcome,
+                  protect ? engine::RowOutcome::protected_emptied : engine::RowOutcome::uploaded);
+        for (const std::size_t i : {1u, 2u}) {
+            EXPECT_EQ(end->rows[i].outcome,
+                      protect ? engine::RowOutcome::protected_emptied : engine::RowOutcome::reused);
+        }
     }
 }
 
@@ -367,6 +386,10 @@ TEST_F(RememberedRun, ASecondRunUploadsNothingAndGivesTheSamePackage) {
     EXPECT_EQ(end->counts.done, 3);
     EXPECT_EQ(observer_->lines_with("以前已上传到图片空间").size(), 3u);
     EXPECT_EQ(simulator_->counters().short_fetches, 3u);
+    for (const engine::RowReport& row : end->rows) {
+        EXPECT_EQ(row.outcome, engine::RowOutcome::reused);
+        EXPECT_FALSE(row.new_address.empty());
+    }
 }
 
 TEST_F(RememberedRun, APictureTheSellerDeletedOrAnotherSellersUploadGoesUpAgain) {
