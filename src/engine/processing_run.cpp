@@ -3,6 +3,7 @@
 #include "engine/durable_file.h"
 #include "engine/file_texts.h"
 #include "engine/local_store.h"
+#include "engine/run_report.h"
 #include "text/large_pages.h"
 #include "text/path_text.h"
 #include "text/replaced_file.h"
@@ -205,6 +206,7 @@ void ProcessingRun::complete(int thread) {
     RunEnd end;
     end.counts = counts();
     end.counts.failed = row_total_ - end.counts.done;
+    std::optional<std::string> report = report_text();
     // Every worker is through with the rows. Their memory goes back before the save, which holds
     // the package text twice over with the rewrites beside it.
     std::vector<std::string>().swap(setup_.rows);
@@ -213,6 +215,7 @@ void ProcessingRun::complete(int thread) {
     end.save =
         save_at_run_end(setup_.package, save_switches(setup_.options.current()),
                         {thread, end.counts.done, end.counts.failed}, setup_.place, listed_, log);
+    write_report(std::move(report), end);
     note_end();
     phase_ = Phase::ended;
     end.rows = std::move(reports_);
@@ -246,6 +249,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     } else {
         end.kind = RunEndKind::stopped;
     }
+    write_report(report_text(), end);
     note_end();
     phase_ = Phase::ended;
     end.rows = std::move(reports_);
@@ -270,6 +274,26 @@ bool ProcessingRun::moving() const {
 
 void ProcessingRun::note_end() {
     ended_after_ = elapsed().count();
+}
+
+std::optional<std::string> ProcessingRun::report_text() const {
+    if (!setup_.report) {
+        return std::nullopt;
+    }
+    return run_report_text(setup_.rows, reports_);
+}
+
+void ProcessingRun::write_report(std::optional<std::string> text, RunEnd& end) {
+    if (!text) {
+        return;
+    }
+    if (Result<> written = write_run_report(*setup_.report, *text); !written) {
+        setup_.observer.log("  搬家报告无法保存：" + written.reason() + "\r\n");
+        end.report = written.failure();
+        return;
+    }
+    setup_.observer.log("  搬家报告已保存到 " + text::utf8_of(*setup_.report) + "\r\n");
+    end.report = *setup_.report;
 }
 
 }  // namespace picmove::engine

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +46,8 @@ struct RunSetup {
     net::Network& network;
     RunObserver& observer;
     RunHooks hooks;
+    // Where the run report goes when the run has ended; nothing: no report.
+    std::optional<std::filesystem::path> report = std::nullopt;
 };
 
 // Why a run does not start on a UTF-16 package whose bytes did not all make characters.
@@ -110,6 +113,10 @@ class ProcessingRun {
     void finish_stop(StopChoice choice);
     // The run's time stops where it ended.
     void note_end();
+    // The run report's text while the rows are still there, when the run writes one.
+    std::optional<std::string> report_text() const;
+    // Writes the report text and says where it went, or why not.
+    void write_report(std::optional<std::string> text, RunEnd& end);
 
     RunSetup setup_;
     const std::optional<package::PackageStamp> listed_;

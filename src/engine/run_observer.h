@@ -3,12 +3,14 @@
 // What a processing run reports while it lasts and when it ends. The window turns the reports into
 // queued calls on its own thread; the command line prints them.
 
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "engine/package_saving.h"
 #include "engine/row_report.h"
+#include "text/result.h"
 
 namespace picmove::engine {
 
@@ -36,6 +38,8 @@ struct RunEnd {
     std::optional<SaveResult> save;  // not for a stop without saving
     // What became of each row, by its position in the list as the run started.
     std::vector<RowReport> rows;
+    // The run report that was written, or why it was not; nothing when the run wrote none.
+    std::optional<Result<std::filesystem::path>> report = std::nullopt;
 };
 
 // Called from worker threads (and, for the end of a stopped run, from the thread that waited

@@ -108,8 +108,9 @@ class ProcessingRunTest : public ::testing::Test {
     std::unique_ptr<ProcessingRun> start(const std::vector<std::string>& rows,
                                          RunHooks hooks = {}) {
         package_ = std::make_unique<PackageText>(package_text_.value_or(package_of(rows)));
-        auto run = std::make_unique<ProcessingRun>(RunSetup{
-            rows, place(), *package_, options_, limited_ ? *limited_ : network_, observer_, hooks});
+        auto run = std::make_unique<ProcessingRun>(RunSetup{rows, place(), *package_, options_,
+                                                            limited_ ? *limited_ : network_,
+                                                            observer_, hooks, report_});
         run->start();
         return run;
     }
@@ -151,6 +152,7 @@ class ProcessingRunTest : public ::testing::Test {
     std::unique_ptr<PackageText> package_;
     // The package text of the runs of start(), when not that of package_of.
     std::optional<std::string> package_text_;
+    std::optional<std::filesystem::path> report_;
 };
 
 TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
@@ -604,6 +606,7 @@ TEST_F(ProcessingRunTest, PauseHoldsTheWorkersWithoutTheRunLockUntilContinue) {
 TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
     const std::vector<std::string> rows = {row("/a.jpg"), row("/b.png"), row("/hang.jpg"),
                                            ">" + server_->url("/hang.jpg")};
+    report_ = folder_.path() / "shop_搬家报告.csv";
     auto run = start(rows);
     ASSERT_TRUE(wait_until([&] { return run->counts().done == 2; }));
     ASSERT_TRUE(run->stop(ProcessingRun::StopChoice::save));
@@ -623,6 +626,17 @@ TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
     const std::string saved = read_file(package_path());
     EXPECT_EQ(saved.find(server_->url("/a.jpg")), std::string::npos);
     EXPECT_NE(saved.find(server_->url("/hang.jpg")), std::string::npos);
+    // The report has every row: the two moved, the two the stop kept the run from.
+    ASSERT_TRUE(end->report.has_value());
+    ASSERT_TRUE(*end->report);
+    EXPECT_EQ(**end->report, *report_);
+    const std::string report = read_file(*report_);
+    EXPECT_NE(report.find("\"1\",\"" + server_->url("/a.jpg") + "\",\"127.0.0.1\",\"已转移\""),
+              std::string::npos);
+    EXPECT_NE(report.find("\"4\",\"" + server_->url("/hang.jpg") +
+                          "\",\"127.0.0.1\",\"未处理（已停止）\",\"\",\"\"\r\n"),
+              std::string::npos);
+    EXPECT_EQ(observer_.lines().back(), "  搬家报告已保存到 " + text::utf8_of(*report_) + "\r\n");
     // The run is over: a second stop does nothing.
     EXPECT_FALSE(run->stop(ProcessingRun::StopChoice::save));
     EXPECT_EQ(observer_.end_count(), 1u);

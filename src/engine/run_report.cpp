@@ -1,0 +1,135 @@
+#include "engine/run_report.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/durable_file.h"
+#include "engine/file_texts.h"
+#include "engine/picture_source.h"
+#include "text/encoding.h"
+#include "text/path_text.h"
+#include "text/replaced_file.h"
+#include "text/temporary_files.h"
+
+namespace picmove::engine {
+namespace {
+
+// A field as a spreadsheet reads it back unchanged: quoted, quotes doubled, and a text that a
+// spreadsheet would run as a formula (an address in a crafted package can begin with "=") behind
+// an apostrophe.
+void append_field(std::string& line, std::string_view value) {
+    line += '"';
+    if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string::npos) {
+        line += '\'';
+    }
+    for (const char c : value) {
+        if (c == '"') {
+            line += '"';
+        }
+        line += c;
+    }
+    line += '"';
+}
+
+}  // namespace
+
+std::filesystem::path run_report_path(const package::PackagePlace& place) {
+    return text::utf8_path(place.directory + place.base_name + std::string(kReportEnding));
+}
+
+std::string source_host(std::string_view row_text) {
+    if (row_text.empty()) {
+        return {};
+    }
+    const std::string address = row_text[0] == '#' ? download_address('#', row_text.substr(1))
+                                                   : std::string(row_text.substr(1));
+    if (address.empty()) {
+        return row_text[0] == '#' ? "本地图片" : "";
+    }
+    std::size_t start = address.find("://");
+    if (start != std::string::npos) {
+        start += 3;
+    } else if (address.starts_with("//")) {
+        start = 2;
+    } else {
+        return {};
+    }
+    const std::size_t end = address.find_first_of("/?#\\", start);
+    std::string host = address.substr(start, end == std::string::npos ? end : end - start);
+    if (const std::size_t user = host.rfind('@'); user != std::string::npos) {
+        host.erase(0, user + 1);
+    }
+    if (const std::size_t port = host.rfind(':');
+        port != std::string::npos && host.find(']', port) == std::string::npos) {
+        host.erase(port);
+    }
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text::gbk_to_utf8(host);
+}
+
+std::string run_report_text(const std::vector<std::string>& rows,
+                            const std::vector<RowReport>& reports) {
+    std::string report = "\xEF\xBB\xBF";
+    for (const std::string_view heading :
+         {"序号", "原地址", "来源主机", "结果", "原因", "新地址"}) {
+        if (heading != "序号") {
+            report += ',';
+        }
+        append_field(report, heading);
+    }
+    report += "\r\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string& row = rows[i];
+        const RowReport shown = i < reports.size() ? reports[i] : RowReport{};
+        append_field(report, std::to_string(i + 1));
+        report += ',';
+        append_field(report, row.empty() ? "" : text::gbk_to_utf8(std::string_view(row).substr(1)));
+        report += ',';
+        append_field(report, source_host(row));
+        report += ',';
+        append_field(report, outcome_text(shown.outcome));
+        report += ',';
+        append_field(report, shown.why ? reason_words(*shown.why) : "");
+        report += ',';
+        append_field(report, shown.new_address);
+        report += "\r\n";
+    }
+    return report;
+}
+
+Result<> write_run_report(const std::filesystem::path& file, std::string_view report) {
+    const std::string name = text::utf8_of(file);
+    const std::optional<std::filesystem::path> target = text::file_behind_links(file);
+    if (!target) {
+        return Failure{"无法找到符号链接 " + name + " 所指的文件"};
+    }
+    if (text::is_write_protected(*target)) {
+        return Failure{"搬家报告 " + name + " 是只读文件，没有替换"};
+    }
+    // What a write that was killed before its rename left.
+    text::remove_temporaries_beside(*target);
+    Result<NewFile> written =
+        NewFile::create(target->parent_path(), text::temporary_beside(*target),
+                        TemporaryFiles::unnamed_where_possible);
+    if (!written) {
+        return Failure{with_reason("无法创建搬家报告 " + name, written.failure())};
+    }
+    Result<> step = written->write(report);
+    if (step) {
+        step = written->flush_to_disk();
+    }
+    if (step) {
+        step = written->name_temporarily();
+    }
+    if (step) {
+        step = written->replace(*target);
+    }
+    if (!step) {
+        return Failure{with_reason("无法写入搬家报告 " + name, step.failure())};
+    }
+    flush_folder_to_disk(target->parent_path());
+    return {};
+}
+
+}  // namespace picmove::engine

@@ -1,0 +1,39 @@
+#pragma once
+
+// The run report: one line for each row a run had, written beside the package after the run as
+// "<package base name>_搬家报告.csv", so that a seller can sort and filter what failed and why in
+// a spreadsheet program.
+//
+// The file is UTF-8 with a byte-order mark (without it, the spreadsheet programs sellers use take
+// it for the system's code page), one header line, lines ending in CR LF, every field quoted. A
+// report from an earlier run is replaced whole: a new file is written and then renamed over it.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/row_report.h"
+#include "package/package_place.h"
+#include "text/result.h"
+
+namespace picmove::engine {
+
+// The ending of a report's file name after the package's base name.
+inline constexpr std::string_view kReportEnding = "_搬家报告.csv";
+
+std::filesystem::path run_report_path(const package::PackagePlace& place);
+
+// The host a row's picture comes from (lower case), "本地图片" for a local picture row without a
+// web address, empty when the address names none. row_text: GBK, the marker first.
+std::string source_host(std::string_view row_text);
+
+// The whole report. rows: the GBK row texts in list order; reports: by the same positions.
+std::string run_report_text(const std::vector<std::string>& rows,
+                            const std::vector<RowReport>& reports);
+
+// Writes the report in place of the file there. A path that is a symbolic link writes the file it
+// leads to; a report the seller made read-only is not replaced. The reason names the file.
+Result<> write_run_report(const std::filesystem::path& file, std::string_view report);
+
+}  // namespace picmove::engine

@@ -1,0 +1,152 @@
+#include "engine/run_report.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/run_test_support.h"
+#include "support/file_size_limit.h"
+#include "support/test_folder.h"
+#include "text/encoding.h"
+#include "text/path_text.h"
+
+namespace picmove::engine {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::write_file;
+
+TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
+    const std::vector<std::string> rows = {
+        "\"http://127.0.0.1:8080/a.jpg",
+        ">HTTPS://User@Img.127.0.0.1.Test:99/b.png?x=1",
+        "#ab12:1:0:|http://127.0.0.1/c.jpg",
+        "#cd34:1:0:",
+        "\"=HYPERLINK(\"\"http://127.0.0.1/x\"\")",
+        "\"http://127.0.0.1/" + text::utf8_to_gbk("图") + ".jpg",
+    };
+    std::vector<RowReport> reports(rows.size());
+    reports[0] = {RowOutcome::moved, {}, "/shop/items/a.jpg"};
+    reports[1] = {RowOutcome::failed, FailureReason{FailureKind::http_status, "404"}, {}};
+    reports[2] = {RowOutcome::reused, {}, "https://img.127.0.0.1/up.jpg"};
+    reports[3] = {RowOutcome::failed, FailureReason{FailureKind::local_file, "没有这个文件"}, {}};
+    reports[4] = {
+        RowOutcome::protected_emptied, FailureReason{FailureKind::protected_picture, {}}, {}};
+    EXPECT_EQ(
+        run_report_text(rows, reports),
+        "\xEF\xBB\xBF\"序号\",\"原地址\",\"来源主机\",\"结果\",\"原因\",\"新地址\"\r\n"
+        "\"1\",\"http://127.0.0.1:8080/a.jpg\",\"127.0.0.1\",\"已转移\",\"\","
+        "\"/shop/items/a.jpg\"\r\n"
+        "\"2\",\"HTTPS://User@Img.127.0.0.1.Test:99/b.png?x=1\",\"img.127.0.0.1.test\","
+        "\"失败\",\"服务器答复 HTTP 404\",\"\"\r\n"
+        "\"3\",\"ab12:1:0:|http://127.0.0.1/c.jpg\",\"127.0.0.1\",\"已用以前上传的图片\",\"\","
+        "\"https://img.127.0.0.1/up.jpg\"\r\n"
+        "\"4\",\"cd34:1:0:\",\"本地图片\",\"失败\",\"本地图片文件无法读取（没有这个文件）\","
+        "\"\"\r\n"
+        // A spreadsheet would run the address as a formula without the apostrophe.
+        "\"5\",\"'=HYPERLINK(\"\"\"\"http://127.0.0.1/x\"\"\"\")\",\"127.0.0.1\",\"有保护已置空\","
+        "\"图片有保护\",\"\"\r\n"
+        // A row the run did not reach before its stop.
+        "\"6\",\"http://127.0.0.1/图.jpg\",\"127.0.0.1\",\"未处理（已停止）\",\"\",\"\"\r\n");
+}
+
+class ReportFileTest : public ::testing::Test {
+  protected:
+    fs::path report() const { return folder_.path() / "items_搬家报告.csv"; }
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder_.path())) {
+            found.push_back(text::utf8_of(entry.path().filename()));
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    test::TestFolder folder_;
+};
+
+TEST_F(ReportFileTest, ItsPathFollowsThePackageName) {
+    package::PackagePlace place;
+    place.file = folder_.path() / "items.csv";
+    place.directory = text::utf8_of(folder_.path()) + "/";
+    place.base_name = "items";
+    EXPECT_EQ(run_report_path(place), report());
+}
+
+TEST_F(ReportFileTest, AnEarlierReportIsReplacedWholeAndALinkStaysALink) {
+    write_file(report(), "earlier report, longer than the new one");
+    ASSERT_TRUE(write_run_report(report(), "new"));
+    EXPECT_EQ(read_file(report()), "new");
+
+    const fs::path kept = folder_.path() / "kept.csv";
+    write_file(kept, "old");
+    fs::remove(report());
+    fs::create_symlink(kept, report());
+    ASSERT_TRUE(write_run_report(report(), "through the link"));
+    EXPECT_TRUE(fs::is_symlink(report()));
+    EXPECT_EQ(read_file(kept), "through the link");
+    EXPECT_EQ(names(), (std::vector<std::string>{"items_搬家报告.csv", "kept.csv"}));
+}
+
+TEST_F(ReportFileTest, AReadOnlyReportOrAFullDiskLeavesTheEarlierReportAndSaysWhy) {
+    write_file(report(), "earlier");
+    fs::permissions(report(), fs::perms::owner_read);
+    const Result<> read_only = write_run_report(report(), "new");
+    ASSERT_FALSE(read_only);
+    EXPECT_NE(read_only.reason().find("只读"), std::string::npos) << read_only.reason();
+    EXPECT_EQ(read_file(report()), "earlier");
+
+    fs::permissions(report(), fs::perms::owner_read | fs::perms::owner_write);
+    const Result<> full = [&] {
+        const test::FileSizeLimit limit(1024);
+        return write_run_report(report(), std::string(4096, 'x'));
+    }();
+    ASSERT_FALSE(full);
+    EXPECT_TRUE(full.reason().starts_with("无法写入搬家报告 " + text::utf8_of(report())))
+        << full.reason();
+    EXPECT_EQ(read_file(report()), "earlier");
+    EXPECT_EQ(names(), std::vector<std::string>{"items_搬家报告.csv"});
+}
+
+// A process killed at any moment of writing leaves the earlier report or the new one, whole; what
+// it left under a temporary name goes at the next write.
+TEST_F(ReportFileTest, AKillWhileWritingLeavesOneWholeReport) {
+    const std::string first(200000, 'a');
+    const std::string second(300000, 'b');
+    ASSERT_TRUE(write_run_report(report(), first));
+    for (int kill_after : {0, 3, 7}) {
+        int done[2];
+        ASSERT_EQ(::pipe(done), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(done[0]);
+            for (int i = 0; i < 10000; ++i) {
+                static_cast<void>(write_run_report(report(), i % 2 == 0 ? second : first));
+                const char written = 'w';
+                static_cast<void>(::write(done[1], &written, 1));
+            }
+            ::_exit(0);
+        }
+        ::close(done[1]);
+        char written = 0;
+        for (int i = 0; i < kill_after; ++i) {
+            ASSERT_EQ(::read(done[0], &written, 1), 1);
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        ::close(done[0]);
+        const std::string left = read_file(report());
+        EXPECT_TRUE(left == first || left == second) << "after " << kill_after;
+    }
+    ASSERT_TRUE(write_run_report(report(), "last"));
+    EXPECT_EQ(names(), std::vector<std::string>{"items_搬家报告.csv"});
+}
+
+}  // namespace
+}  // namespace picmove::engine
