@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -329,13 +330,19 @@ TEST_F(SimulatedRun, RowsWithTheSamePictureUploadItOnce) {
         EXPECT_EQ(end->counts.done, 3);
         EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1, 2}));
         EXPECT_EQ(observer_->lines_with("与本次已上传的图片相同").size(), 2u);
-        ASSERT_EQ(end->rows.size(), 3u);
-        EXPECT_EQ(end->rows[0].outcome,
-                  protect ? engine::RowOutcome::protected_emptied : engine::RowOutcome::uploaded);
-        for (const std::size_t i : {1u, 2u}) {
-            EXPECT_EQ(end->rows[i].outcome,
-                      protect ? engine::RowOutcome::protected_emptied : engine::RowOutcome::reused);
+        // Whichever worker came first uploaded it.
+        using engine::RowOutcome;
+        std::multiset<RowOutcome> outcomes;
+        for (const engine::RowReport& row : end->rows) {
+            outcomes.insert(row.outcome);
         }
+        const std::multiset<RowOutcome> expected =
+            protect ? std::multiset<RowOutcome>{RowOutcome::protected_emptied,
+                                                RowOutcome::protected_emptied,
+                                                RowOutcome::protected_emptied}
+                    : std::multiset<RowOutcome>{RowOutcome::uploaded, RowOutcome::reused,
+                                                RowOutcome::reused};
+        EXPECT_EQ(outcomes, expected);
     }
 }
 
