@@ -12,10 +12,12 @@
 #include "config/moving_config.h"
 #include "config/settings.h"
 #include "engine/completion_texts.h"
+#include "engine/host_summary.h"
 #include "engine/network_limits.h"
 #include "engine/package_text.h"
 #include "engine/processing_run.h"
 #include "engine/run_progress.h"
+#include "engine/run_report.h"
 #include "imagespace/image_space_upload.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/picture_upload.h"
@@ -113,13 +115,49 @@ std::optional<ledger::UploadLedger> open_upload_ledger(const std::filesystem::pa
     return std::move(*opened);
 }
 
+// Where the run report goes: --report PATH, none with --no-report, else beside the package.
+Result<std::optional<std::filesystem::path>> report_file_of(const PackageArguments& parsed,
+                                                            const package::PackagePlace& place) {
+    const bool none =
+        std::find(parsed.flags.begin(), parsed.flags.end(), "--no-report") != parsed.flags.end();
+    const auto named = parsed.values.find("--report");
+    if (named == parsed.values.end()) {
+        return none ? std::nullopt : std::optional(engine::run_report_path(place));
+    }
+    if (none) {
+        return Failure{"--report 和 --no-report 不能同时使用"};
+    }
+    std::error_code error;
+    std::filesystem::path file = std::filesystem::absolute(text::utf8_path(named->second), error);
+    if (error || named->second.empty()) {
+        return Failure{"无法使用报告文件 " + named->second};
+    }
+    return std::optional(std::move(file));
+}
+
+// The rows by source host, as a tab-separated table under its heading.
+void print_hosts(const std::vector<engine::RowReport>& rows, std::ostream& out) {
+    if (rows.empty()) {
+        return;
+    }
+    out << "来源主机\t成功\t失败\t主要原因\n";
+    for (const engine::HostSummary& host : engine::summary_by_host(rows)) {
+        out << (host.host.empty() ? "（无主机）" : host.host) << '\t' << host.moved << '\t'
+            << host.failed << '\t';
+        for (std::size_t i = 0; i < host.reasons.size(); ++i) {
+            out << (i > 0 ? "；" : "") << host.reasons[i].first << " ×" << host.reasons[i].second;
+        }
+        out << '\n';
+    }
+}
+
 }  // namespace
 
 int run_move(const std::vector<std::string>& args, const std::filesystem::path& program_dir,
              std::ostream& out, std::ostream& err) {
-    const std::optional<PackageArguments> parsed =
-        parse_package_arguments(args, {"--upload", "--upload-again"},
-                                {"--folder", "--public", "--watermark"}, kMoveUsage, err);
+    const std::optional<PackageArguments> parsed = parse_package_arguments(
+        args, {"--upload", "--upload-again", "--no-report"},
+        {"--folder", "--public", "--watermark", "--report"}, kMoveUsage, err);
     if (!parsed) {
         return kExitNotSaved;
     }
@@ -189,6 +227,11 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
 
     package::PackagePlace place = package::choose_package(text::utf8_of(package_path));
     place.file = package_path;
+    const Result<std::optional<std::filesystem::path>> report_file = report_file_of(*parsed, place);
+    if (!report_file) {
+        err << "picmove-cli: " << report_file.reason() << "\n" << kMoveUsage;
+        return kExitNotSaved;
+    }
     if (const Result<> startable = engine::check_run_start(place, listing.stamp, options.current());
         !startable) {
         err << "picmove-cli: " << startable.reason() << "\n";
@@ -231,7 +274,8 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     {
         const engine::RunHooks hooks{image_space ? &image_space->step : nullptr};
         engine::ProcessingRun run(
-            {list.release_rows(), place, package, options, network, report, hooks}, listing.stamp);
+            {list.release_rows(), place, package, options, network, report, hooks, *report_file},
+            listing.stamp);
         run.start();
         end = follow(run, report);
     }
@@ -241,6 +285,10 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     out << texts.total << '\n' << texts.done << '\n' << texts.failed << '\n';
     if (!texts.note.empty()) {
         out << texts.note << '\n';
+    }
+    print_hosts(end.rows, out);
+    if (end.report && *end.report) {
+        out << "搬家报告：" << text::utf8_of(**end.report) << '\n';
     }
     out.flush();
     if (report.login_has_expired()) {

@@ -10,10 +10,12 @@ namespace picmove::cli {
 inline constexpr const char* kMoveUsage =
     "用法：picmove-cli move 数据包 [--options 配置文件] [--rules 规则文件 | --service 服务地址]\n"
     "                        [--upload --folder 文件夹编号 [--public true|false] "
-    "[--watermark true|false] [--upload-again]]\n";
+    "[--watermark true|false] [--upload-again]]\n"
+    "                        [--report 报告文件 | --no-report]\n";
 
 // picmove-cli move PACKAGE [--options PATH] [--rules FILE | --service URL]
 //                          [--upload --folder ID [--public true|false] [--watermark true|false]]
+//                          [--report PATH | --no-report]
 // Lists the package as list does and moves its pictures with the options of the options file
 // (the program's own when none is given): into the picture folder, or with --upload into folder
 // ID of the image space logged into in the window, two workers at a time, as the login window's
@@ -22,7 +24,9 @@ inline constexpr const char* kMoveUsage =
 // Before an uploading run the folders are read with the window's login: without a login, with a
 // login no longer accepted or with an ID not among the folders nothing is moved. Log lines and
 // the progress go to err, the completion figures to out; the login never appears in either.
-// Ctrl+C stops the run and saves what is finished.
+// Ctrl+C stops the run and saves what is finished. After the completion figures, out gets a table
+// of the rows by source host and the run report's path: beside the package, at --report PATH, or
+// none with --no-report.
 // Returns 0 when the package was saved, 1 when it could not be saved (or the arguments, the
 // options file, the rule file or the image-space login are wrong), 2 when the package cannot be
 // read.

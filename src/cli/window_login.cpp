@@ -28,8 +28,10 @@ Result<std::optional<UploadChoice>> upload_choice_of(const PackageArguments& arg
     const bool upload = std::find(arguments.flags.begin(), arguments.flags.end(), "--upload") !=
                         arguments.flags.end();
     if (!upload) {
-        if (!arguments.values.empty()) {
-            return Failure{arguments.values.begin()->first + " 只能与 --upload 一起使用"};
+        for (const auto& [name, value] : arguments.values) {
+            if (name != "--report") {
+                return Failure{name + " 只能与 --upload 一起使用"};
+            }
         }
         if (std::find(arguments.flags.begin(), arguments.flags.end(), "--upload-again") !=
             arguments.flags.end()) {

@@ -276,7 +276,10 @@ void ProcessingRun::note_end() {
     ended_after_ = elapsed().count();
 }
 
-std::optional<std::string> ProcessingRun::report_text() const {
+std::optional<std::string> ProcessingRun::report_text() {
+    for (std::size_t i = 0; i < reports_.size() && i < setup_.rows.size(); ++i) {
+        reports_[i].source_host = source_host(setup_.rows[i]);
+    }
     if (!setup_.report) {
         return std::nullopt;
     }

@@ -113,8 +113,9 @@ class ProcessingRun {
     void finish_stop(StopChoice choice);
     // The run's time stops where it ended.
     void note_end();
-    // The run report's text while the rows are still there, when the run writes one.
-    std::optional<std::string> report_text() const;
+    // Names each row's host while the rows are still there, and gives the run report's text when
+    // the run writes one.
+    std::optional<std::string> report_text();
     // Writes the report text and says where it went, or why not.
     void write_report(std::optional<std::string> text, RunEnd& end);
 

@@ -23,7 +23,8 @@ enum class RowOutcome {
 struct RowReport {
     RowOutcome outcome = RowOutcome::not_reached;
     std::optional<FailureReason> why;
-    std::string new_address;  // UTF-8: where the package points the row now, when moved
+    std::string new_address;    // UTF-8: where the package points the row now, when moved
+    std::string source_host{};  // as the run report names it; given when the run ends
 };
 
 // The outcome in the seller's words: "已转移", "已上传", …

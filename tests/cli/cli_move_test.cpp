@@ -31,6 +31,7 @@
 #include "text/base64.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
+#include "text/path_text.h"
 #include "unwritable_jar.h"
 
 extern char** environ;
@@ -57,6 +58,11 @@ std::string read(const fs::path& path) {
 
 void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// What move prints before its table by host: the completion figures and note.
+std::string completion_part(const std::string& out) {
+    return out.substr(0, out.find("来源主机\t"));
 }
 
 std::string quoted(const fs::path& path) {
@@ -181,7 +187,7 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
     const std::string note =
         policy == 1 ? "按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！\n"
                     : "按搬家配置，下载失败的图片已被置空，文件已处理成功！\n";
-    EXPECT_EQ(moved.out, "下载总数： 13\n成功下载： 8\n下载失败： 5\n" + note);
+    EXPECT_EQ(completion_part(moved.out), "下载总数： 13\n成功下载： 8\n下载失败： 5\n" + note);
     EXPECT_NE(moved.err.find(" 处理完成！成功： 8 失败：5 正在保存文件...\r\n"), std::string::npos);
     EXPECT_NE(moved.err.find("  文件保存成功！\r\n"), std::string::npos);
 
@@ -210,6 +216,42 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
     const CliRun listed = run("list " + quoted(package()));
     EXPECT_EQ(listed.exit_code, 0);
     EXPECT_EQ(listed.out, left_over + "#ab12:1:0:|\n");
+
+    // The report beside the package has a line for each row with its outcome and reason, and
+    // the table by host sums them up.
+    const fs::path report_file = dir_ / fs::path(u8"shop_搬家报告.csv");
+    const std::string report = read(report_file);
+    EXPECT_TRUE(report.starts_with(
+        "\xEF\xBB\xBF\"序号\",\"原地址\",\"来源主机\",\"结果\",\"原因\",\"新地址\"\r\n"));
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 14);
+    const auto report_line = [&](const std::string& address) {
+        const std::size_t at = report.find("\",\"" + address + "\",");
+        return at == std::string::npos ? std::string()
+                                       : report.substr(at, report.find("\r\n", at) - at);
+    };
+    const std::string a_jpg = server_->url("/a.jpg");
+    EXPECT_EQ(report_line(a_jpg),
+              "\",\"" + a_jpg + "\",\"127.0.0.1\",\"已转移\",\"\",\"" +
+                  text::utf8_of(picture_folder() / engine::picture_file_name(a_jpg, kJpeg)) + "\"");
+    EXPECT_NE(report_line("ab12:1:0:|").find("\"本地图片\",\"已转移\""), std::string::npos);
+    const std::pair<const char*, const char*> failures[] = {
+        {"/missing.jpg", "服务器答复 HTTP 404"},
+        {"/noinput.jpg", "得到的不是图片：无法识别的内容"},
+        {"/placeholder.gif", "得到的不是图片：无法识别的内容"},
+        {"/dropped.jpg", "没有得到答复（"},
+        {"/page.html", "得到的不是图片：网页"},
+    };
+    for (const auto& [path, reason] : failures) {
+        EXPECT_NE(report_line(server_->url(path)).find("\"失败\",\"" + std::string(reason)),
+                  std::string::npos)
+            << report_line(server_->url(path));
+    }
+    EXPECT_NE(moved.out.find("来源主机\t成功\t失败\t主要原因\n127.0.0.1\t7\t5\t"
+                             "得到的不是图片：无法识别的内容 ×2；"),
+              std::string::npos)
+        << moved.out;
+    EXPECT_NE(moved.out.find("\n本地图片\t1\t0\t\n"), std::string::npos) << moved.out;
+    EXPECT_TRUE(moved.out.ends_with("搬家报告：" + text::utf8_of(report_file) + "\n")) << moved.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, CliMovePolicyTest, ::testing::Values(1, 2, 3));
@@ -237,8 +279,8 @@ TEST_F(CliMoveTest, AGeneratedPackageMovesWholeAndListsOnlyItsLocalRowsAgain) {
                              quoted(options_with_policy(1, "[PR_INFO]\r\nbackups=1\r\n")));
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
     const std::size_t rows = std::count(listed_before.out.begin(), listed_before.out.end(), '\n');
-    EXPECT_EQ(moved.out, "下载总数： " + std::to_string(rows) + "\n成功下载： " +
-                             std::to_string(rows) + "\n下载失败： 0\n");
+    EXPECT_EQ(completion_part(moved.out), "下载总数： " + std::to_string(rows) + "\n成功下载： " +
+                                              std::to_string(rows) + "\n下载失败： 0\n");
 
     std::string local_rows;
     std::istringstream lines(listed_before.out);
@@ -315,7 +357,7 @@ TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
     ASSERT_TRUE(ended) << read(err);
     ASSERT_TRUE(WIFEXITED(status)) << read(err);
     EXPECT_EQ(WEXITSTATUS(status), 0) << read(err);
-    EXPECT_EQ(read(out), "下载总数： 9\n成功下载： 1\n下载失败： 0\n");
+    EXPECT_EQ(completion_part(read(out)), "下载总数： 9\n成功下载： 1\n下载失败： 0\n");
     EXPECT_NE(read(err).find("  中途停止，总数：9张，已处理1张"), std::string::npos);
     EXPECT_NE(read(err).find("  文件保存成功！\r\n"), std::string::npos);
     const std::string saved = read(dir_ / "shop.csv");
@@ -336,6 +378,51 @@ INSTANTIATE_TEST_SUITE_P(Signals, CliMoveSignalTest,
                              }
                              return name;
                          });
+
+TEST_F(CliMoveTest, TheReportGoesWhereTheCommandSaysOrNowhere) {
+    server_->set_default(answer(kJpeg));
+    const fs::path package = dir_ / "shop.csv";
+    const std::string text =
+        "title,description\r\n\"x\",\"<img src=\"\"" + server_->url("/a.jpg") + "\"\">\"\r\n";
+    const fs::path beside = dir_ / fs::path(u8"shop_搬家报告.csv");
+    const std::string options = " --options " + quoted(options_with_policy(1));
+
+    write(package, text);
+    const fs::path elsewhere = dir_ / "reports" / "first.csv";
+    fs::create_directories(elsewhere.parent_path());
+    const CliRun named =
+        run("move " + quoted(package) + options + " --report " + quoted(elsewhere));
+    ASSERT_EQ(named.exit_code, 0) << named.err;
+    EXPECT_NE(read(elsewhere).find("\"已转移\""), std::string::npos);
+    EXPECT_FALSE(fs::exists(beside));
+    EXPECT_TRUE(named.out.ends_with("搬家报告：" + text::utf8_of(elsewhere) + "\n"));
+
+    write(package, text);
+    const CliRun none = run("move " + quoted(package) + options + " --no-report");
+    ASSERT_EQ(none.exit_code, 0) << none.err;
+    EXPECT_FALSE(fs::exists(beside));
+    EXPECT_EQ(none.out.find("搬家报告"), std::string::npos);
+
+    // A report that cannot be written costs nothing but itself: the package is saved.
+    write(package, text);
+    write(beside, "the seller's own");
+    fs::permissions(beside, fs::perms::owner_read);
+    const CliRun refused = run("move " + quoted(package) + options);
+    EXPECT_EQ(refused.exit_code, 0) << refused.err;
+    EXPECT_EQ(read(beside), "the seller's own");
+    EXPECT_NE(
+        refused.err.find("  搬家报告无法保存：搬家报告 " + text::utf8_of(beside) + " 是只读文件"),
+        std::string::npos)
+        << refused.err;
+    EXPECT_EQ(read(package).find(server_->url("/a.jpg")), std::string::npos);
+
+    write(package, text);
+    const CliRun both =
+        run("move " + quoted(package) + options + " --no-report --report " + quoted(elsewhere));
+    EXPECT_EQ(both.exit_code, 1);
+    EXPECT_NE(both.err.find("--report 和 --no-report 不能同时使用"), std::string::npos);
+    EXPECT_NE(read(package).find(server_->url("/a.jpg")), std::string::npos);
+}
 
 // A Tmall 5.36 package: its descriptions are Base64 cells of UTF-8 HTML, one of them with a space
 // between the quote and the address. Every picture moves, and the saved cells are the Base64 of
@@ -361,7 +448,7 @@ TEST_F(CliMoveTest, Tmall536CellsAreMovedWholeAndEncodedAgain) {
     const CliRun moved = run("move " + quoted(package) + " --options " +
                              quoted(options_with_policy(1, "tmsj=1\r\n")));
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
-    EXPECT_EQ(moved.out, "下载总数： 3\n成功下载： 3\n下载失败： 0\n");
+    EXPECT_EQ(completion_part(moved.out), "下载总数： 3\n成功下载： 3\n下载失败： 0\n");
 
     const auto stored = [&](const std::string& path) {
         return "\"" +
@@ -954,7 +1041,7 @@ TEST_F(CliUploadTest, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeeps
     const CliRun moved = move("--upload --folder 12 --public false --watermark true");
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
     EXPECT_EQ(
-        moved.out,
+        completion_part(moved.out),
         "下载总数： 3\n成功下载： 3   其中上传失账： 1 请点开始处理重新上传！\n下载失败： 0\n");
     EXPECT_NE(moved.err.find(" 张 图片有保护已置空 \r\n"), std::string::npos) << moved.err;
     // The refused picture's failure line is followed by the marketplace's reason.
@@ -963,6 +1050,10 @@ TEST_F(CliUploadTest, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeeps
     const std::size_t next = moved.err.find('\n', failed) + 1;
     const std::string line_after = moved.err.substr(next, moved.err.find('\n', next) - next);
     EXPECT_NE(line_after.find("原因：图片空间拒绝了上传：refused"), std::string::npos) << moved.err;
+    // The protected picture counts as neither moved nor failed.
+    EXPECT_NE(moved.out.find("\n127.0.0.1\t1\t1\t图片空间拒绝了上传：refused ×1\n"),
+              std::string::npos)
+        << moved.out;
     expect_no_login_in(moved);
 
     const auto uploads = simulator_->stored_uploads();
@@ -1069,7 +1160,7 @@ TEST_F(CliUploadTest, UploadsPublicWithoutWatermarkUnlessTold) {
 
     const CliRun moved = move("--upload --folder 11");
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
-    EXPECT_EQ(moved.out, "下载总数： 1\n成功下载： 1\n下载失败： 0\n");
+    EXPECT_EQ(completion_part(moved.out), "下载总数： 1\n成功下载： 1\n下载失败： 0\n");
     EXPECT_EQ(moved.err.find("登录信息无法保存"), std::string::npos) << moved.err;
     const auto uploads = simulator_->stored_uploads();
     ASSERT_EQ(uploads.size(), 1u);
