@@ -38,18 +38,18 @@ std::optional<PackageArguments> parse_package_arguments(
             } else {
                 parsed.values[arg] = value;
             }
-        } else if (arg.starts_with("--") || !parsed.package.empty()) {
+        } else if (arg.starts_with("--")) {
             err << "picmove-cli: 无法识别的参数：" << arg << "\n";
             return std::nullopt;
         } else {
-            parsed.package = arg;
+            parsed.packages.push_back(arg);
         }
     }
     if (parsed.rules && parsed.service) {
         err << "picmove-cli: --rules 与 --service 只能选一个\n";
         return std::nullopt;
     }
-    if (parsed.package.empty()) {
+    if (parsed.packages.empty()) {
         err << usage;
         return std::nullopt;
     }

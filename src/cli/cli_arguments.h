@@ -17,7 +17,7 @@
 namespace picmove::cli {
 
 struct PackageArguments {
-    std::string package;
+    std::vector<std::string> packages;   // the names given, in their order: at least one
     std::optional<std::string> options;  // --options PATH
     std::optional<std::string> rules;    // --rules FILE: a rule list in the service's wire form
     std::optional<std::string> service;  // --service URL: base address of a running rule service

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/cli_arguments.h"
+#include "cli/package_inputs.h"
 #include "config/ini_file.h"
 #include "config/moving_config.h"
 #include "config/settings.h"
@@ -50,26 +51,39 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!patterns) {
         return kExitUsage;
     }
-    const std::filesystem::path package_path(parsed->package);
-    if (!package_is_readable(package_path, err)) {
-        return kExitUnreadablePackage;
-    }
-
     const text::LogSink log = [&err](std::string_view message) {
         err << text::log_line(text::current_local_time(), message);
     };
-    package::MemoryAddressList list;
-    const package::ListingResult result =
-        package::list_package(package_path, *patterns, switches, log, list);
-    if (!result.package_read) {
-        err << "picmove-cli: 无法读取数据包：" << parsed->package << "\n";
-        return kExitUnreadablePackage;
+    const std::vector<PackageInput> packages = packages_of(parsed->packages, false);
+    if (packages.empty()) {
+        err << "picmove-cli: 文件夹中没有数据包（.csv 文件）\n";
+        return kExitUsage;
     }
-    for (const auto& row : list.rows()) {
-        out << text::gbk_to_utf8(row) << '\n';
+    // With several packages each row says whose it is.
+    const bool several = packages.size() > 1;
+    int exit_code = kExitOk;
+    for (const PackageInput& input : packages) {
+        if (!package_is_readable(input.file, err)) {
+            exit_code = kExitUnreadablePackage;
+            continue;
+        }
+        package::MemoryAddressList list;
+        const package::ListingResult result =
+            package::list_package(input.file, *patterns, switches, log, list);
+        if (!result.package_read) {
+            err << "picmove-cli: 无法读取数据包：" << input.shown << "\n";
+            exit_code = kExitUnreadablePackage;
+            continue;
+        }
+        for (const auto& row : list.rows()) {
+            if (several) {
+                out << input.shown << '\t';
+            }
+            out << text::gbk_to_utf8(row) << '\n';
+        }
     }
     out.flush();
-    return kExitOk;
+    return exit_code;
 }
 
 }  // namespace picmove::cli

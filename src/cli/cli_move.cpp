@@ -1,11 +1,15 @@
 #include "cli/cli_move.h"
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <optional>
 
 #include "cli/cli_arguments.h"
 #include "cli/console_report.h"
 #include "cli/cookie_jar.h"
+#include "cli/move_summary.h"
+#include "cli/package_inputs.h"
 #include "cli/platform.h"
 #include "cli/window_login.h"
 #include "config/ini_file.h"
@@ -115,9 +119,11 @@ std::optional<ledger::UploadLedger> open_upload_ledger(const std::filesystem::pa
     return std::move(*opened);
 }
 
-// Where the run report goes: --report PATH, none with --no-report, else beside the package.
+// Where the run report goes: --report PATH (with several packages, a folder for their reports),
+// none with --no-report, else beside the package.
 Result<std::optional<std::filesystem::path>> report_file_of(const PackageArguments& parsed,
-                                                            const package::PackagePlace& place) {
+                                                            const package::PackagePlace& place,
+                                                            bool several) {
     const bool none =
         std::find(parsed.flags.begin(), parsed.flags.end(), "--no-report") != parsed.flags.end();
     const auto named = parsed.values.find("--report");
@@ -131,6 +137,13 @@ Result<std::optional<std::filesystem::path>> report_file_of(const PackageArgumen
     std::filesystem::path file = std::filesystem::absolute(text::utf8_path(named->second), error);
     if (error || named->second.empty()) {
         return Failure{"无法使用报告文件 " + named->second};
+    }
+    if (several) {
+        std::filesystem::create_directories(file, error);
+        if (!std::filesystem::is_directory(file, error)) {
+            return Failure{"--report 在处理多个数据包时须是文件夹：" + named->second};
+        }
+        return std::optional(file / engine::run_report_path(place).filename());
     }
     return std::optional(std::move(file));
 }
@@ -151,12 +164,126 @@ void print_hosts(const std::vector<engine::RowReport>& rows, std::ostream& out) 
     }
 }
 
+// What every package of one command shares: the options, the rules, one network with its cookie
+// store, and for uploads one session, upload step and ledger.
+struct MoveCommand {
+    const PackageArguments& parsed;
+    const config::Settings& settings;
+    const std::vector<std::string>& patterns;
+    config::LiveOptions& options;
+    net::Network& network;
+    ImageSpaceRun* image_space = nullptr;
+    bool several = false;
+};
+
+// One package's run from its listing to its save, with its figures on out.
+PackageOutcome move_package(const PackageInput& input, const MoveCommand& command,
+                            std::ostream& out, std::ostream& err) {
+    const auto started = std::chrono::steady_clock::now();
+    PackageOutcome outcome;
+    outcome.package = input.shown;
+    const auto refuse = [&](int exit_code, const std::string& reason) {
+        err << "picmove-cli: " << reason << "\n";
+        outcome.exit_code = exit_code;
+        outcome.saved = reason;
+        outcome.time = std::chrono::steady_clock::now() - started;
+        return outcome;
+    };
+    const std::string unreadable = "无法读取数据包：" + input.shown;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(input.file, error) || !std::ifstream(input.file)) {
+        return refuse(kExitUnreadablePackage, unreadable);
+    }
+    const std::filesystem::path package_path = std::filesystem::absolute(input.file, error);
+    if (error) {
+        return refuse(kExitUnreadablePackage, unreadable);
+    }
+
+    ConsoleReport report(err, standard_error_is_terminal());
+    const text::LogSink log = [&report](std::string_view message) { report.log(message); };
+    const config::MovingOptions initial = command.options.current();
+    package::MemoryAddressList list;
+    package::ListingResult listing =
+        package::list_package(package_path, command.patterns,
+                              {initial.delete_protected_pictures, initial.tmall536}, log, list);
+    if (!listing.package_read) {
+        return refuse(kExitUnreadablePackage, unreadable);
+    }
+    if (listing.text_after_zero) {
+        return refuse(kExitUnreadablePackage,
+                      "数据包在零字节之后还有内容，无法完整读取，不会处理和保存：" + input.shown);
+    }
+    if (!listing.decoded_whole) {
+        return refuse(kExitUnreadablePackage,
+                      "数据包是UTF-16文件，但其中有无法识别的字节，无法完整读取，不会处理和保存：" +
+                          input.shown);
+    }
+
+    package::PackagePlace place = package::choose_package(text::utf8_of(package_path));
+    place.file = package_path;
+    const Result<std::optional<std::filesystem::path>> report_file =
+        report_file_of(command.parsed, place, command.several);
+    if (!report_file) {
+        return refuse(kExitNotSaved, report_file.reason());
+    }
+    if (const Result<> startable =
+            engine::check_run_start(place, listing.stamp, command.options.current());
+        !startable) {
+        return refuse(kExitNotSaved, startable.reason());
+    }
+    engine::PackageText package(std::move(listing.package_text));
+    engine::RunEnd end;
+    {
+        const engine::RunHooks hooks{command.image_space ? &command.image_space->step : nullptr};
+        engine::ProcessingRun run({list.release_rows(), place, package, command.options,
+                                   command.network, report, hooks, *report_file},
+                                  listing.stamp);
+        run.start();
+        end = follow(run, report);
+    }
+
+    const engine::CompletionTexts texts = engine::completion_texts(
+        end, command.options.current().upload, command.options.current().failure_policy);
+    out << texts.total << '\n' << texts.done << '\n' << texts.failed << '\n';
+    if (!texts.note.empty()) {
+        out << texts.note << '\n';
+    }
+    print_hosts(end.rows, out);
+    if (end.report && *end.report) {
+        out << "搬家报告：" << text::utf8_of(**end.report) << '\n';
+    }
+    out.flush();
+    outcome.rows = end.counts.row_total;
+    for (const engine::RowReport& row : end.rows) {
+        outcome.moved += engine::is_moved(row.outcome) ? 1 : 0;
+        outcome.failed += row.outcome == engine::RowOutcome::failed ? 1 : 0;
+    }
+    outcome.time = std::chrono::steady_clock::now() - started;
+    if (report.login_has_expired()) {
+        err << "picmove-cli: 图片空间不再接受这次登录，已保存完成的部分；"
+               "请在窗口程序里重新登录图片空间后再运行\n";
+        outcome.exit_code = kExitNotSaved;
+        outcome.saved = "图片空间不再接受登录，已保存完成的部分";
+        outcome.ends_command = true;
+        return outcome;
+    }
+    outcome.ends_command = end.kind != engine::RunEndKind::completed;
+    if (end.save && *end.save) {
+        outcome.exit_code = kExitSaved;
+        outcome.saved = end.kind == engine::RunEndKind::completed ? "已保存" : "已保存（中途停止）";
+    } else {
+        outcome.exit_code = kExitNotSaved;
+        outcome.saved = end.save ? end.save->reason() : "未保存";
+    }
+    return outcome;
+}
+
 }  // namespace
 
 int run_move(const std::vector<std::string>& args, const std::filesystem::path& program_dir,
              std::ostream& out, std::ostream& err) {
     const std::optional<PackageArguments> parsed = parse_package_arguments(
-        args, {"--upload", "--upload-again", "--no-report"},
+        args, {"--upload", "--upload-again", "--no-report", "--recursive"},
         {"--folder", "--public", "--watermark", "--report"}, kMoveUsage, err);
     if (!parsed) {
         return kExitNotSaved;
@@ -192,52 +319,18 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     if (!patterns) {
         return kExitNotSaved;
     }
-    if (!package_is_readable(parsed->package, err)) {
-        return kExitUnreadablePackage;
-    }
-    std::error_code error;
-    const std::filesystem::path package_path =
-        std::filesystem::absolute(std::filesystem::path(parsed->package), error);
-    if (error) {
-        err << "picmove-cli: 无法读取数据包：" << parsed->package << "\n";
-        return kExitUnreadablePackage;
-    }
-
-    ConsoleReport report(err, standard_error_is_terminal());
-    const text::LogSink log = [&report](std::string_view message) { report.log(message); };
-    const config::MovingOptions initial = options.current();
-    package::MemoryAddressList list;
-    package::ListingResult listing = package::list_package(
-        package_path, *patterns, {initial.delete_protected_pictures, initial.tmall536}, log, list);
-    if (!listing.package_read) {
-        err << "picmove-cli: 无法读取数据包：" << parsed->package << "\n";
-        return kExitUnreadablePackage;
-    }
-    if (listing.text_after_zero) {
-        err << "picmove-cli: 数据包在零字节之后还有内容，无法完整读取，不会处理和保存："
-            << parsed->package << "\n";
-        return kExitUnreadablePackage;
-    }
-    if (!listing.decoded_whole) {
-        err << "picmove-cli: "
-               "数据包是UTF-16文件，但其中有无法识别的字节，无法完整读取，不会处理和保存："
-            << parsed->package << "\n";
-        return kExitUnreadablePackage;
-    }
-
-    package::PackagePlace place = package::choose_package(text::utf8_of(package_path));
-    place.file = package_path;
-    const Result<std::optional<std::filesystem::path>> report_file = report_file_of(*parsed, place);
-    if (!report_file) {
-        err << "picmove-cli: " << report_file.reason() << "\n" << kMoveUsage;
+    const bool recursive =
+        std::find(parsed->flags.begin(), parsed->flags.end(), "--recursive") != parsed->flags.end();
+    const std::vector<PackageInput> packages = packages_of(parsed->packages, recursive);
+    if (packages.empty()) {
+        err << "picmove-cli: 文件夹中没有数据包（.csv 文件）\n";
         return kExitNotSaved;
     }
-    if (const Result<> startable = engine::check_run_start(place, listing.stamp, options.current());
-        !startable) {
-        err << "picmove-cli: " << startable.reason() << "\n";
-        return kExitNotSaved;
-    }
-    engine::PackageText package(std::move(listing.package_text));
+    // One package given as a file keeps the output of a single run; a folder or several files
+    // get the summary.
+    const bool several = packages.size() > 1 ||
+                         std::filesystem::is_directory(text::utf8_path(parsed->packages.front()));
+
     net::NetworkSettings network_settings = engine::network_settings(settings);
     std::optional<std::filesystem::path> jar;
     if (*upload) {
@@ -270,33 +363,25 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     }
 
     catch_stop_signals();
-    engine::RunEnd end;
-    {
-        const engine::RunHooks hooks{image_space ? &image_space->step : nullptr};
-        engine::ProcessingRun run(
-            {list.release_rows(), place, package, options, network, report, hooks, *report_file},
-            listing.stamp);
-        run.start();
-        end = follow(run, report);
+    const MoveCommand command{*parsed, settings, *patterns,
+                              options, network,  image_space ? &*image_space : nullptr,
+                              several};
+    std::vector<PackageOutcome> outcomes;
+    for (const PackageInput& input : packages) {
+        if ((!outcomes.empty() && outcomes.back().ends_command) || stop_signals_seen() > 0) {
+            outcomes.push_back(not_started(input.shown));
+            continue;
+        }
+        if (several) {
+            out << "数据包：" << input.shown << '\n';
+        }
+        outcomes.push_back(move_package(input, command, out, err));
     }
-
-    const engine::CompletionTexts texts =
-        engine::completion_texts(end, options.current().upload, options.current().failure_policy);
-    out << texts.total << '\n' << texts.done << '\n' << texts.failed << '\n';
-    if (!texts.note.empty()) {
-        out << texts.note << '\n';
+    if (several) {
+        print_summary(outcomes, out);
+        out.flush();
     }
-    print_hosts(end.rows, out);
-    if (end.report && *end.report) {
-        out << "搬家报告：" << text::utf8_of(**end.report) << '\n';
-    }
-    out.flush();
-    if (report.login_has_expired()) {
-        err << "picmove-cli: 图片空间不再接受这次登录，已保存完成的部分；"
-               "请在窗口程序里重新登录图片空间后再运行\n";
-        return kExitNotSaved;
-    }
-    return end.save && *end.save ? kExitSaved : kExitNotSaved;
+    return command_exit_code(outcomes);
 }
 
 }  // namespace picmove::cli

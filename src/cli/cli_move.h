@@ -8,12 +8,13 @@
 namespace picmove::cli {
 
 inline constexpr const char* kMoveUsage =
-    "用法：picmove-cli move 数据包 [--options 配置文件] [--rules 规则文件 | --service 服务地址]\n"
+    "用法：picmove-cli move 数据包… | 文件夹 [--recursive] [--options 配置文件] [--rules 规则文件 "
+    "| --service 服务地址]\n"
     "                        [--upload --folder 文件夹编号 [--public true|false] "
     "[--watermark true|false] [--upload-again]]\n"
     "                        [--report 报告文件 | --no-report]\n";
 
-// picmove-cli move PACKAGE [--options PATH] [--rules FILE | --service URL]
+// picmove-cli move PACKAGE… | DIR [--recursive] [--options PATH] [--rules FILE | --service URL]
 //                          [--upload --folder ID [--public true|false] [--watermark true|false]]
 //                          [--report PATH | --no-report]
 // Lists the package as list does and moves its pictures with the options of the options file
@@ -27,9 +28,14 @@ inline constexpr const char* kMoveUsage =
 // Ctrl+C stops the run and saves what is finished. After the completion figures, out gets a table
 // of the rows by source host and the run report's path: beside the package, at --report PATH, or
 // none with --no-report.
-// Returns 0 when the package was saved, 1 when it could not be saved (or the arguments, the
-// options file, the rule file or the image-space login are wrong), 2 when the package cannot be
-// read.
+// Several packages, or a folder of them (every .csv directly in it, --recursive: below it too,
+// but not the backups and reports the program writes), run one after another on one network and
+// one login, each with its own picture folder, backup, report and save; --report PATH then names
+// a folder. A package that fails does not keep the others from running; a stop signal or an ended
+// login leaves the packages after the current one untouched. A summary table ends the output.
+// Returns 0 when every package was saved, 1 when one could not be saved or was not started (or
+// the arguments, the options file, the rule file or the image-space login are wrong), 2 when one
+// cannot be read: the highest of the packages.
 int run_move(const std::vector<std::string>& args, const std::filesystem::path& program_dir,
              std::ostream& out, std::ostream& err);
 

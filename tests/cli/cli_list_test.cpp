@@ -131,7 +131,8 @@ TEST_F(CliListTest, UnreadablePackageAndBadArguments) {
     EXPECT_TRUE(missing.out.empty());
     EXPECT_NE(missing.err.find("missing.csv"), std::string::npos);
 
-    EXPECT_EQ(run("list " + quoted(dir_)).exit_code, 2);
+    fs::create_directory(dir_ / "empty");
+    EXPECT_EQ(run("list " + quoted(dir_ / "empty")).exit_code, 1);
     EXPECT_EQ(run("list").exit_code, 1);
     EXPECT_EQ(run("list " + quoted(package_.package) + " --rules").exit_code, 1);
     EXPECT_EQ(run("list " + quoted(package_.package) + " --bogus").exit_code, 1);

@@ -60,6 +60,25 @@ void write(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// picmove-cli started with these arguments, its standard output and error going to the files;
+// its process id, or 0 when it could not be started.
+pid_t spawn_cli(std::vector<std::string> arguments, const fs::path& out, const fs::path& err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    arguments.insert(arguments.begin(), PICMOVE_CLI);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, PICMOVE_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : 0;
+}
+
 // What move prints before its table by host: the completion figures and note.
 std::string completion_part(const std::string& out) {
     return out.substr(0, out.find("来源主机\t"));
@@ -321,21 +340,10 @@ TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
 
     const fs::path out = dir_ / "out.txt";
     const fs::path err = dir_ / "err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string package = (dir_ / "shop.csv").string();
-    const std::string options = options_with_policy(1).string();
-    std::vector<std::string> arguments = {PICMOVE_CLI, "move", package, "--options", options};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, PICMOVE_CLI, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = spawn_cli(
+        {"move", (dir_ / "shop.csv").string(), "--options", options_with_policy(1).string()}, out,
+        err);
+    ASSERT_GT(child, 0);
 
     // Only the worker that has counted the first row asks for a sixth picture.
     ASSERT_TRUE(test::wait_until([&] { return server_->requests().size() >= 6; })) << read(err);
@@ -949,7 +957,8 @@ TEST_F(CliMoveTest, ExitCodes) {
     EXPECT_TRUE(read(package) == before);
 
     EXPECT_EQ(run("move " + quoted(dir_ / "missing.csv")).exit_code, 2);
-    EXPECT_EQ(run("move " + quoted(dir_)).exit_code, 2);
+    fs::create_directory(dir_ / "empty");
+    EXPECT_EQ(run("move " + quoted(dir_ / "empty")).exit_code, 1);
     EXPECT_EQ(run("move").exit_code, 1);
     EXPECT_EQ(run("move " + quoted(package) + " --options").exit_code, 1);
     EXPECT_EQ(run("move " + quoted(package) + " --options " + quoted(dir_ / "none.ini")).exit_code,
@@ -1171,6 +1180,23 @@ TEST_F(CliUploadTest, UploadsPublicWithoutWatermarkUnlessTold) {
     EXPECT_EQ(read(package_), text::replace_all(before, url("/a.jpg"), upload.address));
 }
 
+// Several packages share one login check and the ledger: a picture they share goes up once.
+TEST_F(CliUploadTest, APictureSharedByTwoPackagesGoesUpOnce) {
+    log_in_in_the_window();
+    const std::string text = package_with({"/a.jpg"});
+    const fs::path second = package_.parent_path() / "second.csv";
+    write(second, text);
+    const CliRun moved = move(quoted(second) + " --upload --folder 11");
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    ASSERT_EQ(simulator_->stored_uploads().size(), 1u);
+    const std::string address = simulator_->stored_uploads().begin()->second.address;
+    EXPECT_EQ(read(package_), text::replace_all(text, url("/a.jpg"), address));
+    EXPECT_EQ(read(second), read(package_));
+    EXPECT_NE(moved.err.find("以前已上传到图片空间"), std::string::npos) << moved.err;
+    EXPECT_EQ(simulator_->counters().manager_pages, 1u) << "one login check for the command";
+    expect_no_login_in(moved);
+}
+
 // A jar the store cannot write still gives the window's login to the run, which says so before
 // the first picture.
 TEST_F(CliUploadTest, AJarThatCannotBeWrittenIsNamedAndTheRunStillUploads) {
@@ -1180,7 +1206,7 @@ TEST_F(CliUploadTest, AJarThatCannotBeWrittenIsNamedAndTheRunStillUploads) {
 
     const CliRun moved = move("--upload --folder 11");
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
-    const auto said = moved.err.find("\npicmove-cli: 登录信息无法保存到 " + jar().string() + "：");
+    const auto said = moved.err.find("picmove-cli: 登录信息无法保存到 " + jar().string() + "：");
     ASSERT_NE(said, std::string::npos) << moved.err;
     EXPECT_LT(said, moved.err.find("正在下载")) << moved.err;
     expect_no_login_in(moved);
@@ -1232,6 +1258,169 @@ TEST_F(CliUploadTest, RefusesToUploadWithoutAUsableLoginOrChoice) {
         EXPECT_EQ(simulator_->counters().uploads, 0u);
         EXPECT_EQ(read(package_), before);
     }
+}
+
+// Several packages in one command: each its own run, one after another.
+class CliManyPackagesTest : public CliMoveTest {
+  protected:
+    CliManyPackagesTest() {
+        server_->set_default(answer(kJpeg));
+        test::ScriptedAnswer not_found = answer("<html><body>404</body></html>");
+        not_found.status = 404;
+        server_->script("/gone.jpg", {not_found});
+    }
+
+    // A package of one item with a picture for each path.
+    fs::path package(const fs::path& file, const std::vector<std::string>& paths) {
+        std::string description;
+        for (const std::string& path : paths) {
+            description += "<img src=\"\"" + server_->url(path) + "\"\">";
+        }
+        fs::create_directories(file.parent_path());
+        write(file, "title,description\r\n\"x\",\"" + description + "\"\r\n");
+        return file;
+    }
+    bool still_has(const fs::path& file, const std::string& path) const {
+        return read(file).find(server_->url(path)) != std::string::npos;
+    }
+};
+
+TEST_F(CliManyPackagesTest, EachPackageRunsOnItsOwnAndTheSummaryTellsThemApart) {
+    const fs::path clean = package(dir_ / "a.csv", {"/a1.jpg", "/a2.jpg"});
+    const fs::path failing = package(dir_ / "b.csv", {"/b1.jpg", "/gone.jpg"});
+    const fs::path missing = dir_ / "missing.csv";
+    const CliRun moved =
+        run("move " + quoted(clean) + " " + quoted(missing) + " " + quoted(failing) + " " +
+            quoted(clean) + " --options " + quoted(options_with_policy(1)));
+    EXPECT_EQ(moved.exit_code, 2) << moved.err;
+
+    EXPECT_FALSE(still_has(clean, "/a1.jpg"));
+    EXPECT_FALSE(still_has(clean, "/a2.jpg"));
+    EXPECT_FALSE(still_has(failing, "/b1.jpg"));
+    EXPECT_TRUE(still_has(failing, "/gone.jpg"));
+    EXPECT_FALSE(fs::exists(missing));
+    // Each package has its own picture folder and report.
+    for (const char* path : {"/a1.jpg", "/a2.jpg"}) {
+        EXPECT_TRUE(fs::exists(dir_ / fs::path(u8"a描述图片") /
+                               engine::picture_file_name(server_->url(path), kJpeg)));
+    }
+    EXPECT_FALSE(fs::exists(dir_ / fs::path(u8"a描述图片") /
+                            engine::picture_file_name(server_->url("/b1.jpg"), kJpeg)));
+    EXPECT_TRUE(fs::exists(dir_ / fs::path(u8"a_搬家报告.csv")));
+    EXPECT_NE(read(dir_ / fs::path(u8"b_搬家报告.csv")).find("服务器答复 HTTP 404"),
+              std::string::npos);
+    EXPECT_NE(moved.err.find("picmove-cli: 无法读取数据包：" + missing.string()),
+              std::string::npos);
+
+    const std::string summary = moved.out.substr(moved.out.find("数据包\t行数\t"));
+    const std::string expected_start =
+        "数据包\t行数\t成功\t失败\t保存\t用时\n" + clean.string() + "\t2\t2\t0\t已保存\t";
+    EXPECT_TRUE(summary.starts_with(expected_start)) << summary;
+    EXPECT_NE(summary.find("\n" + missing.string() + "\t0\t0\t0\t无法读取数据包：" +
+                           missing.string() + "\t"),
+              std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("\n" + failing.string() + "\t2\t1\t1\t已保存\t"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("合计：3 个数据包，已保存 2 个；4 行，成功 3，失败 1；"),
+              std::string::npos)
+        << summary;
+    // The package named twice ran once.
+    EXPECT_EQ(moved.out.find("数据包：" + clean.string()),
+              moved.out.rfind("数据包：" + clean.string()));
+}
+
+TEST_F(CliManyPackagesTest, AStopSavesTheCurrentPackageAndLeavesTheOthersUntouched) {
+    const fs::path first = package(dir_ / "a.csv", {"/a1.jpg"});
+    test::ScriptedAnswer hang = answer(kJpeg);
+    hang.delay = 60s;
+    server_->script("/hang.jpg", {hang});
+    const fs::path second = package(dir_ / "b.csv", {"/b1.jpg", "/hang.jpg"});
+    const fs::path third = package(dir_ / "c.csv", {"/c1.jpg"});
+    const std::string third_before = read(third);
+
+    const fs::path out = dir_ / "out.txt";
+    const fs::path err = dir_ / "err.txt";
+    const pid_t child = spawn_cli({"move", first.string(), second.string(), third.string(),
+                                   "--options", options_with_policy(1).string()},
+                                  out, err);
+    ASSERT_GT(child, 0);
+    const auto asked = [&](const std::string& path) {
+        for (const auto& request : server_->requests()) {
+            if (request.target == path) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(test::wait_until([&] { return asked("/hang.jpg"); })) << read(err);
+    kill(child, SIGINT);
+    int status = 0;
+    const bool ended = test::wait_until([&] { return waitpid(child, &status, WNOHANG) == child; });
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(ended) << read(err);
+    ASSERT_TRUE(WIFEXITED(status));
+    // Packages left not started make the command fail, though every started one was saved.
+    EXPECT_EQ(WEXITSTATUS(status), 1) << read(err);
+    EXPECT_FALSE(still_has(first, "/a1.jpg"));
+    EXPECT_TRUE(still_has(second, "/hang.jpg"));
+    EXPECT_FALSE(asked("/c1.jpg"));
+    EXPECT_TRUE(read(third) == third_before);
+    EXPECT_FALSE(fs::exists(dir_ / fs::path(u8"c描述图片")));
+    const std::string shown = read(out);
+    EXPECT_NE(shown.find("\n" + second.string() + "\t2\t"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("已保存（中途停止）"), std::string::npos) << shown;
+    EXPECT_NE(
+        shown.find("\n" + third.string() + "\t-\t-\t-\t未开始（处理已停止），数据包未改动\t-\n"),
+        std::string::npos)
+        << shown;
+}
+
+TEST_F(CliManyPackagesTest, AFolderGivesItsPackagesButNotTheProgramsOwnFiles) {
+    const fs::path shop = dir_ / "shop";
+    const fs::path a = package(shop / "a.csv", {"/a1.jpg"});
+    const fs::path b = package(shop / "b.csv", {"/b1.jpg"});
+    const fs::path deeper = package(shop / "old" / "c.csv", {"/c1.jpg"});
+    // What an earlier run left beside the packages: a backup, a report, a set-aside result.
+    const fs::path backup = package(shop / fs::path(u8"a_95710备份.csv"), {"/x.jpg"});
+    const fs::path second_backup = package(shop / fs::path(u8"a_95710备份_2.csv"), {"/x.jpg"});
+    write(shop / fs::path(u8"a_搬家报告.csv"), "\xEF\xBB\xBF\"序号\"\r\n");
+    const std::string options = " --options " + quoted(options_with_policy(1));
+
+    const CliRun moved = run("move " + quoted(shop) + options);
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_FALSE(still_has(a, "/a1.jpg"));
+    EXPECT_FALSE(still_has(b, "/b1.jpg"));
+    EXPECT_TRUE(still_has(deeper, "/c1.jpg"));
+    EXPECT_TRUE(still_has(backup, "/x.jpg"));
+    EXPECT_TRUE(still_has(second_backup, "/x.jpg"));
+    EXPECT_NE(read(shop / fs::path(u8"a_搬家报告.csv")).find("\"已转移\""), std::string::npos);
+    EXPECT_NE(moved.out.find("合计：2 个数据包，已保存 2 个；"), std::string::npos) << moved.out;
+
+    const CliRun down = run("move " + quoted(shop) + " --recursive" + options);
+    ASSERT_EQ(down.exit_code, 0) << down.err;
+    EXPECT_FALSE(still_has(deeper, "/c1.jpg"));
+    EXPECT_TRUE(still_has(backup, "/x.jpg"));
+
+    // Reports of several packages go into the folder --report names.
+    const fs::path reports = dir_ / "reports";
+    package(a, {"/a1.jpg"});
+    const CliRun elsewhere =
+        run("move " + quoted(a) + " " + quoted(b) + options + " --report " + quoted(reports));
+    ASSERT_EQ(elsewhere.exit_code, 0) << elsewhere.err;
+    EXPECT_TRUE(fs::exists(reports / fs::path(u8"a_搬家报告.csv")));
+    EXPECT_TRUE(fs::exists(reports / fs::path(u8"b_搬家报告.csv")));
+
+    // list takes several packages too, and names each row's.
+    package(a, {"/a1.jpg"});
+    package(deeper, {"/c1.jpg"});
+    const CliRun listed = run("list " + quoted(a) + " " + quoted(deeper));
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_EQ(listed.out, a.string() + "\t\"" + server_->url("/a1.jpg") + "\n" + deeper.string() +
+                              "\t\"" + server_->url("/c1.jpg") + "\n");
 }
 
 }  // namespace
