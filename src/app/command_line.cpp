@@ -2,6 +2,23 @@
 
 namespace picmove::app {
 
+std::optional<std::string> answer_without_window(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--version") {
+            return std::string("picmove " PICMOVE_VERSION "\n");
+        }
+        if (argument == "--help") {
+            return std::string(kUsage);
+        }
+        // The options file may well be called "--help".
+        if (argument == "--options") {
+            ++i;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<std::filesystem::path> options_argument(const QStringList& arguments) {
     const QString option = QStringLiteral("--options");
     for (qsizetype i = 1; i < arguments.size(); ++i) {

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -9,6 +12,13 @@
 #include "ui/web_engine_setup.h"
 
 int main(int argc, char** argv) {
+    // Answered before any window or the browser engine exists, so that it works without a
+    // display.
+    if (const auto answer =
+            picmove::app::answer_without_window(std::vector<std::string>(argv + 1, argv + argc))) {
+        std::cout << *answer;
+        return 0;
+    }
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
     picmove::ui::install_chinese_standard_texts(application);

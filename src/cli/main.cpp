@@ -28,7 +28,13 @@ int main(int argc, char** argv) {
         return picmove::cli::run_uploads(args, picmove::cli::program_directory(argv[0]), std::cout,
                                          std::cerr);
     }
-    std::cerr << picmove::cli::kListUsage << picmove::cli::kMoveUsage << picmove::cli::kFoldersUsage
-              << picmove::cli::kUploadsUsage;
+    if (command == "--version") {
+        std::cout << "picmove-cli " PICMOVE_VERSION "\n";
+        return 0;
+    }
+    // The usage asked for is the answer; after a mistake it is the message.
+    std::ostream& usage = command == "--help" ? std::cout : std::cerr;
+    usage << picmove::cli::kListUsage << picmove::cli::kMoveUsage << picmove::cli::kFoldersUsage
+          << picmove::cli::kUploadsUsage;
     return command.empty() || command == "--help" ? 0 : 1;
 }

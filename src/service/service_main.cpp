@@ -1,3 +1,4 @@
+// picmove-service --version | --help
 // picmove-service [--listen HOST:PORT] [--rules FILE] [--pages DIR] [--read-limit SECONDS]
 //                 [--keep-alive SECONDS] [--workers COUNT] [--connections COUNT]
 //
@@ -22,7 +23,8 @@ namespace {
 constexpr const char* kUsage =
     "用法：picmove-service [--listen 地址:端口] [--rules 规则文件] [--pages 页面文件夹]\n"
     "                      [--read-limit 秒] [--keep-alive 秒] [--workers 数目]\n"
-    "                      [--connections 数目]\n";
+    "                      [--connections 数目]\n"
+    "       picmove-service --version | --help\n";
 
 volatile std::sig_atomic_t g_stop = 0;
 
@@ -87,9 +89,15 @@ int main(int argc, char** argv) {
             } else {
                 pages_dir = value;
             }
+        } else if (arg == "--version") {
+            std::cout << "picmove-service " PICMOVE_VERSION "\n";
+            return 0;
+        } else if (arg == "--help") {
+            std::cout << kUsage;
+            return 0;
         } else {
             std::cerr << kUsage;
-            return arg == "--help" ? 0 : 1;
+            return 1;
         }
     }
     const auto colon = listen.rfind(':');

@@ -49,7 +49,7 @@ QPixmap splash_picture() {
                      QStringLiteral("栖木坊淘宝图片搬家工具"));
     painter.setFont(simsun(14));
     painter.drawText(QRect(100, 108, 340, 24), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("V3.1.2"));
+                     QStringLiteral("V" PICMOVE_VERSION));
     return pixmap;
 }
 

@@ -74,7 +74,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
 
     status_bar_ = placed(new QStatusBar(central_), "状态条1", {0, 529, 723, 20});
     status_bar_->setSizeGripEnabled(false);
-    status_bar_->addWidget(new QLabel(QStringLiteral("版本号：V3.1.2")));
+    status_bar_->addWidget(new QLabel(QStringLiteral("版本号：V" PICMOVE_VERSION)));
     auto* progress = new QLabel;
     progress->setObjectName(QStringLiteral("runProgress"));
     status_bar_->addWidget(progress, 1);

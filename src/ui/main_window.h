@@ -40,7 +40,7 @@ struct MainWindowServices {
     std::filesystem::path options_file;
 };
 
-inline constexpr const char* kWindowTitle = "栖木坊淘宝图片搬家工具 V3.1.2";
+inline constexpr const char* kWindowTitle = "栖木坊淘宝图片搬家工具 V" PICMOVE_VERSION;
 inline constexpr const char* kStepOneText =
     "第一步：选择待处理的数据包CSV文件。（处理前请手动备份CSV文件或在搬家配置里设置自动备份！）";
 

@@ -11,7 +11,8 @@ namespace picmove::ui {
 namespace {
 
 constexpr const char* kAboutText =
-    "栖木坊淘宝图片搬家工具 V3.1.2\n"
+    "栖木坊淘宝图片搬家工具 V" PICMOVE_VERSION
+    "\n"
     "\n"
     "把淘宝助理数据包里宝贝描述引用的图片搬到自己手里：\n"
     "\n"
