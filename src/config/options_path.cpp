@@ -32,10 +32,24 @@ std::filesystem::path user_config_dir() {
     return {};
 }
 
+bool installed_program(const std::filesystem::path& program_dir) {
+    if (program_dir.filename() != "bin") {
+        return false;
+    }
+    std::error_code error;
+    return std::filesystem::is_regular_file(
+        program_dir.parent_path() / "share" / "metainfo" / "org.picmove.Picmove.metainfo.xml",
+        error);
+}
+
 std::filesystem::path options_file_path(const std::filesystem::path& program_dir,
                                         const std::optional<std::filesystem::path>& given) {
     if (given) {
         return *given;
+    }
+    if (installed_program(program_dir)) {
+        const std::filesystem::path user_dir = user_config_dir();
+        return user_dir.empty() ? std::filesystem::path() : user_dir / "options.ini";
     }
     const std::filesystem::path beside = program_dir / "options";
     std::error_code error;

@@ -389,5 +389,49 @@ TEST(OptionsPath, GivenPathWinsThenProgramFolderThenUserFolder) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// Installed under a prefix, the program keeps its options in the user's folder even where it
+// could write beside itself (as root); a folder merely called "bin" is no install prefix.
+TEST(OptionsPath, AnInstalledProgramKeepsItsOptionsInTheUserFolder) {
+    struct Case {
+        const char* name;
+        bool metainfo;
+        const char* program_folder;
+        bool options_folder;
+        bool user_folder;
+    };
+    const Case cases[] = {
+        {"installed", true, "bin", false, true},
+        {"installed, its options folder made by hand", true, "bin", true, true},
+        {"a copy in some bin folder", false, "bin", false, false},
+        {"the build folder", true, "src/app", false, false},
+    };
+    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    for (const Case& c : cases) {
+        TestFolder prefix;
+        const fs::path program_dir = prefix.path() / c.program_folder;
+        fs::create_directories(program_dir);
+        if (c.metainfo) {
+            fs::create_directories(prefix.path() / "share" / "metainfo");
+            std::ofstream(prefix.path() / "share" / "metainfo" / "org.picmove.Picmove.metainfo.xml")
+                << "<component/>";
+        }
+        if (c.options_folder) {
+            fs::create_directories(program_dir / "options");
+        }
+        ::setenv("XDG_CONFIG_HOME", (prefix.path() / "config").c_str(), 1);
+        const fs::path expected = c.user_folder
+                                      ? prefix.path() / "config" / "picmove" / "options.ini"
+                                      : program_dir / "options" / "options.ini";
+        EXPECT_EQ(options_file_path(program_dir, std::nullopt), expected) << c.name;
+        EXPECT_EQ(options_file_path(program_dir, fs::path("/x/o.ini")), fs::path("/x/o.ini"))
+            << c.name;
+        EXPECT_EQ(installed_program(program_dir), c.user_folder) << c.name;
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("HOME");
+        EXPECT_EQ(options_file_path(program_dir, std::nullopt).empty(), c.user_folder) << c.name;
+        ::setenv("HOME", home.c_str(), 1);
+    }
+}
+
 }  // namespace
 }  // namespace picmove::config
