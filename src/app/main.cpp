@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
     }
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
+    // The desktop matches the window to its menu entry and icon by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.picmove.Picmove"));
     picmove::ui::install_chinese_standard_texts(application);
     // The program lives on in the tray while its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
