@@ -157,19 +157,33 @@ void CollectPage::set_url_opener(std::function<void(const QUrl&)> opener) {
 }
 
 void CollectPage::choose_package() {
-    const std::optional<QString> chosen = chooser_.choose_package(window());
-    if (!chosen) {
+    if (const std::optional<QString> chosen = chooser_.choose_package(window())) {
+        take_package(*chosen);
+    }
+}
+
+void CollectPage::open_package(const QString& file) {
+    if (listing_ || run_controls_->running()) {
+        messages_.inform(kNoticeCaption, "正在处理数据包，请处理结束后再打开：\r\n" +
+                                             QDir::toNativeSeparators(file).toStdString());
         return;
     }
+    if (take_package(file)) {
+        add_to_list();
+    }
+}
+
+bool CollectPage::take_package(const QString& file) {
     address_list_->clear();
     count_label_->setText(QStringLiteral("0"));
-    const QString shown = QDir::toNativeSeparators(*chosen);
+    const QString shown = QDir::toNativeSeparators(file);
     package_.place = package::choose_package(shown.toStdString());
     if (!package_.place.valid()) {
         path_box_->setText(shown);
         messages_.inform(kNoticeCaption, "请检查文件名是否正确！");
     }
     path_box_->setText(QString::fromStdU16String(package_.place.file.u16string()));
+    return package_.place.valid();
 }
 
 void CollectPage::add_to_list() {

@@ -60,6 +60,10 @@ class CollectPage final : public QWidget {
 
     // "选择".
     void choose_package();
+    // A package named outside the page: chosen and listed as "选择" and "添加到列表" would.
+    // While a listing or a run goes on the page keeps its package, and the seller is told to
+    // open the new one afterwards.
+    void open_package(const QString& file);
     // "添加到列表": lists off the window's thread; listingFinished follows.
     void add_to_list();
     bool listing() const { return listing_; }
@@ -90,6 +94,8 @@ class CollectPage final : public QWidget {
   private:
     void build_run_area(QWidget* area);
     void build_list_menu();
+    // The path box and place take file; false when it is no package name.
+    bool take_package(const QString& file);
     void set_listing(bool on);
     void finish_listing(std::vector<std::string> rows, package::ListingResult result);
     void show_row_count();

@@ -1,10 +1,12 @@
 #include "ui/main_window.h"
 
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
@@ -33,6 +35,15 @@ constexpr int kHeight = 625;
 constexpr int kPagesTop = 107;
 constexpr int kPagesHeightAtFirst = 469;
 constexpr int kPagesHeight = 466;
+
+// The one local file dropped, or nothing: a package is one file.
+QString dropped_file(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().front().isLocalFile()) {
+        return {};
+    }
+    return data->urls().front().toLocalFile();
+}
 
 }  // namespace
 
@@ -91,6 +102,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     connect(this, &MainWindow::completionWindowOpened, &collect_page_->run_controls(),
             &RunControls::fill_completion_window);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
+    setAcceptDrops(true);
     fix_outer_size(this, kWidth, kHeightAtFirst);
 }
 
@@ -183,6 +195,27 @@ void MainWindow::show_completion_window() {
     auto* completion = new CompletionWindow(this);
     completion->show();
     emit completionWindowOpened(completion);
+}
+
+void MainWindow::open_package(const QString& file) {
+    navigation_bar_->select_item(2);
+    navigate(2);
+    collect_page_->open_package(file);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!dropped_file(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString file = dropped_file(event->mimeData());
+    if (file.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    open_package(file);
 }
 
 void MainWindow::apply_final_size() {

@@ -57,6 +57,9 @@ class MainWindow final : public QMainWindow {
     void navigate(int item);
     void show_exit_window();
     void show_completion_window();
+    // A package from outside the window (the command line, a drop, a later start): the
+    // "处理向导" page opens it as "选择" and "添加到列表" would.
+    void open_package(const QString& file);
 
     // Start-up: the window's final height and the page container's.
     void apply_final_size();
@@ -83,6 +86,8 @@ class MainWindow final : public QMainWindow {
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void build_menus();
