@@ -46,6 +46,7 @@ QUrl web_address(const std::string& address) {
 
 Application::Application(ApplicationSetup setup)
     : setup_(std::move(setup)),
+      waiting_package_(setup_.package),
       messages_(setup_.messages != nullptr ? *setup_.messages : message_boxes_) {
     if (!setup_.end_program) {
         setup_.end_program = [] { QCoreApplication::exit(0); };
@@ -258,7 +259,29 @@ void Application::finish_startup() {
     loading_window_->close();
     loading_window_.reset();
     main_window_->show();
+    started_ = true;
+    if (!waiting_package_.isEmpty()) {
+        main_window_->open_package(waiting_package_);
+        waiting_package_.clear();
+    }
     emit startupFinished();
+}
+
+void Application::open_package(const QString& package) {
+    if (!started_) {
+        if (!package.isEmpty()) {
+            waiting_package_ = package;
+        }
+        return;
+    }
+    // Hidden into the tray or minimized, the window comes back as the tray icon brings it.
+    main_window_->setWindowState(main_window_->windowState() & ~Qt::WindowMinimized);
+    main_window_->show();
+    main_window_->raise();
+    main_window_->activateWindow();
+    if (!package.isEmpty()) {
+        main_window_->open_package(package);
+    }
 }
 
 }  // namespace picmove::app

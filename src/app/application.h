@@ -66,6 +66,8 @@ struct ApplicationSetup {
     QString login_profile_folder;
     // How long the full progress bar stays before the loading window closes.
     int closing_pause_ms = 300;
+    // The package named on the command line: opened once the window shows.
+    QString package;
 };
 
 class Application final : public QObject {
@@ -93,6 +95,11 @@ class Application final : public QObject {
     imagespace::Session& image_space_session() { return *session_; }
     ui::ImageSpaceLogin& image_space_login() { return *login_; }
 
+    // A package for the window (from a later start, or the command line): the window comes to
+    // the front and opens it as "选择" and "添加到列表" would; an empty one only brings the
+    // window forward. Before the window shows, the last one waits for it.
+    void open_package(const QString& package);
+
   signals:
     void startupFinished();
 
@@ -108,6 +115,8 @@ class Application final : public QObject {
     void finish_startup();
 
     ApplicationSetup setup_;
+    bool started_ = false;
+    QString waiting_package_;
     ui::MessageBoxes message_boxes_;
     ui::PackageFileDialog file_dialog_;
     ui::UserMessages& messages_;

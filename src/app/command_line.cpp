@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <QDir>
+
 namespace picmove::app {
 
 std::optional<std::string> answer_without_window(const std::vector<std::string>& arguments) {
@@ -17,6 +19,18 @@ std::optional<std::string> answer_without_window(const std::vector<std::string>&
         }
     }
     return std::nullopt;
+}
+
+QString package_argument(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument == QStringLiteral("--options")) {
+            ++i;
+        } else if (!argument.startsWith(QLatin1Char('-'))) {
+            return QDir::current().absoluteFilePath(argument);
+        }
+    }
+    return {};
 }
 
 std::optional<std::filesystem::path> options_argument(const QStringList& arguments) {

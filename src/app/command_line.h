@@ -20,6 +20,10 @@ inline constexpr const char* kUsage =
 // nothing for any other command line. arguments are argv without the program's name.
 std::optional<std::string> answer_without_window(const std::vector<std::string>& arguments);
 
+// The package named on the command line, as an absolute path (a later start hands it to a window
+// that runs in another folder); empty when none is named.
+QString package_argument(const QStringList& arguments);
+
 // The options file named by "--options PATH" or "--options=PATH", if any.
 std::optional<std::filesystem::path> options_argument(const QStringList& arguments);
 

@@ -7,6 +7,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/package_hand_over.h"
 #include "config/options_path.h"
 #include "ui/standard_texts.h"
 #include "ui/web_engine_setup.h"
@@ -27,7 +28,16 @@ int main(int argc, char** argv) {
     // The program lives on in the tray while its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A window that runs already takes the package; this start ends.
+    const QString package = picmove::app::package_argument(QCoreApplication::arguments());
+    picmove::app::PackageHandOver hand_over(picmove::app::PackageHandOver::default_socket_path());
+    if (hand_over.hand_to_running(package)) {
+        return 0;
+    }
+    hand_over.listen();
+
     picmove::app::ApplicationSetup setup;
+    setup.package = package;
     setup.options_file = picmove::config::options_file_path(
         QCoreApplication::applicationDirPath().toStdU16String(),
         picmove::app::options_argument(QCoreApplication::arguments()));
@@ -43,6 +53,8 @@ int main(int argc, char** argv) {
         setup.login_profile_folder = QDir(data_dir).filePath(QStringLiteral("browser"));
     }
     picmove::app::Application program(std::move(setup));
+    QObject::connect(&hand_over, &picmove::app::PackageHandOver::packageHandedOver, &program,
+                     &picmove::app::Application::open_package);
     if (!program.start()) {
         return 1;
     }

@@ -1,22 +1,34 @@
-// Opening a package from outside the window: dropped onto the window.
+// Opening a package from outside the window: named on the command line, dropped onto the window,
+// or handed over by a later start to the window that runs already, which keeps its package while
+// a run goes on.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <cstring>
 #include <fstream>
 
 #include "app/application.h"
+#include "app/command_line.h"
+#include "app/package_hand_over.h"
 #include "rules/rule_list.h"
 #include "support/recording_server.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/collect_page.h"
 #include "ui/main_window.h"
+#include "ui/run_controls.h"
 
 namespace picmove::app {
 namespace {
@@ -34,8 +46,8 @@ class OpenPackageTest : public ::testing::Test {
         return file;
     }
 
-    // A started program with its main window shown.
-    std::unique_ptr<Application> started() {
+    // A started program with its main window shown; package is opened once it shows.
+    std::unique_ptr<Application> started(const QString& package = {}) {
         ApplicationSetup setup;
         setup.options_file =
             std::filesystem::path(dir.filePath(QStringLiteral("options.ini")).toStdU16String());
@@ -44,6 +56,7 @@ class OpenPackageTest : public ::testing::Test {
         setup.chooser = &chooser;
         setup.end_program = [] {};
         setup.closing_pause_ms = 0;
+        setup.package = package;
         auto program = std::make_unique<Application>(std::move(setup));
         QSignalSpy finished(program.get(), &Application::startupFinished);
         EXPECT_TRUE(program->start());
@@ -61,11 +74,30 @@ class OpenPackageTest : public ::testing::Test {
             10000));
     }
 
+    QString socket_path() const { return dir.filePath(QStringLiteral("hand-over")); }
+
     QTemporaryDir dir;
     ui::testing::RecordingMessages messages;
     ui::testing::ChosenPackage chooser;
     std::unique_ptr<test::RecordingServer> server = test::RecordingServer::start_http();
 };
+
+TEST_F(OpenPackageTest, APackageOnTheCommandLineIsListedOnceTheWindowShows) {
+    const QString file = package("shop.csv");
+    EXPECT_EQ(package_argument({QStringLiteral("picmove"), QStringLiteral("--options"),
+                                QStringLiteral("o.ini"), file}),
+              file);
+    EXPECT_EQ(package_argument({QStringLiteral("picmove"), QStringLiteral("shop.csv")}),
+              QDir::current().absoluteFilePath(QStringLiteral("shop.csv")));
+    EXPECT_EQ(package_argument({QStringLiteral("picmove"), QStringLiteral("--options"),
+                                QStringLiteral("o.ini")}),
+              QString());
+
+    auto program = started(file);
+    ASSERT_TRUE(program->main_window().isVisible());
+    expect_listed(program->main_window(), file);
+    EXPECT_TRUE(messages.shown.empty());
+}
 
 // One local file is a package to open; several files or a web address are no drop for the window.
 TEST_F(OpenPackageTest, APackageDroppedOntoTheWindowIsListed) {
@@ -98,6 +130,80 @@ TEST_F(OpenPackageTest, APackageDroppedOntoTheWindowIsListed) {
         expect_listed(window, file);
     }
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A later start finds the running window, even in the tray, and hands its package over; without
+// a package it only brings the window back. With no window running, it finds nobody, and a socket
+// left by a program that ended does not keep the next one from listening.
+TEST_F(OpenPackageTest, ALaterStartHandsItsPackageToTheRunningWindow) {
+    const QString file = package("店铺.csv");
+    EXPECT_FALSE(PackageHandOver(socket_path()).hand_to_running(file));
+    {
+        const int left = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = socket_path().toUtf8();
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        ASSERT_EQ(::bind(left, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(left);
+    }
+    EXPECT_FALSE(PackageHandOver(socket_path()).hand_to_running(file));
+
+    auto program = started();
+    ui::MainWindow& window = program->main_window();
+    PackageHandOver first(socket_path());
+    ASSERT_TRUE(first.listen());
+    QObject::connect(&first, &PackageHandOver::packageHandedOver, program.get(),
+                     &Application::open_package);
+
+    window.close();
+    ASSERT_FALSE(window.isVisible());
+    EXPECT_TRUE(PackageHandOver(socket_path()).hand_to_running(QString()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    EXPECT_EQ(control<QLineEdit>(&window, "编辑框3")->text(), QString());
+
+    window.close();
+    EXPECT_TRUE(PackageHandOver(socket_path()).hand_to_running(file));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    expect_listed(window, file);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A package handed over while a run saves into the listed one would change nothing of the run
+// but the path box: the window keeps its package and says to open the new one afterwards.
+TEST_F(OpenPackageTest, APackageHandedOverDuringARunWaitsForTheRunsEnd) {
+    test::ScriptedAnswer picture;
+    picture.body = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j');
+    picture.held = true;
+    server->set_default(picture);
+    const QString listed = package("shop.csv");
+    const QString later = package("later.csv");
+    auto program = started(listed);
+    ui::MainWindow& window = program->main_window();
+    expect_listed(window, listed);
+    PackageHandOver first(socket_path());
+    ASSERT_TRUE(first.listen());
+    QObject::connect(&first, &PackageHandOver::packageHandedOver, program.get(),
+                     &Application::open_package);
+
+    // The pictures go beside the package, not into the image space.
+    control<QCheckBox>(&window, "选择框2")->setChecked(false);
+    ui::RunControls& run = window.collect_page()->run_controls();
+    QSignalSpy ended(&run, &ui::RunControls::runEnded);
+    control<QPushButton>(&window, "开始")->click();
+    ASSERT_TRUE(run.running());
+
+    EXPECT_TRUE(PackageHandOver(socket_path()).hand_to_running(later));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 5000));
+    EXPECT_EQ(messages.shown.front(),
+              (ui::testing::Message{"提示", "正在处理数据包，请处理结束后再打开：\r\n" +
+                                                QDir::toNativeSeparators(later).toStdString()}));
+    EXPECT_EQ(control<QLineEdit>(&window, "编辑框3")->text(), QDir::toNativeSeparators(listed));
+
+    server->release_held();
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(control<QLineEdit>(&window, "编辑框3")->text(), QDir::toNativeSeparators(listed));
+    delete ui::testing::top_level("completionWindow");
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include "app/package_hand_over.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+namespace picmove::app {
+namespace {
+
+// A running picmove answers at once; one that does not within this is taken for none.
+constexpr int kWaitMs = 3000;
+// A path is far shorter; more is nothing a start of ours sends.
+constexpr qint64 kLongestMessage = 64 * 1024;
+
+}  // namespace
+
+PackageHandOver::PackageHandOver(QString socket_path, QObject* parent)
+    : QObject(parent), socket_path_(std::move(socket_path)) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, &PackageHandOver::take_connections);
+}
+
+QString PackageHandOver::default_socket_path() {
+    // Where the system names no runtime folder, Qt makes one that only the user may open.
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
+        .filePath(QStringLiteral("org.picmove.Picmove"));
+}
+
+bool PackageHandOver::hand_to_running(const QString& package) {
+    QLocalSocket socket;
+    socket.connectToServer(socket_path_);
+    if (!socket.waitForConnected(kWaitMs)) {
+        return false;
+    }
+    socket.write(package.toUtf8() + '\n');
+    // Disconnecting sends what is written first.
+    socket.disconnectFromServer();
+    return socket.state() == QLocalSocket::UnconnectedState || socket.waitForDisconnected(kWaitMs);
+}
+
+bool PackageHandOver::listen() {
+    if (server_.listen(socket_path_)) {
+        return true;
+    }
+    // No program answered there, so the socket was left by one that ended without removing it.
+    if (server_.serverError() == QAbstractSocket::AddressInUseError) {
+        QLocalServer::removeServer(socket_path_);
+        return server_.listen(socket_path_);
+    }
+    return false;
+}
+
+void PackageHandOver::take_connections() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read_from(socket); });
+        // The line may come with the end of the connection.
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            read_from(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void PackageHandOver::read_from(QLocalSocket* socket) {
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kLongestMessage) {
+            socket->abort();
+        }
+        return;
+    }
+    QByteArray line = socket->readLine(kLongestMessage + 1);
+    if (!line.endsWith('\n')) {
+        socket->abort();
+        return;
+    }
+    line.chop(1);
+    emit packageHandedOver(QString::fromUtf8(line));
+}
+
+}  // namespace picmove::app

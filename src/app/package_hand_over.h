@@ -1,0 +1,43 @@
+#pragma once
+
+// One window per user: a later start of picmove hands its package to the window that runs
+// already and ends, since two windows on one cookie store and one upload ledger only confuse.
+// The starts meet on a local socket in the user's runtime folder, which only the user may open.
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+class QLocalSocket;
+
+namespace picmove::app {
+
+class PackageHandOver final : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit PackageHandOver(QString socket_path, QObject* parent = nullptr);
+
+    // The socket in the user's runtime folder.
+    static QString default_socket_path();
+
+    // A later start: true when a running picmove took the package (empty: only to come to the
+    // front).
+    bool hand_to_running(const QString& package);
+    // The first start: takes the packages of later starts. False when the socket cannot be made;
+    // the program then runs alone all the same.
+    bool listen();
+
+  signals:
+    // Empty: a later start without a package.
+    void packageHandedOver(const QString& package);
+
+  private:
+    void take_connections();
+    void read_from(QLocalSocket* socket);
+
+    QString socket_path_;
+    QLocalServer server_;
+};
+
+}  // namespace picmove::app
