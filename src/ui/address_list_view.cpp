@@ -2,14 +2,18 @@
 
 #include <QHeaderView>
 #include <algorithm>
+#include <numeric>
 
 #include "text/encoding.h"
+#include "ui/controls.h"
 #include "ui/qt_text.h"
 
 namespace picmove::ui {
 namespace {
 
 constexpr std::size_t kFewRuns = 16;
+
+enum Column { address_column = 0, reason_column, moved_address_column, column_count };
 
 }  // namespace
 
@@ -18,27 +22,107 @@ int AddressListModel::rowCount(const QModelIndex& parent) const {
 }
 
 int AddressListModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : 2;
+    return parent.isValid() ? 0 : column_count;
 }
 
 QVariant AddressListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.column() != 0 || role != Qt::DisplayRole) {
+    if (!index.isValid()) {
         return {};
     }
-    return qt_text(text::gbk_to_utf8(rows_[static_cast<std::size_t>(index.row())]));
+    const std::string* reason = reason_at(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+            if (index.column() == address_column) {
+                return qt_text(text::gbk_to_utf8(rows_[static_cast<std::size_t>(index.row())]));
+            }
+            if (index.column() == reason_column && reason != nullptr) {
+                return qt_text(*reason);
+            }
+            return {};
+        case Qt::ForegroundRole:
+            return reason != nullptr ? QVariant(failure_colour()) : QVariant();
+        case Qt::ToolTipRole:
+            // The reason column lies right of a wide address column: the reason also shows over
+            // the address the seller is looking at.
+            return reason != nullptr ? QVariant(qt_text(*reason)) : QVariant();
+        default:
+            return {};
+    }
 }
 
 QVariant AddressListModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
         return {};
     }
-    return section == 0 ? QStringLiteral("待处理图片地址") : QStringLiteral("下截后地址");
+    switch (section) {
+        case address_column:
+            return QStringLiteral("待处理图片地址");
+        case reason_column:
+            return QStringLiteral("失败原因");
+        case moved_address_column:
+            return QStringLiteral("下截后地址");
+        default:
+            return {};
+    }
 }
 
 void AddressListModel::clear() {
     beginResetModel();
     rows_ = {};
+    failed_positions_ = {};
+    failure_reasons_ = {};
     endResetModel();
+}
+
+void AddressListModel::set_failure_reasons(std::vector<std::pair<int, std::string>> reasons) {
+    std::sort(reasons.begin(), reasons.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const bool had_reasons = !failed_positions_.empty();
+    failed_positions_.clear();
+    failure_reasons_.clear();
+    for (auto& [position, reason] : reasons) {
+        if (position >= 0 && position < rowCount()) {
+            failed_positions_.push_back(position);
+            failure_reasons_.push_back(std::move(reason));
+        }
+    }
+    if ((had_reasons || !failed_positions_.empty()) && !rows_.empty()) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, column_count - 1));
+    }
+}
+
+std::string AddressListModel::failure_reason(int position) const {
+    const std::string* reason = reason_at(position);
+    return reason != nullptr ? *reason : std::string();
+}
+
+const std::string* AddressListModel::reason_at(int position) const {
+    const auto found =
+        std::lower_bound(failed_positions_.begin(), failed_positions_.end(), position);
+    if (found == failed_positions_.end() || *found != position) {
+        return nullptr;
+    }
+    return &failure_reasons_[static_cast<std::size_t>(found - failed_positions_.begin())];
+}
+
+void AddressListModel::forget_removed_reasons(const std::vector<int>& removed) {
+    if (failed_positions_.empty()) {
+        return;
+    }
+    move_up_after_removal(failed_positions_, removed);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < failed_positions_.size(); ++i) {
+        if (failed_positions_[i] < 0) {
+            continue;
+        }
+        if (kept != i) {
+            failed_positions_[kept] = failed_positions_[i];
+            failure_reasons_[kept] = std::move(failure_reasons_[i]);
+        }
+        ++kept;
+    }
+    failed_positions_.resize(kept);
+    failure_reasons_.resize(kept);
 }
 
 template <typename Insert>
@@ -71,6 +155,7 @@ void AddressListModel::remove(const std::vector<int>& positions) {
     }
     if (runs.size() > kFewRuns) {
         beginResetModel();
+        forget_removed_reasons(positions);
         std::size_t kept = 0;
         auto gone = positions.begin();
         for (std::size_t row = 0; row < rows_.size(); ++row) {
@@ -90,6 +175,11 @@ void AddressListModel::remove(const std::vector<int>& positions) {
         const auto [first, last] = *run;
         beginRemoveRows({}, first, last);
         rows_.erase(rows_.begin() + first, rows_.begin() + last + 1);
+        if (!failed_positions_.empty()) {
+            std::vector<int> gone(static_cast<std::size_t>(last - first + 1));
+            std::iota(gone.begin(), gone.end(), first);
+            forget_removed_reasons(gone);
+        }
         endRemoveRows();
     }
 }
@@ -106,8 +196,9 @@ AddressListView::AddressListView(QWidget* parent) : QTreeView(parent), model_(th
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header()->resizeSection(0, 560);
-    header()->resizeSection(1, 500);
+    header()->resizeSection(address_column, 560);
+    header()->resizeSection(reason_column, 320);
+    header()->resizeSection(moved_address_column, 500);
 }
 
 void AddressListView::clear() {
@@ -186,6 +277,28 @@ void AddressListView::select_only(const std::vector<RowRange>& ranges) {
         }
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+std::optional<int> AddressListView::only_selected_row() const {
+    const QItemSelection selection = selectionModel()->selection();
+    std::optional<int> only;
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (only && *only != row) {
+                return std::nullopt;
+            }
+            only = row;
+        }
+    }
+    return only;
+}
+
+void AddressListView::set_failure_reasons(std::vector<std::pair<int, std::string>> reasons) {
+    model_.set_failure_reasons(std::move(reasons));
+}
+
+std::string AddressListView::failure_reason(int position) const {
+    return model_.failure_reason(position);
 }
 
 int AddressListView::current_row() const {

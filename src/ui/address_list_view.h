@@ -6,10 +6,15 @@
 //
 // A big package lists hundreds of thousands of rows while the list shows a few dozen: a row's
 // shown text is made when the view asks for it, so the rows cost their bytes and no more.
+//
+// Beside its address a row that failed in the last run shows why, in the "失败原因" column, and
+// stands out in the failure colour; only the failed rows carry a reason.
 
 #include <QAbstractTableModel>
 #include <QTreeView>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "package/address_list.h"
@@ -37,11 +42,23 @@ class AddressListModel final : public QAbstractTableModel {
     void remove(const std::vector<int>& positions);
     const std::string& row(int position) const { return rows_[static_cast<std::size_t>(position)]; }
 
+    // The reasons of the last run's failed rows (UTF-8) replace those of the run before; each
+    // row's position is valid and appears once.
+    void set_failure_reasons(std::vector<std::pair<int, std::string>> reasons);
+    // Empty for a row that did not fail.
+    std::string failure_reason(int position) const;
+
   private:
     template <typename Insert>
     void insert_at_end(std::size_t count, Insert insert);
+    const std::string* reason_at(int position) const;
+    void forget_removed_reasons(const std::vector<int>& removed);
 
     std::vector<std::string> rows_;
+    // Ascending positions of the failed rows, and their reasons: few rows fail, so the many
+    // others cost nothing for it.
+    std::vector<int> failed_positions_;
+    std::vector<std::string> failure_reasons_;
 };
 
 class AddressListView final : public QTreeView, public package::AddressList {
@@ -63,6 +80,12 @@ class AddressListView final : public QTreeView, public package::AddressList {
 
     // Exactly these rows become the selection, in one change of it.
     void select_only(const std::vector<RowRange>& ranges);
+    // The one row selected; nothing when none or several are.
+    std::optional<int> only_selected_row() const;
+
+    // See AddressListModel::set_failure_reasons.
+    void set_failure_reasons(std::vector<std::pair<int, std::string>> reasons);
+    std::string failure_reason(int position) const;
 
   signals:
     // Rows left the list through remove_rows: their positions before, ascending.

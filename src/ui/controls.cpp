@@ -15,6 +15,10 @@ QColor colorref(std::uint32_t value) {
                   static_cast<int>((value >> 16) & 0xFF));
 }
 
+QColor failure_colour() {
+    return colorref(0x0000B0);
+}
+
 QFont simsun(int pixel_height) {
     QFont font;
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),

@@ -25,6 +25,8 @@ QColor colorref(std::uint32_t value);
 QFont simsun(int pixel_height);
 
 void set_text_colour(QWidget* widget, const QColor& colour);
+// The dark red of texts that tell of a failure: readable on the skin's light backgrounds.
+QColor failure_colour();
 
 template <typename Widget>
 Widget* placed(Widget* widget, const char* name, const QRect& rect) {

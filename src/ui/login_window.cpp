@@ -50,7 +50,7 @@ LoginWindow::LoginWindow(QWidget* parent)
     cancel_ = button(this, "按钮3", "取消", {248, 366, 88, 32});
     confirm_ = button(this, "按钮2", "确认", {369, 366, 88, 32});
     problem_ = label(this, "refreshProblem", "", {kProblemLeft, 0, kProblemWidth, 0});
-    set_text_colour(problem_, colorref(0x0000B0));
+    set_text_colour(problem_, failure_colour());
     problem_->hide();
     connect(refresh_, &QPushButton::clicked, this, &LoginWindow::refreshClicked);
     connect(confirm_, &QPushButton::clicked, this, &LoginWindow::confirmClicked);

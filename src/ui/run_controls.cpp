@@ -224,6 +224,7 @@ void RunControls::end_run(const engine::RunEnd& end) {
     std::sort(finished.begin(), finished.end());
     finished.erase(std::unique(finished.begin(), finished.end()), finished.end());
     finished_in_run_.clear();
+    controls_.rows->set_failure_reasons(failure_reasons(end.rows, finished));
     // No row finishes any more; the removal below need not move the run's positions.
     list_position_.clear();
     finished_rows_.clear();
@@ -245,6 +246,23 @@ void RunControls::end_run(const engine::RunEnd& end) {
         controls_.completion->click();
     }
     emit runEnded();
+}
+
+// The failed rows that stay in the list, by their position in it now, with the reason in the
+// seller's words; the reasons of an earlier run go with them.
+std::vector<std::pair<int, std::string>> RunControls::failure_reasons(
+    const std::vector<engine::RowReport>& reports, const std::vector<int>& finished) const {
+    std::vector<std::pair<int, std::string>> reasons;
+    const std::size_t count = std::min(reports.size(), list_position_.size());
+    for (std::size_t run_position = 0; run_position < count; ++run_position) {
+        const engine::RowReport& report = reports[run_position];
+        const int position = list_position_[run_position];
+        if (report.outcome == engine::RowOutcome::failed && report.why && position >= 0 &&
+            !std::binary_search(finished.begin(), finished.end(), position)) {
+            reasons.emplace_back(position, engine::reason_words(*report.why));
+        }
+    }
+    return reasons;
 }
 
 void RunControls::set_running(bool running) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/moving_options.h"
@@ -113,6 +114,8 @@ class RunControls final : public QObject {
     void refresh();
     void show_finished_rows();
     void end_run(const engine::RunEnd& end);
+    std::vector<std::pair<int, std::string>> failure_reasons(
+        const std::vector<engine::RowReport>& reports, const std::vector<int>& finished) const;
     void set_running(bool running);
     void show_progress();
 

@@ -189,9 +189,10 @@ TEST_F(MainWindowDefinition, StartsWithTheDefinedStates) {
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(list->model()->headerData(0, Qt::Horizontal).toString().toStdString(),
               "待处理图片地址");
-    EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "下截后地址");
+    EXPECT_EQ(list->model()->headerData(1, Qt::Horizontal).toString().toStdString(), "失败原因");
+    EXPECT_EQ(list->model()->headerData(2, Qt::Horizontal).toString().toStdString(), "下截后地址");
     EXPECT_EQ(list->columnWidth(0), 560);
-    EXPECT_EQ(list->columnWidth(1), 500);
+    EXPECT_EQ(list->columnWidth(2), 500);
 
     auto* policy = control<QComboBox>(&window, "组合框1");
     ASSERT_EQ(policy->count(), 3);

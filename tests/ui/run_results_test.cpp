@@ -1,0 +1,114 @@
+// What the window shows of a run's results: the reason beside each row that failed, in the
+// failure colour, replaced by the next run's.
+
+#include <QAbstractItemModel>
+#include <QColor>
+#include <string>
+#include <vector>
+
+#include "tests/ui/run_window_test_base.h"
+#include "ui/controls.h"
+
+namespace picmove::ui {
+namespace {
+
+using testing::picture;
+using testing::RunWindowTest;
+
+class RunResultsTest : public RunWindowTest {
+  protected:
+    // Empty: a body of bytes of no known kind would be stored as a picture of unknown type.
+    static test::ScriptedAnswer status(int code) {
+        test::ScriptedAnswer answer;
+        answer.status = code;
+        return answer;
+    }
+
+    // The "失败原因" column, row by row.
+    std::vector<std::string> reasons() {
+        std::vector<std::string> texts;
+        const QAbstractItemModel* model = list().model();
+        for (int i = 0; i < model->rowCount(); ++i) {
+            texts.push_back(model->index(i, 1).data().toString().toStdString());
+        }
+        return texts;
+    }
+
+    bool in_failure_colour(int row) {
+        const QAbstractItemModel* model = list().model();
+        for (int column = 0; column < model->columnCount(); ++column) {
+            if (model->index(row, column).data(Qt::ForegroundRole).value<QColor>() !=
+                failure_colour()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void run_to_end() {
+        button("开始")->click();
+        ASSERT_TRUE(wait_for_end());
+        delete testing::top_level("completionWindow");
+    }
+};
+
+TEST_F(RunResultsTest, FailedRowsShowTheirReasonUntilTheNextRunSaysOtherwise) {
+    test::ScriptedAnswer page;
+    page.headers = {{"Content-Type", "text/html"}};
+    page.body = "<!DOCTYPE html><html><body>blocked</body></html>";
+    server->script("/page.jpg", {page});
+    server->script("/flaky.jpg", {status(500)});
+    ASSERT_EQ(list_package({"/a.jpg", "/missing.jpg", "/page.jpg", "/flaky.jpg"}), 4);
+    EXPECT_EQ(list().model()->headerData(1, Qt::Horizontal).toString().toStdString(), "失败原因");
+    EXPECT_EQ(reasons(), (std::vector<std::string>{"", "", "", ""}));
+    EXPECT_FALSE(in_failure_colour(0));
+
+    run_to_end();
+    EXPECT_EQ(rows(),
+              (std::vector<std::string>{row("/missing.jpg"), row("/page.jpg"), row("/flaky.jpg")}));
+    EXPECT_EQ(reasons(), (std::vector<std::string>{"服务器答复 HTTP 404", "得到的不是图片：网页",
+                                                   "服务器答复 HTTP 500"}));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(in_failure_colour(i)) << i;
+    }
+    // The reason also shows over the address, where the seller looks.
+    EXPECT_EQ(list().model()->index(0, 0).data(Qt::ToolTipRole).toString().toStdString(),
+              "服务器答复 HTTP 404");
+
+    // Sorting stays by position: the list cannot be sorted by its columns.
+    EXPECT_FALSE(list().isSortingEnabled());
+
+    server->script("/page.jpg", {status(403)});
+    server->script("/flaky.jpg", {picture()});
+    run_to_end();
+    EXPECT_EQ(rows(), (std::vector<std::string>{row("/missing.jpg"), row("/page.jpg")}));
+    EXPECT_EQ(reasons(), (std::vector<std::string>{"服务器答复 HTTP 404", "服务器答复 HTTP 403"}));
+
+    // A row excluded takes its reason along; the rows below keep theirs.
+    list().select_row(0);
+    button("按钮6")->click();
+    EXPECT_EQ(reasons(), std::vector<std::string>{"服务器答复 HTTP 403"});
+
+    // A package listed anew has no failures yet.
+    ASSERT_EQ(list_package({"/page.jpg"}), 1);
+    EXPECT_EQ(reasons(), std::vector<std::string>{""});
+    EXPECT_FALSE(in_failure_colour(0));
+}
+
+// A stop without saving: the rows the run did not reach have no reason, the one that failed has.
+TEST_F(RunResultsTest, AStoppedRunGivesReasonsOnlyToTheRowsThatFailed) {
+    server->script("/held.jpg", {testing::held_picture()});
+    ASSERT_EQ(list_package({"/missing.jpg", "/held.jpg"}), 2);
+    button("开始")->click();
+    ASSERT_TRUE(testing::wait_for(
+        [&] { return server->requests().size() >= 2 && log_count("服务器答复 HTTP 404") > 0; }));
+    messages.answers = {UserMessages::Answer::no};
+    button("停止按钮")->click();
+    ASSERT_TRUE(wait_for_end());
+    EXPECT_EQ(reasons(), (std::vector<std::string>{"服务器答复 HTTP 404", ""}));
+    EXPECT_TRUE(in_failure_colour(0));
+    EXPECT_FALSE(in_failure_colour(1));
+}
+
+}  // namespace
+}  // namespace picmove::ui
