@@ -3,8 +3,10 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +25,8 @@
 #include "ui/controls.h"
 #include "ui/log_box.h"
 #include "ui/package_file_chooser.h"
+#include "ui/picture_preview.h"
+#include "ui/preview_loader.h"
 #include "ui/run_controls.h"
 #include "ui/user_messages.h"
 
@@ -101,6 +105,15 @@ CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messa
             show_row_count();
         },
         this);
+    preview_loader_ = new PreviewLoader(network, PicturePreview::picture_box(), this);
+    connect(preview_loader_, &PreviewLoader::loading, preview_, &PicturePreview::show_loading);
+    connect(preview_loader_, &PreviewLoader::pictureReady, preview_, &PicturePreview::show_picture);
+    connect(preview_loader_, &PreviewLoader::pictureFailed, preview_,
+            &PicturePreview::show_failure);
+    connect(address_list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CollectPage::show_preview);
+    connect(address_list_, &AddressListView::cleared, this, &CollectPage::show_preview);
+    address_list_->installEventFilter(this);
     connect(choose_button_, &QPushButton::clicked, this, &CollectPage::choose_package);
     connect(list_button_, &QPushButton::clicked, this, &CollectPage::add_to_list);
 }
@@ -130,6 +143,8 @@ void CollectPage::build_run_area(QWidget* area) {
     pause_button_->setEnabled(false);
     stop_button_ = button(area, "停止按钮", "停止", {579, 211, 91, 30});
     stop_button_->setEnabled(false);
+    preview_ = new PicturePreview(area);
+    preview_->hide();
     completion_button_ = button(area, "pms", "", {571, 39, 16, 48});
     completion_button_->hide();
     connect(completion_button_, &QPushButton::clicked, this, &CollectPage::completionRequested);
@@ -256,6 +271,33 @@ void CollectPage::set_listing(bool on) {
 
 void CollectPage::show_row_count() {
     count_label_->setText(QString::number(address_list_->row_count()));
+}
+
+void CollectPage::show_preview() {
+    const std::optional<int> row =
+        address_list_->isEnabled() ? address_list_->only_selected_row() : std::nullopt;
+    if (!row) {
+        preview_->hide();
+        preview_loader_->stop();
+        previewed_row_.clear();
+        return;
+    }
+    const std::string row_text = address_list_->row_text(*row);
+    preview_->place_over(address_list_, *row);
+    preview_->show();
+    preview_->raise();
+    if (row_text != previewed_row_) {
+        previewed_row_ = row_text;
+        preview_loader_->look_at(package_.place, row_text);
+    }
+}
+
+bool CollectPage::eventFilter(QObject* watched, QEvent* event) {
+    // A run or a listing turns the list off and selects rows of its own.
+    if (watched == address_list_ && event->type() == QEvent::EnabledChange) {
+        show_preview();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CollectPage::exclude_selected_rows() {

@@ -29,6 +29,8 @@ namespace picmove::ui {
 class AddressListView;
 class LogBox;
 class PackageFileChooser;
+class PicturePreview;
+class PreviewLoader;
 class RunControls;
 class UserMessages;
 
@@ -84,6 +86,7 @@ class CollectPage final : public QWidget {
     RunControls& run_controls() const { return *run_controls_; }
     AddressListView* address_list() const { return address_list_; }
     QMenu* list_menu() const { return list_menu_; }
+    PicturePreview* preview() const { return preview_; }
     const PackageState& package() const { return package_; }
 
   signals:
@@ -99,6 +102,9 @@ class CollectPage final : public QWidget {
     void set_listing(bool on);
     void finish_listing(std::vector<std::string> rows, package::ListingResult result);
     void show_row_count();
+    // The preview shows the one row the seller selected, while the list takes selections.
+    void show_preview();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     const config::OptionsView& options_;
     UserMessages& messages_;
@@ -120,6 +126,10 @@ class CollectPage final : public QWidget {
     LogBox* log_box_;
     QMenu* list_menu_ = nullptr;
     RunControls* run_controls_ = nullptr;
+    PicturePreview* preview_ = nullptr;
+    PreviewLoader* preview_loader_ = nullptr;
+    // The row text the preview shows or loads; empty while it is hidden.
+    std::string previewed_row_;
 
     bool listing_ = false;
     std::jthread listing_thread_;

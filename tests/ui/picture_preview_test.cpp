@@ -1,0 +1,222 @@
+// The preview of the row selected in the address list: a local row's file, a downloaded picture
+// fetched off the window's thread and kept for the next look, a failure's reason, a picture too
+// large to decode, the newest selection winning, and a window closed while a fetch is on its way.
+
+#include "ui/picture_preview.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ui/run_window_test_base.h"
+#include "ui/preview_loader.h"
+
+namespace picmove::ui {
+namespace {
+
+using testing::control;
+using testing::RunWindowTest;
+using testing::wait_for;
+
+std::string png_of(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::uint32_t crc32_of(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+        }
+    }
+    return ~crc;
+}
+
+std::string big_endian(std::uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+// A PNG whose header claims 100000 x 100000 pixels (40 GB decoded), with a few bytes of data.
+std::string hostile_png() {
+    const std::string header =
+        "IHDR" + big_endian(100000) + big_endian(100000) + std::string("\x08\x06\x00\x00\x00", 5);
+    const std::string data = "IDAT" + std::string("\x78\x9C\x63\x00\x00\x00\x01\x00\x01", 9);
+    auto chunk = [](const std::string& body) {
+        return big_endian(static_cast<std::uint32_t>(body.size() - 4)) + body +
+               big_endian(crc32_of(body));
+    };
+    return "\x89PNG\r\n\x1A\n" + chunk(header) + chunk(data) + chunk("IEND");
+}
+
+class PicturePreviewTest : public RunWindowTest {
+  protected:
+    PicturePreviewTest() {
+        // The default rules' own rule for the Assistant's picture-column entries.
+        window.collect_page()->set_rule_patterns({testing::kRules[0],
+                                                  R"([,;"\t]([0-9a-z_-]+(?::\d*)+\|[^;"\s]*)(?=;))",
+                                                  "(never-matches)"});
+        server->script("/wide.png", {served(png_of(320, 80))});
+        server->script("/small.png", {served(png_of(40, 30))});
+        QDir(dir.path()).mkpath(QStringLiteral("shop"));
+        write_file(dir.filePath(QStringLiteral("shop/tall.tbi")), png_of(100, 400));
+        write_file(dir.filePath(QStringLiteral("shop/huge.tbi")), hostile_png());
+    }
+
+    static test::ScriptedAnswer served(std::string body) {
+        test::ScriptedAnswer answer;
+        answer.body = std::move(body);
+        return answer;
+    }
+
+    // The img elements of the description, then the Assistant's local pictures by name.
+    int list_with_local(const std::vector<std::string>& paths,
+                        const std::vector<std::string>& local_names) {
+        std::string text = package_with(paths);
+        text.resize(text.size() - 2);  // the line end
+        text.insert(text.find("title,description") + 17, ",picture");
+        text += ",\"";
+        for (const auto& name : local_names) {
+            text += name + ":1:0:|;";
+        }
+        write_file(package_path(), text + "\"\r\n");
+        return choose_and_list(package_path());
+    }
+
+    PicturePreview* preview() { return window.collect_page()->preview(); }
+    void select(int row) { list().select_only({{row, row}}); }
+    int row_of(const std::string& text) {
+        for (int i = 0; i < list().row_count(); ++i) {
+            if (list().row_text(i) == text) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "no row " << text;
+        return -1;
+    }
+    bool shows_picture() { return !preview()->pixmap().isNull(); }
+    QSize picture_size() { return preview()->pixmap().size(); }
+    bool shows_text_with(const char* piece) {
+        return preview()->text().contains(QString::fromUtf8(piece));
+    }
+    std::size_t requests_for(const std::string& path) {
+        std::size_t count = 0;
+        for (const auto& request : server->requests()) {
+            count += request.target == path ? 1 : 0;
+        }
+        return count;
+    }
+};
+
+TEST_F(PicturePreviewTest, TheSelectedRowsPictureShowsScaledToThePreview) {
+    ASSERT_EQ(list_with_local({"/wide.png", "/small.png"}, {"tall"}), 3);
+    EXPECT_TRUE(preview()->isHidden());
+    const QSize box = PicturePreview::picture_box();
+    struct Case {
+        std::string row;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {row("/wide.png"), {box.width(), box.width() / 4}},
+        {row("/small.png"), {40, 30}},
+        {"#tall:1:0:|", {box.height() / 4, box.height()}},
+    };
+    for (const Case& c : cases) {
+        select(row_of(c.row));
+        EXPECT_FALSE(preview()->isHidden()) << c.row;
+        ASSERT_TRUE(wait_for([&] { return shows_picture(); })) << c.row;
+        EXPECT_EQ(picture_size(), c.shown) << c.row;
+        // Away and back: the next look at a row shows at once what the first one fetched.
+        list().select_only({});
+        EXPECT_TRUE(preview()->isHidden());
+        select(row_of(c.row));
+        EXPECT_EQ(picture_size(), c.shown) << c.row;
+    }
+    EXPECT_EQ(requests_for("/wide.png"), 1U);
+
+    // Two rows selected, or a run under way, leave nothing to preview.
+    list().select_only({{0, 1}});
+    EXPECT_TRUE(preview()->isHidden());
+    select(0);
+    EXPECT_FALSE(preview()->isHidden());
+    list().setEnabled(false);
+    EXPECT_TRUE(preview()->isHidden());
+}
+
+TEST_F(PicturePreviewTest, APictureThatCannotShowSaysWhy) {
+    test::ScriptedAnswer page;
+    page.body = "<html><body>login first</body></html>";
+    server->script("/page.jpg", {page});
+    ASSERT_EQ(list_with_local({"/missing.jpg", "/page.jpg"}, {"gone", "huge"}), 4);
+    struct Case {
+        std::string row;
+        const char* says;
+    };
+    const Case cases[] = {
+        {row("/missing.jpg"), "服务器答复 HTTP 404"},
+        {row("/page.jpg"), "得到的不是图片：网页"},
+        {"#gone:1:0:|", "本地图片文件无法读取"},
+        // Refused before a byte of its 40 GB is decoded.
+        {"#huge:1:0:|", "图片尺寸过大（100000×100000）"},
+    };
+    for (const Case& c : cases) {
+        select(row_of(c.row));
+        ASSERT_TRUE(wait_for([&] { return shows_text_with(c.says); }))
+            << c.row << ": " << preview()->text().toStdString();
+        EXPECT_FALSE(shows_picture()) << c.row;
+    }
+}
+
+TEST_F(PicturePreviewTest, TheNewestSelectionWinsOverAFetchStillOnItsWay) {
+    server->script("/held.png", {[] {
+                       test::ScriptedAnswer held = served(png_of(20, 20));
+                       held.held = true;
+                       return held;
+                   }()});
+    ASSERT_EQ(list_with_local({"/held.png", "/small.png"}, {}), 2);
+    select(0);
+    EXPECT_TRUE(shows_text_with("正在载入图片"));
+    ASSERT_TRUE(wait_for([&] { return requests_for("/held.png") == 1; }));
+    select(1);
+    ASSERT_TRUE(wait_for([&] { return shows_picture(); }));
+    EXPECT_EQ(picture_size(), QSize(40, 30));
+    server->release_held();
+}
+
+TEST_F(PicturePreviewTest, ClosingTheWindowStopsAFetchOnItsWay) {
+    server->script("/held.png", {[] {
+                       test::ScriptedAnswer held = served(png_of(20, 20));
+                       held.held = true;
+                       return held;
+                   }()});
+    write_file(package_path(), package_with({"/held.png"}));
+    auto closing = std::make_unique<MainWindow>(
+        MainWindowServices{options, messages, chooser, skin, network, "/nonexistent/options.ini"});
+    CollectPage* page = closing->collect_page();
+    page->set_rule_patterns(testing::kRules);
+    chooser.path = package_path();
+    page->choose_package();
+    QSignalSpy listed(page, &CollectPage::listingFinished);
+    page->add_to_list();
+    ASSERT_TRUE(listed.wait(10000));
+    page->address_list()->select_only({{0, 0}});
+    ASSERT_TRUE(wait_for([&] { return requests_for("/held.png") == 1; }));
+    closing.reset();
+    server->release_held();
+}
+
+}  // namespace
+}  // namespace picmove::ui
