@@ -2,12 +2,22 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRect>
 #include <algorithm>
 
 #include "ui/artwork.h"
 #include "ui/controls.h"
 
 namespace picmove::ui {
+namespace {
+
+constexpr int kOuterWidth = 341;
+constexpr int kOuterHeight = 207;
+// Under "确定", as far below it as it lies below the note; the window grows by the row.
+constexpr QRect kReportButton{234, 171, 80, 24};
+constexpr int kReportRowHeight = 30;
+
+}  // namespace
 
 CompletionWindow::CompletionWindow(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -18,7 +28,7 @@ CompletionWindow::CompletionWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("处理完成！"));
     setWindowIcon(completion_icon());
     setModal(false);
-    fix_outer_size(this, 341, 207);
+    fix_outer_size(this, kOuterWidth, kOuterHeight);
     // The run writes the counts after these captions; the captions end in a line break there.
     heading_ = transparent_label(this, "透明标签1", "图片已下载完成：", {8, 8, 98, 24});
     total_ = transparent_label(this, "透明标签4", "图片总数：", {40, 32, 150, 24});
@@ -31,7 +41,16 @@ CompletionWindow::CompletionWindow(QWidget* parent)
     }
     ok_ = button(this, "按钮1", "确定", {234, 141, 80, 24});
     connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    report_ = button(this, "查看报告", "查看报告", kReportButton);
+    report_->hide();
+    connect(report_, &QPushButton::clicked, this, &CompletionWindow::reportRequested);
     center_on_screen(this);
+}
+
+void CompletionWindow::offer_report() {
+    const QSize defined = client_size_of_outer(kOuterWidth, kOuterHeight);
+    setFixedSize(defined.width(), defined.height() + kReportRowHeight);
+    report_->show();
 }
 
 void CompletionWindow::show_figures(const QString& total, const QString& done,

@@ -1,7 +1,8 @@
 #pragma once
 
 // "处理完成！": the counts of a finished run. It is not modal, stays above other windows and is
-// made anew for every run; its "确定" closes and destroys it.
+// made anew for every run; its "确定" closes and destroys it. When the run wrote a report,
+// "查看报告" lies under "确定", in a row the window grows by.
 
 #include <QDialog>
 
@@ -22,10 +23,16 @@ class CompletionWindow final : public QDialog {
     QLabel* failed_label() const { return failed_; }
     QLabel* note_label() const { return note_; }
     QPushButton* ok_button() const { return ok_; }
+    QPushButton* report_button() const { return report_; }
 
     // The run's figures after the captions; the note says what became of failed pictures.
     void show_figures(const QString& total, const QString& done, const QString& failed,
                       const QString& note);
+    // "查看报告" shows; reportRequested follows its clicks.
+    void offer_report();
+
+  signals:
+    void reportRequested();
 
   private:
     QLabel* heading_;
@@ -34,6 +41,7 @@ class CompletionWindow final : public QDialog {
     QLabel* failed_;
     QLabel* note_;
     QPushButton* ok_;
+    QPushButton* report_;
 };
 
 }  // namespace picmove::ui

@@ -1,13 +1,17 @@
 #include "ui/run_controls.h"
 
+#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 
 #include "engine/completion_texts.h"
 #include "engine/run_progress.h"
+#include "engine/run_report.h"
 #include "package/package_file.h"
+#include "text/path_text.h"
 #include "ui/address_list_view.h"
 #include "ui/collect_page.h"
 #include "ui/completion_window.h"
@@ -34,6 +38,7 @@ RunControls::RunControls(const RunPageControls& controls, PackageState& package,
       messages_(messages),
       network_(network),
       remove_rows_(std::move(remove_rows)),
+      open_file_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       observer_(
           this, controls.log->sink(),
           [this](const std::vector<int>& positions) { add_finished_rows(positions); },
@@ -59,6 +64,10 @@ void RunControls::set_login(std::function<bool()> login) {
 
 void RunControls::set_hooks(engine::RunHooks hooks) {
     hooks_ = std::move(hooks);
+}
+
+void RunControls::set_file_opener(std::function<bool(const QUrl&)> opener) {
+    open_file_ = std::move(opener);
 }
 
 void RunControls::start() {
@@ -109,9 +118,10 @@ void RunControls::start() {
     // The previous run's threads are joined before the package text it worked on goes.
     run_.reset();
     package_text_ = std::make_unique<engine::PackageText>(std::move(package_.text));
+    std::filesystem::path report = engine::run_report_path(place);
     run_ = std::make_unique<engine::ProcessingRun>(
         engine::RunSetup{std::move(rows), place, *package_text_, options_, network_, observer_,
-                         hooks_},
+                         hooks_, std::move(report)},
         package_.stamp);
     last_end_.reset();
     stopping_ = false;
@@ -293,6 +303,24 @@ void RunControls::fill_completion_window(CompletionWindow* window) const {
         engine::completion_texts(*last_end_, options.upload, options.failure_policy);
     window->show_figures(qt_text(texts.total), qt_text(texts.done), qt_text(texts.failed),
                          qt_text(texts.note));
+    if (last_end_->report) {
+        window->offer_report();
+        // The window may outlive this run's figures: it keeps its own report.
+        connect(window, &CompletionWindow::reportRequested, this,
+                [this, report = *last_end_->report] { open_report(report); });
+    }
+}
+
+// A report that could not be written still has its button: the seller who clicks it learns why,
+// which a button turned off would not say.
+void RunControls::open_report(const Result<std::filesystem::path>& report) const {
+    if (!report) {
+        messages_.inform(kNoticeCaption, std::string(kReportNotWritten) + report.reason());
+        return;
+    }
+    if (!open_file_(QUrl::fromLocalFile(QString::fromStdU16String(report->u16string())))) {
+        messages_.inform(kNoticeCaption, std::string(kReportIsAt) + text::utf8_of(*report));
+    }
 }
 
 }  // namespace picmove::ui

@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@
 
 class QLineEdit;
 class QPushButton;
+class QUrl;
 
 namespace picmove::net {
 class Network;
@@ -63,6 +65,11 @@ inline constexpr const char* kStopQuestion =
 // Followed by the reason.
 inline constexpr const char* kPackageNotSaved = "文件保存失败！";
 
+// "查看报告" where no program opens CSV files, followed by the report's path.
+inline constexpr const char* kReportIsAt = "没有找到能打开CSV文件的程序，搬家报告保存在：\r\n";
+// "查看报告" after a run whose report could not be written, followed by the reason.
+inline constexpr const char* kReportNotWritten = "这次处理的搬家报告没有写成：";
+
 // Why "开始处理" does not start a run.
 inline constexpr const char* kListPackageAgain =
     "待处理数据包已更换、改动或无法读取，请重新点“添加到列表”后再开始处理！";
@@ -86,6 +93,9 @@ class RunControls final : public QObject {
     void set_login(std::function<bool()> login);
     // The upload step and the deletion of protected pictures of the image-space client.
     void set_hooks(engine::RunHooks hooks);
+    // Opens a file with the desktop's program for its kind: false when none opens it. The
+    // desktop's own unless replaced.
+    void set_file_opener(std::function<bool(const QUrl&)> opener);
 
     // "开始处理".
     void start();
@@ -118,6 +128,7 @@ class RunControls final : public QObject {
         const std::vector<engine::RowReport>& reports, const std::vector<int>& finished) const;
     void set_running(bool running);
     void show_progress();
+    void open_report(const Result<std::filesystem::path>& report) const;
 
     RunPageControls controls_;
     PackageState& package_;
@@ -127,6 +138,7 @@ class RunControls final : public QObject {
     std::function<void(const std::vector<int>&)> remove_rows_;
     std::function<bool()> login_;
     engine::RunHooks hooks_;
+    std::function<bool(const QUrl&)> open_file_;
 
     QueuedRunObserver observer_;
     std::unique_ptr<engine::PackageText> package_text_;

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 
 #include "engine/completion_texts.h"
 #include "tests/ui/ui_test_support.h"
@@ -31,8 +32,9 @@ TEST(CompletionWindow, LongestTextsFitTheirLabelsWithoutOverlap) {
                             QStringLiteral("成功下载： 99999   其中上传失账： 99999 "
                                            "请点开始处理重新上传！"),
                             QStringLiteral("下载失败： 100000"), note);
-        const char* names[] = {"透明标签1", "透明标签4", "透明标签2",
-                               "透明标签3", "透明标签5", "按钮1"};
+        window.offer_report();
+        const char* names[] = {"透明标签1", "透明标签4", "透明标签2", "透明标签3",
+                               "透明标签5", "按钮1",     "查看报告"};
         std::vector<QRect> rects;
         for (const char* name : names) {
             SCOPED_TRACE(name);
@@ -46,6 +48,9 @@ TEST(CompletionWindow, LongestTextsFitTheirLabelsWithoutOverlap) {
             }
             for (const QRect& earlier : rects) {
                 EXPECT_FALSE(earlier.intersects(widget->geometry())) << earlier.y();
+            }
+            if (qobject_cast<const QPushButton*>(widget) != nullptr) {
+                EXPECT_TRUE(window.rect().contains(widget->geometry()));
             }
             rects.push_back(widget->geometry());
         }

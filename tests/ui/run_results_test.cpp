@@ -1,17 +1,22 @@
 // What the window shows of a run's results: the reason beside each row that failed, in the
-// failure colour, replaced by the next run's.
+// failure colour, replaced by the next run's; and the run report the completion window opens.
 
 #include <QAbstractItemModel>
 #include <QColor>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
 #include <string>
 #include <vector>
 
 #include "tests/ui/run_window_test_base.h"
+#include "ui/completion_window.h"
 #include "ui/controls.h"
 
 namespace picmove::ui {
 namespace {
 
+using testing::control;
 using testing::picture;
 using testing::RunWindowTest;
 
@@ -108,6 +113,65 @@ TEST_F(RunResultsTest, AStoppedRunGivesReasonsOnlyToTheRowsThatFailed) {
     EXPECT_EQ(reasons(), (std::vector<std::string>{"服务器答复 HTTP 404", ""}));
     EXPECT_TRUE(in_failure_colour(0));
     EXPECT_FALSE(in_failure_colour(1));
+}
+
+// "查看报告" opens the report with the desktop's program; where none opens it the seller reads
+// where the file is, and where the report could not be written, why.
+TEST_F(RunResultsTest, TheCompletionWindowOpensTheRunReport) {
+    const QString report = dir.filePath(QStringLiteral("shop_搬家报告.csv"));
+    struct Case {
+        const char* name;
+        bool opens;
+        bool report_blocked;  // a folder where the report would go
+        std::string message;  // none when empty
+    };
+    const Case cases[] = {
+        {"opened", true, false, ""},
+        {"no program for CSV files", false, false, kReportIsAt + report.toStdString()},
+        {"not written", true, true, kReportNotWritten},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(report);
+        ASSERT_TRUE(!c.report_blocked || QDir(dir.path()).mkdir(report));
+        std::vector<QUrl> opened;
+        window.collect_page()->run_controls().set_file_opener([&](const QUrl& url) {
+            opened.push_back(url);
+            return c.opens;
+        });
+        ASSERT_EQ(list_package({"/a.jpg", "/missing.jpg"}), 2);
+        messages.shown.clear();
+        button("开始")->click();
+        ASSERT_TRUE(wait_for_end());
+        auto* completion = qobject_cast<CompletionWindow*>(testing::top_level("completionWindow"));
+        ASSERT_NE(completion, nullptr);
+        auto* open = control<QPushButton>(completion, "查看报告");
+        ASSERT_NE(open, nullptr);
+        EXPECT_TRUE(open->isVisible());
+        EXPECT_TRUE(open->isEnabled());
+        // The defined controls stay where they are; the window grows under them.
+        EXPECT_EQ(control<QWidget>(completion, "按钮1")->geometry(), QRect(234, 141, 80, 24));
+        EXPECT_GE(completion->height(), open->geometry().bottom());
+        EXPECT_FALSE(open->geometry().intersects(completion->ok_button()->geometry()));
+        EXPECT_EQ(messages.shown, std::vector<testing::Message>{});
+
+        open->click();
+        if (c.report_blocked) {
+            EXPECT_TRUE(opened.empty());
+        } else {
+            EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(report)});
+            EXPECT_TRUE(QFileInfo(report).isFile());
+        }
+        if (c.message.empty()) {
+            EXPECT_TRUE(messages.shown.empty());
+        } else {
+            ASSERT_EQ(messages.shown.size(), 1U);
+            EXPECT_EQ(messages.shown[0].caption, "提示");
+            EXPECT_TRUE(messages.shown[0].text.starts_with(c.message)) << messages.shown[0].text;
+        }
+        delete completion;
+        QDir(dir.path()).rmdir(report);
+    }
 }
 
 }  // namespace
