@@ -4,15 +4,21 @@
 // confirmation, the stop question, a message box, the login window at a marketplace simulator (its
 // login page, a "刷新" before logging in, then the seller's folders), the login window at a
 // marketplace whose certificate it refuses, and the completion window of a run that uploaded into
-// it. scripts/screenshots runs it under Xvfb.
+// it; a package with pictures that fail in different ways: the preview of a downloaded picture,
+// of a local picture file and of a failure, the completion window with its report button and the
+// list with the reasons. scripts/screenshots runs it under Xvfb.
 // Last, the main window and the exit confirmation once the skin's hue is turned.
 
 #include <QApplication>
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QLinearGradient>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -35,13 +41,16 @@
 #include "support/test_certificates.h"
 #include "tests/ui/unattended.h"
 #include "text/encoding.h"
+#include "ui/address_list_view.h"
 #include "ui/collect_page.h"
+#include "ui/config_page.h"
 #include "ui/help_page.h"
 #include "ui/image_space_login.h"
 #include "ui/loading_window.h"
 #include "ui/login_window.h"
 #include "ui/main_window.h"
 #include "ui/navigation_bar.h"
+#include "ui/picture_preview.h"
 #include "ui/run_controls.h"
 #include "ui/standard_texts.h"
 #include "ui/start_page.h"
@@ -107,6 +116,145 @@ QString write_upload_package(const QTemporaryDir& dir,
     csv += "</p>\"\r\n";
     std::ofstream(path.toStdString(), std::ios::binary) << picmove::text::utf8_to_gbk(csv);
     return path;
+}
+
+// A picture of a product as a PNG file's bytes.
+std::string sample_picture(QColor top, QColor bottom, const QString& caption) {
+    QImage picture(480, 360, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 0, picture.height());
+    gradient.setColorAt(0, top);
+    gradient.setColorAt(1, bottom);
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(48);
+    painter.setFont(font);
+    painter.drawText(picture.rect(), Qt::AlignCenter, caption);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A package whose pictures fail in different ways, with one picture in the Assistant's own
+// picture file.
+QString write_failing_package(const QTemporaryDir& dir,
+                              const picmove::test::RecordingServer& server) {
+    const QString path = dir.filePath(QStringLiteral("夏季新款.csv"));
+    std::string csv = "version 1.00\r\ntitle,cid,description,picture\r\n\"连衣裙\",50010850,\"<p>";
+    for (const char* name :
+         {"/dress.png", "/gone.jpg", "/blocked.jpg", "/login.jpg", "/shoe.png"}) {
+        csv += "<img src=\"\"" + server.url(name) + "\"\">";
+    }
+    csv += "</p>\",\"look:1:0:|;\"\r\n";
+    std::ofstream(path.toStdString(), std::ios::binary) << picmove::text::utf8_to_gbk(csv);
+    QDir(dir.path()).mkpath(QStringLiteral("夏季新款"));
+    std::ofstream(QDir(dir.path()).filePath(QStringLiteral("夏季新款/look.tbi")).toStdString(),
+                  std::ios::binary)
+        << sample_picture(QColor(0x2E, 0x7D, 0x32), QColor(0xA5, 0xD6, 0xA7),
+                          QStringLiteral("本地图片"));
+    return path;
+}
+
+void script_failing_pictures(picmove::test::RecordingServer& server) {
+    picmove::test::ScriptedAnswer dress;
+    dress.body = sample_picture(QColor(0xC2, 0x18, 0x5B), QColor(0xF8, 0xBB, 0xD0),
+                                QStringLiteral("连衣裙"));
+    server.script("/dress.png", {dress});
+    picmove::test::ScriptedAnswer shoe;
+    shoe.body =
+        sample_picture(QColor(0x15, 0x65, 0xC0), QColor(0x90, 0xCA, 0xF9), QStringLiteral("凉鞋"));
+    server.script("/shoe.png", {shoe});
+    picmove::test::ScriptedAnswer gone;
+    gone.status = 404;
+    server.script("/gone.jpg", {gone});
+    picmove::test::ScriptedAnswer blocked;
+    blocked.status = 403;
+    server.script("/blocked.jpg", {blocked});
+    picmove::test::ScriptedAnswer login;
+    login.body = "<!DOCTYPE html><html><head><title>登录</title></head><body></body></html>";
+    server.script("/login.jpg", {login});
+}
+
+// Selects the row alone and waits until the preview shows more than that it is loading.
+bool preview_row(picmove::ui::CollectPage* page, const std::string& row_text) {
+    picmove::ui::AddressListView* list = page->address_list();
+    for (int row = 0; row < list->row_count(); ++row) {
+        if (list->row_text(row) == row_text) {
+            list->select_only({{row, row}});
+            return QTest::qWaitFor(
+                [&] {
+                    const picmove::ui::PicturePreview* preview = page->preview();
+                    return !preview->pixmap().isNull() ||
+                           !preview->text().startsWith(QStringLiteral("正在载入"));
+                },
+                30000);
+        }
+    }
+    std::fprintf(stderr, "no row %s\n", row_text.c_str());
+    return false;
+}
+
+// The previews of a listed package, its run, the completion window with "查看报告" and the list
+// with the reasons of the rows that failed, scrolled to show them.
+bool save_failure_views(picmove::ui::MainWindow& window, FixedChooser& chooser,
+                        const QTemporaryDir& work, picmove::test::RecordingServer& pictures,
+                        const QDir& folder) {
+    script_failing_pictures(pictures);
+    chooser.set_path(write_failing_package(work, pictures));
+    picmove::ui::CollectPage* collect = window.collect_page();
+    QSignalSpy listed(collect, &picmove::ui::CollectPage::listingFinished);
+    collect->choose_package();
+    collect->add_to_list();
+    if (!listed.wait(10000)) {
+        std::fprintf(stderr, "the failing package was not listed\n");
+        return false;
+    }
+    bool ok = true;
+    const struct {
+        std::string row;
+        const char* file;
+    } previews[] = {
+        {"\"" + pictures.url("/dress.png"), "main-collect-preview.png"},
+        {"#look:1:0:|", "main-collect-preview-local.png"},
+        {"\"" + pictures.url("/gone.jpg"), "main-collect-preview-failed.png"},
+    };
+    for (const auto& preview : previews) {
+        if (!preview_row(collect, preview.row)) {
+            std::fprintf(stderr, "the preview of %s did not come\n", preview.row.c_str());
+            return false;
+        }
+        ok = save(&window, folder, preview.file) && ok;
+    }
+    collect->address_list()->select_only({});
+
+    // "保持不变", saved as the seller does: the failed rows stay in the list with their reasons.
+    window.config_page()->findChild<QComboBox*>(QStringLiteral("组合框1"))->setCurrentIndex(0);
+    window.config_page()->findChild<QPushButton*>(QStringLiteral("按钮4"))->click();
+    picmove::ui::RunControls& run = collect->run_controls();
+    QSignalSpy ended(&run, &picmove::ui::RunControls::runEnded);
+    run.start();
+    if (!ended.wait(60000)) {
+        std::fprintf(stderr, "the failing run did not finish\n");
+        return false;
+    }
+    QCoreApplication::processEvents();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String("completionWindow") && top->isVisible()) {
+            ok = save(top, folder, "completion-report.png") && ok;
+            top->close();
+        }
+    }
+    ok = save(&window, folder, "main-collect-failed.png") && ok;
+    // As the seller scrolls right to read the reasons beside the ends of the addresses.
+    collect->address_list()->horizontalScrollBar()->setValue(150);
+    QCoreApplication::processEvents();
+    ok = save(&window, folder, "main-collect-reasons.png") && ok;
+    collect->address_list()->horizontalScrollBar()->setValue(0);
+    return ok;
 }
 
 bool wait_for_page(QWebEngineView* view) {
@@ -401,6 +549,7 @@ int main(int argc, char** argv) {
         }
     }
     ok = save(&window, folder, "main-collect-uploaded.png") && ok;
+    ok = save_failure_views(window, chooser, work, *pictures, folder) && ok;
 
     // The instructions page, which "使用说明" opens in the seller's browser.
     QWebEngineView guide;
