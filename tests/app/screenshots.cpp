@@ -72,6 +72,18 @@ bool save(QWidget* window, const QDir& folder, const char* name) {
     return true;
 }
 
+// Saves the visible top-level window of that object name and closes it.
+bool save_and_close(const char* object_name, const QDir& folder, const char* name) {
+    bool ok = true;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String(object_name) && top->isVisible()) {
+            ok = save(top, folder, name) && ok;
+            top->close();
+        }
+    }
+    return ok;
+}
+
 // Opens a real message box with open, saves it once it shows, and closes it.
 bool save_message_box(const QDir& folder, const char* name, const std::function<void()>& open) {
     bool saved = false;
@@ -116,6 +128,14 @@ QString write_upload_package(const QTemporaryDir& dir,
     csv += "</p>\"\r\n";
     std::ofstream(path.toStdString(), std::ios::binary) << picmove::text::utf8_to_gbk(csv);
     return path;
+}
+
+// "选择" and "添加到列表", as the seller clicks them; false when the listing does not finish.
+bool choose_and_list(picmove::ui::CollectPage* page) {
+    QSignalSpy listed(page, &picmove::ui::CollectPage::listingFinished);
+    page->choose_package();
+    page->add_to_list();
+    return listed.wait(10000);
 }
 
 // A picture of a product as a PNG file's bytes.
@@ -206,10 +226,7 @@ bool save_failure_views(picmove::ui::MainWindow& window, FixedChooser& chooser,
     script_failing_pictures(pictures);
     chooser.set_path(write_failing_package(work, pictures));
     picmove::ui::CollectPage* collect = window.collect_page();
-    QSignalSpy listed(collect, &picmove::ui::CollectPage::listingFinished);
-    collect->choose_package();
-    collect->add_to_list();
-    if (!listed.wait(10000)) {
+    if (!choose_and_list(collect)) {
         std::fprintf(stderr, "the failing package was not listed\n");
         return false;
     }
@@ -242,12 +259,7 @@ bool save_failure_views(picmove::ui::MainWindow& window, FixedChooser& chooser,
         return false;
     }
     QCoreApplication::processEvents();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1String("completionWindow") && top->isVisible()) {
-            ok = save(top, folder, "completion-report.png") && ok;
-            top->close();
-        }
-    }
+    ok = save_and_close("completionWindow", folder, "completion-report.png") && ok;
     ok = save(&window, folder, "main-collect-failed.png") && ok;
     // As the seller scrolls right to read the reasons beside the ends of the addresses.
     collect->address_list()->horizontalScrollBar()->setValue(150);
@@ -491,10 +503,7 @@ int main(int argc, char** argv) {
 
     window.navigate(2);
     picmove::ui::CollectPage* collect = window.collect_page();
-    QSignalSpy listed(collect, &picmove::ui::CollectPage::listingFinished);
-    collect->choose_package();
-    collect->add_to_list();
-    if (!listed.wait(10000)) {
+    if (!choose_and_list(collect)) {
         std::fprintf(stderr, "listing did not finish\n");
         return 1;
     }
@@ -502,20 +511,10 @@ int main(int argc, char** argv) {
 
     window.show_completion_window();
     QCoreApplication::processEvents();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1String("completionWindow") && top->isVisible()) {
-            ok = save(top, folder, "completion.png") && ok;
-            top->close();
-        }
-    }
+    ok = save_and_close("completionWindow", folder, "completion.png") && ok;
     window.show_exit_window();
     QCoreApplication::processEvents();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1String("exitWindow") && top->isVisible()) {
-            ok = save(top, folder, "exit.png") && ok;
-            top->close();
-        }
-    }
+    ok = save_and_close("exitWindow", folder, "exit.png") && ok;
     picmove::ui::MessageBoxes boxes;
     ok = save_message_box(
              folder, "stop-question.png",
@@ -542,12 +541,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QCoreApplication::processEvents();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QLatin1String("completionWindow") && top->isVisible()) {
-            ok = save(top, folder, "completion-upload.png") && ok;
-            top->close();
-        }
-    }
+    ok = save_and_close("completionWindow", folder, "completion-upload.png") && ok;
     ok = save(&window, folder, "main-collect-uploaded.png") && ok;
     ok = save_failure_views(window, chooser, work, *pictures, folder) && ok;
 
