@@ -148,8 +148,11 @@ namespace {
 
 Picture fetched_picture(net::HttpReply reply) {
     Picture picture;
-    if (!is_picture_download(reply.body)) {
+    // An error status says the host has no picture to give, whatever its body holds: a page, a
+    // word, or its own placeholder picture.
+    if (reply.status >= 400 || !is_picture_download(reply.body)) {
         picture.why = download_failure(reply);
+        return picture;
     }
     picture.bytes = std::move(reply.body);
     return picture;

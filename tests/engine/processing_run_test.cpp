@@ -395,7 +395,8 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsRepor
     test::ScriptedAnswer not_found = answer("<html><body>404 Not Found</body></html>");
     not_found.status = 404;
     server_->script("/gone.jpg", {not_found});
-    test::ScriptedAnswer forbidden;
+    // A word, not a page: the status alone says there is no picture.
+    test::ScriptedAnswer forbidden = answer("Forbidden");
     forbidden.status = 403;
     server_->script("/forbidden.jpg", {forbidden});
     server_->script("/empty.jpg", {answer("")});
