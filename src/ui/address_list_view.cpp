@@ -15,6 +15,11 @@ constexpr std::size_t kFewRuns = 16;
 
 enum Column { address_column = 0, reason_column, moved_address_column, column_count };
 
+constexpr int kAddressWidth = 560;
+constexpr int kReasonWidth = 320;
+constexpr int kAddressWidthBesideReasons = 290;
+constexpr int kReasonWidthBesideAddresses = 270;
+
 }  // namespace
 
 int AddressListModel::rowCount(const QModelIndex& parent) const {
@@ -196,13 +201,13 @@ AddressListView::AddressListView(QWidget* parent) : QTreeView(parent), model_(th
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header()->resizeSection(address_column, 560);
-    header()->resizeSection(reason_column, 320);
+    fit_columns();
     header()->resizeSection(moved_address_column, 500);
 }
 
 void AddressListView::clear() {
     model_.clear();
+    fit_columns();
     emit cleared();
 }
 
@@ -242,6 +247,7 @@ void AddressListView::remove_rows(const std::vector<int>& positions) {
     const std::vector<int> staying = positions_after_removal(selected_positions(), valid);
     selectionModel()->clearSelection();
     model_.remove(valid);
+    fit_columns();
     select_only(SelectedRows(staying).ranges());
     emit rowsRemovedAt(valid);
 }
@@ -295,6 +301,13 @@ std::optional<int> AddressListView::only_selected_row() const {
 
 void AddressListView::set_failure_reasons(std::vector<std::pair<int, std::string>> reasons) {
     model_.set_failure_reasons(std::move(reasons));
+    fit_columns();
+}
+
+void AddressListView::fit_columns() {
+    const bool shown = model_.has_failure_reasons();
+    header()->resizeSection(address_column, shown ? kAddressWidthBesideReasons : kAddressWidth);
+    header()->resizeSection(reason_column, shown ? kReasonWidthBesideAddresses : kReasonWidth);
 }
 
 std::string AddressListView::failure_reason(int position) const {

@@ -47,6 +47,7 @@ class AddressListModel final : public QAbstractTableModel {
     void set_failure_reasons(std::vector<std::pair<int, std::string>> reasons);
     // Empty for a row that did not fail.
     std::string failure_reason(int position) const;
+    bool has_failure_reasons() const { return !failed_positions_.empty(); }
 
   private:
     template <typename Insert>
@@ -94,6 +95,10 @@ class AddressListView final : public QTreeView, public package::AddressList {
     void cleared();
 
   private:
+    // With reasons to read, the address column gives up half the list's width to them, so that a
+    // seller sees why without scrolling; without, it takes the width the window defines.
+    void fit_columns();
+
     AddressListModel model_;
 };
 

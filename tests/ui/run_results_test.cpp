@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QUrl>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ TEST_F(RunResultsTest, FailedRowsShowTheirReasonUntilTheNextRunSaysOtherwise) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(in_failure_colour(i)) << i;
     }
+    // The reasons are in sight without scrolling: the address column gives them room.
+    const QHeaderView* header = list().header();
+    EXPECT_LE(header->sectionPosition(1) + header->sectionSize(1) - 40, list().viewport()->width());
     // The reason also shows over the address, where the seller looks.
     EXPECT_EQ(list().model()->index(0, 0).data(Qt::ToolTipRole).toString().toStdString(),
               "服务器答复 HTTP 404");
@@ -94,9 +98,10 @@ TEST_F(RunResultsTest, FailedRowsShowTheirReasonUntilTheNextRunSaysOtherwise) {
     button("按钮6")->click();
     EXPECT_EQ(reasons(), std::vector<std::string>{"服务器答复 HTTP 403"});
 
-    // A package listed anew has no failures yet.
+    // A package listed anew has no failures yet, and its addresses the list's whole width.
     ASSERT_EQ(list_package({"/page.jpg"}), 1);
     EXPECT_EQ(reasons(), std::vector<std::string>{""});
+    EXPECT_EQ(list().columnWidth(0), 560);
     EXPECT_FALSE(in_failure_colour(0));
 }
 
