@@ -109,15 +109,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
 void MainWindow::build_menus() {
     QMenu* functions = menuBar()->addMenu(QStringLiteral("功能菜单"));
     functions->setObjectName(QStringLiteral("功能菜单"));
-    // The bar follows the menu, so that its highlight is the page shown.
-    functions->addAction(QStringLiteral("处理向导"), this, [this] {
-        navigation_bar_->select_item(2);
-        navigate(2);
-    });
-    functions->addAction(QStringLiteral("搬家配置"), this, [this] {
-        navigation_bar_->select_item(3);
-        navigate(3);
-    });
+    functions->addAction(QStringLiteral("处理向导"), this, [this] { navigate(2); });
+    functions->addAction(QStringLiteral("搬家配置"), this, [this] { navigate(3); });
     functions->addAction(QStringLiteral("退出"), this, &MainWindow::show_exit_window);
 
     system_menu_ = new QMenu(QStringLiteral("系统菜单"), this);
@@ -156,6 +149,11 @@ void MainWindow::build_skin_sliders(QWidget* central) {
 }
 
 void MainWindow::navigate(int item) {
+    // Whatever asked for the page (the bar, the menu, a package from outside), the bar's
+    // highlight is the page shown.
+    if (item != 5) {
+        navigation_bar_->select_item(item);
+    }
     switch (item) {
         case 1:
             step_label_->clear();
@@ -198,7 +196,6 @@ void MainWindow::show_completion_window() {
 }
 
 void MainWindow::open_package(const QString& file) {
-    navigation_bar_->select_item(2);
     navigate(2);
     collect_page_->open_package(file);
 }

@@ -238,6 +238,10 @@ TEST_F(MainWindowBar, NavigatesAndFollowsTheMenuAndKeepsItsSelectionThroughACanc
     window.menuBar()->actions().at(0)->menu()->actions().at(1)->trigger();
     click_at(bar(), centre(3));
     EXPECT_EQ(pages->currentIndex(), 2) << "a click on the page shown changes nothing";
+    // So does a page asked for from outside the bar and the menu.
+    window.navigate(4);
+    EXPECT_EQ(bar()->selected_item(), 4);
+    window.navigate(3);
 
     click_at(bar(), centre(5));
     QWidget* question = top_level("exitWindow");
