@@ -15,7 +15,9 @@ using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using Certificate = std::unique_ptr<X509, decltype(&X509_free)>;
 
 Key new_key() {
-    return Key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+    // What EVP_EC_gen expands to, without its cast of the curve's name to a char*.
+    char curve[] = "P-256";
+    return Key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", curve), &EVP_PKEY_free);
 }
 
 void add_extension(X509* issuer, X509* subject, int nid, const char* value) {
