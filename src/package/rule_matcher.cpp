@@ -3,8 +3,11 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+
+#include "package/rule_pattern.h"
 
 namespace picmove::package {
 namespace {
@@ -41,19 +44,6 @@ using MatchContext = Owned<pcre2_match_context, pcre2_match_context_free>;
 using MatchData = Owned<pcre2_match_data, pcre2_match_data_free>;
 using JitStack = Owned<pcre2_jit_stack, pcre2_jit_stack_free>;
 
-// Whether a match of the rule can begin with a line feed.
-bool may_start_with_line_feed(const pcre2_code* code) {
-    uint32_t first_type = 0;
-    pcre2_pattern_info(code, PCRE2_INFO_FIRSTCODETYPE, &first_type);
-    if (first_type != 0) {
-        // A fixed first byte other than a line feed, or "^", which never holds inside CR LF.
-        return false;
-    }
-    const uint8_t* first_bytes = nullptr;
-    pcre2_pattern_info(code, PCRE2_INFO_FIRSTBITMAP, &first_bytes);
-    return first_bytes == nullptr || (first_bytes['\n' / 8] & (1u << ('\n' % 8))) != 0;
-}
-
 struct Match {
     int result = PCRE2_ERROR_NOMATCH;  // PCRE2's: negative when there is none
     PCRE2_SIZE start = 0;
@@ -65,9 +55,6 @@ struct Match {
 
 struct RuleMatcher::Compiled {
     pcre2_code* code = nullptr;
-    // The search passes over the line feed of every CR LF past its starting point unless the
-    // rule names CR or LF itself; such a rule still needs a match there to be found.
-    bool retry_line_feeds = false;
 
     ~Compiled() { pcre2_code_free(code); }
 };
@@ -77,29 +64,30 @@ RuleMatcher::RuleMatcher(RuleMatcher&&) noexcept = default;
 RuleMatcher& RuleMatcher::operator=(RuleMatcher&&) noexcept = default;
 RuleMatcher::~RuleMatcher() = default;
 
-Result<RuleMatcher> RuleMatcher::compile(std::string_view pattern) {
+Result<RuleMatcher> RuleMatcher::compile(std::string_view rule) {
+    const Result<MatcherPattern> pattern = matcher_pattern(rule);
+    if (!pattern) {
+        return pattern.failure();
+    }
     const CompileContext context(pcre2_compile_context_create(nullptr));
     if (context.handle == nullptr) {
         return Failure{error_text(PCRE2_ERROR_NOMEMORY)};
     }
-    // "^" and "$" hold at CR, LF and CR LF line ends, not between the CR and LF of one, and "^"
-    // also after a line end that closes the text.
-    pcre2_set_newline(context.handle, PCRE2_NEWLINE_ANYCRLF);
+    // The pattern says itself where lines end. With CR among PCRE2's own line ends, a failed
+    // attempt at a CR LF would step over its LF, where a match may start.
+    pcre2_set_newline(context.handle, PCRE2_NEWLINE_LF);
     int error = 0;
     PCRE2_SIZE error_offset = 0;
     auto compiled = std::make_unique<Compiled>();
     compiled->code =
-        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                      PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_MULTILINE | PCRE2_ALT_CIRCUMFLEX,
-                      &error, &error_offset, context.handle);
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern->text.data()), pattern->text.size(),
+                      PCRE2_CASELESS | PCRE2_DOTALL, &error, &error_offset, context.handle);
     if (compiled->code == nullptr) {
-        return Failure{error_text(error) + " (at offset " + std::to_string(error_offset) + ")"};
+        const std::size_t at = pattern->rule_offsets[std::min(error_offset, pattern->text.size())];
+        return Failure{error_text(error) + " (at offset " + std::to_string(at) + ")"};
     }
     // Without the machine-code compiler the rule still matches, only slower.
     pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
-    uint32_t names_line_end = 0;
-    pcre2_pattern_info(compiled->code, PCRE2_INFO_HASCRORLF, &names_line_end);
-    compiled->retry_line_feeds = names_line_end == 0 && may_start_with_line_feed(compiled->code);
     return RuleMatcher(std::move(compiled));
 }
 
@@ -129,29 +117,10 @@ Result<void> RuleMatcher::for_each_candidate(
         }
         return match;
     };
-    // The first match at or after offset: the search's own, or one at a line feed of a CR LF
-    // that the search passed over in front of it.
-    const auto next_match = [&](PCRE2_SIZE offset, uint32_t options) {
-        const Match match = match_at(offset, options);
-        if (!compiled_->retry_line_feeds ||
-            (match.result < 0 && match.result != PCRE2_ERROR_NOMATCH)) {
-            return match;
-        }
-        const PCRE2_SIZE searched_to = match.result >= 0 ? match.start : text.size();
-        for (std::size_t cr = text.find("\r\n", offset);
-             cr != std::string_view::npos && cr + 1 < searched_to; cr = text.find("\r\n", cr + 1)) {
-            const Match passed_over = match_at(cr + 1, PCRE2_ANCHORED);
-            if (passed_over.result != PCRE2_ERROR_NOMATCH) {
-                return passed_over;
-            }
-        }
-        return match;
-    };
-
     PCRE2_SIZE offset = 0;
     uint32_t options = 0;
     while (offset <= text.size()) {
-        const Match match = next_match(offset, options);
+        const Match match = match_at(offset, options);
         if (match.result == PCRE2_ERROR_NOMATCH) {
             break;
         }

@@ -3,8 +3,8 @@
 // One extraction rule compiled for matching over a package text.
 //
 // The rules are Perl patterns that have always been read ignoring letter case (ASCII letters
-// only), with "." matching line breaks and "^" and "$" matching at every line. The text is GBK
-// bytes, matched byte by byte with no UTF check.
+// only), with "." matching line breaks and "^", "$" and "\Z" at line ends (rule_pattern.h). The
+// text is GBK bytes, matched byte by byte with no UTF check.
 
 #include <functional>
 #include <memory>
@@ -16,8 +16,9 @@ namespace picmove::package {
 
 class RuleMatcher {
   public:
-    // Fails with the compiler's reason when the pattern is not a valid rule.
-    static Result<RuleMatcher> compile(std::string_view pattern);
+    // Fails with the compiler's reason when the pattern is not a valid rule, or with the
+    // construct that cannot keep its old meaning.
+    static Result<RuleMatcher> compile(std::string_view rule);
 
     RuleMatcher(RuleMatcher&&) noexcept;
     RuleMatcher& operator=(RuleMatcher&&) noexcept;

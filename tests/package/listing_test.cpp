@@ -153,6 +153,16 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          Rows{"\"http://a.cn/1.jpg"},
          Log{kStart, skipped(1), skipped(3), counted(1)},
          ""},
+        {"a rule whose old meaning cannot be given is skipped, saying why",
+         "<img src=\"\"http://a.cn/1.jpg\"\">",
+         {R"((\pL+))", R"(src=""?(["']http[^"]+))", "last"},
+         {},
+         Rows{"\"http://a.cn/1.jpg"},
+         Log{kStart,
+             skipped(1) + "the Unicode property class \\pL cannot keep its meaning over GBK bytes "
+                          "(at offset 1)\r\n",
+             counted(1)},
+         ""},
         {"the last rule runs only for protected pictures",
          "<img src=\"\"https://img.alicdn.com/imgextra/i1/1.jpg\"\"><img "
          "src=\"\"http://a.cn/1.jpg\"\">",

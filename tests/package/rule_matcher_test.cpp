@@ -90,6 +90,54 @@ TEST(RuleMatcher, MatchesAsBoostRegexDid) {
     }
 }
 
+// The anchors around line ends as they were when the rules were written: PCRE2's own gave "$"
+// before the LF of a CR LF, "^" after its CR, and "\Z" before one closing line end only.
+TEST(RuleMatcher, LineEndsAsTheRulesWereWrittenFor) {
+    // The text that showed PCRE2's own line ends: "$" before the LF of a CR LF, "^" after its CR.
+    EXPECT_EQ(candidates(R"((.)$)", "ab\r\ncd\r\n"), (Candidates{"b", "d", "\n"}));
+    EXPECT_EQ(candidates(R"(^(.))", "ab\r\ncd\r\n"), (Candidates{"a", "c"}));
+    EXPECT_EQ(candidates(R"((\w*\Z))", "ab\r\n\n"), (Candidates{"ab", "", "", "", ""}));
+}
+
+// A rule whose old meaning cannot be given is refused, saying why; the same characters where
+// they mean no such construct are matched.
+TEST(RuleMatcher, RefusesWhatCannotKeepItsMeaning) {
+    struct Case {
+        std::string rule;
+        std::string reason;
+    };
+    const Case refused[] = {
+        {R"(src=(\p{L}+))",
+         "the Unicode property class \\p{L} cannot keep its meaning over GBK bytes (at offset 5)"},
+        {R"(([^\PL]))", "the Unicode property class \\PL cannot keep its meaning over GBK bytes"},
+        {R"((\X))", "the Unicode character cluster \\X cannot keep its meaning over GBK bytes"},
+        {R"((?-m)(^a))", "the inline option setting (?-m) would not read the rule as before"},
+        {R"((?x: a )(b))", "the inline option setting (?x: would not read the rule as before"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.rule);
+        const Result<RuleMatcher> rule = RuleMatcher::compile(c.rule);
+        ASSERT_FALSE(rule);
+        EXPECT_NE(rule.reason().find(c.reason), std::string::npos) << rule.reason();
+    }
+
+    const std::string text = "p{L}x \\p{L} ^$ \\X A";
+    for (const std::string pattern :
+         {R"((\\p\{L\}))", R"(([\\p]\{L))", R"((\Q\p{L}\E))", R"((\^\$))", R"(([$^]+))",
+          R"((?i:(a))\b)", R"((?#\p{L} ^)(\\X))", R"((?m)(^p))"}) {
+        SCOPED_TRACE(pattern);
+        const auto expected = boost_candidates(pattern, text);
+        ASSERT_TRUE(expected);
+        EXPECT_FALSE(expected->empty());
+        EXPECT_EQ(candidates(pattern, text), expected);
+    }
+
+    // The place of a fault is the rule's, though its anchors were written out.
+    const Result<RuleMatcher> unclosed = RuleMatcher::compile("^$(unclosed");
+    ASSERT_FALSE(unclosed);
+    EXPECT_NE(unclosed.reason().find("offset 11"), std::string::npos) << unclosed.reason();
+}
+
 TEST(RuleMatcher, RulesThatCannotBeUsed) {
     const Result<RuleMatcher> unclosed = RuleMatcher::compile("(unclosed");
     ASSERT_FALSE(unclosed);
