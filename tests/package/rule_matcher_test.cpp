@@ -6,12 +6,14 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "package/package_file.h"
 #include "package/package_listing.h"
 #include "rules/rule_list.h"
+#include "support/old_rule_matching.h"
 #include "support/package_generator.h"
 #include "support/test_folder.h"
 #include "text/file_bytes.h"
@@ -90,13 +92,34 @@ TEST(RuleMatcher, MatchesAsBoostRegexDid) {
     }
 }
 
-// The anchors around line ends as they were when the rules were written: PCRE2's own gave "$"
-// before the LF of a CR LF, "^" after its CR, and "\Z" before one closing line end only.
+// The anchors around line ends, on random texts of line ends, letters and a GBK byte, against
+// the plain statement of what they meant when the rules were written.
 TEST(RuleMatcher, LineEndsAsTheRulesWereWrittenFor) {
     // The text that showed PCRE2's own line ends: "$" before the LF of a CR LF, "^" after its CR.
     EXPECT_EQ(candidates(R"((.)$)", "ab\r\ncd\r\n"), (Candidates{"b", "d", "\n"}));
     EXPECT_EQ(candidates(R"(^(.))", "ab\r\ncd\r\n"), (Candidates{"a", "c"}));
     EXPECT_EQ(candidates(R"((\w*\Z))", "ab\r\n\n"), (Candidates{"ab", "", "", "", ""}));
+
+    const std::string patterns[] = {R"(($))",     R"((.)$)",    R"(^(.))",     R"((\w*\Z))",
+                                    R"((^))",     R"((^\w+$))", R"((.\Z))",    R"((\s*$))",
+                                    R"((^.*$))",  R"(\r(^.))",  R"((.?)^)",    R"(($\s*^))",
+                                    R"((\Z\n?))", R"((a*)$b)",  R"(\A(.*)\z)", R"((\s\Z))"};
+    const char alphabet[] = {'a', 'B', '_', ' ', '\r', '\n', '\f', '\xB9'};
+    std::mt19937 random(28);
+    std::uniform_int_distribution<std::size_t> length(0, 9);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(length(random), ' ');
+        for (char& c : text) {
+            c = alphabet[pick(random)];
+        }
+        for (const std::string& pattern : patterns) {
+            const auto expected = testing::old_rule_candidates(pattern, text);
+            ASSERT_TRUE(expected) << pattern;
+            ASSERT_EQ(candidates(pattern, text), expected)
+                << pattern << " on " << ::testing::PrintToString(text);
+        }
+    }
 }
 
 // A rule whose old meaning cannot be given is refused, saying why; the same characters where
