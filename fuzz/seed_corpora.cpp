@@ -97,6 +97,18 @@ int main(int argc, char** argv) {
     write_seed(out / "tmall536_passes", "decoded",
                "1\t#1#a#b#3#" + description_of(packages[0]) + "#1#A#B#3#\t2");
 
+    // Rewrites of the rows the package holds, and one that makes the text a later one looks for.
+    write_seed(out / "address_rewrite", "rows",
+               fields({packages[0], rows[0], "\"FILE:///p/1.jpg", rows[1], rows[2] + "_1.jpg",
+                       rows[2], "\"http://127.0.0.1/3.jpg"}));
+    write_seed(
+        out / "address_rewrite", "one-makes-another",
+        fields({"<img src=\"http://127.0.0.1/x.jpg\"><img src=\"http://127.0.0.1/x.jpg_2.jpg\">"
+                "url(http://127.0.0.1/x.jpg)#p:1:0:|http://127.0.0.1/x.jpg;",
+                "\"http://127.0.0.1/x.jpg", "\"http://127.0.0.1/y.jpg", "\"http://127.0.0.1/y.jpg",
+                "\"http://127.0.0.1/x.jpg_2.jpg", "(http://127.0.0.1/x.jpg", "(FILE:///x.jpg",
+                "#p:1:0:|http://127.0.0.1/x.jpg", "#p:1:0:|"}));
+
     for (std::size_t i = 0; i < rows.size() && i < 12; ++i) {
         write_seed(out / "request_address", "row" + std::to_string(i), rows[i]);
     }

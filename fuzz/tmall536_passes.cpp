@@ -1,6 +1,6 @@
-// The 5.36 decoding and encoding passes. Any text: neither pass hangs, and neither makes the
-// text grow past a fixed multiple. A package as the Assistant writes it: encoding what decoding
-// gave is the package again.
+// The 5.36 decoding and encoding passes. Any text: each pass gives the text of the plain
+// iteration, and neither makes the text grow past a fixed multiple. A package as the Assistant
+// writes it: encoding what decoding gave is the package again.
 
 #include <algorithm>
 #include <optional>
@@ -9,6 +9,7 @@
 
 #include "fuzz_input.h"
 #include "package/tmall536.h"
+#include "support/tmall536_reference.h"
 #include "text/base64.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
@@ -30,10 +31,14 @@ constexpr std::size_t kShortestCell = 301;
 void any_text(std::string_view input) {
     std::string text(input);
     package::decode_tmall536_cells(text, no_log);
+    require(text == testing::reference_tmall536_decode(std::string(input)),
+            "decoding gives the text of the plain iteration");
     require(text.size() <= input.size(), "decoding never makes the text longer");
-    const std::size_t decoded_size = text.size();
+    const std::string decoded = text;
     package::encode_tmall536_cells(text, package::EncodeOccasion::run_completed, no_log);
-    require(text.size() <= kMostGrowth * decoded_size, "encoding grows by a bounded factor");
+    require(text == testing::reference_tmall536_encode(decoded),
+            "encoding gives the text of the plain iteration");
+    require(text.size() <= kMostGrowth * decoded.size(), "encoding grows by a bounded factor");
 }
 
 const std::string kFoldedMarker = text::fold_case(package::kTmall536Marker);

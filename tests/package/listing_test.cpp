@@ -154,10 +154,10 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          Log{kStart, skipped(1), skipped(3), counted(1)},
          ""},
         {"a rule whose old meaning cannot be given is skipped, saying why",
-         "<img src=\"\"http://a.cn/1.jpg\"\">",
+         "<img src=\"\"http://127.0.0.1/1.jpg\"\">",
          {R"((\pL+))", R"(src=""?(["']http[^"]+))", "last"},
          {},
-         Rows{"\"http://a.cn/1.jpg"},
+         Rows{"\"http://127.0.0.1/1.jpg"},
          Log{kStart,
              skipped(1) + "the Unicode property class \\pL cannot keep its meaning over GBK bytes "
                           "(at offset 1)\r\n",

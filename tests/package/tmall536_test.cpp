@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <boost/regex.hpp>
 #include <functional>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "support/tmall536_reference.h"
 #include "text/base64.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
@@ -17,75 +16,6 @@ namespace picmove::package {
 namespace {
 
 const std::string kMarker(kTmall536Marker);
-
-// The passes exactly as the seller's old tool ran them: a regular-expression search from the start
-// of the package, one cell at a time, every occurrence replaced; occurrences keep their letter
-// case, only the markers are found in either.
-std::string reference_decode(std::string text) {
-    const boost::regex cell("\\t(\\S[^:_\"\\-]{300,})\\t",
-                            boost::regex::perl | boost::regex::icase);
-    std::set<std::string> rejected;
-    for (;;) {
-        std::optional<std::string> chosen;
-        bool rejected_one = false;
-        for (boost::sregex_iterator m(text.begin(), text.end(), cell), end; m != end; ++m) {
-            const std::string c = (*m)[1].str();
-            if (rejected.contains(c)) {
-                continue;
-            }
-            if (!text::is_well_formed_base64(c)) {
-                rejected.insert(c);
-                rejected_one = true;
-                break;
-            }
-            chosen = c;
-            break;
-        }
-        if (rejected_one) {
-            continue;
-        }
-        if (!chosen) {
-            return text;
-        }
-        text = text::replace_all(
-            text, *chosen, kMarker + text::utf8_to_gbk(text::base64_decode(*chosen)) + kMarker);
-    }
-}
-
-std::string replace_marked(const std::string& text, const std::string& inner,
-                           const std::string& replacement) {
-    const std::string whole = kMarker + inner + kMarker;
-    std::string out;
-    std::size_t done = 0;
-    for (std::size_t at = text::find_text_folded(text, whole); at != std::string::npos;) {
-        if (text.compare(at + kMarker.size(), inner.size(), inner) == 0) {
-            out += text.substr(done, at - done) + replacement;
-            done = at + whole.size();
-            at = text::find_text_folded(text, whole, done);
-        } else {
-            at = text::find_text_folded(text, whole, at + 1);
-        }
-    }
-    return out + text.substr(done);
-}
-
-std::string reference_encode(std::string text) {
-    const boost::regex marked("#1#a#b#3#(.*?)#1#a#b#3#",
-                              boost::regex::perl | boost::regex::icase | boost::regex::mod_s);
-    for (;;) {
-        boost::smatch m;
-        if (!boost::regex_search(text, m, marked)) {
-            return text;
-        }
-        const std::string inner = m[1].str();
-        std::string next =
-            replace_marked(text, inner, text::base64_encode(text::gbk_to_utf8(inner)));
-        if (next == text) {
-            return text;
-        }
-        text = std::move(next);
-    }
-}
 
 text::LogSink collect(std::vector<std::string>& lines) {
     return [&lines](std::string_view line) { lines.emplace_back(line); };
@@ -178,7 +108,7 @@ TEST(Tmall536, ItemsAlikeButForLetterCaseKeepTheirOwnText) {
                             c.second + kMarker + "\t\"b\"\r\n3\t" + kMarker + c.first + kMarker +
                             "\t\"c\"")
             << c.name;
-        EXPECT_EQ(text, reference_decode(package)) << c.name;
+        EXPECT_EQ(text, testing::reference_tmall536_decode(package)) << c.name;
         EXPECT_EQ(
             encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {})
                 .distinct_cells,
@@ -206,7 +136,7 @@ TEST(Tmall536, CellsThatAreNotDecoded) {
         std::string text = c.text;
         decode_tmall536_cells(text, [](std::string_view) {});
         EXPECT_EQ(text, c.text) << c.name;
-        EXPECT_EQ(text, reference_decode(c.text)) << c.name;
+        EXPECT_EQ(text, testing::reference_tmall536_decode(c.text)) << c.name;
     }
 }
 
@@ -307,11 +237,11 @@ TEST(Tmall536, GivesTheTextOfThePlainIteration) {
         const std::string package = maker.package();
         std::string text = package;
         const Tmall536Pass decoded = decode_tmall536_cells(text, [](std::string_view) {});
-        const std::string expected = reference_decode(package);
+        const std::string expected = testing::reference_tmall536_decode(package);
         ASSERT_EQ(text, expected) << "seed " << seed;
         const Tmall536Pass encoded =
             encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
-        ASSERT_EQ(text, reference_encode(expected)) << "seed " << seed;
+        ASSERT_EQ(text, testing::reference_tmall536_encode(expected)) << "seed " << seed;
         plain_decodes += decoded.step_by_step ? 1 : 0;
         plain_encodes += encoded.step_by_step ? 1 : 0;
         cells += decoded.distinct_cells;
@@ -377,12 +307,12 @@ TEST(Tmall536, PackageShapesGiveThePlainIterationsText) {
         }
         std::string text = package;
         const Tmall536Pass decoded = decode_tmall536_cells(text, [](std::string_view) {});
-        const std::string expected = reference_decode(package);
+        const std::string expected = testing::reference_tmall536_decode(package);
         EXPECT_EQ(text, expected) << c.name;
         EXPECT_EQ(decoded.step_by_step, c.decoded_step_by_step) << c.name;
         const Tmall536Pass encoded =
             encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
-        EXPECT_EQ(text, reference_encode(expected)) << c.name;
+        EXPECT_EQ(text, testing::reference_tmall536_encode(expected)) << c.name;
         EXPECT_EQ(encoded.step_by_step, c.encoded_step_by_step) << c.name;
     }
 }
@@ -403,7 +333,7 @@ TEST(Tmall536, OddMarkersEncodeAsThePlainIterationDoes) {
     for (const auto& [name, marked] : cases) {
         std::string text = marked;
         encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
-        EXPECT_EQ(text, reference_encode(marked)) << name;
+        EXPECT_EQ(text, testing::reference_tmall536_encode(marked)) << name;
     }
 }
 

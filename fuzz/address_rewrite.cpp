@@ -1,0 +1,42 @@
+// The rewrites of a run, applied together in one pass, against applying them one after the other:
+// any text and any replacements give the same text either way.
+
+#include <string>
+#include <vector>
+
+#include "engine/address_replacements.h"
+#include "engine/whole_address.h"
+#include "fuzz_input.h"
+
+namespace picmove::fuzz {
+namespace {
+
+// Enough for every case of one replacement creating the text another looks for.
+constexpr std::size_t kMostReplacements = 8;
+
+}  // namespace
+}  // namespace picmove::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace picmove;
+    using fuzz::require;
+    // The package text, then pattern and replacement of each rewrite; a pattern is a row text,
+    // whose marker says where an address ends, as a run's are.
+    const std::vector<std::string_view> fields =
+        fuzz::input_fields(data, size, 1 + 2 * fuzz::kMostReplacements);
+    std::vector<engine::AddressReplacement> replacements;
+    for (std::size_t i = 1; i + 1 < fields.size(); i += 2) {
+        if (!fields[i].empty()) {
+            replacements.push_back(
+                {fields[i], fields[i + 1], engine::address_end_of(fields[i].front())});
+        }
+    }
+    std::string one_by_one(fields.front());
+    for (const auto& r : replacements) {
+        one_by_one = engine::replace_whole_address(one_by_one, r.pattern, r.replacement, r.end);
+    }
+    std::string together(fields.front());
+    engine::apply_address_replacements(together, replacements);
+    require(together == one_by_one, "the rewrites in one pass give the text of one after another");
+    return 0;
+}
