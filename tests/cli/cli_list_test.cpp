@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "rules/rule_list.h"
 #include "support/package_generator.h"
+#include "support/spawned_program.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
 
@@ -92,32 +95,32 @@ TEST_F(CliListTest, OptionsFileAndRuleFileCount) {
 
 TEST_F(CliListTest, RulesFromARunningServiceListLikeTheBuiltInOnes) {
     const fs::path log = dir_ / "service.log";
-    const fs::path pid = dir_ / "service.pid";
-    const std::string start = std::string("'") + PICMOVE_SERVICE + "' --listen 127.0.0.1:0 >" +
-                              quoted(log) + " 2>&1 & echo $! >" + quoted(pid);
-    ASSERT_EQ(std::system(start.c_str()), 0);
+    const pid_t service = test::spawn_program({PICMOVE_SERVICE, "--listen", "127.0.0.1:0"}, log,
+                                              dir_ / "service.err");
+    ASSERT_GT(service, 0);
     std::string base;
-    for (int i = 0; i < 200 && base.empty(); ++i) {
+    const bool listening = test::wait_until([&] {
         const std::string started = read(log);
         const auto at = started.find("http://");
-        if (at != std::string::npos && started.find('\n', at) != std::string::npos) {
-            base = started.substr(at, started.find('\n', at) - at);
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (at == std::string::npos || started.find('\n', at) == std::string::npos) {
+            return false;
         }
+        base = started.substr(at, started.find('\n', at) - at);
+        return true;
+    });
+    if (!listening) {
+        kill(service, SIGKILL);
+        waitpid(service, nullptr, 0);
     }
-    const std::string stop = "kill " + read(pid);
-    ASSERT_FALSE(base.empty()) << read(log);
+    ASSERT_TRUE(listening) << read(log) << read(dir_ / "service.err");
 
     const CliRun from_service =
         run("list --protected " + quoted(package_.package) + " --service '" + base + "'");
     EXPECT_EQ(from_service.exit_code, 0) << from_service.err;
     EXPECT_EQ(from_service.out, expected_output(true));
-    ASSERT_EQ(std::system(stop.c_str()), 0);
-    const std::string alive = "kill -0 " + read(pid) + " 2>/dev/null";
-    for (int i = 0; i < 200 && std::system(alive.c_str()) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    kill(service, SIGTERM);
+    // Collected, so that its port is closed before the next listing asks it.
+    ASSERT_TRUE(test::wait_for_program(service));
 
     const CliRun unreachable =
         run("list " + quoted(package_.package) + " --service '" + base + "'");

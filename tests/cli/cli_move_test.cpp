@@ -2,10 +2,8 @@
 // and what a second listing finds, for each download failure policy; and runs that upload into
 // the marketplace simulator instead.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -25,6 +24,7 @@
 #include "support/marketplace_simulator.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
+#include "support/spawned_program.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
@@ -33,8 +33,6 @@
 #include "text/gbk_search.h"
 #include "text/path_text.h"
 #include "unwritable_jar.h"
-
-extern char** environ;
 
 namespace picmove {
 namespace {
@@ -63,20 +61,9 @@ void write(const fs::path& path, const std::string& bytes) {
 // picmove-cli started with these arguments, its standard output and error going to the files;
 // its process id, or 0 when it could not be started.
 pid_t spawn_cli(std::vector<std::string> arguments, const fs::path& out, const fs::path& err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     arguments.insert(arguments.begin(), PICMOVE_CLI);
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, PICMOVE_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : 0;
+    const pid_t child = test::spawn_program(std::move(arguments), out, err);
+    return child > 0 ? child : 0;
 }
 
 // What move prints before its table by host: the completion figures and note.
@@ -355,16 +342,11 @@ TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
         // Apart, so that each one arrives on its own instead of merging with the one before.
         std::this_thread::sleep_for(20ms);
     }
-    int status = 0;
     // The hanging answers would take a minute; the stop cancels them.
-    const bool ended = test::wait_until([&] { return waitpid(child, &status, WNOHANG) == child; });
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(ended) << read(err);
-    ASSERT_TRUE(WIFEXITED(status)) << read(err);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << read(err);
+    const std::optional<int> status = test::wait_for_program(child);
+    ASSERT_TRUE(status) << read(err);
+    ASSERT_TRUE(WIFEXITED(*status)) << read(err);
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << read(err);
     EXPECT_EQ(completion_part(read(out)), "下载总数： 9\n成功下载： 1\n下载失败： 0\n");
     EXPECT_NE(read(err).find("  中途停止，总数：9张，已处理1张"), std::string::npos);
     EXPECT_NE(read(err).find("  文件保存成功！\r\n"), std::string::npos);
@@ -608,21 +590,9 @@ TEST_F(CliMoveTest, AnUnwritablePackageOrPictureFolderStopsTheRunBeforeAnyDownlo
 // picmove-cli move started in the background, its output in out and err.
 pid_t start_move(const std::vector<std::string>& move_arguments, const fs::path& out,
                  const fs::path& err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> arguments = {PICMOVE_CLI, "move"};
+    std::vector<std::string> arguments = {"move"};
     arguments.insert(arguments.end(), move_arguments.begin(), move_arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, PICMOVE_CLI, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? child : -1;
+    return spawn_cli(std::move(arguments), out, err);
 }
 
 // A package that the seller replaces or adds to while its pictures come in keeps the newer work:
@@ -667,16 +637,10 @@ TEST_F(CliMoveTest, APackageChangedDuringTheRunIsLeftAndTheResultGoesBeside) {
             std::ofstream(package, std::ios::binary | std::ios::app) << c.changed;
         }
         server_->release_held();
-        int status = 0;
-        const bool ended =
-            test::wait_until([&] { return waitpid(child, &status, WNOHANG) == child; });
-        if (!ended) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-        }
-        ASSERT_TRUE(asked && ended) << read(err);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1) << read(err);
+        const std::optional<int> status = test::wait_for_program(child);
+        ASSERT_TRUE(asked && status) << read(err);
+        ASSERT_TRUE(WIFEXITED(*status));
+        EXPECT_EQ(WEXITSTATUS(*status), 1) << read(err);
         EXPECT_TRUE(read(package) == changed);
         std::vector<fs::path> aside;
         for (const auto& entry : fs::directory_iterator(dir_)) {
@@ -1355,16 +1319,11 @@ TEST_F(CliManyPackagesTest, AStopSavesTheCurrentPackageAndLeavesTheOthersUntouch
     };
     ASSERT_TRUE(test::wait_until([&] { return asked("/hang.jpg"); })) << read(err);
     kill(child, SIGINT);
-    int status = 0;
-    const bool ended = test::wait_until([&] { return waitpid(child, &status, WNOHANG) == child; });
-    if (!ended) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(ended) << read(err);
-    ASSERT_TRUE(WIFEXITED(status));
+    const std::optional<int> status = test::wait_for_program(child);
+    ASSERT_TRUE(status) << read(err);
+    ASSERT_TRUE(WIFEXITED(*status));
     // Packages left not started make the command fail, though every started one was saved.
-    EXPECT_EQ(WEXITSTATUS(status), 1) << read(err);
+    EXPECT_EQ(WEXITSTATUS(*status), 1) << read(err);
     EXPECT_FALSE(still_has(first, "/a1.jpg"));
     EXPECT_TRUE(still_has(second, "/hang.jpg"));
     EXPECT_FALSE(asked("/c1.jpg"));
