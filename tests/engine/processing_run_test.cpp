@@ -581,9 +581,9 @@ TEST_F(ProcessingRunTest, PauseHoldsTheWorkersWithoutTheRunLockUntilContinue) {
     EXPECT_FALSE(run->moving());
     const auto moved_before = run->elapsed();
     server_->release_held();
-    // The time a worker that ignored the shut gate would need to store its picture and ask for
-    // the next one.
-    std::this_thread::sleep_for(400ms);
+    // Every worker has its picture once the server has sent them all: one that ignored the shut
+    // gate would go on to store it and ask for the next one.
+    ASSERT_TRUE(wait_until([&] { return server_->answers_sent() >= workers; }));
     EXPECT_EQ(run->counts().done, 0);
     // A paused run's clock stands still, so its rate does not fall.
     EXPECT_EQ(run->elapsed(), moved_before);

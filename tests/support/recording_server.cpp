@@ -134,6 +134,7 @@ struct RecordingServer::Impl {
     ScriptedAnswer default_answer;
     std::vector<ReceivedRequest> records;
     std::atomic<std::size_t> connections{0};
+    std::atomic<std::size_t> answers_sent{0};
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
     int port = 0;
@@ -331,6 +332,10 @@ std::unique_ptr<RecordingServer::Impl> start(std::unique_ptr<RecordingServer::Im
                                             httplib::Response& response) {
         raw->answer(request, response);
     };
+    // httplib logs an answer once it is written whole.
+    server.set_logger([raw = impl.get()](const httplib::Request&, const httplib::Response&) {
+        ++raw->answers_sent;
+    });
     server.Get(".*", handler);
     server.Post(".*", handler);
     server.Put(".*", handler);
@@ -413,6 +418,10 @@ std::vector<ReceivedRequest> RecordingServer::requests() const {
 
 std::size_t RecordingServer::connections() const {
     return impl_->connections.load();
+}
+
+std::size_t RecordingServer::answers_sent() const {
+    return impl_->answers_sent.load();
 }
 
 }  // namespace picmove::test

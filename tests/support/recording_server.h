@@ -67,6 +67,8 @@ class RecordingServer {
 
     std::vector<ReceivedRequest> requests() const;
     std::size_t connections() const;
+    // Answers written whole to their connections (not those cut or dropped on purpose).
+    std::size_t answers_sent() const;
 
     struct Impl;
 
