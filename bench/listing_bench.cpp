@@ -1,12 +1,14 @@
-// Lists generated packages of three shapes with the default rules beside ripgrep with PCRE2 running
+// Lists generated packages of four shapes with the default rules beside ripgrep with PCRE2 running
 // the same rules over the same file (rg -P -i -o -r '$1' -f RULES PACKAGE > out). Both run as
 // programs of their own, each the best of a few runs after a warm-up, so that the figures hold
 // the reading of the file, the output and the process as a seller's listing has them. Prints the
 // wall and CPU seconds of each, their ratios, the listing's peak resident memory against two
 // times the package size plus 50 MB, and where the listing's time goes.
 //
-// listing_bench [FOLDER] [MEGABYTES]   (default: a temporary folder, 90 MB per package)
-// listing_bench --list PACKAGE         (one listing, as the benchmark runs it)
+// Then the listing's peak memory for one content as GBK, UTF-16 and 5.36 packages.
+//
+// listing_bench [FOLDER] [MEGABYTES]        (default: a temporary folder, 90 MB per package)
+// listing_bench --list PACKAGE [--tmall536] (one listing, as the benchmark runs it)
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -57,6 +59,7 @@ constexpr Shape kShapes[] = {
     {"long items", "long", 4000},
     {"short items", "short", 300},
     {"written for import", "import", 1000, picmove::testing::PackageShape::written_for_import},
+    {"dense in pictures", "dense", 0, picmove::testing::PackageShape::dense_pictures},
 };
 
 struct Figures {
@@ -119,18 +122,72 @@ std::optional<fs::path> program_on_path(const std::string& name) {
     return std::nullopt;
 }
 
+picmove::testing::PackageSpec spec_of(const Shape& shape,
+                                      picmove::testing::PackageEncoding encoding) {
+    return {.items = 0,
+            .encoding = encoding,
+            .seed = 42,
+            .filler_bytes = shape.filler_bytes,
+            .shape = shape.shape};
+}
+
+// The items of the spec so many that the package comes to about that size.
+int items_for(const fs::path& dir, picmove::testing::PackageSpec spec, double megabytes) {
+    // Items are sized from a small sample of the same shape.
+    spec.items = 200;
+    const auto sample = picmove::testing::generate_package(dir, "sample", spec);
+    const double per_item = static_cast<double>(fs::file_size(sample.package)) / spec.items;
+    return static_cast<int>(megabytes * 1e6 / per_item);
+}
+
 picmove::testing::GeneratedPackage generate(const fs::path& dir, const Shape& shape,
                                             double megabytes) {
-    // Items are sized from a small sample of the same shape.
-    const int sample_items = 200;
-    picmove::testing::PackageSpec spec{.items = sample_items,
-                                       .seed = 42,
-                                       .filler_bytes = shape.filler_bytes,
-                                       .shape = shape.shape};
-    const auto sample = picmove::testing::generate_package(dir, "sample", spec);
-    const double per_item = static_cast<double>(fs::file_size(sample.package)) / sample_items;
-    spec.items = static_cast<int>(megabytes * 1e6 / per_item);
+    auto spec = spec_of(shape, picmove::testing::PackageEncoding::gbk_csv);
+    spec.items = items_for(dir, spec, megabytes);
     return picmove::testing::generate_package(dir, shape.file_name, spec);
+}
+
+// The listing's peak memory for one content as GBK, as UTF-16 and, of the same size as the GBK
+// one, as a 5.36 package listed with its cells decoded.
+bool print_memory_in_every_encoding(const fs::path& dir, const fs::path& self, double megabytes) {
+    using picmove::testing::PackageEncoding;
+    const Shape& shape = kShapes[0];
+    auto gbk = spec_of(shape, PackageEncoding::gbk_csv);
+    gbk.items = items_for(dir, gbk, megabytes);
+    auto utf16 = gbk;
+    utf16.encoding = PackageEncoding::utf16le_tsv;
+    auto tmall536 = spec_of(shape, PackageEncoding::tmall536_tsv);
+    tmall536.items = items_for(dir, tmall536, megabytes);
+    struct Encoding {
+        const char* name;
+        picmove::testing::PackageSpec spec;
+        bool decode_cells;
+    };
+    const Encoding encodings[] = {
+        {"GBK", gbk, false}, {"UTF-16", utf16, false}, {"5.36 (--tmall536)", tmall536, true}};
+    std::cout << "memory in every encoding (" << shape.name << "):\n";
+    for (const Encoding& e : encodings) {
+        const auto generated = picmove::testing::generate_package(dir, "memory", e.spec);
+        std::vector<std::string> command = {self.string(), "--list", generated.package.string()};
+        if (e.decode_cells) {
+            command.emplace_back("--tmall536");
+        }
+        const auto listing = run_once(command, dir / "listing.out");
+        if (!listing) {
+            return false;
+        }
+        std::istringstream listed(listing->output);
+        int rows = 0;
+        double peak_megabytes = 0;
+        listed >> rows >> peak_megabytes;
+        const double package_megabytes = fs::file_size(generated.package) / 1e6;
+        const double memory_limit = 2 * package_megabytes + 50;
+        std::cout << "    " << e.name << ": " << package_megabytes << " MB, " << rows
+                  << " rows, peak " << peak_megabytes << " MB, " << listing->wall
+                  << " s wall (target: at most " << memory_limit << " MB"
+                  << (peak_megabytes <= memory_limit ? ", met" : ", NOT MET") << ")\n";
+    }
+    return true;
 }
 
 // Where the listing's time goes: its steps one after the other in this process, each rule alone
@@ -163,10 +220,11 @@ void print_steps(const fs::path& package, const std::vector<std::string>& rules)
 }
 
 // Prints the row count and the peak memory.
-int list_only(const fs::path& package) {
+int list_only(const fs::path& package, bool tmall536) {
     picmove::package::MemoryAddressList list;
     const auto result = picmove::package::list_package(
-        package, picmove::rules::default_rule_patterns(), {}, [](std::string_view) {}, list);
+        package, picmove::rules::default_rule_patterns(), {.tmall536 = tmall536},
+        [](std::string_view) {}, list);
     std::cout << result.row_count << " "
               << picmove::bench::status_mebibytes("VmHWM") * 1024 * 1024 / 1e6 << "\n";
     return result.package_read ? 0 : 1;
@@ -175,8 +233,8 @@ int list_only(const fs::path& package) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--list") {
-        return list_only(argv[2]);
+    if ((argc == 3 || argc == 4) && std::string_view(argv[1]) == "--list") {
+        return list_only(argv[2], argc == 4 && std::string_view(argv[3]) == "--tmall536");
     }
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "picmove_bench";
     const double megabytes = argc > 2 ? std::stod(argv[2]) : 90;
@@ -228,6 +286,9 @@ int main(int argc, char** argv) {
                   << memory_limit << " MB, 2 x the package + 50 MB"
                   << (peak_megabytes <= memory_limit ? ", met" : ", NOT MET") << ")\n";
         print_steps(generated.package, rules);
+    }
+    if (!print_memory_in_every_encoding(dir, self, megabytes)) {
+        return 1;
     }
     std::ifstream load("/proc/loadavg");
     std::string load_text;

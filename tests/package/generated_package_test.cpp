@@ -20,10 +20,12 @@ using testing::generate_package;
 using testing::PackageEncoding;
 using testing::PackageShape;
 
-std::vector<std::string> list_rows(const fs::path& package, bool protected_pictures) {
+std::vector<std::string> list_rows(const fs::path& package, bool protected_pictures,
+                                   bool tmall536 = false) {
     MemoryAddressList list;
     ListingSwitches switches;
     switches.protected_pictures = protected_pictures;
+    switches.tmall536 = tmall536;
     const auto result = list_package(
         package, rules::default_rule_patterns(), switches, [](std::string_view) {}, list);
     EXPECT_TRUE(result.package_read);
@@ -49,14 +51,17 @@ TEST_F(GeneratedPackageTest, ListsExactlyThePlantedRowsInOrder) {
     }
 }
 
-TEST_F(GeneratedPackageTest, Utf16PackageListsLikeItsGbkTwin) {
+TEST_F(GeneratedPackageTest, Utf16And536PackagesListLikeTheirGbkTwin) {
     const auto gbk = generate_package(dir_, "gbk", {.items = 300, .seed = 3});
     const auto utf16 = generate_package(
         dir_, "utf16", {.items = 300, .encoding = PackageEncoding::utf16le_tsv, .seed = 3});
+    const auto tmall536 = generate_package(
+        dir_, "tmall536", {.items = 300, .encoding = PackageEncoding::tmall536_tsv, .seed = 3});
     for (const bool protected_pictures : {false, true}) {
         const auto rows = list_rows(gbk.package, protected_pictures);
         EXPECT_FALSE(rows.empty());
         EXPECT_EQ(list_rows(utf16.package, protected_pictures), rows);
+        EXPECT_EQ(list_rows(tmall536.package, protected_pictures, true), rows);
     }
 }
 
@@ -89,6 +94,23 @@ TEST_F(GeneratedPackageTest, PackageWrittenForImportListsEveryEntry) {
     EXPECT_GT(sale_attribute_entries, 100);
     EXPECT_GT(own_mobile_pictures, 100);
 
+    for (const bool protected_pictures : {false, true}) {
+        SCOPED_TRACE(protected_pictures ? "with protected pictures" : "without");
+        EXPECT_EQ(list_rows(generated.package, protected_pictures),
+                  expected_rows(generated.planted, protected_pictures));
+    }
+}
+
+// The shape dense in pictures: eleven per item in every form, and a picture-column entry, in
+// about 1.3 KB.
+TEST_F(GeneratedPackageTest, DensePackageListsEveryForm) {
+    const int items = 300;
+    const auto generated = generate_package(
+        dir_, "dense", {.items = items, .seed = 5, .shape = PackageShape::dense_pictures});
+    const double per_item = static_cast<double>(fs::file_size(generated.package)) / items;
+    EXPECT_GT(per_item, 1000);
+    EXPECT_LT(per_item, 1600);
+    EXPECT_EQ(generated.planted.size(), static_cast<std::size_t>(12 * items));
     for (const bool protected_pictures : {false, true}) {
         SCOPED_TRACE(protected_pictures ? "with protected pictures" : "without");
         EXPECT_EQ(list_rows(generated.package, protected_pictures),

@@ -8,8 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "text/base64.h"
 #include "text/digests.h"
 #include "text/encoding.h"
+#include "text/gbk_search.h"
 
 namespace picmove::testing {
 namespace {
@@ -104,6 +106,9 @@ const std::vector<Column> kImportColumns = {
     {"taoschema_extend", "taoschema扩展字段"},
 };
 
+// The picture form beyond write_picture's random ones.
+constexpr int kSpaceBeforeHttp = 12;
+
 class Writer {
   public:
     Writer(const PackageSpec& spec, std::filesystem::path picture_dir)
@@ -170,8 +175,7 @@ class Writer {
     }
 
     // One picture in the description, in one of the forms sellers' packages carry.
-    void write_picture(std::string& d) {
-        const int form = static_cast<int>(next(12));
+    void write_picture(std::string& d, int form) {
         const std::string a = address(next(2) == 0, next(4) == 0 ? ".png" : ".jpg");
         switch (form) {
             case 0:
@@ -229,6 +233,11 @@ class Writer {
                 plant(Listed::always, 1, "\"" + a);
                 break;
             }
+            case kSpaceBeforeHttp:
+                // Listing takes the space out before it matches.
+                d += "<img src=\"\" " + a + "\"\">";
+                plant(Listed::always, 1, "\"" + a);
+                break;
             default: {
                 // A banner every item shares: one row for all of them.
                 const std::string banner = "https://cbu01.alicdn.com/img/ibank/shop/banner" +
@@ -242,9 +251,17 @@ class Writer {
 
     std::string description(int item) {
         std::string d = "<P>" + phrase() + "</P>";
+        if (spec_.shape == PackageShape::dense_pictures) {
+            // The forms the rules know, every one in each item, the first three again.
+            constexpr int kForms[] = {0, 2, 3, 4, 5, 6, 7, kSpaceBeforeHttp};
+            for (int i = 0; i < 11; ++i) {
+                write_picture(d, kForms[(item + i) % std::size(kForms)]);
+            }
+            return d;
+        }
         const int pictures = 6 + static_cast<int>(next(8));
         for (int i = 0; i < pictures; ++i) {
-            write_picture(d);
+            write_picture(d, static_cast<int>(next(12)));
             d += phrase();
         }
         while (static_cast<int>(d.size()) < spec_.filler_bytes * (item % 3 + 1) / 2 + 200) {
@@ -256,7 +273,8 @@ class Writer {
     // The picture column: name:1:position:|address; with the picture kept locally as name.tbi.
     std::string picture_column() {
         std::string column;
-        const int count = 1 + static_cast<int>(next(4));
+        const int count =
+            spec_.shape == PackageShape::dense_pictures ? 1 : 1 + static_cast<int>(next(4));
         for (int i = 0; i < count; ++i) {
             const std::string name = text::md5_hex("picture" + std::to_string(counter_++));
             std::string online;
@@ -421,10 +439,20 @@ class Writer {
 
     void write_item(std::string& out, int item) {
         const char sep = separator();
+        // Assistant 5.36 quotes every field but the description cell.
+        const std::string quote = spec_.encoding == PackageEncoding::tmall536_tsv ? "\"" : "";
         out += "\"" + phrase() + std::to_string(item) + "\"";
-        out += sep + std::to_string(50000000 + item % 7) + sep;
-        out += std::to_string(10 + item % 90) + ".00" + sep + std::to_string(item % 500) + sep;
-        out += "\"" + description(item) + "\"" + sep;
+        out += sep + quote + std::to_string(50000000 + item % 7) + quote + sep;
+        out += quote + std::to_string(10 + item % 90) + ".00" + quote + sep + quote +
+               std::to_string(item % 500) + quote + sep;
+        if (spec_.encoding == PackageEncoding::tmall536_tsv) {
+            // The cell holds the HTML itself, its quotes not doubled.
+            out += text::base64_encode(
+                       text::gbk_to_utf8(text::replace_all(description(item), "\"\"", "\""))) +
+                   sep;
+        } else {
+            out += "\"" + description(item) + "\"" + sep;
+        }
         out += "\"" + picture_column() + "\"" + sep;
         out += "SKU-" + std::to_string(item) + "\r\n";
     }

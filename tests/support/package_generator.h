@@ -13,6 +13,9 @@ namespace picmove::testing {
 enum class PackageEncoding {
     gbk_csv,      // comma-separated GBK, as the Assistant writes CSV
     utf16le_tsv,  // tab-separated UTF-16LE with byte-order mark
+    // tab-separated GBK as Assistant 5.36 writes Tmall packages: each description a cell of the
+    // Base64 of its UTF-8
+    tmall536_tsv,
 };
 
 enum class PackageShape {
@@ -24,6 +27,10 @@ enum class PackageShape {
     // description (<wapDesc><img>ADDRESS</img>...</wapDesc>) with pictures on other hosts and on
     // the marketplace image space.
     written_for_import,
+    // An Assistant export dense in pictures: short items of eleven description pictures each, in
+    // every form the rules know (src in doubled, single and no quotes, background, url(), the
+    // img element's content, src with a space before http), and one picture-column entry.
+    dense_pictures,
 };
 
 struct PackageSpec {
