@@ -92,6 +92,24 @@ std::size_t utf16le_character(std::string_view rest) {
     return unit_length(Source::utf16le, rest);
 }
 
+// The room the output is first given; the conversion grows it when the text needs more.
+using OutputRoom = std::size_t (*)(std::string_view in);
+
+std::size_t twice_the_input(std::string_view in) {
+    return in.size() * 2 + 16;
+}
+
+// UTF-16 into GBK or GB18030: one byte for an ASCII unit, two for any other, which is the whole
+// output but for characters GBK lacks. A package read from UTF-16 is hundreds of megabytes: twice
+// its input would be far more memory than its text ever takes.
+std::size_t gbk_room_for_utf16le(std::string_view in) {
+    std::size_t ascii = 0;
+    for (std::size_t i = 0; i + 1 < in.size(); i += 2) {
+        ascii += in[i + 1] == '\0' && static_cast<unsigned char>(in[i]) < 0x80 ? 1 : 0;
+    }
+    return (in.size() / 2 - ascii) * 2 + ascii + 16;
+}
+
 struct Encodings {
     const char* from;
     const char* to;
@@ -99,6 +117,7 @@ struct Encodings {
     const char* fallback_from = nullptr;
     const char* fallback_to = nullptr;
     FallbackUnit fallback_unit = no_fallback;
+    OutputRoom room = twice_the_input;
 };
 
 // The character at the start of rest converted alone by the fallback, or nothing.
@@ -132,7 +151,7 @@ Conversion convert(std::string_view in, Source source, const Encodings& encoding
                                  ? iconv_open(encodings.fallback_to, encodings.fallback_from)
                                  : none;
     const std::string replacement = question_mark(encodings.to);
-    out.resize(in.size() * 2 + 16);
+    out.resize(encodings.room(in));
     char* in_ptr = const_cast<char*>(in.data());
     std::size_t in_left = in.size();
     std::size_t used = 0;
@@ -145,7 +164,9 @@ Conversion convert(std::string_view in, Source source, const Encodings& encoding
             break;
         }
         if (errno == E2BIG) {
-            out.resize(out.size() * 2);
+            // By what the rest of the input may take, not by doubling: a few characters past the
+            // first room must not cost a second copy of a package's text.
+            out.resize(out.size() + std::max(out.size() / 8, in_left * 2) + 16);
             continue;
         }
         // EILSEQ or EINVAL: the character at in_ptr cannot be converted or is cut off.
@@ -206,7 +227,9 @@ std::string utf8_to_gbk(std::string_view utf8) {
 }
 
 std::string utf16le_to_gbk(std::string_view utf16le) {
-    return convert(even_part(utf16le), Source::utf16le, {"UTF-16LE", "CP936"}).text;
+    return convert(even_part(utf16le), Source::utf16le,
+                   {"UTF-16LE", "CP936", nullptr, nullptr, no_fallback, gbk_room_for_utf16le})
+        .text;
 }
 
 std::string gbk_to_utf16le(std::string_view gbk) {
@@ -224,8 +247,9 @@ std::string utf16le_to_utf8(std::string_view utf16le) {
 }
 
 Conversion utf16le_to_gb18030(std::string_view utf16le) {
-    Conversion converted = convert(even_part(utf16le), Source::utf16le,
-                                   {"UTF-16LE", "CP936", "UTF-16LE", "GB18030", utf16le_character});
+    Conversion converted = convert(
+        even_part(utf16le), Source::utf16le,
+        {"UTF-16LE", "CP936", "UTF-16LE", "GB18030", utf16le_character, gbk_room_for_utf16le});
     if (utf16le.size() % 2 != 0) {
         converted.text += '?';
         converted.whole = false;

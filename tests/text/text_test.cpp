@@ -137,6 +137,15 @@ TEST(Encoding, Gb18030HoldsWhatGbkLacks) {
     EXPECT_FALSE(holds_only_gbk(rare_held.text));
     EXPECT_EQ(gb18030_to_utf16le(rare_held.text), rare);
     EXPECT_EQ(gb18030_to_utf16le(held.text), utf16);
+    // Characters GBK lacks take more room than a UTF-16 text is first given.
+    std::string lacking;
+    for (int i = 0; i < 1000; ++i) {
+        lacking += "♡₩";
+    }
+    const Conversion grown = utf16le_to_gb18030(utf8_to_utf16le(lacking + "标题"));
+    EXPECT_TRUE(grown.whole);
+    EXPECT_EQ(grown.text.size(), 8004u);
+    EXPECT_EQ(gbk_to_utf8(grown.text), lacking + "标题");
     // Checked part by part: a character across two parts is whole, one at the very end is not.
     std::string long_text = "a";
     for (int i = 0; i < 40000; ++i) {
