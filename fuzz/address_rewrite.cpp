@@ -21,12 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace picmove;
     using fuzz::require;
     // The package text, then pattern and replacement of each rewrite; a pattern is a row text,
-    // whose marker says where an address ends, as a run's are.
+    // whose marker says where an address ends, or an address, as a run's are: both begin with an
+    // ASCII byte.
     const std::vector<std::string_view> fields =
         fuzz::input_fields(data, size, 1 + 2 * fuzz::kMostReplacements);
     std::vector<engine::AddressReplacement> replacements;
     for (std::size_t i = 1; i + 1 < fields.size(); i += 2) {
-        if (!fields[i].empty()) {
+        if (!fields[i].empty() && static_cast<unsigned char>(fields[i].front()) < 0x80) {
             replacements.push_back(
                 {fields[i], fields[i + 1], engine::address_end_of(fields[i].front())});
         }

@@ -65,7 +65,11 @@ bool is_char_start(std::string_view text, std::size_t pos) {
     }
     // pos starts a two-byte unit. GB18030's four-byte characters are two units of a lead byte and
     // a digit, a pair GBK never has: an odd number of such units right before pos puts pos
-    // between the halves of one.
+    // between the halves of one, when a second half follows; a first half alone is no character.
+    if (pos + 1 >= text.size() || !is_gbk_lead_byte(static_cast<unsigned char>(text[pos])) ||
+        !is_digit(static_cast<unsigned char>(text[pos + 1]))) {
+        return true;
+    }
     std::size_t halves = 0;
     for (std::size_t at = pos; at >= 2 && is_digit(static_cast<unsigned char>(text[at - 1])) &&
                                is_gbk_lead_byte(static_cast<unsigned char>(text[at - 2])) &&

@@ -207,6 +207,13 @@ TEST(GbkSearch, NeverMatchesInsideAFourByteCharacter) {
     EXPECT_EQ(text_between(text, digit_in, "b"), "");
     EXPECT_EQ(text_between(text, "a", digit_in), smile + won + "b");
     EXPECT_EQ(replace_all(smile + won, across, "x"), smile + won);
+    // A lead byte and a digit that no second half follows are no character: what follows them
+    // starts one.
+    EXPECT_EQ(find_text("\xDA"
+                        "7\"",
+                        "\""),
+              2u);
+    EXPECT_EQ(find_text(smile.substr(0, 2) + "\"" + smile, "\""), 2u);
 }
 
 TEST(Base64, EncodesAndDecodesAsTheAssistantDoes) {
