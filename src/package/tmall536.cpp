@@ -1,5 +1,6 @@
 #include "package/tmall536.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <optional>
@@ -76,54 +77,73 @@ bool only_cells_hold_keys(std::string_view original, const std::vector<DecodedKe
     return true;
 }
 
-// Decodes in place in one scan: the text already decided moves to the front of the buffer, and a
-// decoded cell, always shorter than its Base64, is written just before the rest of the package,
-// where the scan reads it next as the plain iteration would. Gives nullopt (text unchanged) when
-// the package must go cell by cell.
+// Where the scan goes on after decoding a cell that closes at close: the plain iteration searches
+// the decoded description next, then the package after it. The description, between the tab
+// before it and the cell's closing tab, is read here as the rest of the package would follow it,
+// as far as a cell's run could reach from inside it. Gives nullopt when a cell opens inside the
+// description (the package must go cell by cell), else the place in the package to go on from.
+std::optional<std::size_t> after_description(std::string_view package, std::size_t close,
+                                             std::string_view replacement) {
+    std::size_t reach = close + 1;
+    while (reach < package.size() && !ends_cell_run(static_cast<unsigned char>(package[reach]))) {
+        ++reach;
+    }
+    reach = std::min(reach + 1, package.size());
+    std::string read;
+    read.reserve(1 + replacement.size() + (reach - close));
+    read += '\t';
+    read += replacement;
+    read.append(package.substr(close, reach - close));
+    const std::size_t closing_tab = 1 + replacement.size();
+    CellFinder finder(read);
+    std::size_t at = 0;
+    while (at < closing_tab) {
+        const std::size_t pos = read.find('\t', at);
+        if (pos >= closing_tab) {
+            break;
+        }
+        const auto inner_close = finder.close_at(pos);
+        if (!inner_close) {
+            at = pos + 1;
+            continue;
+        }
+        if (text::is_well_formed_base64(
+                std::string_view(read).substr(pos + 1, *inner_close - pos - 1))) {
+            return std::nullopt;
+        }
+        at = *inner_close + 1;
+    }
+    return close + std::max(at, closing_tab) - closing_tab;
+}
+
+// Decodes in one scan. The scan only reads the package, which therefore holds the cells' texts
+// for the whole pass; once it is known that the one scan gives the plain iteration's text, the
+// decoded cells, always shorter than their Base64, are written in place front to back. Gives
+// nullopt (text unchanged) when the package must go cell by cell.
 std::optional<int> decode_in_one_scan(std::string& text, DecodedCells& decoded) {
-    const std::string original = text;
-    std::string& buffer = text;
+    const std::string_view package = text;
     std::unordered_map<std::string_view, int> key_of;
     std::set<std::string_view> sorted;
     std::vector<DecodedKey> keys;
     std::vector<DecodedPlace> places;
-    CellFinder finder(buffer);
-    std::size_t out = 0;
+    CellFinder finder(package);
     std::size_t in = 0;
-    std::size_t written_end = 0;
-    const auto keep = [&](std::size_t end) {
-        if (out != in) {
-            std::memmove(buffer.data() + out, buffer.data() + in, end - in);
-        }
-        out += end - in;
-        in = end;
-    };
-    const auto give_up = [&] {
-        text = original;
-        return std::nullopt;
-    };
-    while (in < buffer.size()) {
-        const std::size_t pos = buffer.find('\t', in);
+    while (in < package.size()) {
+        const std::size_t pos = package.find('\t', in);
         if (pos == npos) {
-            keep(buffer.size());
             break;
         }
-        keep(pos);
         const auto close = finder.close_at(pos);
         if (!close) {
-            keep(pos + 1);
+            in = pos + 1;
             continue;
         }
-        const std::string_view cell(buffer.data() + pos + 1, *close - pos - 1);
+        const std::string_view cell = package.substr(pos + 1, *close - pos - 1);
         if (!text::is_well_formed_base64(cell)) {
-            keep(*close + 1);
+            in = *close + 1;
             continue;
         }
-        if (pos < written_end) {
-            // A cell inside a decoded description.
-            return give_up();
-        }
-        const auto& [stored, decoded_text] = decoded.entry(cell);
+        const auto& [stored, decoded_text] = decoded.entry_in_place(cell);
         const auto [found, is_new] = key_of.try_emplace(stored, static_cast<int>(keys.size()));
         if (is_new) {
             // The common shape that must go cell by cell, a description that extends an
@@ -131,27 +151,37 @@ std::optional<int> decode_in_one_scan(std::string& text, DecodedCells& decoded) 
             // after the whole package.
             const auto after = sorted.lower_bound(stored);
             if (after != sorted.begin() && stored.starts_with(*std::prev(after))) {
-                return give_up();
+                return std::nullopt;
             }
             sorted.insert(after, stored);
             keys.push_back({stored, decoded_text});
         }
         places.push_back({pos + 1, *close, found->second});
-        const std::string_view replacement = decoded_text;
-        if (replacement.size() >= cell.size()) {
-            return give_up();
+        if (decoded_text.size() >= cell.size()) {
+            return std::nullopt;
         }
-        const std::size_t start = *close - replacement.size() - 1;
-        std::memcpy(buffer.data() + start + 1, replacement.data(), replacement.size());
-        buffer[start] = '\t';
-        in = start;
-        written_end = *close;
-        finder.forget();
+        const auto next = after_description(package, *close, decoded_text);
+        if (!next) {
+            return std::nullopt;
+        }
+        in = *next;
     }
-    buffer.resize(out);
-    if (!only_cells_hold_keys(original, keys, places)) {
-        return give_up();
+    if (!only_cells_hold_keys(package, keys, places)) {
+        return std::nullopt;
     }
+    std::size_t out = 0;
+    std::size_t kept_from = 0;
+    for (const DecodedPlace& place : places) {
+        const std::string_view replacement = keys[static_cast<std::size_t>(place.key)].replacement;
+        std::memmove(text.data() + out, text.data() + kept_from, place.begin - kept_from);
+        out += place.begin - kept_from;
+        std::memcpy(text.data() + out, replacement.data(), replacement.size());
+        out += replacement.size();
+        kept_from = place.end;
+    }
+    std::memmove(text.data() + out, text.data() + kept_from, text.size() - kept_from);
+    out += text.size() - kept_from;
+    text.resize(out);
     return static_cast<int>(keys.size());
 }
 

@@ -62,13 +62,24 @@ const DecodedCells::Entry& DecodedCells::entry(std::string_view cell) {
     if (const auto found = decoded_.find(cell); found != decoded_.end()) {
         return *found;
     }
-    const std::string description = text::utf8_to_gbk(text::base64_decode(cell));
+    return add(copies_.emplace_back(cell));
+}
+
+const DecodedCells::Entry& DecodedCells::entry_in_place(std::string_view cell) {
+    if (const auto found = decoded_.find(cell); found != decoded_.end()) {
+        return *found;
+    }
+    return add(cell);
+}
+
+const DecodedCells::Entry& DecodedCells::add(std::string_view key) {
+    const std::string description = text::utf8_to_gbk(text::base64_decode(key));
     std::string decoded;
     decoded.reserve(description.size() + 2 * kMarkerSize);
     decoded += kTmall536Marker;
     decoded += description;
     decoded += kTmall536Marker;
-    return *decoded_.emplace(std::string(cell), std::move(decoded)).first;
+    return *decoded_.emplace(key, std::move(decoded)).first;
 }
 
 bool is_marker_at(std::string_view text, std::size_t at) {

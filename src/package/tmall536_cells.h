@@ -4,6 +4,7 @@
 // distinct cell text decoded once.
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -106,24 +107,23 @@ bool any_base64_stretch(std::string_view text, Visit visit) {
 // converted twice.
 class DecodedCells {
   public:
-    using Entry = std::pair<const std::string, std::string>;
+    using Entry = std::pair<const std::string_view, std::string>;
 
-    // The stored cell text (its bytes stay put) and its decoded cell.
+    // The entry of a cell, its text copied.
     const Entry& entry(std::string_view cell);
+
+    // The same for a cell whose bytes stay where they are, unchanged, as long as these cells are
+    // used: a package's cells are most of the package, too much to hold twice.
+    const Entry& entry_in_place(std::string_view cell);
 
     // The entry of a cell decoded before, or none.
     const Entry* find(std::string_view cell) const;
 
   private:
-    // Looks a cell up by its bytes where they stand, without a copy.
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>()(text);
-        }
-    };
+    const Entry& add(std::string_view key);
 
-    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> decoded_;
+    std::unordered_map<std::string_view, std::string> decoded_;
+    std::deque<std::string> copies_;
 };
 
 bool is_marker_at(std::string_view text, std::size_t at);
