@@ -5,7 +5,9 @@
 // the later one's and decoding goes cell by cell. The third is the first with the 5.36 marker
 // typed into a description halfway: from there on the markers pair across the items, a copied
 // description stands between two pairs, and encoding goes cell by cell; the package does not
-// come back as it was, as it does not from the plain iteration.
+// come back as it was, as it does not from the plain iteration. Last, every description ends in
+// the marker less its last "#", typed against the closing marker, at N and at 4 N cells: the
+// encoding's time per marker should not grow with the package.
 //
 // tmall536_bench [CELLS]   (default 5000)
 
@@ -42,7 +44,7 @@ std::string description(int item) {
     return html;
 }
 
-enum class Shape { copies, extensions, typed_marker };
+enum class Shape { copies, extensions, typed_marker, typed_against_markers };
 
 struct Package {
     std::string text;
@@ -64,6 +66,10 @@ Package package_of(int cells, Shape shape) {
         if (shape == Shape::typed_marker && item >= cells / 2 && item < cells / 2 + 10 &&
             item % 10 == 6) {
             html.insert(html.find("</p>"), "#1#a#b#3#");
+        }
+        if (shape == Shape::typed_against_markers) {
+            // Against the closing marker, the two overlap.
+            html += "#1#a#b#3";
         }
         const std::string cell = picmove::text::base64_encode(html);
         package.text += "\"item " + std::to_string(item) + "\"\t" + cell + "\t\"" +
@@ -140,6 +146,37 @@ bool measure(const char* name, const Package& package, int cells, bool comes_bac
     return !comes_back || text == package.text;
 }
 
+// Encoding where every description ends in the marker less its last "#", so that the marker a
+// seller typed and the closing one overlap: the time per marker at four times the cells against
+// that at the cells given.
+bool measure_overlapping(int cells) {
+    using namespace picmove;
+    const auto per_marker = [](int n) {
+        const Package package = package_of(n, Shape::typed_against_markers);
+        std::string decoded = package.text;
+        package::decode_tmall536_cells(decoded, [](auto) {});
+        std::string text;
+        const Timed encoding =
+            timed([&] { text = decoded; },
+                  [&] {
+                      package::encode_tmall536_cells(text, package::EncodeOccasion::run_completed,
+                                                     [](auto) {});
+                  });
+        const double markers = 2.0 * n;
+        std::cout << "  " << n << " cells, " << decoded.size() / 1e6 << " MB: encoding "
+                  << encoding.wall << " s (CPU " << encoding.cpu << " s), "
+                  << encoding.wall / markers * 1e6 << " us per marker\n";
+        return encoding.wall / markers;
+    };
+    std::cout << "markers typed against markers:\n";
+    const double at_n = per_marker(cells);
+    const double at_4n = per_marker(4 * cells);
+    const double ratio = at_4n / at_n;
+    std::cout << "  per marker at 4 N / at N: " << ratio << " (target: at most 1.5"
+              << (ratio <= 1.5 ? ", met" : ", NOT MET") << ")\n";
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,5 +186,6 @@ int main(int argc, char** argv) {
         measure("extensions", package_of(cells, Shape::extensions), cells, true);
     const bool typed_marker =
         measure("typed marker", package_of(cells, Shape::typed_marker), cells, false);
-    return copies && extensions && typed_marker ? 0 : 1;
+    const bool overlapping = measure_overlapping(cells / 4);
+    return copies && extensions && typed_marker && overlapping ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "package/tmall536_steps.h"
@@ -74,15 +76,13 @@ class TextHash {
 
     // The hash of left followed by right_size bytes whose hash is right.
     static std::uint64_t joined(std::uint64_t left, std::uint64_t right, std::size_t right_size) {
-        std::uint64_t power = 1;
-        std::uint64_t square = kBase;
-        for (std::size_t n = right_size; n > 0; n >>= 1) {
-            if ((n & 1) != 0) {
-                power *= square;
-            }
-            square *= square;
-        }
-        return left * power + right;
+        return left * power(right_size) + right;
+    }
+
+    // The hash of a text without its front, given the front's hash and the size of the rest.
+    static std::uint64_t without_front(std::uint64_t whole, std::uint64_t front,
+                                       std::size_t rest_size) {
+        return whole - front * power(rest_size);
     }
 
     // The index's key for a text of that hash and size.
@@ -91,35 +91,81 @@ class TextHash {
     }
 
   private:
+    static std::uint64_t power(std::size_t exponent) {
+        std::uint64_t result = 1;
+        std::uint64_t square = kBase;
+        for (std::size_t n = exponent; n > 0; n >>= 1) {
+            if ((n & 1) != 0) {
+                result *= square;
+            }
+            square *= square;
+        }
+        return result;
+    }
+
     static constexpr std::uint64_t kBase = 1099511628211ULL;
 };
 
-// The markers of a text that overlap none, in a list, each with the text after it up to the next
-// (the last with the rest of the text). Replacing a marked text removes two neighbouring markers
-// and joins the texts around them with the encoding between; the encoding is Base64, never empty
-// for a text that is not, so no marker forms across it. No marker changes whether it starts a
-// character: the replaced one did, so the lead bytes before it paired up, and the encoding or
-// that marker ends the run of lead bytes before the next.
+// The markers of a text, in a list, each with the text after it up to the next (the last with the
+// rest of the text). Replacing a marked text removes two neighbouring markers and joins the texts
+// around them with the encoding between; the encoding is Base64, never empty for a text that is
+// not, so no marker forms across it. No marker changes whether it starts a character: the
+// replaced one did, so the lead bytes before it paired up, and the encoding or that marker ends
+// the run of lead bytes before the next.
+//
+// Where markers overlap (a seller typed the marker less its last "#" against one), the list holds
+// the first of each run and each marker first after the one before ends, which is how the plain
+// iteration pairs them; a marker it passes over lies in the one before it (its shadow) and goes
+// when that one is replaced. Until then a marked text could still begin at a shadow: a step whose
+// text one of them is followed by leaves the list to the plain iteration.
 class MarkerList {
   public:
-    MarkerList(std::string_view text, std::vector<std::size_t> marks) {
+    // Nothing when a shadow reaches into the next marker of the list.
+    static std::optional<MarkerList> of(std::string_view text,
+                                        const std::vector<std::size_t>& all) {
+        MarkerList list;
+        std::vector<std::size_t> marks;
+        std::vector<std::vector<std::size_t>> shadows;
+        for (const std::size_t at : all) {
+            if (!marks.empty() && at < marks.back() + kMarkerSize) {
+                shadows.back().push_back(at - marks.back());
+            } else {
+                marks.push_back(at);
+                shadows.emplace_back();
+            }
+        }
         const std::size_t count = marks.size();
-        head_ = text.substr(0, marks[0]);
+        list.head_ = text.substr(0, marks[0]);
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t begin = marks[i] + kMarkerSize;
             const std::size_t end = i + 1 < count ? marks[i + 1] : text.size();
             const std::string_view after = text.substr(begin, end - begin);
-            markers_.push_back({std::string(text.substr(marks[i], kMarkerSize)), std::string(after),
-                                TextHash::of(after), text::is_char_start(text, marks[i]),
-                                static_cast<int>(i) - 1,
-                                i + 1 < count ? static_cast<int>(i) + 1 : -1});
+            Marker marker{std::string(text.substr(marks[i], kMarkerSize)),
+                          std::string(after),
+                          TextHash::of(after),
+                          text::is_char_start(text, marks[i]),
+                          static_cast<int>(i) - 1,
+                          i + 1 < count ? static_cast<int>(i) + 1 : -1,
+                          {}};
+            for (const std::size_t offset : shadows[i]) {
+                // A shadow's text runs to the list's next marker unless it overlaps that one too;
+                // after the last there is no marked text at all.
+                if (i + 1 < count && marks[i + 1] < marks[i] + offset + kMarkerSize) {
+                    return std::nullopt;
+                }
+                if (i + 1 < count) {
+                    marker.shadows.push_back({offset, TextHash::of(after.substr(0, offset))});
+                }
+            }
+            list.markers_.push_back(std::move(marker));
         }
         for (std::size_t i = 0; i + 1 < count; ++i) {
-            index(static_cast<int>(i));
+            list.index(static_cast<int>(i));
         }
+        return list;
     }
 
-    enum class Step { changed, unchanged, left_the_list };
+    enum class Step { changed, unchanged, left_the_list, shadow_followed };
 
     // Encodes as one step of the plain iteration does. An empty text encodes to nothing, so the
     // texts around it meet: where they make a new marker the list no longer holds the text's
@@ -127,6 +173,9 @@ class MarkerList {
     Step step() {
         const Marker& first = markers_[static_cast<std::size_t>(first_)];
         const std::string inner = first.after;
+        if (shadowed_.contains(TextHash::key(first.hash, inner.size()))) {
+            return Step::shadow_followed;
+        }
         const std::string encoded = encoded_inner(inner);
         const std::uint64_t encoded_hash = TextHash::of(encoded);
         std::vector<int> taken;
@@ -202,6 +251,11 @@ class MarkerList {
     }
 
   private:
+    struct Shadow {
+        std::size_t offset;   // from the marker; its marked text begins as far into after
+        std::uint64_t front;  // the hash of after up to there, which joins never change
+    };
+
     struct Marker {
         std::string marker;  // as the text has it, in its letter case
         std::string after;
@@ -209,7 +263,10 @@ class MarkerList {
         bool starts_char;
         int previous;
         int next;
+        std::vector<Shadow> shadows;
     };
+
+    MarkerList() = default;
 
     Marker& at(int m) { return markers_[static_cast<std::size_t>(m)]; }
 
@@ -239,15 +296,34 @@ class MarkerList {
         return false;
     }
 
-    // Only a marker that starts a character begins a marked text that can be replaced.
+    // The key of the text a shadow of marker m begins, which runs to m's next marker.
+    std::uint64_t shadow_key(int m, const Shadow& shadow) {
+        const std::size_t rest = at(m).after.size() - shadow.offset;
+        return TextHash::key(TextHash::without_front(at(m).hash, shadow.front, rest), rest);
+    }
+
+    // Only a marker that starts a character begins a marked text that can be replaced. A shadow
+    // always does: the marker it lies in ends any run of lead bytes.
     void index(int m) {
-        if (at(m).starts_char && at(m).next >= 0) {
+        if (at(m).next < 0) {
+            return;
+        }
+        if (at(m).starts_char) {
             followed_[TextHash::key(at(m).hash, at(m).after.size())].insert(m);
+        }
+        for (const Shadow& shadow : at(m).shadows) {
+            shadowed_.insert(shadow_key(m, shadow));
         }
     }
 
     void unindex(int m) {
-        if (!at(m).starts_char || at(m).next < 0) {
+        if (at(m).next < 0) {
+            return;
+        }
+        for (const Shadow& shadow : at(m).shadows) {
+            shadowed_.erase(shadowed_.find(shadow_key(m, shadow)));
+        }
+        if (!at(m).starts_char) {
             return;
         }
         const auto found = followed_.find(TextHash::key(at(m).hash, at(m).after.size()));
@@ -264,6 +340,8 @@ class MarkerList {
     // to right. A joined text is hashed from its parts, so that a text that keeps growing is not
     // read again at every step.
     std::unordered_map<std::uint64_t, std::set<int>> followed_;
+    // The keys of the texts that the shadows of the listed markers begin.
+    std::unordered_multiset<std::uint64_t> shadowed_;
 };
 
 }  // namespace
@@ -277,19 +355,19 @@ int encode_step_by_step(std::string& text) {
     for (;;) {
         std::vector<std::size_t> marks;
         for (std::size_t at = find_marker(text, 0); at != npos; at = find_marker(text, at + 1)) {
-            if (!marks.empty() && at < marks.back() + kMarkerSize) {
-                return steps + encode_plainly(text);
-            }
             marks.push_back(at);
         }
         if (marks.size() < 2) {
             return steps;
         }
-        MarkerList list(text, std::move(marks));
+        std::optional<MarkerList> list = MarkerList::of(text, marks);
+        if (!list) {
+            return steps + encode_plainly(text);
+        }
         MarkerList::Step step = MarkerList::Step::changed;
-        while (list.has_pair()) {
-            step = list.step();
-            if (step == MarkerList::Step::unchanged) {
+        while (list->has_pair()) {
+            step = list->step();
+            if (step == MarkerList::Step::unchanged || step == MarkerList::Step::shadow_followed) {
                 break;
             }
             ++steps;
@@ -297,7 +375,10 @@ int encode_step_by_step(std::string& text) {
                 break;
             }
         }
-        text = list.text();
+        text = list->text();
+        if (step == MarkerList::Step::shadow_followed) {
+            return steps + encode_plainly(text);
+        }
         if (step != MarkerList::Step::left_the_list) {
             return steps;
         }

@@ -329,6 +329,12 @@ TEST(Tmall536, OddMarkersEncodeAsThePlainIterationDoes) {
          m + b + m + "\x81" + m + b + m + "\xba\xc3" + m + b + m + m},
         {"empty texts between text that pairs again",
          m + m + b + m + m + m + b + m + m + "\x81\x81" + m + m},
+        {"the marker less its last # typed against closing ones, a description twice",
+         m + b + "#1#a#b#3" + m + "\t" + m + "y#1#A#B#3" + m + "\t" + m + b + "#1#a#b#3" + m},
+        {"a marked text that begins inside a marker typed against another",
+         m + "q" + m + "x#1#a#b#3" + m + "q" + m},
+        {"markers typed against a marker on either side",
+         m + b + "#1#a#b#3" + m + "1#a#b#3#" + b + m},
     };
     for (const auto& [name, marked] : cases) {
         std::string text = marked;
