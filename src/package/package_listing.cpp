@@ -188,28 +188,80 @@ bool every_rule_ran(const std::vector<RuleOutcome>& outcomes, const text::LogSin
     return true;
 }
 
-// Whether each text is the first of its kind, byte for byte; text_at(i) gives text i.
-template <typename TextAt>
-std::vector<bool> first_of_each(std::size_t count, const TextAt& text_at) {
-    // Open addressing over the positions of the texts kept so far, half full at most: a package
-    // gives hundreds of thousands of rows, and a node per row would cost more than their text.
-    // Positions fit 32 bits: every row is a match of its own in a text held in memory.
-    const std::size_t slots = std::bit_ceil(count * 2 + 2);
-    // A kept text's position + 1; 0 when free.
-    std::vector<std::uint32_t, text::LargePageAllocator<std::uint32_t>> kept_at(slots, 0);
-    std::vector<bool> first(count, false);
-    const std::hash<std::string_view> hash;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view candidate = text_at(i);
-        std::size_t slot = hash(candidate) & (slots - 1);
-        while (kept_at[slot] != 0 && text_at(kept_at[slot] - 1) != candidate) {
-            slot = (slot + 1) & (slots - 1);
-        }
-        if (kept_at[slot] == 0) {
-            kept_at[slot] = static_cast<std::uint32_t>(i + 1);
-            first[i] = true;
-        }
+// Runs work(part) for parts 0 to parts - 1 on as many threads, this one among them.
+template <typename Work>
+void in_parts(std::size_t parts, const Work& work) {
+    std::vector<std::jthread> helpers;
+    for (std::size_t part = 1; part < parts; ++part) {
+        helpers.emplace_back([&work, part] { work(part); });
     }
+    work(0);
+}
+
+// A part of the work for each of up to four cores, none smaller than this many items: a thread
+// costs more than a few thousand rows, and past four the heaps of the threads that make rows cost
+// more fresh memory than they save time.
+std::size_t parts_for(std::size_t items) {
+    constexpr std::size_t kLeastPerPart = std::size_t{1} << 15;
+    constexpr std::size_t kMostParts = 4;
+    return std::clamp<std::size_t>(
+        items / kLeastPerPart, 1,
+        std::min<std::size_t>(kMostParts, std::max(1u, std::thread::hardware_concurrency())));
+}
+
+// The range of items of one of parts even parts.
+std::pair<std::size_t, std::size_t> part_range(std::size_t items, std::size_t parts,
+                                               std::size_t part) {
+    return {items * part / parts, items * (part + 1) / parts};
+}
+
+// Whether each text is the first of its kind, byte for byte; text_at(i) gives text i. A package
+// gives hundreds of thousands of rows, each a look into memory that no cache holds: the texts are
+// split among the cores by their hash, so that equal texts meet in one part, and each part keeps
+// its own table.
+template <typename TextAt>
+std::vector<char> first_of_each(std::size_t count, const TextAt& text_at) {
+    const std::size_t parts = parts_for(count);
+    std::vector<std::size_t> hashes(count);
+    in_parts(parts, [&](std::size_t part) {
+        const std::hash<std::string_view> hash;
+        const auto [begin, end] = part_range(count, parts, part);
+        for (std::size_t i = begin; i < end; ++i) {
+            hashes[i] = hash(text_at(i));
+        }
+    });
+    // The part from the high bits of the hash, the slot from the low ones.
+    const auto part_of = [parts](std::size_t hash) {
+        return (hash >> (sizeof(std::size_t) * 4)) % parts;
+    };
+    std::vector<char> first(count, 0);
+    in_parts(parts, [&](std::size_t part) {
+        std::size_t own = 0;
+        for (const std::size_t hash : hashes) {
+            own += part_of(hash) == part ? 1 : 0;
+        }
+        // Open addressing over the positions of the texts kept so far, half full at most: a node
+        // per row would cost more than their text. Positions fit 32 bits: every row is a match of
+        // its own in a text held in memory.
+        const std::size_t slots = std::bit_ceil(own * 2 + 2);
+        // A kept text's position + 1; 0 when free.
+        std::vector<std::uint32_t, text::LargePageAllocator<std::uint32_t>> kept_at(slots, 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (part_of(hashes[i]) != part) {
+                continue;
+            }
+            const std::string_view candidate = text_at(i);
+            std::size_t slot = hashes[i] & (slots - 1);
+            while (kept_at[slot] != 0 && (hashes[kept_at[slot] - 1] != hashes[i] ||
+                                          text_at(kept_at[slot] - 1) != candidate)) {
+                slot = (slot + 1) & (slots - 1);
+            }
+            if (kept_at[slot] == 0) {
+                kept_at[slot] = static_cast<std::uint32_t>(i + 1);
+                first[i] = 1;
+            }
+        }
+    });
     return first;
 }
 
@@ -277,7 +329,7 @@ MatchedRows match_rules(std::string_view text, const std::vector<std::string>& r
 }
 
 void remove_duplicate_rows(std::vector<std::string>& rows) {
-    const std::vector<bool> first =
+    const std::vector<char> first =
         first_of_each(rows.size(), [&rows](std::size_t i) { return std::string_view(rows[i]); });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -336,21 +388,39 @@ ListingResult list_package(const std::filesystem::path& path,
     }
     // Only the first of every row text becomes a row: most candidates need no text of their
     // own until then.
-    const std::vector<bool> first = [&outcomes] {
+    const std::vector<char> first = [&outcomes] {
         const CandidatesInRuleOrder candidates(outcomes);
         return first_of_each(candidates.size(),
                              [&candidates](std::size_t i) { return candidates[i]; });
     }();
-    std::vector<std::string> rows;
-    rows.reserve(static_cast<std::size_t>(std::ranges::count(first, true)));
-    text::advise_large_pages(rows.data(), rows.capacity() * sizeof(std::string));
+    std::vector<std::string> rows(static_cast<std::size_t>(std::ranges::count(first, 1)));
+    text::advise_large_pages(rows.data(), rows.size() * sizeof(std::string));
     std::size_t position = 0;
+    std::size_t row = 0;
     for (RuleOutcome& outcome : outcomes) {
-        for (const std::string_view candidate : outcome.candidates) {
-            if (first[position++]) {
-                rows.emplace_back(candidate);
-            }
+        // The rows of a rule made side by side, each part from where the kept ones before it end.
+        const std::size_t count = outcome.candidates.size();
+        const std::size_t parts = parts_for(count);
+        std::vector<std::size_t> first_row(parts + 1, row);
+        for (std::size_t part = 0; part < parts; ++part) {
+            const auto [begin, end] = part_range(count, parts, part);
+            first_row[part + 1] =
+                first_row[part] +
+                static_cast<std::size_t>(
+                    std::count(first.begin() + static_cast<std::ptrdiff_t>(position + begin),
+                               first.begin() + static_cast<std::ptrdiff_t>(position + end), 1));
         }
+        in_parts(parts, [&](std::size_t part) {
+            const auto [begin, end] = part_range(count, parts, part);
+            std::size_t at = first_row[part];
+            for (std::size_t i = begin; i < end; ++i) {
+                if (first[position + i] != 0) {
+                    rows[at++] = std::string(outcome.candidates[i]);
+                }
+            }
+        });
+        position += count;
+        row = first_row[parts];
         // A rule's candidates go as its rows come, so that the two are not held whole at once.
         outcome = RuleOutcome();
     }

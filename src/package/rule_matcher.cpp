@@ -55,6 +55,7 @@ struct Match {
 
 struct RuleMatcher::Compiled {
     pcre2_code* code = nullptr;
+    bool jit = false;  // whether the machine code is there, which needs no checks per match
 
     ~Compiled() { pcre2_code_free(code); }
 };
@@ -87,7 +88,7 @@ Result<RuleMatcher> RuleMatcher::compile(std::string_view rule) {
         return Failure{error_text(error) + " (at offset " + std::to_string(at) + ")"};
     }
     // Without the machine-code compiler the rule still matches, only slower.
-    pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE);
+    compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
     return RuleMatcher(std::move(compiled));
 }
 
@@ -106,8 +107,13 @@ Result<void> RuleMatcher::for_each_candidate(
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.handle);
     const auto match_at = [&](PCRE2_SIZE offset, uint32_t options) {
         Match match;
-        match.result = pcre2_match(compiled_->code, subject, text.size(), offset, options,
-                                   data.handle, context.handle);
+        // A package gives a match every hundred bytes or so: the checks pcre2_match makes before
+        // each would cost more than some of the matches.
+        match.result = compiled_->jit
+                           ? pcre2_jit_match(compiled_->code, subject, text.size(), offset, options,
+                                             data.handle, context.handle)
+                           : pcre2_match(compiled_->code, subject, text.size(), offset, options,
+                                         data.handle, context.handle);
         if (match.result >= 0) {
             match.start = ovector[0];
             match.end = ovector[1];

@@ -102,9 +102,9 @@ TEST_F(GeneratedPackageTest, PackageWrittenForImportListsEveryEntry) {
 }
 
 // The shape dense in pictures: eleven per item in every form, and a picture-column entry, in
-// about 1.3 KB.
+// about 1.3 KB. Enough items that listing shares out its rows among threads.
 TEST_F(GeneratedPackageTest, DensePackageListsEveryForm) {
-    const int items = 300;
+    const int items = 12000;
     const auto generated = generate_package(
         dir_, "dense", {.items = items, .seed = 5, .shape = PackageShape::dense_pictures});
     const double per_item = static_cast<double>(fs::file_size(generated.package)) / items;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
 #include <stop_token>
 
 #include "package/memory_address_list.h"
@@ -408,6 +410,28 @@ TEST_F(ListingTest, Utf16CharactersGbkLacksAreHeld) {
     const Listed gbk = list(text::utf8_to_gbk("<p>图</p>"), rules());
     ASSERT_TRUE(gbk.result.stamp);
     EXPECT_EQ(gbk.result.stamp->encoding, PackageEncoding::gbk);
+}
+
+// Enough rows that they are shared out among threads by their hash: the first of every row text
+// stays, in list order, and texts that differ only in letter case are different rows.
+TEST(RemoveDuplicateRows, KeepsTheFirstOfEveryTextInListOrder) {
+    std::vector<std::string> rows;
+    std::mt19937 random(28);
+    for (int i = 0; i < 200000; ++i) {
+        const auto n = std::uniform_int_distribution<int>(0, 60000)(random);
+        const bool upper = std::uniform_int_distribution<int>(0, 3)(random) == 0;
+        rows.push_back((upper ? "\"HTTP://127.0.0.1/" : "\"http://127.0.0.1/") + std::to_string(n) +
+                       ".jpg");
+    }
+    std::vector<std::string> expected;
+    std::set<std::string> seen;
+    for (const auto& row : rows) {
+        if (seen.insert(row).second) {
+            expected.push_back(row);
+        }
+    }
+    remove_duplicate_rows(rows);
+    EXPECT_EQ(rows, expected);
 }
 
 }  // namespace
