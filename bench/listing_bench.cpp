@@ -131,7 +131,7 @@ picmove::testing::PackageSpec spec_of(const Shape& shape,
             .shape = shape.shape};
 }
 
-// The items of the spec so many that the package comes to about that size.
+// How many items of this shape make a package of about that size.
 int items_for(const fs::path& dir, picmove::testing::PackageSpec spec, double megabytes) {
     // Items are sized from a small sample of the same shape.
     spec.items = 200;

@@ -264,8 +264,9 @@ INSTANTIATE_TEST_SUITE_P(Policies, CliMovePolicyTest, ::testing::Values(1, 2, 3)
 
 // The hosts of the generated packages, served from the local server instead.
 std::string served_locally(std::string text, const test::RecordingServer& server) {
+    // The image space's own pictures too: a local row whose file is gone goes to its web address.
     for (const char* host : {"cbu01.alicdn.com", "img.china-shop.cn", "pic.example-mall.net",
-                             "images.partner-store.com", "gd2.alicdn.com"}) {
+                             "images.partner-store.com", "gd2.alicdn.com", "img.alicdn.com"}) {
         for (const char* scheme : {"https://", "http://"}) {
             text = text::replace_all_folded(text, std::string(scheme) + host,
                                             server.url("/" + std::string(host)));
