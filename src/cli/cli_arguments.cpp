@@ -11,6 +11,11 @@
 #include "text/path_text.h"
 
 namespace picmove::cli {
+
+bool has_flag(const PackageArguments& arguments, std::string_view flag) {
+    return std::find(arguments.flags.begin(), arguments.flags.end(), flag) != arguments.flags.end();
+}
+
 std::optional<PackageArguments> parse_package_arguments(
     const std::vector<std::string>& args, const std::vector<std::string>& allowed_flags,
     const std::vector<std::string>& valued_options, std::string_view usage, std::ostream& err) {

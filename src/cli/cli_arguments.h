@@ -26,6 +26,9 @@ struct PackageArguments {
     std::map<std::string, std::string> values;
 };
 
+// Whether the switch was given.
+bool has_flag(const PackageArguments& arguments, std::string_view flag);
+
 // Reads the arguments after the command's name: allowed_flags are switches, valued_options take
 // the argument after them. nullopt after a message on err (the usage when no package is named).
 std::optional<PackageArguments> parse_package_arguments(

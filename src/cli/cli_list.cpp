@@ -20,10 +20,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitUnreadablePackage = 2;
 
-bool has_flag(const PackageArguments& arguments, std::string_view flag) {
-    return std::find(arguments.flags.begin(), arguments.flags.end(), flag) != arguments.flags.end();
-}
-
 }  // namespace
 
 int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

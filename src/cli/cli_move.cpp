@@ -124,8 +124,7 @@ std::optional<ledger::UploadLedger> open_upload_ledger(const std::filesystem::pa
 Result<std::optional<std::filesystem::path>> report_file_of(const PackageArguments& parsed,
                                                             const package::PackagePlace& place,
                                                             bool several) {
-    const bool none =
-        std::find(parsed.flags.begin(), parsed.flags.end(), "--no-report") != parsed.flags.end();
+    const bool none = has_flag(parsed, "--no-report");
     const auto named = parsed.values.find("--report");
     if (named == parsed.values.end()) {
         return none ? std::nullopt : std::optional(engine::run_report_path(place));
@@ -319,8 +318,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     if (!patterns) {
         return kExitNotSaved;
     }
-    const bool recursive =
-        std::find(parsed->flags.begin(), parsed->flags.end(), "--recursive") != parsed->flags.end();
+    const bool recursive = has_flag(*parsed, "--recursive");
     const std::vector<PackageInput> packages = packages_of(parsed->packages, recursive);
     if (packages.empty()) {
         err << "picmove-cli: 文件夹中没有数据包（.csv 文件）\n";
@@ -354,8 +352,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
             return kExitNotSaved;
         }
         image_space.emplace(network, market, session, options);
-        const bool upload_again = std::find(parsed->flags.begin(), parsed->flags.end(),
-                                            "--upload-again") != parsed->flags.end();
+        const bool upload_again = has_flag(*parsed, "--upload-again");
         if (settings.reuse_uploads != 0 && !upload_again) {
             uploads = open_upload_ledger(jar->parent_path(), err);
             image_space->step.use_ledger(uploads ? &*uploads : nullptr, settings.account_cookie);

@@ -25,16 +25,14 @@ std::optional<bool> flag_value(const std::string& value) {
 }  // namespace
 
 Result<std::optional<UploadChoice>> upload_choice_of(const PackageArguments& arguments) {
-    const bool upload = std::find(arguments.flags.begin(), arguments.flags.end(), "--upload") !=
-                        arguments.flags.end();
+    const bool upload = has_flag(arguments, "--upload");
     if (!upload) {
         for (const auto& [name, value] : arguments.values) {
             if (name != "--report") {
                 return Failure{name + " 只能与 --upload 一起使用"};
             }
         }
-        if (std::find(arguments.flags.begin(), arguments.flags.end(), "--upload-again") !=
-            arguments.flags.end()) {
+        if (has_flag(arguments, "--upload-again")) {
             return Failure{"--upload-again 只能与 --upload 一起使用"};
         }
         return std::optional<UploadChoice>();
