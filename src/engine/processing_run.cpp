@@ -113,6 +113,7 @@ void ProcessingRun::pause() {
 
 void ProcessingRun::resume() {
     awaiting_login_ = false;
+    ++logins_;
     gate_.resume();
 }
 
@@ -134,7 +135,13 @@ int ProcessingRun::take_row() {
     return taken + 1;
 }
 
-void ProcessingRun::wait_for_login(int row) {
+void ProcessingRun::wait_for_login(int row, int login) {
+    if (login != logins_.load()) {
+        // The row went up with a login the seller has replaced since: it waits for no new one.
+        const std::lock_guard lock(retry_mutex_);
+        retry_rows_.push_back(row);
+        return;
+    }
     // Paused before the row is put back, so that no worker takes it up with the old login.
     gate_.pause();
     const bool first = !awaiting_login_.exchange(true);
@@ -156,6 +163,7 @@ void ProcessingRun::work(int thread) {
         if (row == 0) {
             break;
         }
+        const int login = logins_.load();
         const RowInHand held{thread, row, row_total_,
                              setup_.rows[static_cast<std::size_t>(row - 1)]};
         RowEnding ending = rows_.handle(held);
@@ -173,7 +181,7 @@ void ProcessingRun::work(int thread) {
                 setup_.observer.row_finished(row - 1);
                 break;
             case RowResult::login_lost:
-                wait_for_login(row);
+                wait_for_login(row, login);
                 break;
             case RowResult::upload_failed:
                 ++done_;
