@@ -148,30 +148,45 @@ bool measure(const char* name, const Package& package, int cells, bool comes_bac
 
 // Encoding where every description ends in the marker less its last "#", so that the marker a
 // seller typed and the closing one overlap: the time per marker at four times the cells against
-// that at the cells given.
+// that at the cells given. The two sizes take turns, each the best of its turns, so that a slow
+// spell of a shared machine falls on both alike.
 bool measure_overlapping(int cells) {
     using namespace picmove;
-    const auto per_marker = [](int n) {
-        const Package package = package_of(n, Shape::typed_against_markers);
-        std::string decoded = package.text;
-        package::decode_tmall536_cells(decoded, [](auto) {});
-        std::string text;
-        const Timed encoding =
-            timed([&] { text = decoded; },
-                  [&] {
-                      package::encode_tmall536_cells(text, package::EncodeOccasion::run_completed,
-                                                     [](auto) {});
-                  });
-        const double markers = 2.0 * n;
-        std::cout << "  " << n << " cells, " << decoded.size() / 1e6 << " MB: encoding "
-                  << encoding.wall << " s (CPU " << encoding.cpu << " s), "
-                  << encoding.wall / markers * 1e6 << " us per marker\n";
-        return encoding.wall / markers;
+    struct Size {
+        int cells;
+        std::string decoded;
+        Timed best{1e9, 1e9};
     };
+    std::vector<Size> sizes;
+    for (const int n : {cells, 4 * cells}) {
+        std::string decoded = package_of(n, Shape::typed_against_markers).text;
+        package::decode_tmall536_cells(decoded, [](auto) {});
+        sizes.push_back({n, std::move(decoded)});
+    }
+    constexpr int kTurns = 5;
+    for (int turn = 0; turn < kTurns; ++turn) {
+        for (Size& size : sizes) {
+            std::string text;
+            const Timed encoding =
+                timed([&] { text = size.decoded; },
+                      [&] {
+                          package::encode_tmall536_cells(
+                              text, package::EncodeOccasion::run_completed, [](auto) {});
+                      });
+            size.best.wall = std::min(size.best.wall, encoding.wall);
+            size.best.cpu = std::min(size.best.cpu, encoding.cpu);
+        }
+    }
     std::cout << "markers typed against markers:\n";
-    const double at_n = per_marker(cells);
-    const double at_4n = per_marker(4 * cells);
-    const double ratio = at_4n / at_n;
+    std::vector<double> per_marker;
+    for (const Size& size : sizes) {
+        const double markers = 2.0 * size.cells;
+        per_marker.push_back(size.best.wall / markers);
+        std::cout << "  " << size.cells << " cells, " << size.decoded.size() / 1e6
+                  << " MB: encoding " << size.best.wall << " s (CPU " << size.best.cpu << " s), "
+                  << per_marker.back() * 1e6 << " us per marker\n";
+    }
+    const double ratio = per_marker[1] / per_marker[0];
     std::cout << "  per marker at 4 N / at N: " << ratio << " (target: at most 1.5"
               << (ratio <= 1.5 ? ", met" : ", NOT MET") << ")\n";
     return true;
