@@ -564,12 +564,18 @@ TEST_F(ProcessingRunTest, EveryRowIsTakenOnceAndTheCompletionRunsOnce) {
 }
 
 TEST_F(ProcessingRunTest, PauseHoldsTheWorkersWithoutTheRunLockUntilContinue) {
+    // The workers' first pictures are held until after the pause; the others come late enough
+    // that the run is still going when it is told to go on.
     std::vector<std::string> rows;
     for (int i = 0; i < 12; ++i) {
         const std::string path = "/p" + std::to_string(i) + ".jpg";
-        test::ScriptedAnswer held = answer(kJpeg);
-        held.held = true;
-        server_->script(path, {held});
+        test::ScriptedAnswer later = answer(kJpeg);
+        if (i < kWorkers) {
+            later.held = true;
+        } else {
+            later.delay = 300ms;
+        }
+        server_->script(path, {later});
         rows.push_back(row(path));
     }
     auto run = start(rows);
