@@ -94,6 +94,9 @@ RuleOutcome run_rule(std::string_view text, const std::string& pattern, bool tma
         outcome.failure = rule.reason();
         return outcome;
     }
+    // Room for a candidate every 256 bytes, which few packages pass: memory taken but never
+    // touched costs nothing, and each growth would copy every candidate into fresh memory.
+    outcome.candidates.reserve(text.size() / 256);
     const Result<void> matched = rule->for_each_candidate(text, [&](std::string_view found) {
         if (stop.stop_requested()) {
             outcome.stopped = true;
@@ -188,6 +191,28 @@ bool every_rule_ran(const std::vector<RuleOutcome>& outcomes, const text::LogSin
     return true;
 }
 
+// A hash of a row text, eight bytes at a time: rows are tens of bytes each and close to a million,
+// and the standard library's hash takes them a byte or so at a time. Equal hashes are still
+// compared byte for byte.
+std::uint64_t row_text_hash(std::string_view text) {
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    std::uint64_t hash = text.size() * kMultiplier;
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        hash = std::rotl(hash ^ (word * kMultiplier), 29) * 0xBF58476D1CE4E5B9u;
+    }
+    if (at < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, text.size() - at);
+        hash = std::rotl(hash ^ (word * kMultiplier), 29) * 0xBF58476D1CE4E5B9u;
+    }
+    hash ^= hash >> 31;
+    hash *= 0x94D049BB133111EBu;
+    return hash ^ (hash >> 29);
+}
+
 // Runs work(part) for parts 0 to parts - 1 on as many threads, this one among them.
 template <typename Work>
 void in_parts(std::size_t parts, const Work& work) {
@@ -224,10 +249,9 @@ std::vector<char> first_of_each(std::size_t count, const TextAt& text_at) {
     const std::size_t parts = parts_for(count);
     std::vector<std::size_t> hashes(count);
     in_parts(parts, [&](std::size_t part) {
-        const std::hash<std::string_view> hash;
         const auto [begin, end] = part_range(count, parts, part);
         for (std::size_t i = begin; i < end; ++i) {
-            hashes[i] = hash(text_at(i));
+            hashes[i] = row_text_hash(text_at(i));
         }
     });
     // The part from the high bits of the hash, the slot from the low ones.
