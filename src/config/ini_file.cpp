@@ -116,9 +116,6 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path) {
     if (content.starts_with(kUtf16Mark)) {
         return from_utf16(std::string_view(content).substr(kUtf16Mark.size()));
     }
-    if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos) {
-        ini.line_end_ = "\n";
-    }
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);
@@ -131,6 +128,10 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path) {
         }
         ini.lines_.push_back(std::move(line));
         start = end + 1;
+    }
+    if (content.find("\r\n") == std::string::npos && content.find('\n') != std::string::npos &&
+        !ini.any_line_ends_in_carriage_return()) {
+        ini.line_end_ = "\n";
     }
     return ini;
 }
@@ -170,10 +171,17 @@ IniFile IniFile::from_utf16(std::string_view utf16le) {
         ini.utf16_lines_.emplace_back(line);
         start = end + 2;
     }
-    if (any_line_end && !any_carriage_return) {
+    if (any_line_end && !any_carriage_return && !ini.any_line_ends_in_carriage_return()) {
         ini.line_end_ = "\n";
     }
     return ini;
+}
+
+// A last line without a line end may keep a CR of its own after the one taken as its end.
+// Written back with LF alone, the two would make a CR LF and the value would lose its CR.
+bool IniFile::any_line_ends_in_carriage_return() const {
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [](const std::string& line) { return line.ends_with('\r'); });
 }
 
 void IniFile::insert_line(std::size_t at, std::string line) {

@@ -37,6 +37,7 @@ class IniFile {
   private:
     static IniFile from_utf16(std::string_view utf16le);
     void insert_line(std::size_t at, std::string line);
+    bool any_line_ends_in_carriage_return() const;
 
     std::vector<std::string> lines_;  // GBK
     std::string line_end_ = "\r\n";

@@ -135,6 +135,26 @@ TEST_F(IniFileTest, Utf16FileWithMixedLineEndsKeepsItsValues) {
     EXPECT_EQ(again->value("DL_PIC", "fall"), "1");
 }
 
+// A last line without a line end that keeps a CR of its own after the one taken as its end, in a
+// file of LF lines: written back with LF alone, the value would lose its CR.
+TEST_F(IniFileTest, LastLineEndingInTwoCarriageReturnsKeepsItsValue) {
+    const std::string mark = "\xFF\xFE";
+    const std::string lines = "[SETTINGS]\nservice=1\nmax_picture_size=2\r\r";
+    for (const std::string& content : {lines, mark + text::utf8_to_utf16le(lines)}) {
+        const fs::path path = write(content);
+        auto ini = IniFile::load(path);
+        ASSERT_TRUE(ini);
+        ASSERT_EQ(ini->value("SETTINGS", "max_picture_size"), "2\r");
+        ini->set_value("SETTINGS", "client_id", "0123456789abcdef");
+        ASSERT_TRUE(ini->save(path));
+        const auto again = IniFile::load(path);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->value("SETTINGS", "max_picture_size"), "2\r") << read(path);
+        EXPECT_EQ(again->value("SETTINGS", "service"), "1");
+        EXPECT_EQ(again->value("SETTINGS", "client_id"), "0123456789abcdef");
+    }
+}
+
 // Root reads any file, so a folder stands in for an options file that exists but cannot be read.
 TEST_F(IniFileTest, AFolderInThePlaceOfTheFileCannotBeReadOrWritten) {
     const fs::path path = dir_ / "options.ini";
