@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     w.picture_folder = root / "shop" / fs::path(u8"shop描述图片");
     w.options = root / "run" / "options.ini";
     w.standard_output = root / "run" / "out.txt";
-    w.original = picmove::bench::served_locally(read_file(w.package), server->url(""));
+    w.original = picmove::testing::served_locally(read_file(w.package), server->url(""));
     fs::remove(generated.record);
     write_file(w.options, "[DL_PIC]\r\nfall=1\r\n[PR_INFO]\r\nbackups=" +
                               picmove::text::utf8_to_gbk("真") + "\r\n");

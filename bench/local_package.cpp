@@ -6,7 +6,6 @@
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
 #include "rules/rule_list.h"
-#include "text/gbk_search.h"
 
 namespace picmove::bench {
 
@@ -19,17 +18,6 @@ std::string read_file(const std::filesystem::path& path) {
 
 void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string served_locally(std::string text, const std::string& base_url) {
-    for (const char* host : {"cbu01.alicdn.com", "img.china-shop.cn", "pic.example-mall.net",
-                             "images.partner-store.com", "gd2.alicdn.com"}) {
-        for (const char* scheme : {"https://", "http://"}) {
-            text =
-                text::replace_all_folded(text, std::string(scheme) + host, base_url + "/" + host);
-        }
-    }
-    return text;
 }
 
 std::vector<std::string> listed_rows(const std::filesystem::path& package) {

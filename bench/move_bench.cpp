@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using picmove::bench::listed_rows;
 using picmove::bench::read_file;
-using picmove::bench::served_locally;
+using picmove::testing::served_locally;
 using picmove::bench::write_file;
 
 constexpr int kWorkers = 5;

@@ -262,17 +262,15 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
 
 INSTANTIATE_TEST_SUITE_P(Policies, CliMovePolicyTest, ::testing::Values(1, 2, 3));
 
-// The hosts of the generated packages, served from the local server instead.
-std::string served_locally(std::string text, const test::RecordingServer& server) {
-    // The image space's own pictures too: a local row whose file is gone goes to its web address.
-    for (const char* host : {"cbu01.alicdn.com", "img.china-shop.cn", "pic.example-mall.net",
-                             "images.partner-store.com", "gd2.alicdn.com", "img.alicdn.com"}) {
-        for (const char* scheme : {"https://", "http://"}) {
-            text = text::replace_all_folded(text, std::string(scheme) + host,
-                                            server.url("/" + std::string(host)));
-        }
+// The generated package's pictures, served from the local server instead; the image space's own
+// too: a local row whose file is gone goes to its web address.
+std::string served_locally(const std::string& text, const test::RecordingServer& server) {
+    std::string served = testing::served_locally(text, server.url(""));
+    for (const char* scheme : {"https://", "http://"}) {
+        served = text::replace_all_folded(served, std::string(scheme) + "img.alicdn.com",
+                                          server.url("/img.alicdn.com"));
     }
-    return text;
+    return served;
 }
 
 TEST_F(CliMoveTest, AGeneratedPackageMovesWholeAndListsOnlyItsLocalRowsAgain) {

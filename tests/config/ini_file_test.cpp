@@ -43,11 +43,11 @@ class IniFileTest : public ::testing::Test {
 
 TEST_F(IniFileTest, ReadsWithoutLetterCaseAndTrimsValues) {
     const auto ini = IniFile::load(
-        write("; seller notes\r\n[dl_pic]\r\n Fall = 2 \r\nqcllr=\"http://x.cn/?a=b\"\r\n"
+        write("; seller notes\r\n[dl_pic]\r\n Fall = 2 \r\nqcllr=\"http://127.0.0.1/?a=b\"\r\n"
               "[PR_INFO]\r\nbackups=\xD5\xE6\r\n"));
     ASSERT_TRUE(ini);
     EXPECT_EQ(ini->value("DL_PIC", "fall"), "2");
-    EXPECT_EQ(ini->value("DL_PIC", "qcllr"), "http://x.cn/?a=b");
+    EXPECT_EQ(ini->value("DL_PIC", "qcllr"), "http://127.0.0.1/?a=b");
     EXPECT_EQ(ini->value("PR_INFO", "backups"), "\xD5\xE6");  // "真" in GBK
     EXPECT_EQ(ini->value("PR_INFO", "fall"), std::nullopt);
     EXPECT_EQ(ini->value("NONE", "fall"), std::nullopt);

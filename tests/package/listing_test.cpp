@@ -97,48 +97,48 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
         std::string text;  // the package text afterwards, when it matters
     };
     const std::string zero(
-        "<img src=\"\"http://a.cn/1.jpg\"\">\0<img src=\"\"http://a.cn/2.jpg\"\">", 60);
+        "<img src=\"\"http://127.0.0.1/1.jpg\"\">\0<img src=\"\"http://127.0.0.1/2.jpg\"\">", 60);
     // A 5.36 description cell whose picture has a space before http.
     const std::string filler = "<p>" + std::string(240, 'x') + "</p>";
     const std::string cell =
-        "\t" + text::base64_encode(filler + "<img src=\" http://a.cn/1.jpg\">") + "\t";
+        "\t" + text::base64_encode(filler + "<img src=\" http://127.0.0.1/1.jpg\">") + "\t";
     const std::string decoded_cell =
-        "\t#1#a#b#3#" + filler + "<img src=\"http://a.cn/1.jpg\">#1#a#b#3#\t";
+        "\t#1#a#b#3#" + filler + "<img src=\"http://127.0.0.1/1.jpg\">#1#a#b#3#\t";
     const std::vector<Case> cases = {
         {"only the text before a zero byte is searched",
          zero,
          rules(),
          {},
-         Rows{"\"http://a.cn/1.jpg"},
+         Rows{"\"http://127.0.0.1/1.jpg"},
          Log{kStart, std::string(kTextAfterZeroLine), counted(1)},
-         "<img src=\"\"http://a.cn/1.jpg\"\">"},
+         "<img src=\"\"http://127.0.0.1/1.jpg\"\">"},
         {"a space before http is repaired, letter case ignored once found",
-         "<img src=\"\" http://a.cn/1.jpg\"\"><IMG SRC=\"\" HTTP://a.cn/2.jpg\"\">",
+         "<img src=\"\" http://127.0.0.1/1.jpg\"\"><IMG SRC=\"\" HTTP://127.0.0.1/2.jpg\"\">",
          rules(),
          {},
-         Rows{"\"http://a.cn/1.jpg", "\"http://a.cn/2.jpg"},
+         Rows{"\"http://127.0.0.1/1.jpg", "\"http://127.0.0.1/2.jpg"},
          Log{kStart, kSpecial, kSpecialDone, counted(2)},
-         "<img src=\"\"http://a.cn/1.jpg\"\"><IMG SRC=\"\"http://a.cn/2.jpg\"\">"},
+         "<img src=\"\"http://127.0.0.1/1.jpg\"\"><IMG SRC=\"\"http://127.0.0.1/2.jpg\"\">"},
         {"the repair looks for lower-case http only",
-         "<IMG SRC=\"\" HTTP://a.cn/2.jpg\"\">",
+         "<IMG SRC=\"\" HTTP://127.0.0.1/2.jpg\"\">",
          rules(),
          {},
          Rows{},
          Log{kStart, counted(0)},
-         "<IMG SRC=\"\" HTTP://a.cn/2.jpg\"\">"},
+         "<IMG SRC=\"\" HTTP://127.0.0.1/2.jpg\"\">"},
         {"_.webp is cut from the text and the rows",
-         "<img src=\"\"http://a.cn/1.jpg_.webp\"\"><img src='http://a.cn/2.png_.WEBP'>",
+         "<img src=\"\"http://127.0.0.1/1.jpg_.webp\"\"><img src='http://127.0.0.1/2.png_.WEBP'>",
          rules(),
          {},
-         Rows{"\"http://a.cn/1.jpg", "'http://a.cn/2.png"},
+         Rows{"\"http://127.0.0.1/1.jpg", "'http://127.0.0.1/2.png"},
          Log{kStart, counted(2)},
-         "<img src=\"\"http://a.cn/1.jpg\"\"><img src='http://a.cn/2.png'>"},
+         "<img src=\"\"http://127.0.0.1/1.jpg\"\"><img src='http://127.0.0.1/2.png'>"},
         {"candidates holding href or item.tao are dropped, case-exact",
-         "<a href=\"\"http://a.cn/x\"\"><img src=\"\"https://item.taobao.com/1.jpg\"\">"
-         "<img src=\"\"http://a.cn/HREF.jpg\"\">",
+         "<a href=\"\"http://127.0.0.1/x\"\"><img src=\"\"https://item.taobao.com/1.jpg\"\">"
+         "<img src=\"\"http://127.0.0.1/HREF.jpg\"\">",
          {R"((\w+=""[^"]+))", "unused last rule"},
          {},
-         Rows{"src=\"\"http://a.cn/HREF.jpg"},
+         Rows{"src=\"\"http://127.0.0.1/HREF.jpg"},
          Log{kStart, counted(1)},
          ""},
         {"item.tao is dropped by the default rules",
@@ -149,10 +149,10 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          Log{kStart, counted(0)},
          ""},
         {"a rule that does not compile or whose matching fails is skipped",
-         "<img src=\"\"http://a.cn/1.jpg\"\">" + std::string(40, 'x'),
+         "<img src=\"\"http://127.0.0.1/1.jpg\"\">" + std::string(40, 'x'),
          {"(unclosed", R"(src=""?(["']http[^"]+))", "(x+x+)+[yz]", "last"},
          {},
-         Rows{"\"http://a.cn/1.jpg"},
+         Rows{"\"http://127.0.0.1/1.jpg"},
          Log{kStart, skipped(1), skipped(3), counted(1)},
          ""},
         {"a rule whose old meaning cannot be given is skipped, saying why",
@@ -167,76 +167,77 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          ""},
         {"the last rule runs only for protected pictures",
          "<img src=\"\"https://img.alicdn.com/imgextra/i1/1.jpg\"\"><img "
-         "src=\"\"http://a.cn/1.jpg\"\">",
+         "src=\"\"http://127.0.0.1/1.jpg\"\">",
          rules(),
          {},
-         Rows{"\"http://a.cn/1.jpg"},
+         Rows{"\"http://127.0.0.1/1.jpg"},
          Log{kStart, counted(1)},
          ""},
         {"the last rule with protected pictures",
          "<img src=\"\"https://img.alicdn.com/imgextra/i1/1.jpg\"\"><img "
-         "src=\"\"http://a.cn/1.jpg\"\">",
+         "src=\"\"http://127.0.0.1/1.jpg\"\">",
          rules(),
          {.protected_pictures = true},
-         Rows{"\"http://a.cn/1.jpg", "\"https://img.alicdn.com/imgextra/i1/1.jpg"},
+         Rows{"\"http://127.0.0.1/1.jpg", "\"https://img.alicdn.com/imgextra/i1/1.jpg"},
          Log{kStart, counted(2)},
          ""},
         {"a one-rule list lists nothing without protected pictures",
-         "<img src=\"\"http://a.cn/1.jpg\"\">",
+         "<img src=\"\"http://127.0.0.1/1.jpg\"\">",
          {R"(src=""(["']http[^"]+))"},
          {},
          Rows{},
          Log{kStart, counted(0)},
          ""},
         {"5.36 packages: escaped slashes are unescaped in the rows",
-         "<img src=\"http:\\/\\/a.cn\\/1.jpg\">",
+         "<img src=\"http:\\/\\/127.0.0.1\\/1.jpg\">",
          rules(),
          {.tmall536 = true},
-         Rows{"\"http://a.cn/1.jpg"},
+         Rows{"\"http://127.0.0.1/1.jpg"},
          Log{kStart, kDecode, kDecodeDone, counted(1)},
          ""},
         {"5.36 packages: a character whose second byte is \\ keeps it",
-         text::utf8_to_gbk("<img src=\"http:\\/\\/a.cn\\/運動\\/运\\/1.jpg\">"),
+         text::utf8_to_gbk("<img src=\"http:\\/\\/127.0.0.1\\/運動\\/运\\/1.jpg\">"),
          rules(),
          {.tmall536 = true},
-         Rows{text::utf8_to_gbk("\"http://a.cn/運動/运/1.jpg")},
+         Rows{text::utf8_to_gbk("\"http://127.0.0.1/運動/运/1.jpg")},
          Log{kStart, kDecode, kDecodeDone, counted(1)},
          ""},
         {"5.36 packages: the repair runs on the decoded descriptions too",
-         "<img src=\"\" http://b.cn/2.jpg\"\">" + cell,
+         "<img src=\"\" http://127.0.0.1:8080/2.jpg\"\">" + cell,
          rules(),
          {.tmall536 = true},
-         Rows{"\"http://b.cn/2.jpg", "\"http://a.cn/1.jpg"},
+         Rows{"\"http://127.0.0.1:8080/2.jpg", "\"http://127.0.0.1/1.jpg"},
          Log{kStart, kSpecial, kSpecialDone, kDecode, kDecodeDone, kSpecial, kSpecialDone,
              counted(2)},
-         "<img src=\"\"http://b.cn/2.jpg\"\">" + decoded_cell},
+         "<img src=\"\"http://127.0.0.1:8080/2.jpg\"\">" + decoded_cell},
         {"5.36 packages: only the decoded descriptions need the repair",
          "x" + cell,
          rules(),
          {.tmall536 = true},
-         Rows{"\"http://a.cn/1.jpg"},
+         Rows{"\"http://127.0.0.1/1.jpg"},
          Log{kStart, kDecode, kDecodeDone, kSpecial, kSpecialDone, counted(1)},
          "x" + decoded_cell},
         {"a changed candidate longer than the room kept for such texts",
-         "\"nm:1:0:|http://a.cn/" + std::string(3 << 20, 'x') + ".jpg;\",\"x\"",
+         "\"nm:1:0:|http://127.0.0.1/" + std::string(3 << 20, 'x') + ".jpg;\",\"x\"",
          rules(),
          {},
-         Rows{"#nm:1:0:|http://a.cn/" + std::string(3 << 20, 'x') + ".jpg"},
+         Rows{"#nm:1:0:|http://127.0.0.1/" + std::string(3 << 20, 'x') + ".jpg"},
          Log{kStart, counted(1)},
          ""},
         {"picture-column entries get the local-picture marker",
-         "\"Nm1:1:0:|http://a.cn/p.jpg;nm2:1:1:|;\",\"x\"",
+         "\"Nm1:1:0:|http://127.0.0.1/p.jpg;nm2:1:1:|;\",\"x\"",
          rules(),
          {},
-         Rows{"#Nm1:1:0:|http://a.cn/p.jpg", "#nm2:1:1:|"},
+         Rows{"#Nm1:1:0:|http://127.0.0.1/p.jpg", "#nm2:1:1:|"},
          Log{kStart, counted(2)},
          ""},
         {"exact duplicates go, rows differing in letter case stay",
-         "<img src=\"\"http://a.cn/1.jpg\"\"><img src=\"\"HTTP://A.CN/1.JPG\"\">"
-         "<div style=\"\"background:url(http://a.cn/1.jpg)\"\"><img src=\"\"http://a.cn/1.jpg\"\">",
+         "<img src=\"\"http://127.0.0.1/1.jpg\"\"><img src=\"\"HTTP://127.0.0.1/1.JPG\"\">"
+         "<div style=\"\"background:url(http://127.0.0.1/1.jpg)\"\"><img "
+         "src=\"\"http://127.0.0.1/1.jpg\"\">",
          {R"(src=""?(["']http[^"]+))", R"(src=""?(["']http[^"]+))", R"(url(\(http[^)]+))", "last"},
          {},
-         Rows{"\"http://a.cn/1.jpg", "\"HTTP://A.CN/1.JPG", "(http://a.cn/1.jpg"},
+         Rows{"\"http://127.0.0.1/1.jpg", "\"HTTP://127.0.0.1/1.JPG", "(http://127.0.0.1/1.jpg"},
          Log{kStart, counted(3)},
          ""},
     };
@@ -332,7 +333,7 @@ TEST_F(ListingTest, TextAfterAZeroIsReportedNeverSilentlyDropped) {
 
 // The stamp tells a later run whether the file is still the one that was listed.
 TEST_F(ListingTest, StampOfTheListedFile) {
-    const Listed listed = list("<img src='http://a.cn/1.jpg'>", rules());
+    const Listed listed = list("<img src='http://127.0.0.1/1.jpg'>", rules());
     const fs::path path = dir_ / "items.csv";
     ASSERT_TRUE(listed.result.stamp);
     EXPECT_EQ(listed.result.stamp->path, path);
@@ -357,14 +358,14 @@ TEST_F(ListingTest, StampOfTheListedFile) {
 TEST_F(ListingTest, Utf16PackageIsReadAsGbk) {
     // "图" in UTF-16LE, then an address; the text ends at the first zero character.
     std::string utf16("\xFF\xFE\xFE\x56", 4);
-    for (const char c : std::string("<img src='http://a.cn/1.jpg'>")) {
+    for (const char c : std::string("<img src='http://127.0.0.1/1.jpg'>")) {
         utf16 += c;
         utf16 += '\0';
     }
     utf16 += std::string("\0\0x\0", 4);
     const Listed listed = list(utf16, rules());
-    EXPECT_EQ(listed.result.package_text, "\xCD\xBC<img src='http://a.cn/1.jpg'>");
-    EXPECT_EQ(listed.rows, std::vector<std::string>{"'http://a.cn/1.jpg"});
+    EXPECT_EQ(listed.result.package_text, "\xCD\xBC<img src='http://127.0.0.1/1.jpg'>");
+    EXPECT_EQ(listed.rows, std::vector<std::string>{"'http://127.0.0.1/1.jpg"});
 }
 
 // UTF-16 bytes that make no character are not in the package text, so saving it would lose them:

@@ -25,10 +25,17 @@ const std::vector<std::string> kPhrases = {
     "【新品上市】限时特价",      "尺码：S M L XL",
 };
 
+// The hosts sellers' pictures are on, each a folder of kOtherHostsOrigin so that no run reaches
+// a real one.
 const std::vector<std::string> kHosts = {
     "cbu01.alicdn.com/img/ibank",     "img.china-shop.cn/upload",    "pic.example-mall.net/p",
     "images.partner-store.com/items", "gd2.alicdn.com/bao/uploaded",
 };
+
+std::string other_host_address(bool https, std::string_view path) {
+    return std::string(https ? "https://" : "http://") + std::string(kOtherHostsOrigin) + "/" +
+           std::string(path);
+}
 
 // The Assistant's full column set, as programs that write packages for it to import fill it.
 struct Column {
@@ -159,8 +166,8 @@ class Writer {
 
     std::string address(bool https, const std::string& extension) {
         const std::string& host = kHosts[next(static_cast<std::uint32_t>(kHosts.size()))];
-        return std::string(https ? "https://" : "http://") + host + "/" +
-               std::to_string(next(9000) + 1000) + "/O1CN" + std::to_string(counter_++) + extension;
+        return other_host_address(https, host + "/" + std::to_string(next(9000) + 1000) + "/O1CN" +
+                                             std::to_string(counter_++) + extension);
     }
 
     // A picture in the marketplace's own image space.
@@ -240,8 +247,9 @@ class Writer {
                 break;
             default: {
                 // A banner every item shares: one row for all of them.
-                const std::string banner = "https://cbu01.alicdn.com/img/ibank/shop/banner" +
-                                           std::to_string(next(3)) + ".jpg";
+                const std::string banner =
+                    other_host_address(true, "cbu01.alicdn.com/img/ibank/shop/banner" +
+                                                 std::to_string(next(3)) + ".jpg");
                 d += "<p><img src=\"\"" + banner + "\"\"></p>";
                 plant(Listed::always, 1, "\"" + banner);
                 break;
@@ -550,6 +558,14 @@ std::vector<std::string> expected_rows(const std::vector<PlantedAddress>& plante
         }
     }
     return rows;
+}
+
+std::string served_locally(std::string text, const std::string& base_url) {
+    for (const char* scheme : {"https://", "http://"}) {
+        text = text::replace_all_folded(
+            text, std::string(scheme) + std::string(kOtherHostsOrigin) + "/", base_url + "/");
+    }
+    return text;
 }
 
 }  // namespace picmove::testing

@@ -6,9 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace picmove::testing {
+
+// Where the pictures on other hosts are: a closed port on this machine, each host a folder of it.
+inline constexpr std::string_view kOtherHostsOrigin = "127.0.0.1:9";
 
 enum class PackageEncoding {
     gbk_csv,      // comma-separated GBK, as the Assistant writes CSV
@@ -65,6 +69,10 @@ struct GeneratedPackage {
 
 GeneratedPackage generate_package(const std::filesystem::path& dir, const std::string& base_name,
                                   const PackageSpec& spec);
+
+// The generated text with the pictures on other hosts served from base_url
+// ("http://127.0.0.1:PORT") instead, each host's name the first folder of the path.
+std::string served_locally(std::string text, const std::string& base_url);
 
 std::vector<PlantedAddress> read_record(const std::filesystem::path& record);
 
