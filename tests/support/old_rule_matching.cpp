@@ -1,7 +1,9 @@
 #include "support/old_rule_matching.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 
 namespace picmove::testing {
 namespace {
@@ -67,6 +69,19 @@ struct Node {
 
 using Sequence = std::vector<Node>;
 
+// The escapes of the language; any other letter or digit after "\\" is outside it, and any other
+// character stands for itself.
+struct Escape {
+    char letter;
+    Kind kind;
+    char byte = 0;
+};
+constexpr Escape kEscapes[] = {
+    {'w', Kind::word},       {'s', Kind::space},      {'d', Kind::digit},
+    {'A', Kind::text_start}, {'z', Kind::text_end},   {'Z', Kind::closing_line_ends},
+    {'r', Kind::byte, '\r'}, {'n', Kind::byte, '\n'}, {'f', Kind::byte, '\f'},
+};
+
 // Parses until ")" or the end; false for anything outside the language.
 bool parse(std::string_view pattern, std::size_t& at, Sequence& sequence, int depth) {
     while (at < pattern.size() && pattern[at] != ')') {
@@ -86,39 +101,14 @@ bool parse(std::string_view pattern, std::size_t& at, Sequence& sequence, int de
                 return false;
             }
             const char e = pattern[at++];
-            switch (e) {
-                case 'w':
-                    node.kind = Kind::word;
-                    break;
-                case 's':
-                    node.kind = Kind::space;
-                    break;
-                case 'd':
-                    node.kind = Kind::digit;
-                    break;
-                case 'A':
-                    node.kind = Kind::text_start;
-                    break;
-                case 'z':
-                    node.kind = Kind::text_end;
-                    break;
-                case 'Z':
-                    node.kind = Kind::closing_line_ends;
-                    break;
-                case 'r':
-                    node.byte = '\r';
-                    break;
-                case 'n':
-                    node.byte = '\n';
-                    break;
-                case 'f':
-                    node.byte = '\f';
-                    break;
-                default:
-                    if (is_word(e)) {
-                        return false;
-                    }
-                    node.byte = e;
+            const auto escape = std::ranges::find(kEscapes, e, &Escape::letter);
+            if (escape != std::end(kEscapes)) {
+                node.kind = escape->kind;
+                node.byte = escape->byte;
+            } else if (is_word(e)) {
+                return false;
+            } else {
+                node.byte = e;
             }
         } else if (c == '.') {
             node.kind = Kind::any;
