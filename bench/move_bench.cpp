@@ -29,8 +29,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using picmove::bench::listed_rows;
 using picmove::bench::read_file;
-using picmove::testing::served_locally;
 using picmove::bench::write_file;
+using picmove::testing::served_locally;
 
 constexpr int kWorkers = 5;
 constexpr std::size_t kPictureBytes = 60 * 1024;
