@@ -197,16 +197,19 @@ bool every_rule_ran(const std::vector<RuleOutcome>& outcomes, const text::LogSin
 std::uint64_t row_text_hash(std::string_view text) {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
     std::uint64_t hash = text.size() * kMultiplier;
-    std::size_t at = 0;
-    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
+    const auto mix = [&hash](std::uint64_t word) {
         hash = std::rotl(hash ^ (word * kMultiplier), 29) * 0xBF58476D1CE4E5B9u;
+    };
+    std::size_t at = 0;
+    std::uint64_t word = 0;
+    for (; at + sizeof word <= text.size(); at += sizeof word) {
+        std::memcpy(&word, text.data() + at, sizeof word);
+        mix(word);
     }
     if (at < text.size()) {
-        std::uint64_t word = 0;
+        word = 0;
         std::memcpy(&word, text.data() + at, text.size() - at);
-        hash = std::rotl(hash ^ (word * kMultiplier), 29) * 0xBF58476D1CE4E5B9u;
+        mix(word);
     }
     hash ^= hash >> 31;
     hash *= 0x94D049BB133111EBu;

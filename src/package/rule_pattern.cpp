@@ -31,6 +31,12 @@ std::size_t escape_end(std::string_view rule, std::size_t at) {
     return end;
 }
 
+// A \p or \P escape at at, in a class or outside one.
+Failure property_class_refused(std::string_view rule, std::size_t at) {
+    const std::size_t end = escape_end(rule, at);
+    return refused("the Unicode property class", rule.substr(at, end - at), kNotOverGbk, at);
+}
+
 // Where a character class that opens at at ends (one past its "]"); a "]" first in the class,
 // after an optional "^", stands for itself, as do escapes and POSIX names such as [:alpha:].
 Result<std::size_t> class_end(std::string_view rule, std::size_t at) {
@@ -44,9 +50,7 @@ Result<std::size_t> class_end(std::string_view rule, std::size_t at) {
     while (i < rule.size() && rule[i] != ']') {
         if (rule[i] == '\\') {
             if (i + 1 < rule.size() && (rule[i + 1] == 'p' || rule[i + 1] == 'P')) {
-                const std::size_t end = escape_end(rule, i);
-                return refused("the Unicode property class", rule.substr(i, end - i), kNotOverGbk,
-                               i);
+                return property_class_refused(rule, i);
             }
             i = escape_end(rule, i);
         } else if (rule[i] == '[' && i + 1 < rule.size() &&
@@ -97,8 +101,7 @@ Result<MatcherPattern> matcher_pattern(std::string_view rule) {
             const char letter = rule[i + 1];
             const std::size_t end = escape_end(rule, i);
             if (letter == 'p' || letter == 'P') {
-                return refused("the Unicode property class", rule.substr(i, end - i), kNotOverGbk,
-                               i);
+                return property_class_refused(rule, i);
             }
             if (letter == 'X') {
                 return refused("the Unicode character cluster", "\\X", kNotOverGbk, i);

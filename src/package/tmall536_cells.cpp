@@ -59,17 +59,13 @@ const DecodedCells::Entry* DecodedCells::find(std::string_view cell) const {
 }
 
 const DecodedCells::Entry& DecodedCells::entry(std::string_view cell) {
-    if (const auto found = decoded_.find(cell); found != decoded_.end()) {
-        return *found;
-    }
-    return add(copies_.emplace_back(cell));
+    const Entry* found = find(cell);
+    return found != nullptr ? *found : add(copies_.emplace_back(cell));
 }
 
 const DecodedCells::Entry& DecodedCells::entry_in_place(std::string_view cell) {
-    if (const auto found = decoded_.find(cell); found != decoded_.end()) {
-        return *found;
-    }
-    return add(cell);
+    const Entry* found = find(cell);
+    return found != nullptr ? *found : add(cell);
 }
 
 const DecodedCells::Entry& DecodedCells::add(std::string_view key) {

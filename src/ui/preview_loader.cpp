@@ -99,9 +99,7 @@ PreviewLoader::PreviewLoader(net::Network& network, QSize box, QObject* parent)
 }
 
 PreviewLoader::~PreviewLoader() {
-    for (const auto& fetch : fetches_) {
-        fetch->gate.stop();
-    }
+    stop();
     // The threads end here, before anything they use goes away.
     fetches_.clear();
 }
