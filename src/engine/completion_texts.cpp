@@ -16,6 +16,9 @@ CompletionTexts completion_texts(const RunEnd& end, bool uploading,
         texts.done += "   其中未能检查保护： " + std::to_string(counts.not_checked) +
                       " 张，已按未保护上传，请到图片空间查看！";
     }
+    if (uploading && counts.protected_emptied != 0) {
+        texts.done += "   其中有保护已置空： " + std::to_string(counts.protected_emptied) + " 张";
+    }
     texts.failed = "下载失败： " + std::to_string(counts.failed);
     if (end.save && !*end.save) {
         texts.note = kPackageNotSavedNote;

@@ -42,6 +42,8 @@ std::string reason_words(const FailureReason& reason) {
             return "在数据包中找不到原地址";
         case FailureKind::protected_picture:
             return "图片有保护";
+        case FailureKind::protection_not_checked:
+            return "未能检查保护" + (detail.empty() ? "" : "（" + detail + "）");
     }
     return detail;
 }

@@ -24,6 +24,8 @@ enum class FailureKind {
     not_stored,              // the picture could not be written (detail: the file and why)
     address_not_in_package,  // the package holds the row's address nowhere to rewrite it
     protected_picture,       // the marketplace protects the picture
+    // Uploaded and kept, but whether the marketplace protects it is not known (detail: why)
+    protection_not_checked,
 };
 
 struct FailureReason {

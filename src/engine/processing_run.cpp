@@ -159,6 +159,7 @@ void ProcessingRun::wait_for_login(int row, int login) {
 
 void ProcessingRun::work(int thread) {
     while (gate_.pass()) {
+        settle_held(false);
         const int row = take_row();
         if (row == 0) {
             break;
@@ -167,41 +168,64 @@ void ProcessingRun::work(int thread) {
         const RowInHand held{thread, row, row_total_,
                              setup_.rows[static_cast<std::size_t>(row - 1)]};
         RowEnding ending = rows_.handle(held);
-        if (ending.result != RowResult::login_lost) {
-            reports_[static_cast<std::size_t>(row - 1)] = std::move(ending.report);
-        }
-        switch (ending.result) {
-            case RowResult::done:
-                ++done_;
-                setup_.observer.row_finished(row - 1);
-                break;
-            case RowResult::done_not_checked:
-                ++done_;
-                ++not_checked_;
-                setup_.observer.row_finished(row - 1);
-                break;
-            case RowResult::login_lost:
-                wait_for_login(row, login);
-                break;
-            case RowResult::upload_failed:
-                ++done_;
-                ++upload_failed_;
-                break;
-            case RowResult::removed:
-                ++failed_;
-                setup_.observer.row_finished(row - 1);
-                break;
-            case RowResult::kept:
-            case RowResult::not_stored:
-            case RowResult::not_rewritten:
-                ++failed_;
-                break;
-            case RowResult::stopped:
-                break;
+        if (ending.result == RowResult::login_lost) {
+            wait_for_login(row, login);
+        } else {
+            account(row, std::move(ending));
         }
     }
     if (finished_workers_.fetch_add(1) + 1 == worker_count_) {
+        // Every other worker is through: what the upload step still holds ends now, whether the
+        // run completes or stops.
+        settle_held(true);
         complete(thread);
+    }
+}
+
+void ProcessingRun::settle_held(bool run_end) {
+    if (setup_.hooks.upload == nullptr) {
+        return;
+    }
+    for (SettledRow& settled : setup_.hooks.upload->settle_held(run_end)) {
+        account(settled.row.row, upload_ending(std::move(settled.end)));
+    }
+}
+
+void ProcessingRun::account(int row, RowEnding ending) {
+    if (ending.result == RowResult::held) {
+        return;
+    }
+    if (ending.report.outcome == RowOutcome::protected_emptied) {
+        ++protected_;
+    }
+    reports_[static_cast<std::size_t>(row - 1)] = std::move(ending.report);
+    switch (ending.result) {
+        case RowResult::done:
+            ++done_;
+            setup_.observer.row_finished(row - 1);
+            break;
+        case RowResult::done_not_checked:
+            ++done_;
+            ++not_checked_;
+            setup_.observer.row_finished(row - 1);
+            break;
+        case RowResult::upload_failed:
+            ++done_;
+            ++upload_failed_;
+            break;
+        case RowResult::removed:
+            ++failed_;
+            setup_.observer.row_finished(row - 1);
+            break;
+        case RowResult::kept:
+        case RowResult::not_stored:
+        case RowResult::not_rewritten:
+            ++failed_;
+            break;
+        case RowResult::login_lost:
+        case RowResult::held:
+        case RowResult::stopped:
+            break;
     }
 }
 
@@ -265,7 +289,8 @@ void ProcessingRun::finish_stop(StopChoice choice) {
 }
 
 RunCounts ProcessingRun::counts() const {
-    return {row_total_, done_.load(), failed_.load(), upload_failed_.load(), not_checked_.load()};
+    return {row_total_,          done_.load(),     failed_.load(), upload_failed_.load(),
+            not_checked_.load(), protected_.load()};
 }
 
 std::chrono::steady_clock::duration ProcessingRun::elapsed() const {

@@ -110,6 +110,10 @@ class ProcessingRun {
     // The login is no longer taken: the run pauses and the row waits for the resume. login: the
     // resumes counted when the row was taken; a row that met a login replaced since just waits.
     void wait_for_login(int row, int login);
+    // Ends the rows the upload step held that it can decide now, or every one at the run's end.
+    void settle_held(bool run_end);
+    // Counts a row that has ended, keeps its report and selects it when it is finished.
+    void account(int row, RowEnding ending);
     void complete(int thread);
     void finish_stop(StopChoice choice);
     // The run's time stops where it ended.
@@ -138,6 +142,7 @@ class ProcessingRun {
     std::atomic<int> failed_{0};
     std::atomic<int> upload_failed_{0};
     std::atomic<int> not_checked_{0};
+    std::atomic<int> protected_{0};
     std::atomic<bool> awaiting_login_{false};
     // How many times the run was resumed: a row taken before the last resume met the old login.
     std::atomic<int> logins_{0};

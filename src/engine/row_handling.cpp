@@ -157,7 +157,11 @@ RowEnding RowHandler::upload(const RowInHand& row, const Picture& picture) const
              " 张 图片 上传失败，已自动留在列表内，处理完后请点【开始处理】重试！\r\n");
         return failed(RowResult::upload_failed, std::nullopt);
     }
-    UploadEnd end = hooks_.upload->upload_row(row, picture, package_, log_, *gate_.stop_flag());
+    return upload_ending(
+        hooks_.upload->upload_row(row, picture, package_, log_, *gate_.stop_flag()));
+}
+
+RowEnding upload_ending(UploadEnd end) {
     RowReport report{end.reused ? RowOutcome::reused : RowOutcome::uploaded, std::move(end.why),
                      std::move(end.address)};
     if (end.emptied) {
@@ -174,6 +178,8 @@ RowEnding RowHandler::upload(const RowInHand& row, const Picture& picture) const
             return failed(RowResult::not_rewritten, std::move(report.why));
         case UploadOutcome::login_lost:
             return {RowResult::login_lost, {}};
+        case UploadOutcome::held:
+            return {RowResult::held, {}};
         case UploadOutcome::stopped:
             break;
     }

@@ -25,6 +25,7 @@ enum class RowResult {
     not_stored,        // the picture could not be written: left in the list
     not_rewritten,     // its address is nowhere in the package to be rewritten: left in the list
     stopped,           // the run was stopped before the row was finished
+    held,              // the upload step holds it: it ends later, when the step settles it
 };
 
 // How a row ended: what the run counts, and what it reports of the row.
@@ -32,6 +33,9 @@ struct RowEnding {
     RowResult result = RowResult::stopped;
     RowReport report;
 };
+
+// How a row whose picture the upload step took ended.
+RowEnding upload_ending(UploadEnd end);
 
 class RowHandler {
   public:

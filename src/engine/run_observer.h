@@ -24,6 +24,8 @@ struct RunCounts {
     int upload_failed = 0;
     // Uploaded pictures whose protection could not be checked, kept as unprotected ones.
     int not_checked = 0;
+    // Uploaded pictures the marketplace protects: emptied in the package (counted in done).
+    int protected_emptied = 0;
 };
 
 enum class RunEndKind {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/failure_reason.h"
 #include "engine/package_text.h"
@@ -40,6 +41,9 @@ enum class UploadOutcome {
     // the seller logs in anew.
     login_lost,
     stopped,  // the run was stopped before anything went up
+    // Uploaded, but what becomes of the row cannot be decided yet: the step keeps it, and the
+    // row ends when settle_held gives it back.
+    held,
 };
 
 // What became of one row's upload.
@@ -56,6 +60,12 @@ struct UploadEnd {
     std::optional<FailureReason> why;  // why it failed or was emptied
 };
 
+// A held row that has ended.
+struct SettledRow {
+    RowInHand row;
+    UploadEnd end;
+};
+
 // The upload step of a row when the run uploads into the image space: upload, protection check
 // and rewrite (or the protected-picture handling), with its log lines.
 class UploadStep {
@@ -66,6 +76,10 @@ class UploadStep {
     virtual void run_starting(const text::LogSink& /*log*/) {}
     virtual UploadEnd upload_row(const RowInHand& row, const Picture& picture, PackageText& package,
                                  const text::LogSink& log, const std::atomic<bool>& stop) = 0;
+    // The rows this step held that can be decided now; at the run's end (after a stop too),
+    // every row it holds. Called by the workers between rows, and by the last worker once no row
+    // is left to take.
+    virtual std::vector<SettledRow> settle_held(bool /*run_end*/) { return {}; }
 };
 
 struct RunHooks {

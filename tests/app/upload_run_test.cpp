@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -171,7 +172,7 @@ TEST_F(UploadRun, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeepsRefu
     ASSERT_NE(completion, nullptr);
     EXPECT_EQ(control<QLabel>(completion, "透明标签4")->text().toStdString(), "下载总数： 3");
     EXPECT_EQ(control<QLabel>(completion, "透明标签2")->text().toStdString(),
-              "成功下载： 3   其中上传失账： 1 请点开始处理重新上传！");
+              "成功下载： 3   其中上传失账： 1 请点开始处理重新上传！   其中有保护已置空： 1 张");
     EXPECT_EQ(control<QLabel>(completion, "透明标签3")->text().toStdString(), "下载失败： 0");
 
     const auto uploads = simulator_->stored_uploads();
@@ -215,13 +216,17 @@ TEST_F(UploadRun, ALoginThatEndsDuringTheRunAsksForANewOneAndTheRunGoesOn) {
     ASSERT_NE(completion, nullptr);
     // The first picture's check comes after its upload's pace: when the new login came first it
     // is made, otherwise it met the ended login, and the picture is kept and counted for the
-    // seller to look at.
+    // seller to look at. The protected picture's refusal means something only after a pass: it
+    // is emptied then, and otherwise kept and counted too.
     const std::string done = control<QLabel>(completion, "透明标签2")->text().toStdString();
     const std::string failed_uploads = "成功下载： 3   其中上传失账： 1 请点开始处理重新上传！";
-    EXPECT_TRUE(done == failed_uploads ||
-                done == failed_uploads +
-                            "   其中未能检查保护： 1 张，已按未保护上传，请到图片空间查看！")
-        << done;
+    const std::string unchecked = "，已按未保护上传，请到图片空间查看！";
+    const std::set<std::string> possible = {
+        failed_uploads + "   其中有保护已置空： 1 张",
+        failed_uploads + "   其中未能检查保护： 1 张" + unchecked,
+        failed_uploads + "   其中未能检查保护： 1 张" + unchecked + "   其中有保护已置空： 1 张",
+        failed_uploads + "   其中未能检查保护： 2 张" + unchecked};
+    EXPECT_EQ(possible.count(done), 1u) << done;
     const std::string uploaded_id = simulator_->file_id_of(kJpeg);
     const std::string protected_id = simulator_->file_id_of(kProtected);
     ASSERT_FALSE(uploaded_id.empty());

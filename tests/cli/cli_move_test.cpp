@@ -1012,9 +1012,10 @@ TEST_F(CliUploadTest, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeeps
 
     const CliRun moved = move("--upload --folder 12 --public false --watermark true");
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
-    EXPECT_EQ(
-        completion_part(moved.out),
-        "下载总数： 3\n成功下载： 3   其中上传失账： 1 请点开始处理重新上传！\n下载失败： 0\n");
+    EXPECT_EQ(completion_part(moved.out),
+              "下载总数： 3\n成功下载： 3   其中上传失账： 1 请点开始处理重新上传！   "
+              "其中有保护已置空： 1 "
+              "张\n下载失败： 0\n");
     EXPECT_NE(moved.err.find(" 张 图片有保护已置空 \r\n"), std::string::npos) << moved.err;
     // The refused picture's failure line is followed by the marketplace's reason.
     const std::size_t failed = moved.err.find(" 张 图片 上传失败，已自动留在列表内");

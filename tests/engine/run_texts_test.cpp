@@ -51,6 +51,15 @@ TEST(CompletionTexts, FollowTheCountsTheUploadOptionThePolicyAndTheSave) {
          download_again,
          {"下载总数： 5", "成功下载： 5   其中上传失账： 2 请点开始处理重新上传！", "下载失败： 0",
           ""}},
+        // Pictures kept because their check could not be made, and those emptied as protected,
+        // each counted on their own.
+        {{6, 6, 0, 1, 2, 3},
+         true,
+         download_again,
+         {"下载总数： 6",
+          "成功下载： 6   其中上传失账： 1 请点开始处理重新上传！   其中未能检查保护： 2 "
+          "张，已按未保护上传，请到图片空间查看！   其中有保护已置空： 3 张",
+          "下载失败： 0", ""}},
         // The upload option read when the window is filled decides.
         {{5, 5, 0, 2}, false, download_again, {"下载总数： 5", "成功下载： 5", "下载失败： 0", ""}},
         // A failed save claims no success and says why the rows are all still listed.
