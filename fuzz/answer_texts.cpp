@@ -70,8 +70,10 @@ void check_answer(std::string_view answer) {
     const imagespace::Marketplace market{"l", "m", "u", "p", "S"};
     reply.final_address = imagespace::data_service_address(market);
     const imagespace::CheckVerdict checked = imagespace::verdict_of(reply, market);
-    require(checked != imagespace::CheckVerdict::protected_picture || !engine::is_html_page(answer),
+    require(checked != imagespace::CheckVerdict::without_pass || !engine::is_html_page(answer),
             "a page never protects a picture");
+    const std::string form = imagespace::answer_form(answer);
+    require(form.find_first_of(" \t\r\n") == npos, "a form holds no white space");
 }
 
 }  // namespace

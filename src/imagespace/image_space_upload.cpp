@@ -35,6 +35,10 @@ engine::UploadEnd rewrite(const engine::RowInHand& row, const std::string& addre
     return end;
 }
 
+engine::FailureReason not_checked_reason(std::string detail) {
+    return engine::FailureReason{engine::FailureKind::protection_not_checked, std::move(detail)};
+}
+
 engine::UploadEnd emptied(bool reused) {
     engine::UploadEnd end(engine::UploadOutcome::uploaded, {}, reused);
     end.emptied = true;
@@ -65,6 +69,7 @@ void ImageSpaceUpload::run_starting(const text::LogSink& log) {
     {
         const std::lock_guard lock(told_mutex_);
         told_.clear();
+        passed_before_.clear();
     }
     if (options_.current().delete_protected_pictures && market_.form_signature.empty()) {
         first_time(std::string(kNoFormSignature));
@@ -97,7 +102,15 @@ engine::UploadEnd ImageSpaceUpload::upload_row(const engine::RowInHand& row,
     const PictureUpload upload(picture.bytes, session_.upload_target(),
                                row.marker() == '>' ? "620" : "0");
     const std::string key = RunUploads::key_of(upload);
-    const RunUploads::Claim claim = run_uploads_.claim(key, stop);
+    RunUploads::Claim claim = run_uploads_.claim(key, stop);
+    // A held picture that is settled meanwhile is claimed again, and then has its verdict.
+    while (claim.kind == RunUploads::Claim::Kind::reuse &&
+           claim.earlier.check == RunUploads::Check::held) {
+        if (run_uploads_.join_held(key, row)) {
+            return engine::UploadOutcome::held;
+        }
+        claim = run_uploads_.claim(key, stop);
+    }
     switch (claim.kind) {
         case RunUploads::Claim::Kind::reuse:
             return reuse(row, claim.earlier, package, log);
@@ -157,17 +170,27 @@ engine::UploadEnd ImageSpaceUpload::upload_new(const engine::RowInHand& row,
     // starting, and this row is checked and rewritten as any other.
     RunUploads::Check check = RunUploads::Check::not_asked;
     engine::UploadEnd end = check_and_rewrite(row, uploaded.values, package, log, check, true);
-    run_uploads_.finish(key, {uploaded.values, check});
+    if (check == RunUploads::Check::held) {
+        run_uploads_.hold({key, uploaded.values, true, upload, std::nullopt, {row}, &package, log});
+        return end;
+    }
+    finish_own_upload(key, upload, uploaded.values, check, end, log);
+    return end;
+}
+
+void ImageSpaceUpload::finish_own_upload(const std::string& key, const PictureUpload& upload,
+                                         const UploadResult& values, RunUploads::Check check,
+                                         const engine::UploadEnd& end, const text::LogSink& log) {
+    run_uploads_.finish(key, {values, check, end.why ? end.why->detail : ""});
     // A protected picture has left the image space again: nothing to remember.
     if (check != RunUploads::Check::protected_picture) {
-        memory_.remember(upload, uploaded.values,
+        memory_.remember(upload, values,
                          check == RunUploads::Check::passed ? ledger::ProtectionCheck::passed
                          : check == RunUploads::Check::not_checked
                              ? ledger::ProtectionCheck::could_not_check
                              : ledger::ProtectionCheck::not_checked,
                          log);
     }
-    return end;
 }
 
 engine::UploadEnd ImageSpaceUpload::reuse_earlier(const engine::RowInHand& row,
@@ -184,17 +207,30 @@ engine::UploadEnd ImageSpaceUpload::reuse_earlier(const engine::RowInHand& row,
         !options_.current().delete_protected_pictures) {
         if (earlier.check != ledger::ProtectionCheck::passed) {
             check = RunUploads::Check::not_asked;
+        } else {
+            const std::lock_guard lock(told_mutex_);
+            passed_before_ = earlier.address;
         }
         end = rewrite(row, earlier.address, package, log, engine::UploadOutcome::uploaded, true);
     } else {
         end = check_and_rewrite(row, values, package, log, check, false);
         end.reused = true;
-        if (check == RunUploads::Check::passed) {
-            memory_.passed(earlier, log);
+        if (check == RunUploads::Check::held) {
+            run_uploads_.hold({key, values, false, std::nullopt, earlier, {row}, &package, log});
+            return end;
         }
     }
-    run_uploads_.finish(key, {values, check});
+    finish_earlier(key, earlier, values, check, end, log);
     return end;
+}
+
+void ImageSpaceUpload::finish_earlier(const std::string& key, const ledger::UploadEntry& earlier,
+                                      const UploadResult& values, RunUploads::Check check,
+                                      const engine::UploadEnd& end, const text::LogSink& log) {
+    if (check == RunUploads::Check::passed && earlier.check != ledger::ProtectionCheck::passed) {
+        memory_.passed(earlier, log);
+    }
+    run_uploads_.finish(key, {values, check, end.why ? end.why->detail : ""});
 }
 
 engine::UploadEnd ImageSpaceUpload::reuse(const engine::RowInHand& row,
@@ -209,11 +245,17 @@ engine::UploadEnd ImageSpaceUpload::reuse(const engine::RowInHand& row,
                 {row.thread, row.row, row.row_total, earlier.values.file_id, row.row_text}, package,
                 nullptr, log);
             return emptied(true);
-        case RunUploads::Check::not_checked:
-            return rewrite(row, earlier.values.address, package, log,
-                           engine::UploadOutcome::uploaded_not_checked, true);
+        case RunUploads::Check::not_checked: {
+            engine::UploadEnd end = rewrite(row, earlier.values.address, package, log,
+                                            engine::UploadOutcome::uploaded_not_checked, true);
+            if (!end.why) {
+                end.why = not_checked_reason(earlier.not_checked_why);
+            }
+            return end;
+        }
         case RunUploads::Check::not_asked:
         case RunUploads::Check::passed:
+        case RunUploads::Check::held:
             break;
     }
     return rewrite(row, earlier.values.address, package, log, engine::UploadOutcome::uploaded,
@@ -228,7 +270,22 @@ engine::UploadEnd ImageSpaceUpload::check_and_rewrite(const engine::RowInHand& r
     if (!options_.current().delete_protected_pictures) {
         return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded, false);
     }
-    const Result<bool> verdict = check_.picture_is_protected(uploaded.address, nullptr);
+    const Result<ProtectionCheck::Verdict> verdict = check_.check(uploaded.address, nullptr);
+    if (verdict && *verdict == ProtectionCheck::Verdict::undecided) {
+        log(thread_lead(row) + "上传第" + row_of_total(row) +
+            " 张 图片的检查答复中没有 pass，还看不出是否有保护，等其他图片检查通过后再查一次\r\n");
+        check = RunUploads::Check::held;
+        return engine::UploadOutcome::held;
+    }
+    return apply_verdict(row, uploaded, package, log, verdict, check, own_upload);
+}
+
+engine::UploadEnd ImageSpaceUpload::apply_verdict(const engine::RowInHand& row,
+                                                  const UploadResult& uploaded,
+                                                  engine::PackageText& package,
+                                                  const text::LogSink& log,
+                                                  const Result<ProtectionCheck::Verdict>& verdict,
+                                                  RunUploads::Check& check, bool own_upload) {
     if (!verdict) {
         // Counting it as protected would empty the package and the image space whenever the
         // publishing system answers oddly.
@@ -239,11 +296,16 @@ engine::UploadEnd ImageSpaceUpload::check_and_rewrite(const engine::RowInHand& r
                 "；这些图片按未保护处理，完成后请到图片空间查看\r\n");
         }
         check = RunUploads::Check::not_checked;
-        return rewrite(row, uploaded.address, package, log,
-                       engine::UploadOutcome::uploaded_not_checked, false);
+        engine::UploadEnd end = rewrite(row, uploaded.address, package, log,
+                                        engine::UploadOutcome::uploaded_not_checked, false);
+        if (!end.why) {
+            end.why = not_checked_reason(verdict.reason());
+        }
+        return end;
     }
-    check = *verdict ? RunUploads::Check::protected_picture : RunUploads::Check::passed;
-    if (*verdict) {
+    const bool is_protected = *verdict == ProtectionCheck::Verdict::protected_picture;
+    check = is_protected ? RunUploads::Check::protected_picture : RunUploads::Check::passed;
+    if (is_protected) {
         engine::ImageSpaceDelete remove;
         if (own_upload) {
             remove = [this](std::string_view file_id) {
@@ -258,6 +320,48 @@ engine::UploadEnd ImageSpaceUpload::check_and_rewrite(const engine::RowInHand& r
         return emptied(false);
     }
     return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded, false);
+}
+
+std::vector<engine::SettledRow> ImageSpaceUpload::settle_held(bool run_end) {
+    if (!run_uploads_.holds_any() || (!run_end && !check_.knows_pass_answers())) {
+        return {};
+    }
+    if (run_end && !check_.knows_pass_answers()) {
+        // A picture that passed in an earlier run shows what a pass answer looks like now.
+        std::string passed;
+        {
+            const std::lock_guard lock(told_mutex_);
+            passed = passed_before_;
+        }
+        if (!passed.empty()) {
+            static_cast<void>(check_.check(passed, nullptr));
+        }
+    }
+    std::vector<engine::SettledRow> settled;
+    for (RunUploads::HeldPicture& held : run_uploads_.take_held()) {
+        const engine::RowInHand& first = held.rows.front();
+        engine::PackageText& package = *held.package;
+        Result<ProtectionCheck::Verdict> verdict = check_.check(held.values.address, nullptr);
+        if (verdict && *verdict == ProtectionCheck::Verdict::undecided) {
+            verdict = Failure{std::string(kNoPassAnswerYet)};
+        }
+        RunUploads::Check check = RunUploads::Check::not_asked;
+        engine::UploadEnd end =
+            apply_verdict(first, held.values, package, held.log, verdict, check, held.own_upload);
+        end.reused = held.earlier.has_value();
+        if (held.upload) {
+            finish_own_upload(held.key, *held.upload, held.values, check, end, held.log);
+        } else if (held.earlier) {
+            finish_earlier(held.key, *held.earlier, held.values, check, end, held.log);
+        }
+        settled.push_back({first, std::move(end)});
+        const RunUploads::Uploaded decided{
+            held.values, check, settled.back().end.why ? settled.back().end.why->detail : ""};
+        for (std::size_t i = 1; i < held.rows.size(); ++i) {
+            settled.push_back({held.rows[i], reuse(held.rows[i], decided, package, held.log)});
+        }
+    }
+    return settled;
 }
 
 }  // namespace picmove::imagespace

@@ -45,6 +45,7 @@ class ImageSpaceUpload final : public engine::UploadStep {
     engine::UploadEnd upload_row(const engine::RowInHand& row, const engine::Picture& picture,
                                  engine::PackageText& package, const text::LogSink& log,
                                  const std::atomic<bool>& stop) override;
+    std::vector<engine::SettledRow> settle_held(bool run_end) override;
 
   private:
     // The uploaded file of an answer that cannot be used leaves the image space again.
@@ -55,11 +56,26 @@ class ImageSpaceUpload final : public engine::UploadStep {
                                  engine::PackageText& package, const text::LogSink& log,
                                  const std::atomic<bool>& stop);
     // The protection check of a picture that went up, and what becomes of its row; check says
-    // what the check found. A protected picture leaves the image space only when this row
-    // uploaded it: an earlier run's upload may be in another package.
+    // what the check found. An answer without "pass" that cannot be judged before any pass
+    // answer has come holds the row (check: held) until settle_held.
     engine::UploadEnd check_and_rewrite(const engine::RowInHand& row, const UploadResult& uploaded,
                                         engine::PackageText& package, const text::LogSink& log,
                                         RunUploads::Check& check, bool own_upload);
+    // What becomes of the row of an uploaded picture on the check's verdict. A protected picture
+    // leaves the image space only when this run uploaded it: an earlier run's upload may be in
+    // another package.
+    engine::UploadEnd apply_verdict(const engine::RowInHand& row, const UploadResult& uploaded,
+                                    engine::PackageText& package, const text::LogSink& log,
+                                    const Result<ProtectionCheck::Verdict>& verdict,
+                                    RunUploads::Check& check, bool own_upload);
+    // What the run and the ledger learn once the check of a picture is decided: of one this run
+    // uploaded, and of one an earlier run uploaded.
+    void finish_own_upload(const std::string& key, const PictureUpload& upload,
+                           const UploadResult& values, RunUploads::Check check,
+                           const engine::UploadEnd& end, const text::LogSink& log);
+    void finish_earlier(const std::string& key, const ledger::UploadEntry& earlier,
+                        const UploadResult& values, RunUploads::Check check,
+                        const engine::UploadEnd& end, const text::LogSink& log);
     // A row whose picture an earlier run uploaded takes that address.
     engine::UploadEnd reuse_earlier(const engine::RowInHand& row,
                                     const ledger::UploadEntry& earlier, const std::string& key,
@@ -78,6 +94,7 @@ class ImageSpaceUpload final : public engine::UploadStep {
     const config::OptionsView& options_;
     std::mutex told_mutex_;
     std::set<std::string> told_;  // the reasons this run's log has given for unchecked pictures
+    std::string passed_before_;   // under told_mutex_: this run's picture that passed earlier
     RunUploads run_uploads_;
     UploadMemory memory_;
 };

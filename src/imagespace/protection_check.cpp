@@ -39,8 +39,13 @@ std::string ProtectionCheck::obtain_item_id(const std::atomic<bool>* stop) {
     return {};
 }
 
-Result<bool> ProtectionCheck::picture_is_protected(std::string_view picture_address,
-                                                   const std::atomic<bool>* stop) {
+bool ProtectionCheck::knows_pass_answers() const {
+    const std::lock_guard lock(item_mutex_);
+    return !pass_forms_.empty();
+}
+
+Result<ProtectionCheck::Verdict> ProtectionCheck::check(std::string_view picture_address,
+                                                        const std::atomic<bool>* stop) {
     if (market_.form_signature.empty()) {
         return Failure{std::string(kNoFormSignature)};
     }
@@ -58,10 +63,23 @@ Result<bool> ProtectionCheck::picture_is_protected(std::string_view picture_addr
     args.stop = stop;
     const net::HttpReply reply = send_with_session(network_, session_, std::move(args));
     switch (verdict_of(reply, market_)) {
-        case CheckVerdict::passed:
-            return false;
-        case CheckVerdict::protected_picture:
-            return true;
+        case CheckVerdict::passed: {
+            const std::lock_guard lock(item_mutex_);
+            pass_forms_.insert(answer_form(reply.body));
+            return Verdict::passed;
+        }
+        case CheckVerdict::without_pass: {
+            const std::lock_guard lock(item_mutex_);
+            if (pass_forms_.empty()) {
+                return Verdict::undecided;
+            }
+            if (pass_forms_.count(answer_form(reply.body)) != 0) {
+                return Verdict::protected_picture;
+            }
+            // A busy service, an error in the service's own words, an answer cut short: none of
+            // them says the picture is protected.
+            return Failure{std::string(kUnlikePassAnswers)};
+        }
         case CheckVerdict::not_checked:
             break;
     }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -23,17 +24,36 @@ namespace picmove::imagespace {
 inline constexpr std::string_view kNoFormSignature =
     "设置中没有发布表单的签名（SETTINGS 节的 form_signature），无法进行图片保护检查";
 
+// Why an answer without "pass" says nothing.
+inline constexpr std::string_view kUnlikePassAnswers =
+    "数据服务的答复与检查通过时的答复格式不同，看不出图片是否有保护";
+inline constexpr std::string_view kNoPassAnswerYet =
+    "数据服务还没有给出过检查通过的答复，看不出答复中没有 pass 是否表示图片有保护";
+
 class ProtectionCheck {
   public:
     // One for the process; it must outlive every worker that checks.
     ProtectionCheck(net::Network& network, Marketplace market, Session& session);
 
-    // True: the picture counts as protected. A failure, with the reason, when the check could
-    // not be made: no signature, no item id, or an answer that is not clearly the data service's
-    // own; nothing is then known about the picture. The requests carry the session's cookies and
-    // fold the cookies of their answers back into it.
-    Result<bool> picture_is_protected(std::string_view picture_address,
-                                      const std::atomic<bool>* stop = nullptr);
+    enum class Verdict {
+        passed,
+        protected_picture,
+        // The answer lacks "pass", but no pass answer has shown yet what the service's answers
+        // look like: it may be a refusal or a busy service. Asked again later, it may tell.
+        undecided,
+    };
+
+    // What the data service says of the picture. A failure, with the reason, when the check
+    // could not be made: no signature, no item id, an answer that is not clearly the data
+    // service's own, or one without "pass" in another form than its pass answers; nothing is
+    // then known about the picture. The requests carry the session's cookies and fold the
+    // cookies of their answers back into it.
+    Result<Verdict> check(std::string_view picture_address,
+                          const std::atomic<bool>* stop = nullptr);
+
+    // Whether a pass answer has come in this process, so that an answer without "pass" can be
+    // judged.
+    bool knows_pass_answers() const;
 
     std::string item_id() const;
 
@@ -45,7 +65,8 @@ class ProtectionCheck {
     Marketplace market_;
     Session& session_;
     mutable std::mutex item_mutex_;
-    std::string item_id_;  // empty until a submission of the form gives one
+    std::string item_id_;               // empty until a submission of the form gives one
+    std::set<std::string> pass_forms_;  // under item_mutex_
 };
 
 }  // namespace picmove::imagespace

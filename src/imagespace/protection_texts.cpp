@@ -1,5 +1,7 @@
 #include "imagespace/protection_texts.h"
 
+#include <cctype>
+
 #include "engine/picture_bytes.h"
 #include "imagespace/query_value.h"
 #include "text/gbk_search.h"
@@ -85,8 +87,38 @@ CheckVerdict verdict_of(const net::HttpReply& reply, const Marketplace& market) 
     if (!doubt_about(reply, market).empty()) {
         return CheckVerdict::not_checked;
     }
-    return text::contains(reply.body, "pass") ? CheckVerdict::passed
-                                              : CheckVerdict::protected_picture;
+    return text::contains(reply.body, "pass") ? CheckVerdict::passed : CheckVerdict::without_pass;
+}
+
+std::string answer_form(std::string_view answer) {
+    const auto is_word_byte = [](unsigned char c) {
+        return std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == '+' || c >= 0x80;
+    };
+    std::string form;
+    std::size_t at = 0;
+    while (at < answer.size()) {
+        const auto c = static_cast<unsigned char>(answer[at]);
+        if (c == '"' || c == '\'') {
+            std::size_t end = at + 1;
+            while (end < answer.size() && answer[end] != answer[at]) {
+                end += answer[end] == '\\' ? 2 : 1;
+            }
+            // A string cut short is not the string a whole answer would hold there.
+            form += end < answer.size() ? 's' : 'c';
+            at = end + 1;
+        } else if (is_word_byte(c)) {
+            while (at < answer.size() && is_word_byte(static_cast<unsigned char>(answer[at]))) {
+                ++at;
+            }
+            form += 'w';
+        } else {
+            if (std::isspace(c) == 0) {
+                form += static_cast<char>(c);
+            }
+            ++at;
+        }
+    }
+    return form;
 }
 
 std::string not_checked_reason(const net::HttpReply& reply, const Marketplace& market) {

@@ -29,14 +29,21 @@ std::string check_query(std::string_view item_id, std::string_view address);
 
 enum class CheckVerdict {
     passed,
-    protected_picture,
-    not_checked,  // the answer is not clearly the data service's own: nothing is known
+    without_pass,  // the data service's own answer, lacking "pass"
+    not_checked,   // the answer is not clearly the data service's own: nothing is known
 };
 
 // What the data service's reply says of the picture. Only a whole answer with status 200, from
 // the data service itself after any redirect, that is not an HTML page (a login or error page)
-// can protect a picture: a picture is deleted on that word alone.
+// can say anything: a picture is deleted on its word alone.
 CheckVerdict verdict_of(const net::HttpReply& reply, const Marketplace& market);
+
+// The shape of an answer with its values set aside: every quoted string, number and word becomes
+// one mark, white space between them goes, and the punctuation stays. {"result":"pass"} and
+// {"result":"fail"} have one form; {"success":false,"message":"…"}, {}, a cut answer or a word
+// each have another. Only the data service's pass answers tell what its answers look like, so
+// an answer without "pass" says "protected" only in their form.
+std::string answer_form(std::string_view answer);
 
 // Why a reply that gave no verdict gave none, for the seller (UTF-8).
 std::string not_checked_reason(const net::HttpReply& reply, const Marketplace& market);

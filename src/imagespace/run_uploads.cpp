@@ -55,9 +55,47 @@ void RunUploads::abandon(const std::string& key) {
     changed_.notify_all();
 }
 
+void RunUploads::hold(HeldPicture picture) {
+    {
+        const std::lock_guard lock(mutex_);
+        Uploaded uploaded{picture.values, Check::held, {}};
+        pictures_[picture.key] = std::move(uploaded);
+        std::string key = picture.key;
+        held_.insert_or_assign(std::move(key), std::move(picture));
+    }
+    changed_.notify_all();
+}
+
+bool RunUploads::join_held(const std::string& key, const engine::RowInHand& row) {
+    const std::lock_guard lock(mutex_);
+    const auto found = held_.find(key);
+    if (found == held_.end()) {
+        return false;
+    }
+    found->second.rows.push_back(row);
+    return true;
+}
+
+bool RunUploads::holds_any() const {
+    const std::lock_guard lock(mutex_);
+    return !held_.empty();
+}
+
+std::vector<RunUploads::HeldPicture> RunUploads::take_held() {
+    const std::lock_guard lock(mutex_);
+    std::vector<HeldPicture> taken;
+    for (auto& [key, picture] : held_) {
+        pictures_[key] = std::nullopt;
+        taken.push_back(std::move(picture));
+    }
+    held_.clear();
+    return taken;
+}
+
 void RunUploads::clear() {
     const std::lock_guard lock(mutex_);
     pictures_.clear();
+    held_.clear();
 }
 
 }  // namespace picmove::imagespace

@@ -12,9 +12,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/package_text.h"
+#include "engine/upload_step.h"
 #include "imagespace/session.h"
 #include "imagespace/upload_request.h"
+#include "ledger/upload_entry.h"
+#include "text/log_sink.h"
 
 namespace picmove::imagespace {
 
@@ -31,12 +36,13 @@ struct PictureUpload {
 
 class RunUploads {
   public:
-    // What the check said of an uploaded picture.
-    enum class Check { not_asked, passed, protected_picture, not_checked };
+    // What the check said of an uploaded picture. held: nothing yet; its rows wait in held.
+    enum class Check { not_asked, passed, protected_picture, not_checked, held };
 
     struct Uploaded {
         UploadResult values;
         Check check = Check::not_asked;
+        std::string not_checked_why{};  // UTF-8, for not_checked
     };
 
     // What a row does with its picture.
@@ -55,13 +61,36 @@ class RunUploads {
     // The upload failed or stopped: the next row with this picture uploads it itself.
     void abandon(const std::string& key);
 
+    // An uploaded picture whose check cannot be decided yet, and the rows that wait for it: the
+    // one that uploaded it (or took it from the ledger) first.
+    struct HeldPicture {
+        std::string key;
+        UploadResult values;
+        bool own_upload = false;                     // this run sent it up
+        std::optional<PictureUpload> upload;         // for the ledger, when this run sent it up
+        std::optional<ledger::UploadEntry> earlier;  // when it came from the ledger
+        std::vector<engine::RowInHand> rows;
+        engine::PackageText* package = nullptr;
+        text::LogSink log;
+    };
+    // Finishes the picture's upload as held: later rows of it join it.
+    void hold(HeldPicture picture);
+    // The row waits with the held picture of key; false when that is no longer held (claim
+    // again).
+    bool join_held(const std::string& key, const engine::RowInHand& row);
+    bool holds_any() const;
+    // Every held picture; until their check is decided and finished, their rows' pictures count
+    // as on their way up.
+    std::vector<HeldPicture> take_held();
+
     // A new run remembers nothing of the last one.
     void clear();
 
   private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::string, std::optional<Uploaded>> pictures_;  // nothing: on its way up
+    std::map<std::string, HeldPicture> held_;
 };
 
 }  // namespace picmove::imagespace

@@ -184,13 +184,13 @@ TEST_F(LocalMarketplace, ProtectionCheckSubmitsTheFormOnceThenAsksOnlyTheQuery) 
                     {answer(R"({"imgProtect":"pass"})"), answer(R"({"imgProtect":"deny"})")});
     ProtectionCheck check(*network_, market_, session_);
 
-    const Result<bool> first = check.picture_is_protected("https://img.test/i1/O1CN01_!!9.jpg");
+    const auto first = check.check("https://img.test/i1/O1CN01_!!9.jpg");
     ASSERT_TRUE(first.ok()) << first.reason();
-    EXPECT_FALSE(*first);
+    EXPECT_EQ(*first, ProtectionCheck::Verdict::passed);
     EXPECT_EQ(check.item_id(), "5477");
-    const Result<bool> second = check.picture_is_protected("https://img.test/i1/b.jpg");
+    const auto second = check.check("https://img.test/i1/b.jpg");
     ASSERT_TRUE(second.ok()) << second.reason();
-    EXPECT_TRUE(*second);
+    EXPECT_EQ(*second, ProtectionCheck::Verdict::protected_picture);
 
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -219,10 +219,10 @@ TEST_F(LocalMarketplace, FormAnswerWithoutItemIdLeavesThePictureUncheckedAndIsSu
                     {answer("<html>busy</html>"), answer("x?itemId=5477&catId=50010850")});
     server_->set_default(answer("pass"));
     ProtectionCheck check(*network_, market_, session_);
-    const Result<bool> unchecked = check.picture_is_protected("https://img.test/a.jpg");
+    const auto unchecked = check.check("https://img.test/a.jpg");
     ASSERT_FALSE(unchecked.ok());
     EXPECT_NE(unchecked.reason().find("商品编号"), std::string::npos) << unchecked.reason();
-    ASSERT_TRUE(check.picture_is_protected("https://img.test/b.jpg").ok());
+    ASSERT_TRUE(check.check("https://img.test/b.jpg").ok());
 
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -235,7 +235,7 @@ TEST_F(LocalMarketplace, FormAnswerWithoutItemIdLeavesThePictureUncheckedAndIsSu
 TEST_F(LocalMarketplace, WithoutAFormSignatureNothingIsAskedAndNoPictureIsChecked) {
     market_.form_signature.clear();
     ProtectionCheck check(*network_, market_, session_);
-    const Result<bool> unchecked = check.picture_is_protected("https://img.test/a.jpg");
+    const auto unchecked = check.check("https://img.test/a.jpg");
     ASSERT_FALSE(unchecked.ok());
     EXPECT_EQ(unchecked.reason(), kNoFormSignature);
     EXPECT_TRUE(server_->requests().empty());
@@ -286,9 +286,9 @@ TEST_F(LocalMarketplace, OperationsWithoutAnswerFailWithoutNamingTheLogin) {
                  *uploader.upload("JPEG", {"11", "true", "false"}, "0").failure);
          }},
         {"check without answer", dropped,
-         [&] { return check.picture_is_protected("https://img.test/a.jpg").reason(); }},
+         [&] { return check.check("https://img.test/a.jpg").reason(); }},
         {"check with an empty answer", answer(""),
-         [&] { return check.picture_is_protected("https://img.test/a.jpg").reason(); }},
+         [&] { return check.check("https://img.test/a.jpg").reason(); }},
         {"delete", dropped,
          [&] { return delete_uploaded_picture(*network_, market_, session_, "1").reason(); }},
     };

@@ -27,6 +27,7 @@
 #include "support/recording_server.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -94,6 +95,7 @@ class SimulatedRun : public ::testing::Test {
     // A marketplace of its own for the next case of a table; the connections to the old one go
     // first, so that it need not wait for them.
     void start_again() {
+        check_.reset();
         network_.reset();
         pictures_.reset();
         simulator_.reset();
@@ -144,8 +146,10 @@ class SimulatedRun : public ::testing::Test {
         moving.delete_protected_pictures = delete_protected;
         options_.set(moving);
         const PictureUploader uploader(*network_, market_, pacing_);
-        ProtectionCheck check(*network_, market_, session_);
-        ImageSpaceUpload step(*network_, market_, session_, uploader, check, options_);
+        if (!check_) {
+            check_ = std::make_unique<ProtectionCheck>(*network_, market_, session_);
+        }
+        ImageSpaceUpload step(*network_, market_, session_, uploader, *check_, options_);
         step.use_ledger(ledger_ ? &*ledger_ : nullptr, "unb");
         engine::testing::write_file(package_file(), original(pictures));
         package_ = std::make_unique<engine::PackageText>(original(pictures));
@@ -181,6 +185,9 @@ class SimulatedRun : public ::testing::Test {
     std::unique_ptr<net::Network> network_;
     Marketplace market_;
     Session session_;
+    // One for the process, as in the program: what the data service's answers look like is
+    // learnt once.
+    std::unique_ptr<ProtectionCheck> check_;
     Pacing pacing_{[] { return std::chrono::steady_clock::time_point{}; },
                    [](std::chrono::milliseconds) {}};
     config::LiveOptions options_{config::MovingOptions{}};
@@ -206,6 +213,13 @@ TEST_F(SimulatedRun, AProtectionCheckThatCannotBeMadeKeepsEveryPicture) {
          [](auto& simulator) { simulator.set_check_trouble(Trouble::login_page); }, "答复是网页"},
         {"the publishing form gives no item id",
          [](auto& simulator) { simulator.set_form_failing(true); }, "商品编号"},
+        // Without "pass", but never a pass answer to tell what the service's answers mean.
+        {"the data service is busy",
+         [](auto& simulator) { simulator.set_check_trouble(Trouble::busy); },
+         "还没有给出过检查通过的答复"},
+        {"the data service answers with an empty object",
+         [](auto& simulator) { simulator.set_check_trouble(Trouble::empty_object); },
+         "还没有给出过检查通过的答复"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,6 +231,12 @@ TEST_F(SimulatedRun, AProtectionCheckThatCannotBeMadeKeepsEveryPicture) {
         EXPECT_TRUE(simulator_->deleted().empty());
         EXPECT_EQ(end->counts.done, 3);
         EXPECT_EQ(end->counts.not_checked, 3);
+        EXPECT_EQ(end->counts.protected_emptied, 0);
+        for (const engine::RowReport& row : end->rows) {
+            EXPECT_EQ(row.outcome, engine::RowOutcome::uploaded);
+            ASSERT_TRUE(row.why.has_value());
+            EXPECT_EQ(row.why->kind, engine::FailureKind::protection_not_checked);
+        }
         EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1, 2}));
         EXPECT_TRUE(observer_->lines_with("有保护已置空").empty());
         EXPECT_EQ(observer_->lines_with("图片未能检查保护，按未保护处理").size(), 3u);
@@ -239,6 +259,28 @@ TEST_F(SimulatedRun, OnlyTheDataServicesOwnWordEmptiesAProtectedPicture) {
     ASSERT_TRUE(end->rows[1].why.has_value());
     EXPECT_EQ(end->rows[1].why->kind, engine::FailureKind::protected_picture);
     EXPECT_TRUE(end->rows[1].new_address.empty());
+}
+
+// A refusal that comes before any pass answer waits; the pass of a later picture shows that the
+// refusal is the service's word, and the picture is asked again and emptied.
+TEST_F(SimulatedRun, ARefusalBeforeAnyPassIsAskedAgainOnceAPassHasCome) {
+    simulator_->protect_uploads_of(jpeg('a'));
+    test::ScriptedAnswer late;
+    late.body = jpeg('b');
+    late.held = true;
+    pictures_->script(path(1), {late});
+    const auto end = run(2, true, [&](engine::ProcessingRun&) {
+        ASSERT_TRUE(test::wait_until([&] { return !observer_->lines_with("还看不出").empty(); }));
+        pictures_->release_held();
+    });
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(saved(), package_of({"<img src=\"\">", uploaded(1)}));
+    EXPECT_EQ(simulator_->deleted(), (std::vector<std::string>{simulator_->file_id_of(jpeg('a'))}));
+    EXPECT_EQ(simulator_->counters().checks, 3u);
+    EXPECT_EQ(end->counts.protected_emptied, 1);
+    EXPECT_EQ(end->counts.not_checked, 0);
+    EXPECT_EQ(end->rows[0].outcome, engine::RowOutcome::protected_emptied);
+    EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1}));
 }
 
 TEST_F(SimulatedRun, WithoutAFormSignatureTheRunSaysSoAndKeepsEveryPicture) {
@@ -307,7 +349,8 @@ TEST_F(SimulatedRun, ALoginThatEndsPausesTheRunAndItsRowsGoUpAfterTheNewLogin) {
     EXPECT_LE(simulator_->counters().uploads, 6u);
 }
 
-// Rows that share a picture upload it once and take its address and its check's verdict.
+// Rows that share a picture upload it once and take its address and its check's verdict. A
+// fourth picture passes, so that the check knows what its answers look like.
 TEST_F(SimulatedRun, RowsWithTheSamePictureUploadItOnce) {
     for (const bool protect : {false, true}) {
         SCOPED_TRACE(protect ? "protected" : "passing");
@@ -320,15 +363,18 @@ TEST_F(SimulatedRun, RowsWithTheSamePictureUploadItOnce) {
         if (protect) {
             simulator_->protect_uploads_of(jpeg('a'));
         }
-        const auto end = run(3, true);
+        const auto end = run(4, true);
         ASSERT_TRUE(end.has_value());
-        ASSERT_EQ(simulator_->stored_uploads().size(), 1u);
+        ASSERT_EQ(simulator_->stored_uploads().size(), 2u);
         const std::string once = protect ? "<img src=\"\">" : uploaded(0);
-        EXPECT_EQ(saved(), package_of({once, once, once}));
+        EXPECT_EQ(saved(), package_of({once, once, once, uploaded(3)}));
         EXPECT_EQ(simulator_->deleted().size(), protect ? 1u : 0u);
-        EXPECT_EQ(simulator_->counters().checks, 1u);
-        EXPECT_EQ(end->counts.done, 3);
-        EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1, 2}));
+        // A protected picture checked before the other passed is asked once more after it.
+        EXPECT_GE(simulator_->counters().checks, 2u);
+        EXPECT_LE(simulator_->counters().checks, protect ? 3u : 2u);
+        EXPECT_EQ(end->counts.done, 4);
+        EXPECT_EQ(end->counts.protected_emptied, protect ? 3 : 0);
+        EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1, 2, 3}));
         EXPECT_EQ(observer_->lines_with("与本次已上传的图片相同").size(), 2u);
         // Whichever worker came first uploaded it.
         using engine::RowOutcome;
@@ -339,9 +385,9 @@ TEST_F(SimulatedRun, RowsWithTheSamePictureUploadItOnce) {
         const std::multiset<RowOutcome> expected =
             protect ? std::multiset<RowOutcome>{RowOutcome::protected_emptied,
                                                 RowOutcome::protected_emptied,
-                                                RowOutcome::protected_emptied}
+                                                RowOutcome::protected_emptied, RowOutcome::uploaded}
                     : std::multiset<RowOutcome>{RowOutcome::uploaded, RowOutcome::reused,
-                                                RowOutcome::reused};
+                                                RowOutcome::reused, RowOutcome::uploaded};
         EXPECT_EQ(outcomes, expected);
     }
 }
@@ -433,11 +479,14 @@ TEST_F(RememberedRun, AnEarlierUploadIsCheckedOnlyWhenItNeverWasAndNeverDeleted)
     EXPECT_EQ(saved(), package_of({"<img src=\"\">", uploaded(1)}));
     EXPECT_TRUE(simulator_->deleted().empty());
     EXPECT_EQ(simulator_->stored_uploads().size(), 2u);
-    EXPECT_EQ(simulator_->counters().checks, 2u);
+    // The protected one once more when it was asked before the other passed.
+    const std::size_t checks = simulator_->counters().checks;
+    EXPECT_GE(checks, 2u);
+    EXPECT_LE(checks, 3u);
 
     observer_ = std::make_unique<engine::testing::RecordingObserver>();
     ASSERT_TRUE(run(2, true).has_value());
-    EXPECT_EQ(simulator_->counters().checks, 3u) << "the passed picture is not asked again";
+    EXPECT_EQ(simulator_->counters().checks, checks + 1) << "the passed picture is not asked again";
     EXPECT_TRUE(simulator_->deleted().empty());
 }
 

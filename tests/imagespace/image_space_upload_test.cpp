@@ -79,6 +79,12 @@ class UploadingRun {
     }
     std::string saved() const { return engine::testing::read_file(package_file()); }
     std::string package_text() const { return package_->text(); }
+    // The process's check has had a pass answer, the data service's next one.
+    void learn_pass_answer() {
+        const auto passed = check_.check("https://img.test/warm.jpg");
+        ASSERT_TRUE(passed.ok()) << passed.reason();
+        ASSERT_EQ(*passed, ProtectionCheck::Verdict::passed);
+    }
 
     engine::ProcessingRun& start(char marker) {
         engine::testing::write_file(package_file(), "");
@@ -136,6 +142,8 @@ struct Case {
     int upload_requests;
     bool deleted;
     std::string log_piece;
+    // The process has had a pass answer before the run, so that the others can be judged.
+    bool pass_known = true;
 };
 
 TEST(ImageSpaceUpload, RowsOfARunAreUploadedCheckedAndRewritten) {
@@ -199,12 +207,67 @@ TEST(ImageSpaceUpload, RowsOfARunAreUploadedCheckedAndRewritten) {
          1,
          false,
          " 张 图片未能检查保护，按未保护处理\r\n"},
+        // What the data service says of its pictures is known only from its pass answers: an
+        // answer without "pass" in another form says nothing.
+        {"a busy service keeps the picture",
+         '"',
+         true,
+         {answer(kUploaded)},
+         {answer(R"({"success":false,"message":"系统繁忙，请稍后再试"})")},
+         uploaded_img,
+         1,
+         false,
+         " 张 图片未能检查保护，按未保护处理\r\n"},
+        {"an empty object keeps the picture",
+         '"',
+         true,
+         {answer(kUploaded)},
+         {answer("{}")},
+         uploaded_img,
+         1,
+         false,
+         " 张 图片未能检查保护，按未保护处理\r\n"},
+        {"an answer cut short keeps the picture",
+         '"',
+         true,
+         {answer(kUploaded)},
+         {answer(R"({"imgProtect":"fa)")},
+         uploaded_img,
+         1,
+         false,
+         " 张 图片未能检查保护，按未保护处理\r\n"},
+        {"a word keeps the picture",
+         '"',
+         true,
+         {answer(kUploaded)},
+         {answer("error")},
+         uploaded_img,
+         1,
+         false,
+         " 张 图片未能检查保护，按未保护处理\r\n"},
+        {"without a pass answer before, a refusal is asked again at the end and kept",
+         '"',
+         true,
+         {answer(kUploaded)},
+         {answer(R"({"imgProtect":"deny"})"), answer(R"({"imgProtect":"deny"})")},
+         uploaded_img,
+         1,
+         false,
+         " 张 图片未能检查保护，按未保护处理\r\n",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UploadingRun run(authority, c.delete_protected);
         run.server().script(kUploadPath, c.uploads);
-        run.server().script(kDataPath, c.checks);
+        std::vector<test::ScriptedAnswer> checks = c.checks;
+        if (c.delete_protected && c.pass_known) {
+            checks.insert(checks.begin(), answer(R"({"imgProtect":"pass"})"));
+        }
+        run.server().script(kDataPath, checks);
+        if (c.delete_protected && c.pass_known) {
+            run.learn_pass_answer();
+        }
         run.start(c.marker);
         const auto end = run.observer().wait_end();
         ASSERT_TRUE(end.has_value());

@@ -204,12 +204,12 @@ TEST_F(SimulatedMarketplace, AnUploadIsStoredCheckedAndDeleted) {
     // One marked by its file id, the other passes.
     simulator_->mark_protected(second->file_id);
     ProtectionCheck check(*network_, market_, session_);
-    const Result<bool> passed = check.picture_is_protected(first->address);
-    const Result<bool> blocked = check.picture_is_protected(second->address);
+    const auto passed = check.check(first->address);
+    const auto blocked = check.check(second->address);
     ASSERT_TRUE(passed.ok()) << passed.reason();
     ASSERT_TRUE(blocked.ok()) << blocked.reason();
-    EXPECT_FALSE(*passed);
-    EXPECT_TRUE(*blocked);
+    EXPECT_EQ(*passed, ProtectionCheck::Verdict::passed);
+    EXPECT_EQ(*blocked, ProtectionCheck::Verdict::protected_picture);
     EXPECT_EQ(simulator_->counters().publishing_forms, 1u);
 
     ASSERT_TRUE(delete_uploaded_picture(*network_, market_, session_, second->file_id).ok());
@@ -239,7 +239,7 @@ TEST_F(SimulatedMarketplace, EmptyAnswersLeaveTheProtectionUnknown) {
     simulator_->set_empty_answers(true);
 
     ProtectionCheck check(*network_, market_, session_);
-    EXPECT_FALSE(check.picture_is_protected(upload.values.address).ok());
+    EXPECT_FALSE(check.check(upload.values.address).ok());
     EXPECT_TRUE(check.item_id().empty());
     const net::HttpReply folders = log_in();
     ASSERT_TRUE(folders.completed) << folders.error;

@@ -338,6 +338,15 @@ struct MarketplaceSimulator::Impl {
             response.set_content("<html>login</html>", "text/html");
             return;
         }
+        if (check_trouble == CheckTrouble::busy) {
+            response.set_content(R"({"success":false,"message":"系统繁忙，请稍后再试"})",
+                                 "application/json");
+            return;
+        }
+        if (check_trouble == CheckTrouble::empty_object) {
+            response.set_content("{}", "application/json");
+            return;
+        }
         httplib::Params params;
         httplib::detail::parse_query_text(body, params);
         const auto pic = params.find("pic");

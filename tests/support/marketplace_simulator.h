@@ -89,9 +89,9 @@ class MarketplaceSimulator {
     // Every answer waits this long before it goes out.
     void set_answer_delay(std::chrono::milliseconds delay);
 
-    // The publishing data service's bad days: it fails with status 500 "error", or answers with
-    // its login page.
-    enum class CheckTrouble { none, server_error, login_page };
+    // The publishing data service's bad days: it fails with status 500 "error", answers with its
+    // login page, says in its own words that it is busy, or answers with an empty object.
+    enum class CheckTrouble { none, server_error, login_page, busy, empty_object };
     void set_check_trouble(CheckTrouble trouble);
     // The publishing form answers without an item id, as when its signature is not accepted.
     void set_form_failing(bool failing);
