@@ -14,7 +14,8 @@ namespace picmove::config {
 enum class LinkHandling { none = 0, keep = 1, remove = 2, replace = 3 };
 
 // What becomes of a picture whose download is unusable, numbered as the options file stores it.
-// none until the options have been loaded or saved; a run treats it, and any number the file does
+// none until the options have been loaded, and while the window's combo box shows no item or
+// the options file held a value it does not know; a run treats it, and any number the file does
 // not know, as keep_address, so nothing is lost.
 enum class FailurePolicy {
     none = 0,

@@ -109,6 +109,12 @@ ConfigPage::ConfigPage(config::LiveOptions& options, UserMessages& messages,
     auto* save_button = button(page, "按钮4", "保存配置", {550, 408, 80, 32});
     connect(save_button, &QPushButton::clicked, this, &ConfigPage::save);
 
+    // A run takes the handling the combo box shows, saved or not. Taking the item already shown
+    // changes no text but is a choice all the same: it settles an options file value that named
+    // none.
+    connect(failure_policy_, &QComboBox::currentTextChanged, this,
+            &ConfigPage::take_shown_failure_policy);
+    connect(failure_policy_, &QComboBox::activated, this, &ConfigPage::take_shown_failure_policy);
     connect(backup_, &QCheckBox::toggled, this, [this](bool on) { options_.set_backup(on); });
     for (QRadioButton* radio : {keep_links_, remove_links_, replace_links_}) {
         connect(radio, &QRadioButton::toggled, this,
@@ -128,6 +134,12 @@ ConfigPage::ConfigPage(config::LiveOptions& options, UserMessages& messages,
 
     // The window definition selects no radio button; loading selects one.
     select_links(config::LinkHandling::none);
+}
+
+void ConfigPage::take_shown_failure_policy() {
+    // A text that names no policy keeps the addresses of failing pictures.
+    options_.set_failure_policy(config::failure_policy_of_text(utf8(failure_policy_->currentText()))
+                                    .value_or(config::FailurePolicy::none));
 }
 
 config::LinkHandling ConfigPage::selected_links() const {

@@ -2,7 +2,9 @@
 
 // Page "配置": the moving configuration on the tab "设置". The controls are what the seller sees;
 // every change is mirrored into the live options that a run reads from its worker threads. The
-// download failure policy there follows only loading and saving, not unsaved combo box changes.
+// download failure policy there is the one the combo box shows, saved or not, except after an
+// options file value the box does not know: the box keeps its item, and the policy stays open (a
+// run keeps the addresses) until the seller picks an item or saves.
 
 #include <QWidget>
 #include <filesystem>
@@ -34,6 +36,7 @@ class ConfigPage final : public QWidget {
     const std::filesystem::path& options_file() const { return options_file_; }
 
   private:
+    void take_shown_failure_policy();
     config::PageOptions shown() const;
     void show(const config::PageOptions& page);
     config::LinkHandling selected_links() const;

@@ -156,10 +156,10 @@ TEST_F(ConfigPageTest, SaveStopsWithTheTwoMessages) {
     EXPECT_FALSE(stored.clear_main_image_links);
 }
 
-TEST_F(ConfigPageTest, UnsavedComboChangesLeaveThePolicyAlone) {
+TEST_F(ConfigPageTest, UnsavedChangesReachTheLiveOptions) {
     const auto page = loaded_page();
     control<QComboBox>(page.get(), "组合框1")->setCurrentIndex(0);
-    EXPECT_EQ(options.current().failure_policy, config::FailurePolicy::download_again);
+    EXPECT_EQ(options.current().failure_policy, config::FailurePolicy::keep_address);
     control<QAbstractButton>(page.get(), "选择框2")->click();
     EXPECT_FALSE(options.current().upload);
 }

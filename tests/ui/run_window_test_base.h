@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,6 +82,11 @@ class RunWindowTest : public ::testing::Test {
     }
 
     QString package_path() const { return dir.filePath(QStringLiteral("shop.csv")); }
+    // Not there until a test writes it; the window reads it when its configuration page loads.
+    std::filesystem::path options_file() const {
+        return std::filesystem::path(
+            dir.filePath(QStringLiteral("options/options.ini")).toStdU16String());
+    }
 
     // A package with one img element per path.
     std::string package_with(const std::vector<std::string>& paths) const {
@@ -172,7 +178,7 @@ class RunWindowTest : public ::testing::Test {
     testing::RecordingMessages messages;
     testing::ChosenPackage chooser;
     Skin skin;
-    MainWindow window{{options, messages, chooser, skin, network, "/nonexistent/options.ini"}};
+    MainWindow window{{options, messages, chooser, skin, network, options_file()}};
 };
 
 }  // namespace picmove::ui::testing
