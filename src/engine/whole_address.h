@@ -16,13 +16,14 @@ namespace picmove::engine {
 
 // The byte classes with which the extraction rules end an address.
 enum class AddressEnd : std::uint8_t {
-    src,            // [^"'\s<>]: pictures in attributes and img elements
-    url,            // [^"'\s<>()]: pictures of CSS url(...)
+    src,            // [^"'\s<>]: pictures in attributes, img elements and quoted CSS url('...')
+    url,            // [^"'\s<>()]: pictures of bare CSS url(...)
     picture_entry,  // [^;"\s]: picture-column entries
 };
 
-// A row's marker tells which rule listed it: "(" only the url() rule gives, "#" only the
-// picture-column rule.
+// A row's marker tells how the rule that listed it ended the address: "(" only the bare url()
+// form gives, "#" only the picture-column rule, and every rule that gives another marker (a quote,
+// "=", ">") ends an address at the same bytes.
 AddressEnd address_end_of(char row_marker);
 
 namespace detail {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -452,6 +453,102 @@ TEST_F(CliMoveTest, Tmall536CellsAreMovedWholeAndEncodedAgain) {
     EXPECT_TRUE(read(package) == header + "one\t" + cell(first_moved) + "\t\"ok\"\r\ntwo\t" +
                                      cell(second_moved) + "\t\"ok\"\r\n");
     EXPECT_EQ(run("list " + quoted(package) + " --tmall536").out, "");
+}
+
+// CSS pictures whose quoted address holds parentheses, as packages hold them: single or doubled
+// quotes in a CSV cell, plain ones in a 5.36 cell. Each is fetched and rewritten whole, as a bare
+// url() that ends at its ")" is; a second listing finds nothing left.
+TEST_F(CliMoveTest, QuotedCssAddressesWithParenthesesMoveWhole) {
+    const std::map<std::string, std::string> served = {{"/img5.jpg)x.jpg", kJpeg + "1"},
+                                                       {"/a(1).jpg", kJpeg + "2"},
+                                                       {"/b(2).jpg", kPng},
+                                                       {"/c.jpg", kGif},
+                                                       {"/d(3).jpg", kBmp}};
+    for (const auto& [path, bytes] : served) {
+        server_->script(path, {answer(bytes)});
+    }
+    // Where the addresses would be cut at a parenthesis there are pictures too, as on the hosts
+    // such packages come from.
+    for (const char* cut : {"/img5.jpg", "/a", "/b", "/d"}) {
+        server_->script(cut, {answer(kJpeg + cut)});
+    }
+    test::ScriptedAnswer not_found = answer("<html><h1>404 Not Found</h1></html>");
+    not_found.status = 404;
+    server_->set_default(not_found);
+    // The text a picture's address becomes: marker and the stored picture.
+    const auto stored = [&](char marker, const std::string& path) {
+        return marker + engine::local_picture_address(
+                            marker, picture_folder() / engine::picture_file_name(server_->url(path),
+                                                                                 served.at(path)));
+    };
+    const std::string csv_header = "title,description\r\n";
+    const std::string csv_description =
+        "<div style=\"\"background:url('" + server_->url("/img5.jpg)x.jpg") +
+        "') no-repeat\"\"></div><style>p{background:url(\"\"" + server_->url("/a(1).jpg") +
+        "\"\")}</style><p style=\"\"background:url(" + server_->url("/c.jpg") + ")x.jpg\"\"></p>";
+    const std::string csv_moved =
+        "<div style=\"\"background:url(" + stored('\'', "/img5.jpg)x.jpg") +
+        "') no-repeat\"\"></div><style>p{background:url(\"" + stored('"', "/a(1).jpg") +
+        "\"\")}</style><p style=\"\"background:url" + stored('(', "/c.jpg") + ")x.jpg\"\"></p>";
+    const auto cell = [](const std::string& gbk) {
+        return text::base64_encode(text::gbk_to_utf8(gbk));
+    };
+    // A 5.36 cell is long enough only with some text besides its pictures.
+    const std::string filler = "<p>" + std::string(240, 'x') + "</p>";
+    const std::string tmall_header = "\"title\"\t\"description\"\t\"note\"\r\n";
+    const std::string tmall_description =
+        filler + "<style>p{background:url(\"" + server_->url("/b(2).jpg") +
+        "\")}</style><div style=\"background:url('" + server_->url("/d(3).jpg") + "')\"></div>";
+    const std::string tmall_moved = filler + "<style>p{background:url(" + stored('"', "/b(2).jpg") +
+                                    "\")}</style><div style=\"background:url(" +
+                                    stored('\'', "/d(3).jpg") + "')\"></div>";
+    struct Case {
+        const char* name;
+        std::string package, moved;
+        const char* options;
+        const char* list_switch;
+        std::vector<std::string> fetched;
+    };
+    const Case cases[] = {
+        {"CSV cell",
+         csv_header + "\"x\",\"" + csv_description + "\"\r\n",
+         csv_header + "\"x\",\"" + csv_moved + "\"\r\n",
+         "",
+         "",
+         {"/img5.jpg)x.jpg", "/a(1).jpg", "/c.jpg"}},
+        {"5.36 cell",
+         tmall_header + "one\t" + cell(tmall_description) + "\t\"ok\"\r\n",
+         tmall_header + "one\t" + cell(tmall_moved) + "\t\"ok\"\r\n",
+         "tmsj=1\r\n",
+         " --tmall536",
+         {"/b(2).jpg", "/d(3).jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path package = dir_ / "shop.csv";
+        write(package, c.package);
+        const std::size_t asked_before = server_->requests().size();
+        const CliRun moved = run("move " + quoted(package) + " --options " +
+                                 quoted(options_with_policy(1, c.options)));
+        ASSERT_EQ(moved.exit_code, 0) << moved.err;
+        const std::string count = std::to_string(c.fetched.size());
+        EXPECT_EQ(completion_part(moved.out),
+                  "下载总数： " + count + "\n成功下载： " + count + "\n下载失败： 0\n");
+        EXPECT_EQ(moved.err.find("在数据包中找不到原地址"), std::string::npos) << moved.err;
+        EXPECT_TRUE(read(package) == c.moved);
+        std::set<std::string> asked;
+        const auto requests = server_->requests();
+        for (std::size_t i = asked_before; i < requests.size(); ++i) {
+            asked.insert(requests[i].target);
+        }
+        EXPECT_EQ(asked, std::set<std::string>(c.fetched.begin(), c.fetched.end()));
+        for (const std::string& path : c.fetched) {
+            EXPECT_EQ(read(picture_folder() /
+                           engine::picture_file_name(server_->url(path), served.at(path))),
+                      served.at(path));
+        }
+        EXPECT_EQ(run("list " + quoted(package) + c.list_switch).out, "");
+    }
 }
 
 // What the package cannot take back is never touched: a file holding more after a zero byte

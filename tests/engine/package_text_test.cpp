@@ -11,6 +11,8 @@
 #include "engine/cleanup_passes.h"
 #include "engine/upload_step.h"
 #include "engine/whole_address.h"
+#include "package/package_listing.h"
+#include "rules/rule_list.h"
 
 namespace picmove::engine {
 namespace {
@@ -267,6 +269,63 @@ TEST(PackageText, RewritesAndDeletesAnAddressWhereItsRuleEndsIt) {
         }
         EXPECT_EQ(package.text(), c.expected) << c.name;
     }
+}
+
+// Whatever its marker, a row of the default rules is found whole where its rule ended it, in
+// every form a package holds pictures: each row is moved, and a second listing finds nothing
+// left but the picture-column entry.
+TEST(PackageText, EveryRowOfTheDefaultRulesIsRewrittenWhereItsRuleEndedIt) {
+    const std::string chinese = "\xD5\xFD\xC6\xB7";  // 正品
+    const std::string text =
+        "\"<img src=\"\"http://h/1.jpg\"\"><img src='http://h/2(1).jpg'>" + chinese +
+        "<img src=http://h/3.jpg border=0><td background=\"\"http://h/4.gif\"\">"
+        "<div style=\"\"background:url(http://h/5.jpg) no-repeat\"\"></div>"
+        "<div style=\"\"background:url('http://h/img6.jpg)x.jpg')\"\"></div>"
+        "<style>p{background:url(\"\"http://h/a(1).jpg\"\")}</style>" +
+        chinese +
+        "<p style=\"\"background:url( 'http://h/b(2).jpg' )\"\"></p>"
+        "<img>http://h/7.jpg</img><img src=\"\"https://img.alicdn.com/8(1).jpg\"\">"
+        "<img>https://img.alicdn.com/9.jpg</img>\",\"p1:1:0:|http://h/10.jpg;\"\r\n";
+    std::vector<std::string> log;
+    package::MatchedRows matched =
+        package::match_rules(text, rules::default_rule_patterns(), {.protected_pictures = true},
+                             [&](std::string_view line) { log.emplace_back(line); });
+    package::remove_duplicate_rows(matched.rows);
+    EXPECT_EQ(matched.rows, (std::vector<std::string>{
+                                "\"http://h/1.jpg",
+                                "'http://h/2(1).jpg",
+                                "=http://h/3.jpg",
+                                "\"http://h/4.gif",
+                                "(http://h/5.jpg",
+                                "'http://h/img6.jpg)x.jpg",
+                                "\"http://h/a(1).jpg",
+                                "'http://h/b(2).jpg",
+                                ">http://h/7.jpg",
+                                "#p1:1:0:|http://h/10.jpg",
+                                "\"https://img.alicdn.com/8(1).jpg",
+                                ">https://img.alicdn.com/9.jpg",
+                            }));
+    EXPECT_TRUE(log.empty());
+
+    PackageText package(text);
+    for (std::size_t i = 0; i < matched.rows.size(); ++i) {
+        EXPECT_TRUE(package.rewrite_row(matched.rows[i], "FILE:///m/" + std::to_string(i)))
+            << matched.rows[i];
+    }
+    EXPECT_EQ(package.text(),
+              "\"<img src=\"\"FILE:///m/0\"\"><img src='FILE:///m/1'>" + chinese +
+                  "<img src=FILE:///m/2 border=0><td background=\"\"FILE:///m/3\"\">"
+                  "<div style=\"\"background:url(FILE:///m/4) no-repeat\"\"></div>"
+                  "<div style=\"\"background:url('FILE:///m/5')\"\"></div>"
+                  "<style>p{background:url(\"\"FILE:///m/6\"\")}</style>" +
+                  chinese +
+                  "<p style=\"\"background:url( 'FILE:///m/7' )\"\"></p>"
+                  "<img>FILE:///m/8</img><img src=\"\"FILE:///m/10\"\">"
+                  "<img>FILE:///m/11</img>\",\"p1:1:0:|http://h/10.jpg;\"\r\n");
+    EXPECT_EQ(package::match_rules(package.text(), rules::default_rule_patterns(),
+                                   {.protected_pictures = true}, [](std::string_view) {})
+                  .rows,
+              std::vector<std::string>{"#p1:1:0:|http://h/10.jpg"});
 }
 
 TEST(PackageText, RewritesDeletesAndProtectedPictures) {

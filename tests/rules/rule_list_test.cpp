@@ -61,6 +61,16 @@ TEST(DefaultRules, CompileAndRecogniseEachForm) {
         {0, R"(<img src=""FILE:///home/shop/items描述图片/1.jpg"">)", ""},
         {1, "style=\"\"background:url(http://a.cn/b.jpg) no-repeat\"\"", "(http://a.cn/b.jpg"},
         {1, "url('http://a.cn/b.jpg')", "'http://a.cn/b.jpg"},
+        // A quoted address runs to its closing quote, parentheses and all; a bare one ends at
+        // the first parenthesis.
+        {1, "url('http://a.cn/img5.jpg)x.jpg')", "'http://a.cn/img5.jpg)x.jpg"},
+        {1, "url( 'http://a.cn/a(1).jpg' )", "'http://a.cn/a(1).jpg"},
+        {1, R"x(style=""background:url(""http://a.cn/a(1).jpg"")"")x", R"("http://a.cn/a(1).jpg)"},
+        {1, R"x(<style>div{background:url("http://a.cn/(2).jpg")}</style>)x",
+         R"("http://a.cn/(2).jpg)"},
+        {1, "url(http://a.cn/b.jpg)x.jpg)", "(http://a.cn/b.jpg"},
+        {1, "url(http://a.cn/a(1).jpg)", "(http://a.cn/a"},
+        {1, R"x(url(""https://img.alicdn.com/a(1).jpg""))x", ""},
         {2, "<IMG>http://a.cn/c.jpg</IMG>", ">http://a.cn/c.jpg"},
         {3, "\"a1b2:1:0:|https://img.alicdn.com/bao/1.jpg;c3:1:1:|;\"",
          "a1b2:1:0:|https://img.alicdn.com/bao/1.jpg"},
