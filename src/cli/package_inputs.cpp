@@ -65,7 +65,8 @@ std::vector<PackageInput> packages_of(const std::vector<std::string>& names, boo
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
             for (std::filesystem::path& file : folder_packages(path, recursive)) {
-                add(text::utf8_of(file), std::move(file));
+                std::string shown = text::utf8_of(file);
+                add(std::move(shown), std::move(file));
             }
         } else {
             add(name, path);

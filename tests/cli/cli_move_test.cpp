@@ -1479,5 +1479,31 @@ TEST_F(CliManyPackagesTest, AFolderGivesItsPackagesButNotTheProgramsOwnFiles) {
                               "\t\"" + server_->url("/c1.jpg") + "\n");
 }
 
+// The packages a folder gives are named wherever the command names a package: the line before
+// each one's figures, the summary, a refusal, and each row that list prints.
+TEST_F(CliManyPackagesTest, EveryPackageOfAFolderIsNamed) {
+    const fs::path shop = dir_ / "shop";
+    const fs::path a = package(shop / "a.csv", {"/a1.jpg"});
+    const fs::path cut = shop / "b.csv";
+    write(cut, "title,description\r\n\"x\",\"<img src=\"\"" + server_->url("/b1.jpg") +
+                   "\"\">\"\r\n\0more"s);
+    const CliRun moved =
+        run("move " + quoted(shop) + " --options " + quoted(options_with_policy(1)));
+    EXPECT_EQ(moved.exit_code, 2) << moved.err;
+    EXPECT_NE(moved.out.find("数据包：" + a.string() + "\n"), std::string::npos) << moved.out;
+    EXPECT_NE(moved.out.find("数据包：" + cut.string() + "\n"), std::string::npos) << moved.out;
+    EXPECT_NE(moved.out.find("\n" + a.string() + "\t1\t1\t0\t已保存\t"), std::string::npos)
+        << moved.out;
+    EXPECT_NE(moved.out.find("\n" + cut.string() + "\t0\t0\t0\t"), std::string::npos) << moved.out;
+    EXPECT_NE(moved.err.find("不会处理和保存：" + cut.string() + "\n"), std::string::npos)
+        << moved.err;
+
+    package(a, {"/a1.jpg"});
+    const CliRun listed = run("list " + quoted(shop));
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out, a.string() + "\t\"" + server_->url("/a1.jpg") + "\n" + cut.string() +
+                              "\t\"" + server_->url("/b1.jpg") + "\n");
+}
+
 }  // namespace
 }  // namespace picmove
