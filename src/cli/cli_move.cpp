@@ -11,6 +11,7 @@
 #include "cli/move_summary.h"
 #include "cli/package_inputs.h"
 #include "cli/platform.h"
+#include "cli/report_files.h"
 #include "cli/window_login.h"
 #include "config/ini_file.h"
 #include "config/moving_config.h"
@@ -119,34 +120,6 @@ std::optional<ledger::UploadLedger> open_upload_ledger(const std::filesystem::pa
     return std::move(*opened);
 }
 
-// Where the run report goes: --report PATH (with several packages, a folder for their reports),
-// none with --no-report, else beside the package.
-Result<std::optional<std::filesystem::path>> report_file_of(const PackageArguments& parsed,
-                                                            const package::PackagePlace& place,
-                                                            bool several) {
-    const bool none = has_flag(parsed, "--no-report");
-    const auto named = parsed.values.find("--report");
-    if (named == parsed.values.end()) {
-        return none ? std::nullopt : std::optional(engine::run_report_path(place));
-    }
-    if (none) {
-        return Failure{"--report 和 --no-report 不能同时使用"};
-    }
-    std::error_code error;
-    std::filesystem::path file = std::filesystem::absolute(text::utf8_path(named->second), error);
-    if (error || named->second.empty()) {
-        return Failure{"无法使用报告文件 " + named->second};
-    }
-    if (several) {
-        std::filesystem::create_directories(file, error);
-        if (!std::filesystem::is_directory(file, error)) {
-            return Failure{"--report 在处理多个数据包时须是文件夹：" + named->second};
-        }
-        return std::optional(file / engine::run_report_path(place).filename());
-    }
-    return std::optional(std::move(file));
-}
-
 // The rows by source host, as a tab-separated table under its heading.
 void print_hosts(const std::vector<engine::RowReport>& rows, std::ostream& out) {
     if (rows.empty()) {
@@ -166,13 +139,12 @@ void print_hosts(const std::vector<engine::RowReport>& rows, std::ostream& out) 
 // What every package of one command shares: the options, the rules, one network with its cookie
 // store, and for uploads one session, upload step and ledger.
 struct MoveCommand {
-    const PackageArguments& parsed;
     const config::Settings& settings;
     const std::vector<std::string>& patterns;
     config::LiveOptions& options;
     net::Network& network;
     ImageSpaceRun* image_space = nullptr;
-    bool several = false;
+    ReportFiles& reports;
 };
 
 // One package's run from its listing to its save, with its figures on out.
@@ -221,7 +193,7 @@ PackageOutcome move_package(const PackageInput& input, const MoveCommand& comman
     package::PackagePlace place = package::choose_package(text::utf8_of(package_path));
     place.file = package_path;
     const Result<std::optional<std::filesystem::path>> report_file =
-        report_file_of(command.parsed, place, command.several);
+        command.reports.for_package(place);
     if (!report_file) {
         return refuse(kExitNotSaved, report_file.reason());
     }
@@ -360,9 +332,9 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     }
 
     catch_stop_signals();
-    const MoveCommand command{*parsed, settings, *patterns,
-                              options, network,  image_space ? &*image_space : nullptr,
-                              several};
+    ReportFiles reports(*parsed, several);
+    const MoveCommand command{
+        settings, *patterns, options, network, image_space ? &*image_space : nullptr, reports};
     std::vector<PackageOutcome> outcomes;
     for (const PackageInput& input : packages) {
         if ((!outcomes.empty() && outcomes.back().ends_command) || stop_signals_seen() > 0) {

@@ -42,9 +42,12 @@ std::vector<std::filesystem::path> folder_packages(const std::filesystem::path& 
 }  // namespace
 
 bool is_program_file_name(const std::string& name) {
-    // "<base>_<hour><minute><second>备份.csv", or "…备份_<n>.csv" when that name was taken.
+    // "<base>_<hour><minute><second>备份.csv", or "…备份_<n>.csv" when that name was taken; and
+    // "<base>_搬家报告.csv", or "…_搬家报告_<n>.csv" for a later package of the same name.
     static const std::regex backup("_[0-9]+备份(_[0-9]+)?\\.csv$");
-    return name.ends_with(engine::kReportEnding) || std::regex_search(name, backup);
+    static const std::regex numbered_report("_搬家报告_[0-9]+\\.csv$");
+    return name.ends_with(engine::kReportEnding) || std::regex_search(name, backup) ||
+           std::regex_search(name, numbered_report);
 }
 
 std::vector<PackageInput> packages_of(const std::vector<std::string>& names, bool recursive) {

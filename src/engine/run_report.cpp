@@ -33,8 +33,19 @@ void append_field(std::string& line, std::string_view value) {
 
 }  // namespace
 
+std::filesystem::path run_report_name(std::string_view base_name, int number) {
+    std::string name(base_name);
+    if (number == 1) {
+        name += kReportEnding;
+    } else {
+        name += kReportEnding.substr(0, kReportEnding.find('.'));
+        name += "_" + std::to_string(number) + ".csv";
+    }
+    return text::utf8_path(name);
+}
+
 std::filesystem::path run_report_path(const package::PackagePlace& place) {
-    return text::utf8_path(place.directory + place.base_name + std::string(kReportEnding));
+    return text::utf8_path(place.directory) / run_report_name(place.base_name);
 }
 
 std::string source_host(std::string_view row_text) {

@@ -22,6 +22,10 @@ namespace picmove::engine {
 // The ending of a report's file name after the package's base name.
 inline constexpr std::string_view kReportEnding = "_搬家报告.csv";
 
+// The report's file name for a package's base name (UTF-8). A command that moves several
+// packages of one base name numbers the reports after the first: "<base>_搬家报告_<number>.csv".
+std::filesystem::path run_report_name(std::string_view base_name, int number = 1);
+
 std::filesystem::path run_report_path(const package::PackagePlace& place);
 
 // The host a row's picture comes from (lower case), "本地图片" for a local picture row without a

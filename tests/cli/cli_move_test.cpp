@@ -1505,5 +1505,42 @@ TEST_F(CliManyPackagesTest, EveryPackageOfAFolderIsNamed) {
                               "\t\"" + server_->url("/b1.jpg") + "\n");
 }
 
+// Two packages of one name in different folders keep a report each in the folder --report names:
+// the second gets a number, the command says which went where, and a later command does not take
+// the numbered report for a package.
+TEST_F(CliManyPackagesTest, SameNamedPackagesKeepAReportEach) {
+    const fs::path first = dir_ / "shops" / "a" / "x.csv";
+    const fs::path second = dir_ / "shops" / "b" / "x.csv";
+    const fs::path reports = dir_ / "shops" / "reports";
+    const fs::path first_report = reports / fs::path(u8"x_搬家报告.csv");
+    const fs::path second_report = reports / fs::path(u8"x_搬家报告_2.csv");
+    const std::string options =
+        " --options " + quoted(options_with_policy(1)) + " --report " + quoted(reports);
+    // Named first, so that the folder of reports is there when the folder goes down into it.
+    const std::string named[] = {quoted(first) + " " + quoted(second),
+                                 quoted(dir_ / "shops") + " --recursive"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string& packages = named[i];
+        SCOPED_TRACE(packages);
+        // Pictures of their own, so that each command's reports show its own run.
+        const std::string first_picture = "/a-" + std::to_string(i) + ".jpg";
+        const std::string second_picture = "/b-" + std::to_string(i) + ".jpg";
+        package(first, {first_picture});
+        package(second, {second_picture});
+        const CliRun moved = run("move " + packages + options);
+        ASSERT_EQ(moved.exit_code, 0) << moved.err;
+        EXPECT_NE(read(first_report).find(server_->url(first_picture)), std::string::npos);
+        EXPECT_NE(read(second_report).find(server_->url(second_picture)), std::string::npos);
+        const std::size_t second_shown = moved.out.find("数据包：" + second.string() + "\n");
+        ASSERT_NE(second_shown, std::string::npos) << moved.out;
+        EXPECT_LT(moved.out.find("搬家报告：" + first_report.string() + "\n"), second_shown)
+            << moved.out;
+        EXPECT_GT(moved.out.find("搬家报告：" + second_report.string() + "\n"), second_shown)
+            << moved.out;
+        EXPECT_NE(moved.out.find("合计：2 个数据包，已保存 2 个；"), std::string::npos)
+            << moved.out;
+    }
+}
+
 }  // namespace
 }  // namespace picmove

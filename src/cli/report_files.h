@@ -1,0 +1,34 @@
+#pragma once
+
+// Where the run reports of one move command go: beside each package, at the file --report names
+// (one package) or into the folder it names (several), or nowhere with --no-report. No package
+// replaces the report of one before it in the same command: the report of a later package of the
+// same base name (another folder's "x.csv", or "x.txt" beside "x.csv") is numbered,
+// "<base>_搬家报告_2.csv" and up, beside the one it would have replaced.
+
+#include <filesystem>
+#include <optional>
+#include <set>
+
+#include "cli/cli_arguments.h"
+#include "package/package_place.h"
+#include "text/result.h"
+
+namespace picmove::cli {
+
+class ReportFiles {
+  public:
+    // several: the command moves more than one package, so --report names a folder.
+    ReportFiles(const PackageArguments& parsed, bool several);
+
+    // The report of this package, nothing for none, or why the command's report choice cannot
+    // be used (UTF-8).
+    Result<std::optional<std::filesystem::path>> for_package(const package::PackagePlace& place);
+
+  private:
+    const PackageArguments& parsed_;
+    const bool several_;
+    std::set<std::filesystem::path> taken_;
+};
+
+}  // namespace picmove::cli
