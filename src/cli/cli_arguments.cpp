@@ -1,9 +1,11 @@
 #include "cli/cli_arguments.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 
 #include "config/options_path.h"
+#include "engine/file_texts.h"
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
@@ -87,13 +89,27 @@ std::optional<std::vector<std::string>> rule_patterns_for(const PackageArguments
     return rules::default_rule_patterns(image_host);
 }
 
-bool package_is_readable(const std::filesystem::path& package, std::ostream& err) {
+Result<> readable_package(const std::filesystem::path& package, const std::string& shown) {
+    const std::string unreadable = "无法读取数据包：" + shown;
     std::error_code error;
-    if (std::filesystem::is_regular_file(package, error) && std::ifstream(package)) {
-        return true;
+    if (!std::filesystem::is_regular_file(package, error)) {
+        // A missing file says enough by its name; a name the system could not look up (too long,
+        // a loop of links, a folder it may not search) says why.
+        if (error && error != std::errc::no_such_file_or_directory &&
+            error != std::errc::not_a_directory) {
+            return Failure{engine::with_reason(unreadable, failure_of(error))};
+        }
+        return Failure{unreadable};
     }
-    err << "picmove-cli: 无法读取数据包：" << text::utf8_of(package) << "\n";
-    return false;
+    errno = 0;
+    if (!std::ifstream(package)) {
+        const int opening = errno;
+        return Failure{
+            opening != 0
+                ? engine::with_reason(unreadable, failure_of({opening, std::generic_category()}))
+                : unreadable};
+    }
+    return {};
 }
 
 std::optional<config::IniFile> load_command_options(const std::optional<std::string>& named,

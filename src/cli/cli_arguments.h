@@ -13,6 +13,7 @@
 
 #include "config/ini_file.h"
 #include "config/settings.h"
+#include "text/result.h"
 
 namespace picmove::cli {
 
@@ -41,8 +42,9 @@ std::optional<std::vector<std::string>> rule_patterns_for(const PackageArguments
                                                           std::string_view image_host,
                                                           std::ostream& err);
 
-// False after a message on err when the package is missing or cannot be opened.
-bool package_is_readable(const std::filesystem::path& package, std::ostream& err);
+// Why the package cannot be read, naming it as shown (UTF-8): it is missing, no file, or cannot
+// be opened.
+Result<> readable_package(const std::filesystem::path& package, const std::string& shown);
 
 // The options file a command reads: the one named by --options, which must be there and
 // readable, else the program's own, whose absence or unreadability gives the defaults. nullopt

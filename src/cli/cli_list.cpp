@@ -59,7 +59,8 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const bool several = packages.size() > 1;
     int exit_code = kExitOk;
     for (const PackageInput& input : packages) {
-        if (!package_is_readable(input.file, err)) {
+        if (const Result<> readable = readable_package(input.file, input.shown); !readable) {
+            err << "picmove-cli: " << readable.reason() << "\n";
             exit_code = kExitUnreadablePackage;
             continue;
         }

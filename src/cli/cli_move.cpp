@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <optional>
 
 #include "cli/cli_arguments.h"
@@ -160,11 +159,11 @@ PackageOutcome move_package(const PackageInput& input, const MoveCommand& comman
         outcome.time = std::chrono::steady_clock::now() - started;
         return outcome;
     };
+    if (const Result<> readable = readable_package(input.file, input.shown); !readable) {
+        return refuse(kExitUnreadablePackage, readable.reason());
+    }
     const std::string unreadable = "无法读取数据包：" + input.shown;
     std::error_code error;
-    if (!std::filesystem::is_regular_file(input.file, error) || !std::ifstream(input.file)) {
-        return refuse(kExitUnreadablePackage, unreadable);
-    }
     const std::filesystem::path package_path = std::filesystem::absolute(input.file, error);
     if (error) {
         return refuse(kExitUnreadablePackage, unreadable);
@@ -298,8 +297,10 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     }
     // One package given as a file keeps the output of a single run; a folder or several files
     // get the summary.
-    const bool several = packages.size() > 1 ||
-                         std::filesystem::is_directory(text::utf8_path(parsed->packages.front()));
+    std::error_code not_a_folder;
+    const bool several =
+        packages.size() > 1 ||
+        std::filesystem::is_directory(text::utf8_path(parsed->packages.front()), not_a_folder);
 
     net::NetworkSettings network_settings = engine::network_settings(settings);
     std::optional<std::filesystem::path> jar;

@@ -7,10 +7,12 @@
 #include "cli/cli_list.h"
 #include "cli/cli_move.h"
 #include "cli/cli_uploads.h"
+#include "cli/command_guard.h"
 #include "cli/platform.h"
 
-int main(int argc, char** argv) {
-    std::ios::sync_with_stdio(false);
+namespace {
+
+int run_command(int argc, char** argv) {
     const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "list") {
@@ -37,4 +39,11 @@ int main(int argc, char** argv) {
     usage << picmove::cli::kListUsage << picmove::cli::kMoveUsage << picmove::cli::kFoldersUsage
           << picmove::cli::kUploadsUsage;
     return command.empty() || command == "--help" ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    return picmove::cli::run_guarded([&] { return run_command(argc, argv); }, std::cerr);
 }

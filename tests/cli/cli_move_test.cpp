@@ -1542,5 +1542,32 @@ TEST_F(CliManyPackagesTest, SameNamedPackagesKeepAReportEach) {
     }
 }
 
+// A name the system cannot even look up (too long, or a link that leads round to itself, which
+// root cannot read past either) is a package that cannot be read: exit 2 with the system's reason,
+// for move and list alike.
+TEST_F(CliMoveTest, ANameTheSystemCannotLookUpIsAnUnreadablePackage) {
+    const fs::path loop = dir_ / "loop.csv";
+    fs::create_symlink(loop.filename(), loop);
+    struct Case {
+        fs::path name;
+        int error;
+    };
+    const Case cases[] = {
+        {dir_ / (std::string(300, 'a') + ".csv"), ENAMETOOLONG},
+        {loop, ELOOP},
+    };
+    const std::string options = " --options " + quoted(options_with_policy(1));
+    for (const Case& c : cases) {
+        const std::string reason = "picmove-cli: 无法读取数据包：" + c.name.string() + "（" +
+                                   std::generic_category().message(c.error) + "）\n";
+        for (const std::string command : {"move", "list"}) {
+            SCOPED_TRACE(command + " " + c.name.string());
+            const CliRun refused = run(command + " " + quoted(c.name) + options);
+            EXPECT_EQ(refused.exit_code, 2) << refused.err;
+            EXPECT_NE(refused.err.find(reason), std::string::npos) << refused.err;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace picmove
