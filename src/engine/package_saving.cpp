@@ -229,7 +229,7 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
     };
     const std::string changed =
         "数据包 " + text::utf8_of(place.file) + " 在处理期间被改动过，已保持原样；";
-    const auto put_aside = [&](Result<NewFile>& written) {
+    const auto put_aside = [&](Result<NewFile>& written) -> SaveResult {
         if (!written) {
             return fail(changed + "处理结果也无法另存：" + written.reason());
         }
@@ -237,7 +237,9 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
         if (!aside) {
             return fail(changed + "处理结果也无法另存：" + aside.reason());
         }
-        return fail(changed + "处理结果已另存为 " + text::utf8_of(*aside));
+        SaveResult refused = fail(changed + "处理结果已另存为 " + text::utf8_of(*aside));
+        refused.set_aside = *aside;
+        return refused;
     };
     if (!replaced_meanwhile() && text::is_write_protected(*file)) {
         return fail("数据包 " + text::utf8_of(*file) + " 是只读文件，已保持原样");

@@ -45,8 +45,12 @@ struct SavedPackage {
     // The package file just after our save, so that a later run may save over it again.
     std::optional<package::PackageStamp> stamp;
 };
-// The saved package, or why it was not saved (UTF-8).
-using SaveResult = Result<SavedPackage>;
+// The saved package, or why it was not saved (UTF-8). A package changed meanwhile is not saved
+// either; set_aside then names the file beside it that holds the run's text (empty otherwise).
+struct [[nodiscard]] SaveResult : Result<SavedPackage> {
+    using Result<SavedPackage>::Result;
+    std::filesystem::path set_aside{};
+};
 
 // Where saving has got to; a test hook may end the process at any of these.
 enum class SaveStage {

@@ -238,16 +238,18 @@ void ProcessingRun::complete(int thread) {
     RunEnd end;
     end.counts = counts();
     end.counts.failed = row_total_ - end.counts.done;
-    std::optional<std::string> report = report_text();
-    // Every worker is through with the rows. Their memory goes back before the save, which holds
-    // the package text twice over with the rewrites beside it.
-    std::vector<std::string>().swap(setup_.rows);
-    text::return_free_memory();
+    name_row_hosts();
+    // Every worker is through with the rows. Without a report to write after the save their
+    // memory goes back before it, as the save holds the package text twice over with the
+    // rewrites beside it; a report needs them, and is no smaller than they are.
+    if (!setup_.report) {
+        release_rows();
+    }
     const text::LogSink log = [this](std::string_view message) { setup_.observer.log(message); };
     end.save =
         save_at_run_end(setup_.package, save_switches(setup_.options.current()),
                         {thread, end.counts.done, end.counts.failed}, setup_.place, listed_, log);
-    write_report(std::move(report), end);
+    write_report(end);
     note_end();
     phase_ = Phase::ended;
     end.rows = std::move(reports_);
@@ -281,7 +283,8 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     } else {
         end.kind = RunEndKind::stopped;
     }
-    write_report(report_text(), end);
+    name_row_hosts();
+    write_report(end);
     note_end();
     phase_ = Phase::ended;
     end.rows = std::move(reports_);
@@ -309,21 +312,25 @@ void ProcessingRun::note_end() {
     ended_after_ = elapsed().count();
 }
 
-std::optional<std::string> ProcessingRun::report_text() {
+void ProcessingRun::name_row_hosts() {
     for (std::size_t i = 0; i < reports_.size() && i < setup_.rows.size(); ++i) {
         reports_[i].source_host = source_host(setup_.rows[i]);
     }
-    if (!setup_.report) {
-        return std::nullopt;
-    }
-    return run_report_text(setup_.rows, reports_);
 }
 
-void ProcessingRun::write_report(std::optional<std::string> text, RunEnd& end) {
-    if (!text) {
+void ProcessingRun::release_rows() {
+    std::vector<std::string>().swap(setup_.rows);
+    text::return_free_memory();
+}
+
+void ProcessingRun::write_report(RunEnd& end) {
+    if (!setup_.report) {
         return;
     }
-    if (Result<> written = write_run_report(*setup_.report, *text); !written) {
+    const std::string text =
+        run_report_text(setup_.rows, reports_, unsaved_addresses_note(end.save));
+    release_rows();
+    if (Result<> written = write_run_report(*setup_.report, text); !written) {
         setup_.observer.log("  搬家报告无法保存：" + written.reason() + "\r\n");
         end.report = written.failure();
         return;

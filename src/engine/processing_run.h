@@ -118,11 +118,13 @@ class ProcessingRun {
     void finish_stop(StopChoice choice);
     // The run's time stops where it ended.
     void note_end();
-    // Names each row's host while the rows are still there, and gives the run report's text when
-    // the run writes one.
-    std::optional<std::string> report_text();
-    // Writes the report text and says where it went, or why not.
-    void write_report(std::optional<std::string> text, RunEnd& end);
+    // Names each row's host while the rows are still there.
+    void name_row_hosts();
+    // The rows' texts are no longer needed: their memory goes back.
+    void release_rows();
+    // After the save, when the run writes a report: writes it, with what the save made of the new
+    // addresses, says where it went or why not, and releases the rows.
+    void write_report(RunEnd& end);
 
     RunSetup setup_;
     const std::optional<package::PackageStamp> listed_;

@@ -79,8 +79,19 @@ std::string source_host(std::string_view row_text) {
     return text::gbk_to_utf8(host);
 }
 
+std::string unsaved_addresses_note(const std::optional<SaveResult>& save) {
+    if (save && *save) {
+        return {};
+    }
+    if (save && !save->set_aside.empty()) {
+        return "数据包在处理期间被改动过，没有保存；新地址在另存的文件 " +
+               text::utf8_of(save->set_aside) + " 中";
+    }
+    return "数据包没有保存，新地址不在数据包中";
+}
+
 std::string run_report_text(const std::vector<std::string>& rows,
-                            const std::vector<RowReport>& reports) {
+                            const std::vector<RowReport>& reports, std::string_view unsaved) {
     std::string report = "\xEF\xBB\xBF";
     for (const std::string_view heading :
          {"序号", "原地址", "来源主机", "结果", "原因", "新地址"}) {
@@ -101,7 +112,11 @@ std::string run_report_text(const std::vector<std::string>& rows,
         report += ',';
         append_field(report, outcome_text(shown.outcome));
         report += ',';
-        append_field(report, shown.why ? reason_words(*shown.why) : "");
+        std::string reason = shown.why ? reason_words(*shown.why) : "";
+        if (!unsaved.empty() && is_moved(shown.outcome)) {
+            reason += (reason.empty() ? "" : "；") + std::string(unsaved);
+        }
+        append_field(report, reason);
         report += ',';
         append_field(report, shown.new_address);
         report += "\r\n";

@@ -9,10 +9,12 @@
 // report from an earlier run is replaced whole: a new file is written and then renamed over it.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/package_saving.h"
 #include "engine/row_report.h"
 #include "package/package_place.h"
 #include "text/result.h"
@@ -32,9 +34,15 @@ std::filesystem::path run_report_path(const package::PackagePlace& place);
 // web address, empty when the address names none. row_text: GBK, the marker first.
 std::string source_host(std::string_view row_text);
 
-// The whole report. rows: the GBK row texts in list order; reports: by the same positions.
+// What the report says, in the reason of each row whose picture was moved, when the package does
+// not hold the new addresses after the run: its save set the run's text aside (the note names the
+// file that holds them), failed, or was not made (nothing). Empty when the package was saved.
+std::string unsaved_addresses_note(const std::optional<SaveResult>& save);
+
+// The whole report. rows: the GBK row texts in list order; reports: by the same positions;
+// unsaved: the note of unsaved_addresses_note.
 std::string run_report_text(const std::vector<std::string>& rows,
-                            const std::vector<RowReport>& reports);
+                            const std::vector<RowReport>& reports, std::string_view unsaved = {});
 
 // Writes the report in place of the file there. A path that is a symbolic link writes the file it
 // leads to; a report the seller made read-only is not replaced. The reason names the file.

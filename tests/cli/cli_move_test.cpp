@@ -111,6 +111,19 @@ class CliMoveTest : public ::testing::Test {
     }
 
     fs::path picture_folder() const { return dir_ / fs::path(u8"shop描述图片"); }
+    // An empty folder and a server of its own whose picture waits until let go (a held answer,
+    // once let go, is let go for good): a package can change while its run waits. The picture's
+    // address.
+    std::string hold_the_picture() {
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            fs::remove_all(entry.path());
+        }
+        server_ = test::RecordingServer::start_http();
+        test::ScriptedAnswer held = answer(kJpeg);
+        held.held = true;
+        server_->set_default(held);
+        return server_->url("/a.jpg");
+    }
     std::map<std::string, std::string> stored_pictures() const {
         std::map<std::string, std::string> pictures;
         if (fs::is_directory(picture_folder())) {
@@ -708,15 +721,7 @@ TEST_F(CliMoveTest, APackageChangedDuringTheRunIsLeftAndTheResultGoesBeside) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            fs::remove_all(entry.path());
-        }
-        // A server of its own: a held answer, once let go, is let go for good.
-        server_ = test::RecordingServer::start_http();
-        test::ScriptedAnswer held = answer(kJpeg);
-        held.held = true;
-        server_->set_default(held);
-        const std::string address = server_->url("/a.jpg");
+        const std::string address = hold_the_picture();
         const std::string before = text::replace_all(listed, "http://127.0.0.1:1/a.jpg", address);
         const std::string changed = c.replace ? c.changed : before + c.changed;
         write(package, before);
@@ -753,6 +758,57 @@ TEST_F(CliMoveTest, APackageChangedDuringTheRunIsLeftAndTheResultGoesBeside) {
             read(err).find("在处理期间被改动过，已保持原样；处理结果已另存为 " + aside[0].string()),
             std::string::npos)
             << read(err);
+    }
+}
+
+// When the save does not go through, the report does not send the seller to the package for the
+// new addresses: a package changed meanwhile names the file that holds them, a package made
+// read-only meanwhile says that the package does not hold them. The picture itself was moved.
+TEST_F(CliMoveTest, TheReportSaysWhereTheNewAddressesAreWhenTheSaveDidNotGoThrough) {
+    const fs::path package = dir_ / "shop.csv";
+    const fs::path report = dir_ / fs::path(u8"shop_搬家报告.csv");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool set_aside;  // the run's text went beside the package
+    };
+    const Case cases[] = {
+        {"changed",
+         [&] { std::ofstream(package, std::ios::binary | std::ios::app) << "\"y\"\r\n"; }, true},
+        {"made read-only", [&] { fs::permissions(package, fs::perms::owner_read); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address = hold_the_picture();
+        write(package, "title,description\r\n\"x\",\"<img src=\"\"" + address + "\"\">\"\r\n");
+        const pid_t child =
+            start_move({package.string(), "--options", options_with_policy(1).string()},
+                       dir_ / "out.txt", dir_ / "err.txt");
+        ASSERT_GT(child, 0);
+        const bool asked = test::wait_until([&] { return !server_->requests().empty(); });
+        c.change();
+        server_->release_held();
+        const std::optional<int> status = test::wait_for_program(child);
+        ASSERT_TRUE(asked && status) << read(dir_ / "err.txt");
+        EXPECT_EQ(WEXITSTATUS(*status), 1) << read(dir_ / "err.txt");
+
+        std::string aside;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename().string().starts_with("shop.csv.moved-")) {
+                aside = entry.path().string();
+            }
+        }
+        EXPECT_EQ(aside.empty(), !c.set_aside);
+        const std::string where =
+            c.set_aside ? "数据包在处理期间被改动过，没有保存；新地址在另存的文件 " + aside + " 中"
+                        : "数据包没有保存，新地址不在数据包中";
+        const fs::path stored = picture_folder() / engine::picture_file_name(address, kJpeg);
+        EXPECT_NE(read(report).find("\r\n\"1\",\"" + address + "\",\"127.0.0.1\",\"已转移\",\"" +
+                                    where + "\",\"" + stored.string() + "\"\r\n"),
+                  std::string::npos)
+            << read(report);
+        EXPECT_TRUE(read(report).starts_with(
+            "\xEF\xBB\xBF\"序号\",\"原地址\",\"来源主机\",\"结果\",\"原因\",\"新地址\"\r\n"));
     }
 }
 

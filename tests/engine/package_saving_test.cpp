@@ -405,6 +405,7 @@ TEST_F(SavingTest, PackageChangedDuringTheRunIsLeftAndTheTextGoesBeside) {
             });
         EXPECT_FALSE(result.ok());
         const fs::path aside = file.string() + ".moved-20260102-090507";
+        EXPECT_EQ(result.set_aside, aside);
         EXPECT_EQ(read(aside), "new");
         EXPECT_EQ(read(file), c.left.value_or("<missing>"));
         EXPECT_EQ(lines_,

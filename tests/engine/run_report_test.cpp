@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,55 @@ TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
         "\"图片有保护\",\"\"\r\n"
         // A row the run did not reach before its stop.
         "\"6\",\"http://127.0.0.1/图.jpg\",\"127.0.0.1\",\"未处理（已停止）\",\"\",\"\"\r\n");
+}
+
+// The reason of a moved row tells the seller where its new address is when the package does not
+// hold it: in the file a package changed meanwhile left beside it, or nowhere after a save that
+// failed or a stop without one. Rows the run did not move keep their own reasons.
+TEST(RunReport, MovedRowsOfAPackageNotSavedSayWhereTheirNewAddressIs) {
+    const std::vector<std::string> rows = {"\"http://127.0.0.1/a.jpg", "\"http://127.0.0.1/b.jpg",
+                                           "\"http://127.0.0.1/c.jpg", "\"http://127.0.0.1/d.jpg"};
+    std::vector<RowReport> reports(rows.size());
+    reports[0] = {RowOutcome::moved, {}, "/shop/items/a.jpg"};
+    reports[1] = {RowOutcome::uploaded, FailureReason{FailureKind::no_answer, "保护检查没有答复"},
+                  "https://img.127.0.0.1/b.jpg"};
+    reports[2] = {RowOutcome::failed, FailureReason{FailureKind::http_status, "404"}, {}};
+    SaveResult set_aside = Failure{"数据包 /shop/items.csv 在处理期间被改动过"};
+    set_aside.set_aside = "/shop/items.csv.moved-20260102-090507";
+    struct Case {
+        const char* name;
+        std::optional<SaveResult> save;
+        std::string note;
+    };
+    const std::string not_saved = "数据包没有保存，新地址不在数据包中";
+    const Case cases[] = {
+        {"saved", SaveResult(SavedPackage{}), ""},
+        {"set aside", set_aside,
+         "数据包在处理期间被改动过，没有保存；新地址在另存的文件 "
+         "/shop/items.csv.moved-20260102-090507 中"},
+        {"save failed", SaveResult(Failure{"数据包 /shop/items.csv 是只读文件，已保持原样"}),
+         not_saved},
+        {"stopped without saving", std::nullopt, not_saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string note = unsaved_addresses_note(c.save);
+        EXPECT_EQ(note, c.note);
+        const std::string after_reason = c.note.empty() ? "" : "；" + c.note;
+        EXPECT_EQ(run_report_text(rows, reports, note),
+                  "\xEF\xBB\xBF\"序号\",\"原地址\",\"来源主机\",\"结果\",\"原因\",\"新地址\"\r\n"
+                  "\"1\",\"http://127.0.0.1/a.jpg\",\"127.0.0.1\",\"已转移\",\"" +
+                      c.note +
+                      "\",\"/shop/items/a.jpg\"\r\n"
+                      "\"2\",\"http://127.0.0.1/b.jpg\",\"127.0.0.1\",\"已上传\",\"没有得到答复（"
+                      "保护检查没有答复）" +
+                      after_reason +
+                      "\",\"https://img.127.0.0.1/b.jpg\"\r\n"
+                      "\"3\",\"http://127.0.0.1/c.jpg\",\"127.0.0.1\",\"失败\",\"服务器答复 HTTP "
+                      "404\",\"\"\r\n"
+                      "\"4\",\"http://127.0.0.1/d.jpg\",\"127.0.0.1\",\"未处理（已停止）\",\"\","
+                      "\"\"\r\n");
+    }
 }
 
 class ReportFileTest : public ::testing::Test {
