@@ -24,8 +24,10 @@ constexpr std::uint64_t kHugeBytes = std::uint64_t{1} << 30;
 constexpr std::size_t kMostHeadBytes = 16 * 1024;
 constexpr auto kMostForARequest = 30s;
 
+// A JPEG whole to its end marker, as a run takes it.
 std::string picture() {
-    return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(kPictureBytes - 10, 'p');
+    return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(kPictureBytes - 12, 'p') +
+           "\xFF\xD9";
 }
 
 std::string head(const std::string& status, const std::string& type, const std::string& more) {

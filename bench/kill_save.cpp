@@ -21,6 +21,7 @@
 #include "local_package.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
+#include "support/test_pictures.h"
 #include "text/encoding.h"
 
 namespace {
@@ -178,7 +179,7 @@ int main(int argc, char** argv) {
 
     auto server = picmove::test::RecordingServer::start_http();
     picmove::test::ScriptedAnswer picture;
-    picture.body = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(4096, 'p');
+    picture.body = picmove::test::jpeg_picture(std::string(4096, 'p'));
     picture.headers = {{"Content-Type", "image/jpeg"}};
     server->set_default(picture);
 

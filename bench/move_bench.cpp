@@ -22,6 +22,7 @@
 #include "peak_memory.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -199,8 +200,8 @@ int main(int argc, char** argv) {
 
     for (const int delay_ms : delays) {
         picmove::test::ScriptedAnswer answer;
-        answer.body =
-            std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::string(kPictureBytes - 10, 'p');
+        answer.body = picmove::test::jpeg_picture(
+            std::string(kPictureBytes - picmove::test::jpeg_picture("").size(), 'p'));
         answer.headers = {{"Content-Type", "image/jpeg"}};
         answer.delay = std::chrono::milliseconds(delay_ms);
         server->set_default(answer);

@@ -19,6 +19,7 @@
 #include "support/marketplace_simulator.h"
 #include "support/recording_server.h"
 #include "support/test_certificates.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -68,8 +69,7 @@ int main(int argc, char** argv) {
     // Twice as many as a package holds, for the package that shares only some of them.
     for (int i = 0; i < 2 * pictures; ++i) {
         picmove::test::ScriptedAnswer picture;
-        picture.body = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10) + std::to_string(i) +
-                       std::string(60 * 1024, 'p');
+        picture.body = picmove::test::jpeg_picture(std::to_string(i) + std::string(60 * 1024, 'p'));
         picture.headers = {{"Content-Type", "image/jpeg"}};
         server->script("/p" + std::to_string(i) + ".jpg", {picture});
     }

@@ -29,6 +29,7 @@
 #include "peak_memory.h"
 #include "stopwatch.h"
 #include "support/recording_server.h"
+#include "support/test_pictures.h"
 #include "tests/ui/unattended.h"
 #include "thread_time.h"
 #include "ui/address_list_view.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
 
     auto server = picmove::test::RecordingServer::start_http();
     picmove::test::ScriptedAnswer picture;
-    picture.body = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(300, 'j');
+    picture.body = picmove::test::jpeg_picture(std::string(300, 'j'));
     picture.delay = answer_delay;
     server->set_default(picture);
     picmove::test::ScriptedAnswer missing;

@@ -25,6 +25,7 @@
 #include "app/package_hand_over.h"
 #include "rules/rule_list.h"
 #include "support/recording_server.h"
+#include "support/test_pictures.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/collect_page.h"
 #include "ui/main_window.h"
@@ -173,7 +174,7 @@ TEST_F(OpenPackageTest, ALaterStartHandsItsPackageToTheRunningWindow) {
 // but the path box: the window keeps its package and says to open the new one afterwards.
 TEST_F(OpenPackageTest, APackageHandedOverDuringARunWaitsForTheRunsEnd) {
     test::ScriptedAnswer picture;
-    picture.body = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j');
+    picture.body = test::jpeg_picture(std::string(100, 'j'));
     picture.held = true;
     server->set_default(picture);
     const QString listed = package("shop.csv");

@@ -12,6 +12,7 @@
 #include "rules/rule_list.h"
 #include "support/recording_server.h"
 #include "support/test_certificates.h"
+#include "support/test_pictures.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/collect_page.h"
 #include "ui/main_window.h"
@@ -29,7 +30,7 @@ TEST(RunWiring, AStartedProgramMovesPicturesOverHttpsWithTheConfiguredAuthority)
     ASSERT_TRUE(test::write_text_file(ca_file, authority.ca_pem));
     auto server = test::RecordingServer::start_https(authority.server);
     test::ScriptedAnswer picture;
-    picture.body = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(100, 'j');
+    picture.body = test::jpeg_picture(std::string(100, 'j'));
     server->set_default(picture);
 
     const std::string options = dir.filePath(QStringLiteral("options.ini")).toStdString();

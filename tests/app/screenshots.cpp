@@ -39,6 +39,7 @@
 #include "support/marketplace_simulator.h"
 #include "support/recording_server.h"
 #include "support/test_certificates.h"
+#include "support/test_pictures.h"
 #include "tests/ui/unattended.h"
 #include "text/encoding.h"
 #include "ui/address_list_view.h"
@@ -438,10 +439,10 @@ int main(int argc, char** argv) {
     }
     simulator->set_folders({{"宝贝详情图", "101"}, {"主图", "102"}, {"店铺装修", "103"}});
     picmove::test::ScriptedAnswer picture;
-    picture.body = std::string("\xFF\xD8\xFF\xE0", 4) + std::string(2000, 'j');
+    picture.body = picmove::test::jpeg_picture(std::string(2000, 'j'));
     pictures->set_default(picture);
     picmove::test::ScriptedAnswer refused;
-    refused.body = "GIF89a" + std::string(500, 'g');
+    refused.body = picmove::test::gif_picture(std::string(500, 'g'));
     pictures->script("/refused.gif", {refused});
     simulator->refuse_uploads_of(refused.body);
     const QString options_folder = QDir(work.path()).filePath(QStringLiteral("options"));

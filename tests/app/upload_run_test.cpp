@@ -25,6 +25,7 @@
 #include "support/recording_server.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
+#include "support/test_pictures.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/gbk_search.h"
 #include "ui/address_list_view.h"
@@ -40,9 +41,9 @@ namespace {
 using namespace std::string_literals;
 using ui::testing::control;
 
-const std::string kJpeg = "\xFF\xD8\xFF\xE0"s + std::string(100, 'j');
-const std::string kProtected = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s + std::string(200, 'p');
-const std::string kRefused = "GIF89a\x10\x00\x10\x00\x80\x00\x00"s + std::string(100, 'g');
+const std::string kJpeg = test::jpeg_picture(std::string(100, 'j'));
+const std::string kProtected = test::png_picture(std::string(200, 'p'));
+const std::string kRefused = test::gif_picture(std::string(100, 'g'));
 
 std::string file_text(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -28,6 +28,7 @@
 #include "support/spawned_program.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
+#include "support/test_pictures.h"
 #include "support/wait_until.h"
 #include "text/base64.h"
 #include "text/encoding.h"
@@ -82,13 +83,13 @@ test::ScriptedAnswer answer(std::string body) {
     return a;
 }
 
-const std::string kJpeg = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01"s + std::string(500, 'j');
-const std::string kPng = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s + std::string(400, 'p');
-const std::string kGif = "GIF89a\x10\x00\x10\x00\x80\x00\x00"s + std::string(300, 'g');
+const std::string kJpeg = test::jpeg_picture(std::string(500, 'j'));
+const std::string kPng = test::png_picture(std::string(400, 'p'));
+const std::string kGif = test::gif_picture(std::string(300, 'g'));
 const std::string kBmp = "BM\x36\x03\x00\x00\x00\x00"s + std::string(300, 'b');
 const std::string kTiff = "MM\x00\x2A\x00\x00\x00\x08"s + std::string(300, 't');
 const std::string kHtml = "<html><head><title>shop</title></head><body>moved</body></html>";
-const std::string kLocalJpeg = "\xFF\xD8\xFF\xE1local"s;
+const std::string kLocalJpeg = test::jpeg_picture("local");
 
 class CliMoveTest : public ::testing::Test {
   protected:
@@ -1023,7 +1024,7 @@ TEST_F(CliMoveTest, APictureLongerThanTheWholeTimeLimitFails) {
 TEST_F(CliMoveTest, AnswersWithConflictingLengthsOrUnaskedEncodingsFailTheirRows) {
     server_->script("/a.jpg", {answer(kJpeg)});
     // The server adds the length of the body it sends after this one.
-    test::ScriptedAnswer two_lengths = answer("\xFF\xD8\xFF\xE0J");
+    test::ScriptedAnswer two_lengths = answer(kJpeg);
     two_lengths.headers = {{"Content-Length", "4096"}};
     server_->script("/lengths.jpg", {two_lengths});
     test::ScriptedAnswer encoded = answer(kJpeg);
@@ -1083,8 +1084,8 @@ TEST_F(CliMoveTest, ExitCodes) {
     EXPECT_TRUE(read(package) == before);
 }
 
-const std::string kProtected = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s + std::string(200, 'p');
-const std::string kRefused = "GIF89a\x10\x00\x10\x00\x80\x00\x00"s + std::string(100, 'g');
+const std::string kProtected = test::png_picture(std::string(200, 'p'));
+const std::string kRefused = test::gif_picture(std::string(100, 'g'));
 
 // Runs that upload into the marketplace simulator over https, with the login the window would
 // have left in its per-user cookie store.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/picture_source.h"
+#include "support/test_pictures.h"
 #include "text/encoding.h"
 
 namespace picmove::engine {
@@ -92,7 +93,7 @@ TEST(PictureBytes, AWebPageIsNoPictureButAnSvgOrUnknownBytesAre) {
         {"body only", "<BODY onload=x>", true},
         {"svg", "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\"/>", false},
         {"html late in a long text", "<x>" + std::string(5000, ' ') + "<html>", false},
-        {"jpeg", "\xFF\xD8\xFF\xE0<html>"s, false},
+        {"jpeg", test::jpeg_picture("<html>"), false},
         {"empty", "", false},
     };
     for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include "rules/rule_list.h"
 #include "support/recording_server.h"
 #include "support/test_folder.h"
+#include "support/test_pictures.h"
 #include "support/wait_until.h"
 #include "tests/engine/run_test_support.h"
 #include "text/base64.h"
@@ -40,7 +41,7 @@ using testing::write_file;
 
 const std::string kJpeg =
     "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01"s + std::string(300, 'j') + "\xFF\xD9";
-const std::string kPng = "\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR"s + std::string(200, 'p');
+const std::string kPng = test::png_picture(std::string(200, 'p'));
 const std::string kTiff = "II\x2A\x00\x08\x00\x00\x00"s + std::string(100, 't');
 const std::string kHtml = "<html><body>shop closed</body></html>";
 const std::string kUnknownFormat = "qoif\0\0\0\x01\0\0\0\x01\x04\0"s;

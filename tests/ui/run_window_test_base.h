@@ -24,6 +24,7 @@
 #include "config/moving_options.h"
 #include "net/network.h"
 #include "support/recording_server.h"
+#include "support/test_pictures.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/address_list_view.h"
 #include "ui/collect_page.h"
@@ -37,7 +38,7 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 
 inline const std::vector<std::string> kRules = {R"((["']https?://[^"'\s<>]+))", "(never-matches)"};
-inline const std::string kJpeg = "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01"s + std::string(200, 'j');
+inline const std::string kJpeg = test::jpeg_picture(std::string(200, 'j'));
 
 // Lets the window's events run until the condition holds, for at most the limit.
 inline bool wait_for(const std::function<bool()>& condition, int limit_ms = 30000) {
