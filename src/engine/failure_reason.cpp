@@ -34,6 +34,8 @@ std::string reason_words(const FailureReason& reason) {
             return "图片太大（" + detail + "）";
         case FailureKind::not_a_picture:
             return "得到的不是图片：" + detail;
+        case FailureKind::cut_short:
+            return "图片不完整";
         case FailureKind::local_file:
             return "本地图片文件无法读取（" + detail + "）";
         case FailureKind::not_stored:

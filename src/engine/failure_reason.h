@@ -20,6 +20,7 @@ enum class FailureKind {
     too_slow,                // below the low-speed limit for too long (detail: the limit)
     too_large,               // larger than the largest picture (detail: the limit)
     not_a_picture,           // what came instead (detail: an empty answer, a page, …)
+    cut_short,               // the start of a picture without its end
     local_file,              // the Assistant's picture file could not be read (detail: why)
     not_stored,              // the picture could not be written (detail: the file and why)
     address_not_in_package,  // the package holds the row's address nowhere to rewrite it

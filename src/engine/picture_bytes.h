@@ -44,10 +44,17 @@ bool is_html_page(std::string_view body);
 // or body element near their start. A picture in SVG begins with "<" as well, and names none.
 bool is_web_page(std::string_view bytes);
 
-// What a run takes for a picture: bytes that pass the empty-result test and are no web page. Any
-// other bytes are stored as they came, even in a format the type test does not know.
+// A JPEG, PNG or GIF by the type test whose bytes stop before the picture's end: the JPEG's end
+// marker (FF D9), the PNG's IEND chunk, the GIF's trailer (3B). Bytes after the end are allowed,
+// as real files carry them. A server that sends only the start of a picture under a matching
+// Content-Length gives such bytes; the other types are never taken as cut.
+bool is_cut_short(std::string_view picture);
+
+// What a run takes for a picture: bytes that pass the empty-result test, are no web page and no
+// picture cut short. Any other bytes are stored as they came, even in a format the type test does
+// not know.
 inline bool is_picture_download(std::string_view bytes) {
-    return is_usable_picture(bytes) && !is_web_page(bytes);
+    return is_usable_picture(bytes) && !is_web_page(bytes) && !is_cut_short(bytes);
 }
 
 }  // namespace picmove::engine

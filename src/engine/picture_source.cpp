@@ -72,6 +72,9 @@ FailureReason not_a_picture(std::string_view bytes) {
     if (bytes.empty()) {
         return {FailureKind::not_a_picture, "空的答复"};
     }
+    if (is_cut_short(bytes)) {
+        return {FailureKind::cut_short, {}};
+    }
     return {FailureKind::not_a_picture, is_html_page(bytes) ? "网页" : "无法识别的内容"};
 }
 

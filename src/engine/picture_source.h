@@ -31,7 +31,7 @@ struct Picture {
 
 // Why a download gave bytes the run cannot use: no answer, the status, or what came instead.
 FailureReason download_failure(const net::HttpReply& reply);
-// What came instead of a picture: nothing, a web page, or bytes of no use.
+// What came instead of a picture: nothing, a web page, the start of a picture, or bytes of no use.
 FailureReason not_a_picture(std::string_view bytes);
 
 // A local picture row names its file by the text before the first ":"; only a plain file name

@@ -102,6 +102,80 @@ TEST(PictureBytes, AWebPageIsNoPictureButAnSvgOrUnknownBytesAre) {
     }
 }
 
+// A JPEG segment: its marker, its length and its data.
+std::string jpeg_segment(unsigned char marker, std::string_view data) {
+    const std::size_t length = data.size() + 2;
+    return "\xFF"s + static_cast<char>(marker) + static_cast<char>(length >> 8) +
+           static_cast<char>(length & 0xFF) + std::string(data);
+}
+
+TEST(PictureBytes, AJpegPngOrGifWithoutItsEndIsCutShort) {
+    const std::string jpeg = test::jpeg_picture(std::string(300, 'j'));
+    // As a camera writes it: a whole thumbnail with its own end marker in the EXIF segment, then
+    // tables and a scan whose data holds a stuffed FF and a restart marker.
+    const std::string thumbnail = test::jpeg_picture("small");
+    const std::string camera = "\xFF\xD8"s + jpeg_segment(0xE1, "Exif\0\0"s + thumbnail) +
+                               jpeg_segment(0xDB, std::string(65, '\x01')) +
+                               jpeg_segment(0xDA, "\x01\x01\x00\x00\x3F\x00"s) +
+                               "scan\xFF\x00data\xFF\xD0more\xFF\xD9"s;
+    const std::size_t after_thumbnail = camera.find(thumbnail) + thumbnail.size();
+    const std::string png = test::png_picture(std::string(200, 'p'));
+    // Compressed data may hold any bytes, the name of the last chunk too.
+    const std::string png_naming_iend = test::png_picture(
+        "dataIEND\xAE\x42\x60\x82"
+        "data");
+    const std::string gif = test::gif_picture(std::string(600, 'g'));
+    const std::string gif_holding_trailers = test::gif_picture(std::string(300, '\x3B'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"jpeg", jpeg, false},
+        {"jpeg with bytes after its end", jpeg + "trailing", false},
+        {"jpeg of ten bytes", jpeg.substr(0, 10), true},
+        {"jpeg of its first marker", "\xFF\xD8", true},
+        {"jpeg cut in its scan", jpeg.substr(0, jpeg.size() - 2), true},
+        {"jpeg cut in its end marker", jpeg.substr(0, jpeg.size() - 1), true},
+        {"jpeg with fill bytes before a marker", "\xFF\xD8\xFF\xFF" + jpeg.substr(2), false},
+        {"jpeg with bytes between its segments", jpeg.substr(0, 20) + "xx" + jpeg.substr(20),
+         false},
+        {"camera jpeg", camera, false},
+        {"camera jpeg cut after its thumbnail", camera.substr(0, after_thumbnail + 10), true},
+        {"camera jpeg cut in its thumbnail", camera.substr(0, after_thumbnail - 1), true},
+        {"png", png, false},
+        {"png with bytes after its end", png + "trailing", false},
+        {"png cut in its data", png.substr(0, 60), true},
+        {"png without the check sum of its end", png.substr(0, png.size() - 4), true},
+        {"png of its signature", png.substr(0, 8), true},
+        {"png cut after data naming its end", png_naming_iend.substr(0, 60), true},
+        {"png whose chunks the walk cannot read, with an end",
+         png.substr(0, 33) + "\x01" + png.substr(33), false},
+        {"gif", gif, false},
+        {"gif with bytes after its end", gif + "trailing", false},
+        {"gif cut in its data", gif.substr(0, 300), true},
+        {"gif cut after data holding trailers", gif_holding_trailers.substr(0, 200), true},
+        {"gif of its header", gif.substr(0, 13), true},
+        {"gif with colour tables and an extension", std::string(kPlaceholderGif) + "x", false},
+        {"gif without its last byte", std::string(kPlaceholderGif.substr(0, 48)), true},
+        {"gif whose blocks the walk cannot read, with an end", gif.substr(0, 13) + "?;", false},
+        // The other types keep no end the run looks for.
+        {"bmp", "BM\x36\x00"s, false},
+        {"tiff", "II\x2A\x00"s, false},
+        {"unknown bytes", "qoif\0\0\0\x01"s, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(is_cut_short(c.bytes), c.cut) << c.name;
+        EXPECT_EQ(is_picture_download(c.bytes), !c.cut) << c.name;
+        EXPECT_EQ(not_a_picture(c.bytes).kind == FailureKind::cut_short, c.cut) << c.name;
+    }
+    EXPECT_EQ(reason_words(not_a_picture(jpeg.substr(0, 10))), "图片不完整");
+    // The earlier-upload check reads only the first bytes of a picture: they stay a picture.
+    EXPECT_TRUE(is_usable_picture(camera.substr(0, 64)));
+    EXPECT_EQ(picture_type_text(camera.substr(0, 64)), "jpg");
+}
+
 TEST(LocalPictureRows, OnlyPlainFileNamesAreLookedUp) {
     struct Case {
         std::string name;

@@ -76,6 +76,9 @@ class ProcessingRunTest : public ::testing::Test {
         server_->script("/missing.jpg", {answer("<h1>404 Not Found</h1>")});
         server_->script("/dropped.jpg", {dropped()});
         server_->script("/hang.jpg", {answer(kJpeg, 30s)});
+        // Ten bytes of a JPEG under a Content-Length of ten: the transfer is whole, the picture
+        // is not.
+        server_->script("/cut.jpg", {answer(kJpeg.substr(0, 10))});
         config::MovingOptions moving;
         moving.failure_policy = config::FailurePolicy::keep_address;
         options_.set(moving);
@@ -219,21 +222,25 @@ class FailurePolicyTest : public ProcessingRunTest,
 TEST_P(FailurePolicyTest, DecidesWhatBecomesOfAnUnusableDownload) {
     const PolicyCase& c = GetParam();
     set_policy(c.policy);
-    const std::vector<std::string> rows = {row("/a.jpg"), row("/missing.jpg"), row("/dropped.jpg")};
+    const std::vector<std::string> rows = {row("/a.jpg"), row("/missing.jpg"), row("/dropped.jpg"),
+                                           row("/cut.jpg")};
     const RunEnd end = run_to_end(rows);
 
     EXPECT_EQ(end.counts.done, 1);
-    EXPECT_EQ(end.counts.failed, 2);
+    EXPECT_EQ(end.counts.failed, 3);
     EXPECT_EQ(observer_.finished(), c.finished);
     EXPECT_EQ(requests_for("/missing.jpg"), c.requests_per_failure);
+    EXPECT_EQ(requests_for("/cut.jpg"), c.requests_per_failure);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(picture_folder(place())), {}), 1);
     // libcurl asks again once when a kept-alive connection drops, so only the 404 counts exactly.
     EXPECT_GE(requests_for("/dropped.jpg"), c.requests_per_failure);
     const std::string saved = read_file(package_path());
     EXPECT_EQ(saved.find(server_->url("/missing.jpg")) == std::string::npos, c.addresses_deleted);
     EXPECT_EQ(saved.find(server_->url("/dropped.jpg")) == std::string::npos, c.addresses_deleted);
-    EXPECT_EQ(observer_.lines_with(c.line).size(), 2u);
+    EXPECT_EQ(saved.find(server_->url("/cut.jpg")) == std::string::npos, c.addresses_deleted);
+    EXPECT_EQ(observer_.lines_with(c.line).size(), 3u);
     EXPECT_EQ(observer_.lines_with(" 原图下载结果为空 已经删除 ").size(),
-              c.addresses_deleted ? 2u : 0u);
+              c.addresses_deleted ? 3u : 0u);
 }
 
 const char* const kKeptLine =
@@ -243,12 +250,12 @@ INSTANTIATE_TEST_SUITE_P(
     Policies, FailurePolicyTest,
     ::testing::Values(PolicyCase{config::FailurePolicy::keep_address, {0}, false, 2, kKeptLine},
                       PolicyCase{config::FailurePolicy::delete_picture,
-                                 {0, 1, 2},
+                                 {0, 1, 2, 3},
                                  true,
                                  2,
                                  " 张 描述图片 原图下载结果为空 已经删除 "},
                       PolicyCase{config::FailurePolicy::download_again,
-                                 {0, 1, 2},
+                                 {0, 1, 2, 3},
                                  true,
                                  3,
                                  " 张 描述图片 原图下载结果为空 正在重新下载 "},
@@ -421,6 +428,7 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsRepor
         {row("/big.jpg"), RowOutcome::failed, "图片太大（"},
         {row("/page.html"), RowOutcome::failed, "得到的不是图片：网页"},
         {row("/empty.jpg"), RowOutcome::failed, "得到的不是图片：空的答复"},
+        {row("/cut.jpg"), RowOutcome::failed, "图片不完整"},
         {row("/odd.bin"), RowOutcome::moved, nullptr},
         {"#gone:1:0:", RowOutcome::failed, "本地图片文件无法读取（"},
     };
