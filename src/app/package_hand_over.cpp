@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <optional>
 
 namespace picmove::app {
 namespace {
@@ -54,27 +55,33 @@ void PackageHandOver::take_connections() {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read_from(socket); });
         // The line may come with the end of the connection.
-        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-            read_from(socket);
-            socket->deleteLater();
-        });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { read_from(socket); });
     }
 }
 
 void PackageHandOver::read_from(QLocalSocket* socket) {
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() > kLongestMessage) {
-            socket->abort();
+    std::optional<QString> package;
+    if (socket->canReadLine()) {
+        QByteArray line = socket->readLine(kLongestMessage + 1);
+        if (line.endsWith('\n')) {
+            line.chop(1);
+            package = QString::fromUtf8(line);
         }
+    } else if (socket->state() == QLocalSocket::ConnectedState &&
+               socket->bytesAvailable() <= kLongestMessage) {
         return;
     }
-    QByteArray line = socket->readLine(kLongestMessage + 1);
-    if (!line.endsWith('\n')) {
-        socket->abort();
-        return;
+    // A start sends one line. The socket is done with before the window answers it: an answer
+    // may wait for the seller in an event loop of its own, which would handle this socket's end
+    // and delete it under the signal that delivered the line.
+    socket->disconnect(this);
+    socket->abort();
+    socket->deleteLater();
+    if (package) {
+        QMetaObject::invokeMethod(
+            this, [this, handed = std::move(*package)] { emit packageHandedOver(handed); },
+            Qt::QueuedConnection);
     }
-    line.chop(1);
-    emit packageHandedOver(QString::fromUtf8(line));
 }
 
 }  // namespace picmove::app

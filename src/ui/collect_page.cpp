@@ -179,13 +179,20 @@ void CollectPage::choose_package() {
 
 void CollectPage::open_package(const QString& file) {
     if (listing_ || run_controls_->running()) {
-        messages_.inform(kNoticeCaption, "正在处理数据包，请处理结束后再打开：\r\n" +
-                                             QDir::toNativeSeparators(file).toStdString());
+        refuse_package("正在处理数据包，请处理结束后再打开：", file);
         return;
     }
     if (take_package(file)) {
         add_to_list();
     }
+}
+
+// Packages from outside come unasked, several at once when the seller opens many files, and
+// while a run goes on: the refusal waits for nobody. The log keeps every one, the notice the last.
+void CollectPage::refuse_package(std::string_view reason, const QString& file) {
+    const std::string shown = QDir::toNativeSeparators(file).toStdString();
+    log_box_->append_line("  " + std::string(reason) + shown + "\r\n");
+    messages_.notify(kNoticeCaption, std::string(reason) + "\r\n" + shown);
 }
 
 bool CollectPage::take_package(const QString& file) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -63,8 +64,8 @@ class CollectPage final : public QWidget {
     // "选择".
     void choose_package();
     // A package named outside the page: chosen and listed as "选择" and "添加到列表" would.
-    // While a listing or a run goes on the page keeps its package, and the seller is told to
-    // open the new one afterwards.
+    // While a listing or a run goes on the page keeps its package, and a notice that does not
+    // hold the window tells the seller to open the new one afterwards.
     void open_package(const QString& file);
     // "添加到列表": lists off the window's thread; listingFinished follows.
     void add_to_list();
@@ -99,6 +100,8 @@ class CollectPage final : public QWidget {
     void build_list_menu();
     // The path box and place take file; false when it is no package name.
     bool take_package(const QString& file);
+    // The notice that file is not opened, and why.
+    void refuse_package(std::string_view reason, const QString& file);
     void set_listing(bool on);
     void finish_listing(std::vector<std::string> rows, package::ListingResult result);
     void show_row_count();

@@ -23,6 +23,10 @@ QMessageBox::StandardButton show_box(QMessageBox::Icon icon, std::string_view ca
 
 }  // namespace
 
+MessageBoxes::~MessageBoxes() {
+    delete notice_.data();
+}
+
 void MessageBoxes::inform(std::string_view caption, std::string_view text) {
     show_box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
 }
@@ -37,6 +41,21 @@ UserMessages::Answer MessageBoxes::ask(std::string_view caption, std::string_vie
         default:
             return Answer::cancel;
     }
+}
+
+void MessageBoxes::notify(std::string_view caption, std::string_view text) {
+    if (notice_ == nullptr) {
+        // Without a parent: it outlives whichever window was active when it came.
+        notice_ = new QMessageBox(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok);
+        notice_->setObjectName(QStringLiteral("noticeBox"));
+        notice_->setWindowModality(Qt::NonModal);
+        notice_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    notice_->setWindowTitle(qt_text(caption));
+    notice_->setText(qt_text(text));
+    notice_->show();
+    notice_->raise();
+    notice_->activateWindow();
 }
 
 }  // namespace picmove::ui

@@ -11,14 +11,22 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "app/application.h"
 #include "app/command_line.h"
@@ -35,6 +43,23 @@ namespace picmove::app {
 namespace {
 
 using ui::testing::control;
+
+// The message boxes that show, whether they hold the window or not.
+std::vector<QMessageBox*> shown_boxes() {
+    std::vector<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box != nullptr && box->isVisible()) {
+            boxes.push_back(box);
+        }
+    }
+    return boxes;
+}
+
+QString busy_notice(const QString& file) {
+    return QStringLiteral("正在处理数据包，请处理结束后再打开：\r\n") +
+           QDir::toNativeSeparators(file);
+}
 
 class OpenPackageTest : public ::testing::Test {
   protected:
@@ -53,7 +78,7 @@ class OpenPackageTest : public ::testing::Test {
         setup.options_file =
             std::filesystem::path(dir.filePath(QStringLiteral("options.ini")).toStdU16String());
         setup.fetch_rules = [](const config::Settings&) { return rules::default_rule_patterns(); };
-        setup.messages = &messages;
+        setup.messages = real_message_boxes ? nullptr : &messages;
         setup.chooser = &chooser;
         setup.end_program = [] {};
         setup.closing_pause_ms = 0;
@@ -77,7 +102,46 @@ class OpenPackageTest : public ::testing::Test {
 
     QString socket_path() const { return dir.filePath(QStringLiteral("hand-over")); }
 
+    // The window takes the packages of later starts.
+    std::unique_ptr<PackageHandOver> hand_overs_to(Application& program) const {
+        auto first = std::make_unique<PackageHandOver>(socket_path());
+        EXPECT_TRUE(first->listen());
+        QObject::connect(first.get(), &PackageHandOver::packageHandedOver, &program,
+                         &Application::open_package);
+        return first;
+    }
+
+    // A program in a run of the package listed, whose pictures answer only once release_held()
+    // lets them; they go beside the package, not into the image space.
+    std::unique_ptr<Application> running(const QString& listed) {
+        test::ScriptedAnswer picture;
+        picture.body = test::jpeg_picture(std::string(100, 'j'));
+        picture.held = true;
+        server->set_default(picture);
+        auto program = started(listed);
+        ui::MainWindow& window = program->main_window();
+        expect_listed(window, listed);
+        control<QCheckBox>(&window, "选择框2")->setChecked(false);
+        control<QPushButton>(&window, "开始")->click();
+        EXPECT_TRUE(window.collect_page()->run_controls().running());
+        return program;
+    }
+
+    // The window's package once the run saved it: its addresses point at the stored pictures.
+    void expect_saved(const QString& file) const {
+        std::ifstream in(file.toStdString(), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_EQ(text.find(server->url("/a.jpg")), std::string::npos) << text;
+        EXPECT_NE(text.find("FILE:///"), std::string::npos) << text;
+    }
+
+    static QString log_text(ui::MainWindow& window) {
+        return control<QPlainTextEdit>(&window, "编辑框2")->toPlainText();
+    }
+
     QTemporaryDir dir;
+    // The program's own message boxes instead of the recorded messages.
+    bool real_message_boxes = false;
     ui::testing::RecordingMessages messages;
     ui::testing::ChosenPackage chooser;
     std::unique_ptr<test::RecordingServer> server = test::RecordingServer::start_http();
@@ -152,10 +216,7 @@ TEST_F(OpenPackageTest, ALaterStartHandsItsPackageToTheRunningWindow) {
 
     auto program = started();
     ui::MainWindow& window = program->main_window();
-    PackageHandOver first(socket_path());
-    ASSERT_TRUE(first.listen());
-    QObject::connect(&first, &PackageHandOver::packageHandedOver, program.get(),
-                     &Application::open_package);
+    const auto first = hand_overs_to(*program);
 
     window.close();
     ASSERT_FALSE(window.isVisible());
@@ -173,26 +234,12 @@ TEST_F(OpenPackageTest, ALaterStartHandsItsPackageToTheRunningWindow) {
 // A package handed over while a run saves into the listed one would change nothing of the run
 // but the path box: the window keeps its package and says to open the new one afterwards.
 TEST_F(OpenPackageTest, APackageHandedOverDuringARunWaitsForTheRunsEnd) {
-    test::ScriptedAnswer picture;
-    picture.body = test::jpeg_picture(std::string(100, 'j'));
-    picture.held = true;
-    server->set_default(picture);
     const QString listed = package("shop.csv");
     const QString later = package("later.csv");
-    auto program = started(listed);
+    auto program = running(listed);
     ui::MainWindow& window = program->main_window();
-    expect_listed(window, listed);
-    PackageHandOver first(socket_path());
-    ASSERT_TRUE(first.listen());
-    QObject::connect(&first, &PackageHandOver::packageHandedOver, program.get(),
-                     &Application::open_package);
-
-    // The pictures go beside the package, not into the image space.
-    control<QCheckBox>(&window, "选择框2")->setChecked(false);
-    ui::RunControls& run = window.collect_page()->run_controls();
-    QSignalSpy ended(&run, &ui::RunControls::runEnded);
-    control<QPushButton>(&window, "开始")->click();
-    ASSERT_TRUE(run.running());
+    const auto first = hand_overs_to(*program);
+    QSignalSpy ended(&window.collect_page()->run_controls(), &ui::RunControls::runEnded);
 
     EXPECT_TRUE(PackageHandOver(socket_path()).hand_to_running(later));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 5000));
@@ -204,6 +251,104 @@ TEST_F(OpenPackageTest, APackageHandedOverDuringARunWaitsForTheRunsEnd) {
     server->release_held();
     ASSERT_TRUE(ended.wait(20000));
     EXPECT_EQ(control<QLineEdit>(&window, "编辑框3")->text(), QDir::toNativeSeparators(listed));
+    delete ui::testing::top_level("completionWindow");
+}
+
+// The seller reads the notice of a package handed over during a run and answers it, as soon as it
+// shows and from wherever the window waits for the answer; the run goes on meanwhile, and
+// finishes and saves as it would have.
+TEST_F(OpenPackageTest, TheNoticeOfAHandOverDuringARunLeavesTheRunToFinish) {
+    real_message_boxes = true;
+    const QString listed = package("shop.csv");
+    const QString later = package("later.csv");
+    auto program = running(listed);
+    ui::MainWindow& window = program->main_window();
+    const auto first = hand_overs_to(*program);
+    QSignalSpy ended(&window.collect_page()->run_controls(), &ui::RunControls::runEnded);
+
+    // The seller takes a moment to read the notice; the window handles what comes meanwhile.
+    QString noticed;
+    bool held_the_window = false;
+    QTimer answer;
+    answer.setInterval(10);
+    int looks = 1000;
+    int read_for = 10;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        const std::vector<QMessageBox*> boxes = shown_boxes();
+        if (--looks > 0 && (boxes.empty() || --read_for > 0)) {
+            return;
+        }
+        answer.stop();
+        ASSERT_EQ(boxes.size(), 1U);
+        noticed = boxes.front()->text();
+        held_the_window = QApplication::activeModalWidget() != nullptr;
+        boxes.front()->button(QMessageBox::Ok)->click();
+    });
+    answer.start();
+    EXPECT_TRUE(PackageHandOver(socket_path()).hand_to_running(later));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !answer.isActive(); }, 15000));
+    EXPECT_EQ(noticed, busy_notice(later));
+    EXPECT_FALSE(held_the_window);
+    EXPECT_TRUE(QTest::qWaitFor([] { return shown_boxes().empty(); }, 5000));
+    EXPECT_TRUE(log_text(window).contains(QStringLiteral("正在处理数据包，请处理结束后再打开：") +
+                                          QDir::toNativeSeparators(later)));
+
+    server->release_held();
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(control<QLineEdit>(&window, "编辑框3")->text(), QDir::toNativeSeparators(listed));
+    expect_saved(listed);
+    delete ui::testing::top_level("completionWindow");
+}
+
+// Many starts during a run, one after another (the file manager opens one per file chosen): the
+// window shows one notice, of the last package, and goes on with its run.
+TEST_F(OpenPackageTest, AFloodOfHandOversDuringARunLeavesOneNotice) {
+    real_message_boxes = true;
+    const QString listed = package("shop.csv");
+    auto program = running(listed);
+    ui::MainWindow& window = program->main_window();
+    const auto first = hand_overs_to(*program);
+    QSignalSpy ended(&window.collect_page()->run_controls(), &ui::RunControls::runEnded);
+
+    constexpr int kStarts = 200;
+    const auto later = [this](int start) {
+        return dir.filePath(QStringLiteral("later%1.csv").arg(start));
+    };
+    std::atomic<int> taken{0};
+    std::unique_ptr<QThread> starts(QThread::create([&] {
+        for (int start = 1; start <= kStarts; ++start) {
+            if (PackageHandOver(socket_path()).hand_to_running(later(start))) {
+                ++taken;
+            }
+        }
+    }));
+    // Boxes that pile up on one another are closed again, or none of them would return.
+    std::size_t most_boxes = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const std::vector<QMessageBox*> boxes = shown_boxes();
+        most_boxes = std::max(most_boxes, boxes.size());
+        if (boxes.size() > 1) {
+            std::ranges::for_each(boxes, &QWidget::close);
+        }
+    });
+    watch.start();
+    starts->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return starts->isFinished(); }, 60000));
+    EXPECT_EQ(taken, kStarts);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<QMessageBox*> boxes = shown_boxes();
+            return boxes.size() == 1 && boxes.front()->text() == busy_notice(later(kStarts));
+        },
+        10000));
+    watch.stop();
+    EXPECT_EQ(most_boxes, 1U);
+
+    server->release_held();
+    ASSERT_TRUE(ended.wait(20000));
+    expect_saved(listed);
     delete ui::testing::top_level("completionWindow");
 }
 

@@ -29,7 +29,7 @@ inline void PrintTo(const Message& message, std::ostream* out) {
     *out << "[" << message.caption << "] " << message.text;
 }
 
-// Records every message and answers questions from a list (Cancel when it runs out);
+// Records every message, notices too, and answers questions from a list (Cancel when it runs out);
 // before_answer runs first when set.
 class RecordingMessages final : public UserMessages {
   public:
@@ -47,6 +47,10 @@ class RecordingMessages final : public UserMessages {
         const Answer answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+
+    void notify(std::string_view caption, std::string_view text) override {
+        shown.push_back({std::string(caption), std::string(text)});
     }
 
     std::vector<Message> shown;

@@ -17,6 +17,7 @@ class SilentMessages final : public UserMessages {
   public:
     void inform(std::string_view, std::string_view) override {}
     Answer ask(std::string_view, std::string_view) override { return Answer::cancel; }
+    void notify(std::string_view, std::string_view) override {}
 };
 
 class FixedChooser final : public PackageFileChooser {
