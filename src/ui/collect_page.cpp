@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
@@ -58,6 +61,22 @@ bool is_web_address(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+// Why a path from outside is no package to list, or nothing. The package dialog offers CSV files
+// alone; a picture or a folder dropped by mistake would only list nothing and say "读取成功".
+std::optional<std::string_view> no_package_file(const QString& file) {
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        return "找不到文件：";
+    }
+    const QString name = info.fileName();
+    // ".csv" alone leaves the picture folder and the backups without a name.
+    if (!info.isFile() || !name.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ||
+        name.size() == 4) {
+        return "不是数据包文件：";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -180,6 +199,10 @@ void CollectPage::choose_package() {
 void CollectPage::open_package(const QString& file) {
     if (listing_ || run_controls_->running()) {
         refuse_package("正在处理数据包，请处理结束后再打开：", file);
+        return;
+    }
+    if (const std::optional<std::string_view> reason = no_package_file(file)) {
+        refuse_package(*reason, file);
         return;
     }
     if (take_package(file)) {

@@ -65,7 +65,8 @@ class CollectPage final : public QWidget {
     void choose_package();
     // A package named outside the page: chosen and listed as "选择" and "添加到列表" would.
     // While a listing or a run goes on the page keeps its package, and a notice that does not
-    // hold the window tells the seller to open the new one afterwards.
+    // hold the window tells the seller to open the new one afterwards; so does a path that is no
+    // package file (missing, a folder, a picture), and the page keeps the package it has.
     void open_package(const QString& file);
     // "添加到列表": lists off the window's thread; listingFinished follows.
     void add_to_list();

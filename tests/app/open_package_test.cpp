@@ -100,6 +100,22 @@ class OpenPackageTest : public ::testing::Test {
             10000));
     }
 
+    // Drags the addresses onto the window and drops them there if it takes them; false when it
+    // does not.
+    static bool drop_onto(ui::MainWindow& window, const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = window.rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &enter);
+        if (!enter.isAccepted()) {
+            return false;
+        }
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &drop);
+        return true;
+    }
+
     QString socket_path() const { return dir.filePath(QStringLiteral("hand-over")); }
 
     // The window takes the packages of later starts.
@@ -180,18 +196,11 @@ TEST_F(OpenPackageTest, APackageDroppedOntoTheWindowIsListed) {
         {"one package", {QUrl::fromLocalFile(file)}, true},
     };
     for (const Case& c : cases) {
-        QMimeData data;
-        data.setUrls(c.urls);
-        const QPoint at = window.rect().center();
-        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&window, &enter);
-        EXPECT_EQ(enter.isAccepted(), c.accepted) << c.name;
+        EXPECT_EQ(drop_onto(window, c.urls), c.accepted) << c.name;
         if (!c.accepted) {
             EXPECT_EQ(control<QLineEdit>(&window, "编辑框3")->text(), QString()) << c.name;
             continue;
         }
-        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&window, &drop);
         expect_listed(window, file);
     }
     EXPECT_TRUE(messages.shown.empty());
@@ -350,6 +359,63 @@ TEST_F(OpenPackageTest, AFloodOfHandOversDuringARunLeavesOneNotice) {
     ASSERT_TRUE(ended.wait(20000));
     expect_saved(listed);
     delete ui::testing::top_level("completionWindow");
+}
+
+// A picture, a folder or a file that is not there is no package: the window says so, in the
+// notice and the log, and keeps the package it has listed, whether the path was dropped onto it
+// or handed over.
+TEST_F(OpenPackageTest, APathThatIsNoPackageIsNotListed) {
+    real_message_boxes = true;
+    const QString listed = package("shop.csv");
+    const QString picture = dir.filePath(QStringLiteral("商品.jpg"));
+    std::ofstream(picture.toStdString(), std::ios::binary)
+        << test::jpeg_picture(std::string(100, 'j'));
+    const QString folder = dir.filePath(QStringLiteral("folder.csv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto program = started(listed);
+    ui::MainWindow& window = program->main_window();
+    expect_listed(window, listed);
+    const auto first = hand_overs_to(*program);
+
+    struct Case {
+        const char* name;
+        QString path;
+        QString says;
+    };
+    const Case cases[] = {
+        {"a picture", picture, QStringLiteral("不是数据包文件：")},
+        {"a folder", folder, QStringLiteral("不是数据包文件：")},
+        {"a missing file", dir.filePath(QStringLiteral("missing.csv")),
+         QStringLiteral("找不到文件：")},
+    };
+    for (const Case& c : cases) {
+        const QString shown = QDir::toNativeSeparators(c.path);
+        for (const bool dropped : {true, false}) {
+            const char* how = dropped ? "dropped" : "handed over";
+            control<QPlainTextEdit>(&window, "编辑框2")->clear();
+            if (dropped) {
+                EXPECT_TRUE(drop_onto(window, {QUrl::fromLocalFile(c.path)})) << c.name;
+            } else {
+                EXPECT_TRUE(PackageHandOver(socket_path()).hand_to_running(c.path)) << c.name;
+            }
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return log_text(window).contains(c.says + shown); }, 5000))
+                << c.name << ", " << how;
+            const std::vector<QMessageBox*> boxes = shown_boxes();
+            ASSERT_EQ(boxes.size(), 1U) << c.name << ", " << how;
+            EXPECT_EQ(boxes.front()->text(), c.says + QStringLiteral("\r\n") + shown)
+                << c.name << ", " << how;
+            EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << c.name << ", " << how;
+            EXPECT_FALSE(log_text(window).contains(QStringLiteral("读取成功")))
+                << c.name << ", " << how;
+            EXPECT_EQ(control<QLineEdit>(&window, "编辑框3")->text(),
+                      QDir::toNativeSeparators(listed))
+                << c.name << ", " << how;
+            EXPECT_EQ(control<QLabel>(&window, "透明标签4")->text(), QStringLiteral("2"))
+                << c.name << ", " << how;
+        }
+    }
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace
