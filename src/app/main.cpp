@@ -31,10 +31,9 @@ int main(int argc, char** argv) {
     // A window that runs already takes the package; this start ends.
     const QString package = picmove::app::package_argument(QCoreApplication::arguments());
     picmove::app::PackageHandOver hand_over(picmove::app::PackageHandOver::default_socket_path());
-    if (hand_over.hand_to_running(package)) {
+    if (hand_over.hand_over_or_listen(package)) {
         return 0;
     }
-    hand_over.listen();
 
     picmove::app::ApplicationSetup setup;
     setup.package = package;

@@ -3,13 +3,20 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <chrono>
+#include <filesystem>
 #include <optional>
+
+#include "app/start_lock.h"
 
 namespace picmove::app {
 namespace {
 
 // A running picmove answers at once; one that does not within this is taken for none.
 constexpr int kWaitMs = 3000;
+// A start holds its turn for two waits at most, connecting and handing over; one that holds it
+// far longer has hung.
+constexpr std::chrono::milliseconds kLockWaitMs{3 * kWaitMs};
 // A path is far shorter; more is nothing a start of ours sends.
 constexpr qint64 kLongestMessage = 64 * 1024;
 
@@ -25,6 +32,19 @@ QString PackageHandOver::default_socket_path() {
     // Where the system names no runtime folder, Qt makes one that only the user may open.
     return QDir(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation))
         .filePath(QStringLiteral("org.picmove.Picmove"));
+}
+
+bool PackageHandOver::hand_over_or_listen(const QString& package) {
+    // Without a turn (the lock file is a link or another's, or a start before this one hung),
+    // this start asks and listens all the same.
+    const std::optional<StartLock> turn = StartLock::take(
+        std::filesystem::path(QString(socket_path_ + QStringLiteral(".lock")).toStdU16String()),
+        kLockWaitMs);
+    if (hand_to_running(package)) {
+        return true;
+    }
+    listen();
+    return false;
 }
 
 bool PackageHandOver::hand_to_running(const QString& package) {
