@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/picture_bytes.h"
+#include "net/address.h"
 #include "net/com_request.h"
 #include "net/network.h"
 #include "net/timed_request.h"
@@ -43,8 +44,7 @@ std::string download_address(char marker, std::string_view address) {
         return {};
     }
     const std::string web = text::trim_spaces(address.substr(bar + 1));
-    const std::string folded = text::fold_case(web.substr(0, 8));
-    return folded.starts_with("http://") || folded.starts_with("https://") ? web : std::string();
+    return net::has_web_scheme(web) ? web : std::string();
 }
 
 FailureReason download_failure(const net::HttpReply& reply) {

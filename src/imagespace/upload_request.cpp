@@ -1,6 +1,7 @@
 #include "imagespace/upload_request.h"
 
 #include "imagespace/query_value.h"
+#include "net/address.h"
 #include "text/gbk_search.h"
 #include "text/text_pieces.h"
 
@@ -51,7 +52,7 @@ UploadResult upload_result(std::string_view answer) {
 }
 
 bool usable_picture_address(std::string_view address) {
-    if (!address.starts_with("http://") && !address.starts_with("https://")) {
+    if (!net::has_web_scheme(address)) {
         return false;
     }
     constexpr std::string_view kMarks = "-._~%/?#&=+:@!$,*[]";

@@ -79,8 +79,8 @@ void append_escaped(std::string& url, std::string_view bytes) {
 std::optional<AddressParts> split_timed_address(std::string_view address) {
     bool secure = false;
     std::size_t start = 0;
-    const std::size_t http = text::find_text(address, "http://");
-    const std::size_t https = text::find_text(address, "https://");
+    const std::size_t http = text::find_text_folded(address, "http://");
+    const std::size_t https = text::find_text_folded(address, "https://");
     if (https != std::string_view::npos && (http == std::string_view::npos || https < http)) {
         secure = true;
         start = https + 8;
@@ -114,6 +114,11 @@ std::optional<AddressParts> split_direct_address(std::string_view address) {
         host_text = text::text_between(lower, "http://", "/");
     }
     return parts_of_host(address, host_text, start, secure);
+}
+
+bool has_web_scheme(std::string_view address) {
+    const std::string scheme = text::fold_case(address.substr(0, 8));
+    return scheme.starts_with("http://") || scheme == "https://";
 }
 
 std::string curl_url(const AddressParts& parts, PathBytes bytes) {

@@ -17,13 +17,16 @@ struct AddressParts {
     bool secure = false;
 };
 
-// "http://" (exact case) or "https://" or no scheme at all. A port text that holds no number
-// means the scheme's port. Fails on an empty host or a port above 65535.
+// "http://" or "https://" in any letter case, or no scheme at all. A port text that holds no
+// number means the scheme's port. Fails on an empty host or a port above 65535.
 std::optional<AddressParts> split_timed_address(std::string_view address);
 
 // Any letter case; "https" as the first five letters makes the request secure, and an address
 // without "http://" anywhere in it counts as http.
 std::optional<AddressParts> split_direct_address(std::string_view address);
+
+// Whether the address begins with "http://" or "https://", in any letter case.
+bool has_web_scheme(std::string_view address);
 
 // How the characters of a path outside ASCII travel.
 enum class PathBytes {

@@ -13,7 +13,7 @@ namespace picmove::net {
 class Network;
 
 struct TimedRequestArgs {
-    std::string address;  // "http://", "https://" (lower case) or no scheme
+    std::string address;  // "http://", "https://" (any letter case) or no scheme
     std::string method;   // "GET" or "POST" in any letter case, sent as written; empty: GET
     std::string body_text;
     // Sent in a Cookie line when it holds more than spaces; the cookie store is then neither

@@ -204,6 +204,27 @@ TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
     EXPECT_EQ(observer_.lines().back(), "  文件保存成功！\r\n");
 }
 
+// Rows listed without regard to case keep the scheme as the package wrote it; the second request
+// of a tiff or of unknown bytes still goes to the picture's own host.
+TEST_F(ProcessingRunTest, ASchemeInCapitalsIsFetchedTwiceFromThePicturesHost) {
+    const std::vector<std::string> rows = {"\"HTTP://" + server_->host() + "/c.tif",
+                                           "\"hTTp://" + server_->host() + "/odd.bin"};
+    const RunEnd end = run_to_end(rows);
+
+    EXPECT_EQ(end.counts.done, 2);
+    EXPECT_EQ(end.counts.failed, 0);
+    EXPECT_EQ(requests_for("/c.tif"), 2u);
+    EXPECT_EQ(requests_for("/odd.bin"), 2u);
+    EXPECT_EQ(read_file(stored(picture_file_name(rows[0].substr(1), kTiff))), kTiff);
+    EXPECT_EQ(read_file(stored(picture_file_name(rows[1].substr(1), kUnknownFormat))),
+              kUnknownFormat);
+    EXPECT_TRUE(observer_.lines_with("找不到图片所在的主机").empty());
+    const std::string saved = read_file(package_path());
+    EXPECT_EQ(saved.find(server_->host()), std::string::npos);
+    EXPECT_NE(saved.find(gbk_path(stored(picture_file_name(rows[0].substr(1), kTiff))).substr(1)),
+              std::string::npos);
+}
+
 struct PolicyCase {
     config::FailurePolicy policy;
     std::vector<int> finished;

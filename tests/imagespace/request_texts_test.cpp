@@ -331,6 +331,9 @@ TEST(UploadTexts, OnlyAWholeAnswerWithAPlainAddressIsUsable) {
         {"an error status", answer_with(502, good), engine::FailureKind::http_status, "77"},
         {"a refused certificate", refused_certificate, engine::FailureKind::certificate_refused,
          ""},
+        {"a scheme in capitals", answer_with(200, "HTTPS://h/a.jpg"), std::nullopt, "77"},
+        {"a scheme in capitals without its slashes", answer_with(200, "HTTP:h/a.jpg"),
+         engine::FailureKind::address_refused, "77"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -51,6 +51,21 @@ TEST(AddressSplitting, TimedRequest) {
         &split_timed_address);
 }
 
+// The scheme is a scheme in any letter case, and both requests then cut the address alike.
+TEST(AddressSplitting, SchemeInAnyLetterCase) {
+    const std::vector<SplitCase> cases = {
+        {"HTTP://127.0.0.1:8080/x.tif", AddressParts{"127.0.0.1", 8080, "/x.tif", false}},
+        {"Https://Img.Example.com/p.png", AddressParts{"img.example.com", 443, "/p.png", true}},
+        {"hTTp://h:81/A/B?Q=1", AddressParts{"h", 81, "/A/B?Q=1", false}},
+        {"HTTPS://h.cn:8443", AddressParts{"h.cn", 8443, "/", true}},
+        {"hTtPs://T/x.jpg", AddressParts{"t", 443, "/x.jpg", true}},
+        {"HTTP://a.cn/\xCD\xBC/X.JPG", AddressParts{"a.cn", 80, "/\xCD\xBC/X.JPG", false}},
+        {"HTTP:///x", std::nullopt},
+    };
+    expect_split(cases, &split_timed_address);
+    expect_split(cases, &split_direct_address);
+}
+
 TEST(AddressSplitting, DirectRequest) {
     expect_split(
         {
