@@ -64,6 +64,18 @@ bool is_gbk_trail_byte(unsigned char c) {
     return c >= 0x40 && c <= 0xFE && c != 0x7F;
 }
 
+// The bytes the character at the start of rest takes: four for a GB18030 four-byte character,
+// two for a double-byte one, else one.
+std::size_t character_length(std::string_view rest) {
+    if (text::starts_four_byte_character(rest)) {
+        return 4;
+    }
+    return rest.size() >= 2 && text::is_gbk_lead_byte(static_cast<unsigned char>(rest[0])) &&
+                   is_gbk_trail_byte(static_cast<unsigned char>(rest[1]))
+               ? 2
+               : 1;
+}
+
 void append_escaped(std::string& url, std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (const char byte : bytes) {
@@ -129,9 +141,9 @@ std::string curl_url(const AddressParts& parts, PathBytes bytes) {
     const std::string_view path = parts.path;
     for (std::size_t i = 0; i < path.size();) {
         const auto c = static_cast<unsigned char>(path[i]);
-        if (text::is_gbk_lead_byte(c) && i + 1 < path.size() &&
-            is_gbk_trail_byte(static_cast<unsigned char>(path[i + 1]))) {
-            const std::string_view character = path.substr(i, 2);
+        const std::size_t length = character_length(path.substr(i));
+        if (length > 1) {
+            const std::string_view character = path.substr(i, length);
             std::string utf8;
             if (bytes == PathBytes::utf8) {
                 utf8 = text::gbk_to_utf8(character);
@@ -139,7 +151,7 @@ std::string curl_url(const AddressParts& parts, PathBytes bytes) {
             // A conversion that failed shows as "?", which no real character gives.
             const bool converted = !utf8.empty() && utf8.find('?') == std::string::npos;
             append_escaped(url, converted ? std::string_view(utf8) : character);
-            i += 2;
+            i += length;
         } else {
             if (c <= 0x20 || c >= 0x7F) {
                 append_escaped(url, path.substr(i, 1));

@@ -35,10 +35,11 @@ enum class PathBytes {
 };
 
 // The address handed to libcurl: scheme, host and port, then the path with control bytes,
-// spaces, bytes above 0x7E and every byte of a double-byte character percent-encoded. A GBK
-// character whose second byte is "\" or "|" thus reaches the server whole; a "%" already in the
-// path stays as it is. A double-byte sequence GBK does not define goes as its own bytes in
-// either form.
+// spaces, bytes above 0x7E and every byte of a double-byte or four-byte character
+// percent-encoded. A GBK character whose second byte is "\" or "|" thus reaches the server whole;
+// a "%" already in the path stays as it is. The characters are read as the package text holds
+// them, as GB18030: one that code page 936 lacks goes as its UTF-8 too, a user-defined code as
+// its private-use character.
 std::string curl_url(const AddressParts& parts, PathBytes bytes);
 
 }  // namespace picmove::net

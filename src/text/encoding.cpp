@@ -60,25 +60,12 @@ std::string question_mark(const char* target) {
     return std::string_view(target) == "UTF-16LE" ? std::string("?\0", 2) : std::string("?");
 }
 
-// Whether rest starts with a GB18030 four-byte sequence: lead byte, digit, lead byte, digit.
-bool starts_four_byte_character(std::string_view rest) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return rest.size() >= 4 && is_gbk_lead_byte(static_cast<unsigned char>(rest[0])) &&
-           digit(rest[1]) && is_gbk_lead_byte(static_cast<unsigned char>(rest[2])) &&
-           digit(rest[3]);
-}
-
 // The input bytes of the character at the start of rest that a second encoding is to try when
 // the first refuses it; 0 for none.
 using FallbackUnit = std::size_t (*)(std::string_view rest);
 
 std::size_t no_fallback(std::string_view) {
     return 0;
-}
-
-// Only GB18030's four-byte characters: every GBK sequence means what code page 936 says.
-std::size_t four_byte_character(std::string_view rest) {
-    return starts_four_byte_character(rest) ? 4 : 0;
 }
 
 std::size_t gb18030_character(std::string_view rest) {
@@ -90,6 +77,10 @@ std::size_t gb18030_character(std::string_view rest) {
 
 std::size_t utf16le_character(std::string_view rest) {
     return unit_length(Source::utf16le, rest);
+}
+
+std::size_t utf8_character(std::string_view rest) {
+    return unit_length(Source::utf8, rest);
 }
 
 // The room the output is first given; the conversion grows it when the text needs more.
@@ -147,9 +138,9 @@ Conversion convert(std::string_view in, Source source, const Encodings& encoding
         converted.whole = false;
         return converted;
     }
-    const iconv_t fallback = encodings.fallback_from != nullptr
-                                 ? iconv_open(encodings.fallback_to, encodings.fallback_from)
-                                 : none;
+    // Opened at the first character the conversion refuses: most texts have none.
+    iconv_t fallback = none;
+    bool fallback_opened = false;
     const std::string replacement = question_mark(encodings.to);
     out.resize(encodings.room(in));
     char* in_ptr = const_cast<char*>(in.data());
@@ -173,8 +164,14 @@ Conversion convert(std::string_view in, Source source, const Encodings& encoding
         const std::string_view rest(in_ptr, in_left);
         const std::size_t unit = std::min(rest.size(), encodings.fallback_unit(rest));
         std::optional<std::string> stand_in;
-        if (fallback != none && unit > 0) {
-            stand_in = convert_alone(fallback, rest.substr(0, unit));
+        if (encodings.fallback_from != nullptr && unit > 0) {
+            if (!fallback_opened) {
+                fallback = iconv_open(encodings.fallback_to, encodings.fallback_from);
+                fallback_opened = true;
+            }
+            if (fallback != none) {
+                stand_in = convert_alone(fallback, rest.substr(0, unit));
+            }
         }
         const std::size_t skip = stand_in ? unit : std::min(in_left, unit_length(source, rest));
         converted.whole = converted.whole && stand_in.has_value();
@@ -218,7 +215,7 @@ bool is_utf8(std::string_view text) {
 }
 
 std::string gbk_to_utf8(std::string_view gbk) {
-    return convert(gbk, Source::gbk, {"CP936", "UTF-8", "GB18030", "UTF-8", four_byte_character})
+    return convert(gbk, Source::gbk, {"CP936", "UTF-8", "GB18030", "UTF-8", gb18030_character})
         .text;
 }
 
@@ -234,7 +231,7 @@ std::string utf16le_to_gbk(std::string_view utf16le) {
 
 std::string gbk_to_utf16le(std::string_view gbk) {
     return convert(gbk, Source::gbk,
-                   {"CP936", "UTF-16LE", "GB18030", "UTF-16LE", four_byte_character})
+                   {"CP936", "UTF-16LE", "GB18030", "UTF-16LE", gb18030_character})
         .text;
 }
 
@@ -255,6 +252,10 @@ Conversion utf16le_to_gb18030(std::string_view utf16le) {
         converted.whole = false;
     }
     return converted;
+}
+
+std::string utf8_to_gb18030(std::string_view utf8) {
+    return convert(utf8, Source::utf8, {"UTF-8", "CP936", "UTF-8", "GB18030", utf8_character}).text;
 }
 
 std::string gb18030_to_utf16le(std::string_view gb18030) {

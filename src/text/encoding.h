@@ -3,10 +3,11 @@
 // Conversions between GBK (code page 936), UTF-8 and UTF-16LE. A character that the target cannot
 // hold, or a byte sequence that is not valid in the source, becomes "?".
 //
-// GBK texts may hold GB18030's four-byte characters (lead byte, digit, lead byte, digit), GB18030
-// being GBK's superset: the package text holds so the characters of a UTF-16 package that GBK
-// lacks. The conversions from GBK read them; every GBK sequence means what code page 936 says.
-// The conversions to GBK still put "?" for a character GBK lacks.
+// GBK texts may hold characters of GB18030, GBK's superset, that code page 936 lacks: in two
+// bytes (ǹ, A8 BF) or in four (lead byte, digit, lead byte, digit). The package text holds so the
+// characters of a UTF-16 package or of a 5.36 cell that GBK lacks. The conversions from GBK read
+// them; every sequence of code page 936 means what it says there. The conversions to GBK still put
+// "?" for a character GBK lacks: they are for texts that must be GBK.
 
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ struct Conversion {
 // GB18030 does; what does not make a character (an odd last byte, half a surrogate pair) becomes
 // "?", and the conversion is not whole.
 Conversion utf16le_to_gb18030(std::string_view utf16le);
+
+// UTF-8 into the package text's form, as utf16le_to_gb18030 makes it; a byte that makes no
+// UTF-8 character becomes "?".
+std::string utf8_to_gb18030(std::string_view utf8);
 
 // GB18030 (as utf16le_to_gb18030 gives it, or GBK) to UTF-16LE: every character, the euro sign
 // of code page 936's byte 80 included.

@@ -59,6 +59,12 @@ std::size_t lead_run_before(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
+bool starts_four_byte_character(std::string_view text) {
+    const auto byte = [text](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    return text.size() >= 4 && is_gbk_lead_byte(byte(0)) && is_digit(byte(1)) &&
+           is_gbk_lead_byte(byte(2)) && is_digit(byte(3));
+}
+
 bool is_char_start(std::string_view text, std::size_t pos) {
     if (lead_run_before(text, pos) % 2 != 0) {
         return false;

@@ -15,6 +15,9 @@ inline bool is_gbk_lead_byte(unsigned char c) {
     return c >= 0x81 && c <= 0xFE;
 }
 
+// Whether text starts with a GB18030 four-byte character: lead byte, digit, lead byte, digit.
+bool starts_four_byte_character(std::string_view text);
+
 // True when pos is the first byte of a character (or the end of the text).
 bool is_char_start(std::string_view text, std::size_t pos);
 

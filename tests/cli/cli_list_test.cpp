@@ -150,5 +150,37 @@ TEST_F(CliListTest, UnreadablePackageAndBadArguments) {
     }
 }
 
+// Rows holding what GBK lacks print whole in UTF-8, in two bytes of GB18030 (ǹ) or in four (😀),
+// from whichever form of package brought them in.
+TEST_F(CliListTest, RowsWithCharactersGbkLacksPrintWhole) {
+    const std::string address = "http://127.0.0.1:1/ǹ😀/a.jpg?n=ǹ";
+    const std::string description = "<p>" + std::string(300, 'x') + "</p><img src=\"" + address +
+                                    "\"><img src=\"http://127.0.0.1:1/ǹ.png\">";
+    const std::string gbk_description =
+        text::utf16le_to_gb18030(text::utf8_to_utf16le(description)).text;
+    const std::string expected = "\"" + address + "\n\"http://127.0.0.1:1/ǹ.png\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string flags;
+    };
+    const Case cases[] = {
+        {"GB18030 bytes",
+         "t,d\r\nx,\"" + text::replace_all(gbk_description, "\"", "\"\"") + "\"\r\n", ""},
+        {"UTF-16",
+         "\xFF\xFE" + text::utf8_to_utf16le(
+                          "t,d\r\nx,\"" + text::replace_all(description, "\"", "\"\"") + "\"\r\n"),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path package = dir_ / "rare.csv";
+        std::ofstream(package, std::ios::binary) << c.bytes;
+        const CliRun listed = run("list " + quoted(package) + c.flags);
+        EXPECT_EQ(listed.exit_code, 0) << listed.err;
+        EXPECT_EQ(listed.out, expected);
+    }
+}
+
 }  // namespace
 }  // namespace picmove

@@ -182,6 +182,47 @@ TEST(Encoding, Gb18030HoldsWhatGbkLacks) {
     }
 }
 
+// The package text holds GB18030: what code page 936 lacks, in two bytes or in four, converts
+// whole and leaves the characters after it as they were; only bytes that make no character are
+// lost, each as one "?".
+TEST(Encoding, Gb18030TextConvertsWholeCharacterByCharacter) {
+    struct Case {
+        const char* name;
+        std::string gb18030;
+        std::string utf8;
+        bool back;  // whether utf8_to_gb18030 gives the bytes again
+    };
+    const Case cases[] = {
+        {"two bytes code page 936 lacks", "\xA8\xBF", "ǹ", true},
+        {"another, then GBK", "\xFE\x50\xD6\xD0", "⺁中", true},
+        {"a user-defined code", "\xAA\xA1", "\xEE\x80\x80", true},
+        {"four bytes", "\x94\x39\xFC\x36", "😀", true},
+        {"a 5.36 description", "#1#a#b#3#<p>\xA8\xBF\x94\x39\xFC\x36</p>#1#a#b#3#",
+         "#1#a#b#3#<p>ǹ😀</p>#1#a#b#3#", true},
+        {"GBK around them", "\xD6\xD0\xA8\xBF\xCE\xC4\x94\x39\xFC\x36|", "中ǹ文😀|", true},
+        {"code page 936's euro sign", "\x80\xA8\xBF", "€ǹ", true},
+        {"a lead byte before a space", "\xA8 \xA8\xBF", "? ǹ", false},
+        {"two bytes cut at the end", "\xA8\xBF\xA8", "ǹ?", false},
+        {"four bytes cut at the end", "\xA8\xBF\x94\x39\xFC", "ǹ?9?", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gbk_to_utf8(c.gb18030), c.utf8);
+        EXPECT_EQ(gbk_to_utf16le(c.gb18030), utf8_to_utf16le(c.utf8));
+        EXPECT_EQ(gb18030_to_utf16le(c.gb18030), utf8_to_utf16le(c.utf8));
+        if (c.back) {
+            EXPECT_EQ(utf8_to_gb18030(c.utf8), c.gb18030);
+            EXPECT_EQ(utf16le_to_gb18030(utf8_to_utf16le(c.utf8)).text, c.gb18030);
+        }
+    }
+    // What makes no UTF-8 character, and a character cut at the end.
+    EXPECT_EQ(utf8_to_gb18030("a\xFF"
+                              "ǹ\xC7"),
+              "a?\xA8\xBF?");
+    // A text that must be GBK still gets "?" for them.
+    EXPECT_EQ(utf8_to_gbk("ǹ😀中"), "??\xD6\xD0");
+}
+
 // A four-byte character is lead byte, digit, lead byte, digit: no search, split or text between
 // markers takes a digit inside it, or the bytes across its middle, for a character of their own.
 TEST(GbkSearch, NeverMatchesInsideAFourByteCharacter) {
