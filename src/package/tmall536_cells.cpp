@@ -69,7 +69,7 @@ const DecodedCells::Entry& DecodedCells::entry_in_place(std::string_view cell) {
 }
 
 const DecodedCells::Entry& DecodedCells::add(std::string_view key) {
-    const std::string description = text::utf8_to_gbk(text::base64_decode(key));
+    const std::string description = text::utf8_to_gb18030(text::base64_decode(key));
     std::string decoded;
     decoded.reserve(description.size() + 2 * kMarkerSize);
     decoded += kTmall536Marker;

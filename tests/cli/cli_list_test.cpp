@@ -12,6 +12,7 @@
 #include "support/spawned_program.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
+#include "text/base64.h"
 #include "text/encoding.h"
 #include "text/gbk_search.h"
 
@@ -171,6 +172,8 @@ TEST_F(CliListTest, RowsWithCharactersGbkLacksPrintWhole) {
          "\xFF\xFE" + text::utf8_to_utf16le(
                           "t,d\r\nx,\"" + text::replace_all(description, "\"", "\"\"") + "\"\r\n"),
          ""},
+        {"5.36 cell", "\"t\"\t\"d\"\r\nx\t" + text::base64_encode(description) + "\t\"1\"\r\n",
+         " --tmall536"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

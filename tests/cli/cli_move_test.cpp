@@ -565,6 +565,36 @@ TEST_F(CliMoveTest, QuotedCssAddressesWithParenthesesMoveWhole) {
     }
 }
 
+// What GBK lacks, in two bytes of GB18030 (ǹ) or in four (😀), stays whole in a 5.36 cell and in
+// its address: in the log, on the request and in the saved cell.
+TEST_F(CliMoveTest, Tmall536CellsKeepTheCharactersGbkLacks) {
+    server_->set_default(answer(kJpeg));
+    const std::string address = server_->url("/ǹ😀.jpg");
+    const auto cell = [](const std::string& utf8_picture) {
+        return text::base64_encode("<p>ǹ😀" + std::string(300, 'x') + "</p><img src=\"" +
+                                   utf8_picture + "\">");
+    };
+    const fs::path package = dir_ / "shop.csv";
+    const std::string header = "\"title\"\t\"description\"\t\"note\"\r\n";
+    write(package, header + "one\t" + cell(address) + "\t\"ok\"\r\n");
+
+    const CliRun moved = run("move " + quoted(package) + " --options " +
+                             quoted(options_with_policy(1, "tmsj=1\r\n")));
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_EQ(completion_part(moved.out), "下载总数： 1\n成功下载： 1\n下载失败： 0\n");
+    EXPECT_NE(moved.err.find(" 张图片 " + address + "\r\n"), std::string::npos) << moved.err;
+    ASSERT_EQ(server_->requests().size(), 1u);
+    EXPECT_EQ(server_->requests()[0].target, "/%C7%B9%F0%9F%98%80.jpg");
+
+    const std::string row_address = text::utf16le_to_gb18030(text::utf8_to_utf16le(address)).text;
+    const fs::path stored = picture_folder() / engine::picture_file_name(row_address, kJpeg);
+    EXPECT_EQ(read(stored), kJpeg);
+    EXPECT_TRUE(read(package) ==
+                header + "one\t" +
+                    cell(text::gbk_to_utf8(engine::local_picture_address('"', stored))) +
+                    "\t\"ok\"\r\n");
+}
+
 // What the package cannot take back is never touched: a file holding more after a zero byte
 // would be cut short by the save, and a picture folder whose path GBK cannot hold would leave
 // every rewritten address pointing at nothing.

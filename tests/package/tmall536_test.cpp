@@ -64,7 +64,9 @@ TEST(Tmall536, RoundTripEdges) {
     };
     const std::string long_text(300, 'x');
     const std::vector<Case> cases = {
-        {"outside GBK", "<p>好\xF0\x9F\x98\x80</p>" + long_text, "<p>好?</p>" + long_text},
+        {"outside GBK", "<p>好ǹ\xF0\x9F\x98\x80</p>" + long_text,
+         "<p>好ǹ\xF0\x9F\x98\x80</p>" + long_text},
+        {"no UTF-8", "<p>好\xFFǹ</p>" + long_text, "<p>好?ǹ</p>" + long_text},
         {"line breaks", "<p>a</p>\r\n<p>b</p>\n" + long_text, "<p>a</p>\r\n<p>b</p>\n" + long_text},
     };
     for (const auto& c : cases) {
@@ -74,6 +76,20 @@ TEST(Tmall536, RoundTripEdges) {
         EXPECT_EQ(text, "1\t" + text::base64_encode(c.comes_back) + "\t\"2\"") << c.name;
         EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
     }
+}
+
+// The decoded description holds what GBK lacks as GB18030 does, the package text's form, in two
+// bytes (ǹ) or four (😀), and the characters after them stay as they were.
+TEST(Tmall536, DecodedCellsHoldWhatGbkLacksAsGb18030) {
+    const std::string long_text(300, 'x');
+    const std::string package =
+        "1\t" + text::base64_encode("<p>ǹ😀" + long_text + "</p>") + "\t\"2\"";
+    std::string text = package;
+    decode_tmall536_cells(text, [](std::string_view) {});
+    EXPECT_EQ(text, "1\t" + kMarker + "<p>\xA8\xBF\x94\x39\xFC\x36" + long_text + "</p>" + kMarker +
+                        "\t\"2\"");
+    encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
+    EXPECT_EQ(text, package);
 }
 
 // Two items whose cells, or whose descriptions, are alike but for letter case are two different

@@ -60,7 +60,7 @@ std::string reference_tmall536_decode(std::string text) {
             return text;
         }
         text = text::replace_all(
-            text, *chosen, kMarker + text::utf8_to_gbk(text::base64_decode(*chosen)) + kMarker);
+            text, *chosen, kMarker + text::utf8_to_gb18030(text::base64_decode(*chosen)) + kMarker);
     }
 }
 
