@@ -283,6 +283,29 @@ TEST_F(SimulatedRun, ARefusalBeforeAnyPassIsAskedAgainOnceAPassHasCome) {
     EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1}));
 }
 
+// A stop ends the wait of a held picture: it is asked once more, and with still no pass answer
+// kept as an unchecked upload, as any upload that came back before the stop.
+TEST_F(SimulatedRun, AStopAsksAHeldPictureOnceMoreAndKeepsIt) {
+    simulator_->protect_uploads_of(jpeg('a'));
+    test::ScriptedAnswer late;
+    late.body = jpeg('b');
+    late.held = true;
+    pictures_->script(path(1), {late});
+    const auto end = run(2, true, [&](engine::ProcessingRun& processing) {
+        ASSERT_TRUE(test::wait_until([&] { return !observer_->lines_with("还看不出").empty(); }));
+        ASSERT_TRUE(processing.stop(engine::ProcessingRun::StopChoice::save));
+        pictures_->release_held();
+    });
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->kind, engine::RunEndKind::stopped_and_saved);
+    EXPECT_EQ(saved(), package_of({uploaded(0), element(1)}));
+    EXPECT_TRUE(simulator_->deleted().empty());
+    EXPECT_EQ(simulator_->counters().checks, 2u);
+    EXPECT_EQ(end->counts.not_checked, 1);
+    EXPECT_EQ(end->rows[0].outcome, engine::RowOutcome::uploaded);
+    EXPECT_EQ(end->rows[1].outcome, engine::RowOutcome::not_reached);
+}
+
 TEST_F(SimulatedRun, WithoutAFormSignatureTheRunSaysSoAndKeepsEveryPicture) {
     market_.form_signature.clear();
     simulator_->protect_uploads_of(jpeg('a'));
