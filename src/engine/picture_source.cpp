@@ -135,6 +135,7 @@ std::optional<Picture> PictureSource::acquire(char marker, std::string_view addr
             Picture fetched = timed_fetch(web);
             picture.bytes = std::move(fetched.bytes);
             picture.why = std::move(fetched.why);
+            picture.entry_address_asked = marker == '#';
             if (!gate_.pass()) {
                 return std::nullopt;
             }

@@ -27,6 +27,8 @@ struct Picture {
     std::string file_name;
     // Why the bytes are no picture, when the last way of getting them gave none.
     std::optional<FailureReason> why;
+    // A local picture row's file gave none, and the address after its "|" was asked.
+    bool entry_address_asked = false;
 };
 
 // Why a download gave bytes the run cannot use: no answer, the status, or what came instead.

@@ -72,7 +72,8 @@ ProcessingRun::ProcessingRun(RunSetup setup, std::optional<package::PackageStamp
       rows_(source_, setup_.package, setup_.place, setup_.options, gate_, setup_.hooks,
             [observer = &setup_.observer](std::string_view message) { observer->log(message); }),
       row_total_(static_cast<int>(setup_.rows.size())),
-      reports_(setup_.rows.size()) {}
+      reports_(setup_.rows.size()),
+      entry_address_asked_(setup_.rows.size()) {}
 
 ProcessingRun::~ProcessingRun() {
     Phase running = Phase::running;
@@ -192,13 +193,17 @@ void ProcessingRun::settle_held(bool run_end) {
 }
 
 void ProcessingRun::account(int row, RowEnding ending) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    if (ending.report.entry_address_asked) {
+        entry_address_asked_[index] = 1;
+    }
     if (ending.result == RowResult::held) {
         return;
     }
     if (ending.report.outcome == RowOutcome::protected_emptied) {
         ++protected_;
     }
-    reports_[static_cast<std::size_t>(row - 1)] = std::move(ending.report);
+    reports_[index] = std::move(ending.report);
     switch (ending.result) {
         case RowResult::done:
             ++done_;
@@ -314,7 +319,8 @@ void ProcessingRun::note_end() {
 
 void ProcessingRun::name_row_hosts() {
     for (std::size_t i = 0; i < reports_.size() && i < setup_.rows.size(); ++i) {
-        reports_[i].source_host = source_host(setup_.rows[i]);
+        reports_[i].entry_address_asked = entry_address_asked_[i] != 0;
+        reports_[i].source_host = source_host(setup_.rows[i], reports_[i].entry_address_asked);
     }
 }
 

@@ -152,6 +152,10 @@ class ProcessingRun {
     std::vector<int> retry_rows_;  // rows to upload again after a new login
     // By row position; each row's entry is written by the one worker that finishes it.
     std::vector<RowReport> reports_;
+    // By row position, written by the worker that got the row's picture: a row the upload step
+    // held may be finished by another worker, whose report cannot know where the picture came
+    // from. Bytes, not bits, so that workers never write the same byte.
+    std::vector<unsigned char> entry_address_asked_;
 
     std::vector<std::jthread> workers_;
     std::jthread stopper_;

@@ -51,17 +51,23 @@ RowEnding RowHandler::handle(const RowInHand& row) const {
     if (!picture) {
         return {};
     }
+    // The report names the host of a local picture row that went to its address, on any try.
+    bool asked = picture->entry_address_asked;
     if (!is_picture_download(picture->bytes)) {
         RowEnding ended = failed(RowResult::kept, picture->why);
         picture = apply_failure_policy(row, picture->why, ended);
         if (!picture) {
+            ended.report.entry_address_asked = ended.report.entry_address_asked || asked;
             return ended;
         }
+        asked = asked || picture->entry_address_asked;
     }
     if (!gate_.pass()) {
         return {};
     }
-    return options_.current().upload ? upload(row, *picture) : store(row, *picture);
+    RowEnding ended = options_.current().upload ? upload(row, *picture) : store(row, *picture);
+    ended.report.entry_address_asked = asked;
+    return ended;
 }
 
 std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
@@ -77,12 +83,14 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
             log_(row_lead(row) + " 张 描述图片 原图下载结果为空 正在重新下载 " + shown + "\r\n");
             const std::string web = download_address(row.marker(), address);
             Picture again = source_.com_fetch(web);
+            again.entry_address_asked = row.marker() == '#' && !web.empty();
             if (!gate_.pass()) {
                 ended = {};
                 return std::nullopt;
             }
             if (!is_picture_download(again.bytes)) {
                 ended = remove_row(row, again.why ? again.why : why);
+                ended.report.entry_address_asked = again.entry_address_asked;
                 return std::nullopt;
             }
             again.file_name = picture_file_name(address, again.bytes);

@@ -25,6 +25,8 @@ struct RowReport {
     std::optional<FailureReason> why;
     std::string new_address;    // UTF-8: where the package points the row now, when moved
     std::string source_host{};  // as the run report names it; given when the run ends
+    // A local picture row's picture was asked of the address after the "|" of its entry.
+    bool entry_address_asked = false;
 };
 
 // The outcome in the seller's words: "已转移", "已上传", …

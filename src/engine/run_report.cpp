@@ -48,14 +48,14 @@ std::filesystem::path run_report_path(const package::PackagePlace& place) {
     return text::utf8_path(place.directory) / run_report_name(place.base_name);
 }
 
-std::string source_host(std::string_view row_text) {
+std::string source_host(std::string_view row_text, bool entry_address_asked) {
     if (row_text.empty()) {
         return {};
     }
-    const std::string address = row_text[0] == '#' ? download_address('#', row_text.substr(1))
-                                                   : std::string(row_text.substr(1));
-    if (address.empty()) {
-        return row_text[0] == '#' ? "本地图片" : "";
+    const char marker = row_text[0];
+    const std::string address = download_address(marker, row_text.substr(1));
+    if (marker == '#' && (!entry_address_asked || address.empty())) {
+        return "本地图片";
     }
     std::size_t start = address.find("://");
     if (start != std::string::npos) {
@@ -69,10 +69,6 @@ std::string source_host(std::string_view row_text) {
     std::string host = address.substr(start, end == std::string::npos ? end : end - start);
     if (const std::size_t user = host.rfind('@'); user != std::string::npos) {
         host.erase(0, user + 1);
-    }
-    if (const std::size_t port = host.rfind(':');
-        port != std::string::npos && host.find(']', port) == std::string::npos) {
-        host.erase(port);
     }
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -108,7 +104,7 @@ std::string run_report_text(const std::vector<std::string>& rows,
         report += ',';
         append_field(report, row.empty() ? "" : text::gbk_to_utf8(std::string_view(row).substr(1)));
         report += ',';
-        append_field(report, source_host(row));
+        append_field(report, source_host(row, shown.entry_address_asked));
         report += ',';
         append_field(report, outcome_text(shown.outcome));
         report += ',';

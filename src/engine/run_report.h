@@ -30,9 +30,11 @@ std::filesystem::path run_report_name(std::string_view base_name, int number = 1
 
 std::filesystem::path run_report_path(const package::PackagePlace& place);
 
-// The host a row's picture comes from (lower case), "本地图片" for a local picture row without a
-// web address, empty when the address names none. row_text: GBK, the marker first.
-std::string source_host(std::string_view row_text);
+// The host a row's picture came from, lower case, with the port when the address names one (two
+// servers of one machine are two sources); empty when the address names none. A local picture
+// row's came from its file, "本地图片", unless the run asked the address after its "|" for it
+// (entry_address_asked). row_text: GBK, the marker first.
+std::string source_host(std::string_view row_text, bool entry_address_asked);
 
 // What the report says, in the reason of each row whose picture was moved, when the package does
 // not hold the new addresses after the run: its save set the run's text aside (the note names the

@@ -251,8 +251,9 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
                                        : report.substr(at, report.find("\r\n", at) - at);
     };
     const std::string a_jpg = server_->url("/a.jpg");
+    const std::string host = "127.0.0.1:" + std::to_string(server_->port());
     EXPECT_EQ(report_line(a_jpg),
-              "\",\"" + a_jpg + "\",\"127.0.0.1\",\"已转移\",\"\",\"" +
+              "\",\"" + a_jpg + "\",\"" + host + "\",\"已转移\",\"\",\"" +
                   text::utf8_of(picture_folder() / engine::picture_file_name(a_jpg, kJpeg)) + "\"");
     EXPECT_NE(report_line("ab12:1:0:|").find("\"本地图片\",\"已转移\""), std::string::npos);
     const std::pair<const char*, const char*> failures[] = {
@@ -267,8 +268,8 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
                   std::string::npos)
             << report_line(server_->url(path));
     }
-    EXPECT_NE(moved.out.find("来源主机\t成功\t失败\t主要原因\n127.0.0.1\t7\t5\t"
-                             "得到的不是图片：无法识别的内容 ×2；"),
+    EXPECT_NE(moved.out.find("来源主机\t成功\t失败\t主要原因\n" + host +
+                             "\t7\t5\t得到的不是图片：无法识别的内容 ×2；"),
               std::string::npos)
         << moved.out;
     EXPECT_NE(moved.out.find("\n本地图片\t1\t0\t\n"), std::string::npos) << moved.out;
@@ -276,6 +277,51 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, CliMovePolicyTest, ::testing::Values(1, 2, 3));
+
+// The report and the table by host name the host a picture came from, with its port: a local
+// picture read from its file came from no host, whatever address its entry keeps after the "|";
+// one whose file is gone came from that address.
+TEST_F(CliMoveTest, TheReportNamesTheHostAndPortEachPictureCameFrom) {
+    const std::unique_ptr<test::RecordingServer> other = test::RecordingServer::start_http();
+    server_->set_default(answer(kJpeg));
+    other->set_default(answer(kPng));
+    test::ScriptedAnswer not_found = answer("<html><body>404</body></html>");
+    not_found.status = 404;
+    other->script("/gone.jpg", {not_found});
+    const std::string here = "127.0.0.1:" + std::to_string(server_->port());
+    const std::string there = "127.0.0.1:" + std::to_string(other->port());
+    const std::string read_entry = "ab12:1:0:|" + server_->url("/x.jpg");
+    const std::string gone_entry = "cd34:1:0:|" + other->url("/y.jpg");
+    write(dir_ / "shop.csv",
+          "version 1.00\r\ntitle,description,picture\r\n\"item\",\"<img src=\"\"" +
+              server_->url("/a.jpg") + "\"\"><img src=\"\"" + other->url("/b.jpg") +
+              "\"\"><img src=\"\"" + other->url("/gone.jpg") + "\"\">\",\"" + read_entry + ";" +
+              gone_entry + ";\"\r\n");
+    fs::create_directories(dir_ / "shop");
+    write(dir_ / "shop" / "ab12.tbi", kLocalJpeg);
+
+    const CliRun moved =
+        run("move " + quoted(dir_ / "shop.csv") + " --options " + quoted(options_with_policy(1)));
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    const std::string report = read(dir_ / fs::path(u8"shop_搬家报告.csv"));
+    const std::pair<std::string, std::string> hosts[] = {
+        {server_->url("/a.jpg"), here},
+        {other->url("/b.jpg"), there},
+        {other->url("/gone.jpg"), there},
+        {read_entry, "本地图片"},
+        {gone_entry, there},
+    };
+    for (const auto& [address, host] : hosts) {
+        EXPECT_NE(report.find(",\"" + address + "\",\"" + host + "\","), std::string::npos)
+            << address << "\n"
+            << report;
+    }
+    EXPECT_TRUE(server_->requests().size() == 1 && server_->requests()[0].target == "/a.jpg");
+    for (const std::string& line : {"\n" + here + "\t1\t0\t\n", "\n" + there + "\t2\t1\t",
+                                    std::string("\n本地图片\t1\t0\t\n")}) {
+        EXPECT_NE(moved.out.find(line), std::string::npos) << line << "\n" << moved.out;
+    }
+}
 
 // The generated package's pictures, served from the local server instead; the image space's own
 // too: a local row whose file is gone goes to its web address.
@@ -834,8 +880,9 @@ TEST_F(CliMoveTest, TheReportSaysWhereTheNewAddressesAreWhenTheSaveDidNotGoThrou
             c.set_aside ? "数据包在处理期间被改动过，没有保存；新地址在另存的文件 " + aside + " 中"
                         : "数据包没有保存，新地址不在数据包中";
         const fs::path stored = picture_folder() / engine::picture_file_name(address, kJpeg);
-        EXPECT_NE(read(report).find("\r\n\"1\",\"" + address + "\",\"127.0.0.1\",\"已转移\",\"" +
-                                    where + "\",\"" + stored.string() + "\"\r\n"),
+        EXPECT_NE(read(report).find("\r\n\"1\",\"" + address + "\",\"127.0.0.1:" +
+                                    std::to_string(server_->port()) + "\",\"已转移\",\"" + where +
+                                    "\",\"" + stored.string() + "\"\r\n"),
                   std::string::npos)
             << read(report);
         EXPECT_TRUE(read(report).starts_with(
@@ -1208,7 +1255,8 @@ TEST_F(CliUploadTest, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeeps
     const std::string line_after = moved.err.substr(next, moved.err.find('\n', next) - next);
     EXPECT_NE(line_after.find("原因：图片空间拒绝了上传：refused"), std::string::npos) << moved.err;
     // The protected picture counts as neither moved nor failed.
-    EXPECT_NE(moved.out.find("\n127.0.0.1\t1\t1\t图片空间拒绝了上传：refused ×1\n"),
+    EXPECT_NE(moved.out.find("\n127.0.0.1:" + std::to_string(server_->port()) +
+                             "\t1\t1\t图片空间拒绝了上传：refused ×1\n"),
               std::string::npos)
         << moved.out;
     expect_no_login_in(moved);

@@ -330,6 +330,14 @@ TEST_F(ProcessingRunTest, LocalPictureRowsReadTheirTbiFileAndOnlyAPlainName) {
     EXPECT_EQ(observer_.lines_with(" 张 描述图片 原图下载结果为空 已经删除 #").size(), 0u);
     EXPECT_EQ(observer_.lines_with(" 张 描述图片 原图下载结果为空 已经删除 cd34:1:0:|").size(), 1u);
     EXPECT_EQ(read_file(package_path()), package_of({local, crafted, missing}));
+    // The report names the host a picture came from: none for the one read from its file, the
+    // host and port after the "|" for those that went there.
+    const std::string here = "127.0.0.1:" + std::to_string(server_->port());
+    std::vector<std::string> hosts;
+    for (const RowReport& report : end.rows) {
+        hosts.push_back(report.source_host);
+    }
+    EXPECT_EQ(hosts, (std::vector<std::string>{"本地图片", here, here}));
 }
 
 // A local row whose file is missing is downloaded from the web address after its "|", on every
@@ -341,12 +349,26 @@ TEST_F(ProcessingRunTest, ALocalRowWithoutItsFileIsDownloadedFromTheAddressAfter
     // port of this machine.
     const std::string missing = "#127.0.0.1:1:0:|" + server_->url("/kept.jpg");
     const std::string without_address = "#127.0.0.2:1:0:";
-    const RunEnd end = run_to_end({missing, without_address});
+    // A file that holds a host's placeholder: only the policy's try goes to the address.
+    std::filesystem::create_directories(folder_.path() / "shop");
+    write_file(folder_.path() / "shop" / "placeholder.tbi", std::string(kPlaceholderGif));
+    server_->script("/again.jpg", {answer(kJpeg)});
+    const std::string placeholder = "#placeholder:1:0:|" + server_->url("/again.jpg");
+    const RunEnd end = run_to_end({missing, without_address, placeholder});
 
-    EXPECT_EQ(end.counts.done, 1);
+    EXPECT_EQ(end.counts.done, 2);
     EXPECT_EQ(requests_for("/kept.jpg"), 2u);
-    EXPECT_EQ(server_->requests().size(), 2u);
+    EXPECT_EQ(requests_for("/again.jpg"), 1u);
+    EXPECT_EQ(server_->requests().size(), 3u);
     EXPECT_EQ(read_file(stored(picture_file_name(missing.substr(1), kJpeg))), kJpeg);
+    EXPECT_EQ(read_file(stored(picture_file_name(placeholder.substr(1), kJpeg))), kJpeg);
+    // Each row's report names where its picture came from.
+    const std::string here = "127.0.0.1:" + std::to_string(server_->port());
+    std::vector<std::string> hosts;
+    for (const RowReport& report : end.rows) {
+        hosts.push_back(report.source_host);
+    }
+    EXPECT_EQ(hosts, (std::vector<std::string>{here, "本地图片", here}));
     EXPECT_EQ(download_address('#', without_address.substr(1)), "");
     EXPECT_EQ(download_address('#', "a:1:0:|  HTTPS://h/x.jpg"), "HTTPS://h/x.jpg");
     EXPECT_EQ(download_address('"', "https://h/x.jpg"), "https://h/x.jpg");
@@ -668,10 +690,11 @@ TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
     ASSERT_TRUE(*end->report);
     EXPECT_EQ(**end->report, *report_);
     const std::string report = read_file(*report_);
-    EXPECT_NE(report.find("\"1\",\"" + server_->url("/a.jpg") + "\",\"127.0.0.1\",\"已转移\""),
+    const std::string host = "127.0.0.1:" + std::to_string(server_->port());
+    EXPECT_NE(report.find("\"1\",\"" + server_->url("/a.jpg") + "\",\"" + host + "\",\"已转移\""),
               std::string::npos);
-    EXPECT_NE(report.find("\"4\",\"" + server_->url("/hang.jpg") +
-                          "\",\"127.0.0.1\",\"未处理（已停止）\",\"\",\"\"\r\n"),
+    EXPECT_NE(report.find("\"4\",\"" + server_->url("/hang.jpg") + "\",\"" + host +
+                          "\",\"未处理（已停止）\",\"\",\"\"\r\n"),
               std::string::npos);
     EXPECT_EQ(observer_.lines().back(), "  搬家报告已保存到 " + text::utf8_of(*report_) + "\r\n");
     // The run is over: a second stop does nothing.
@@ -770,6 +793,50 @@ TEST_F(ProcessingRunTest, UploadingRunsTwoWorkersThroughTheUploadStep) {
                   .lines_with(" 张 图片 上传失败，已自动留在列表内，处理完后请点【开始处理】重试！")
                   .size(),
               3u);
+}
+
+// Holds every row it is given until the run's end, then settles each as uploaded.
+class HoldingUpload final : public UploadStep {
+  public:
+    UploadEnd upload_row(const RowInHand& row, const Picture&, PackageText&, const text::LogSink&,
+                         const std::atomic<bool>&) override {
+        const std::lock_guard lock(mutex_);
+        held_.push_back(row);
+        return UploadOutcome::held;
+    }
+    std::vector<SettledRow> settle_held(bool run_end) override {
+        const std::lock_guard lock(mutex_);
+        std::vector<SettledRow> settled;
+        if (run_end) {
+            for (const RowInHand& row : held_) {
+                settled.push_back({row, {UploadOutcome::uploaded, "https://img.example/up"}});
+            }
+            held_.clear();
+        }
+        return settled;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<RowInHand> held_;
+};
+
+// A row the upload step settles later keeps the host its picture came from.
+TEST_F(ProcessingRunTest, AHeldUploadKeepsTheHostItsPictureCameFrom) {
+    config::MovingOptions moving = options_.current();
+    moving.upload = true;
+    options_.set(moving);
+    std::filesystem::create_directories(folder_.path() / "shop");
+    write_file(folder_.path() / "shop" / "ab12.tbi", kJpeg);
+    HoldingUpload upload;
+    const RunEnd end =
+        run_to_end({"#ab12:1:0:|" + server_->url("/a.jpg"), "#cd34:1:0:|" + server_->url("/a.jpg")},
+                   {&upload});
+    ASSERT_EQ(end.rows.size(), 2u);
+    EXPECT_EQ(end.rows[0].outcome, RowOutcome::uploaded);
+    EXPECT_EQ(end.rows[0].source_host, "本地图片");
+    EXPECT_EQ(end.rows[1].outcome, RowOutcome::uploaded);
+    EXPECT_EQ(end.rows[1].source_host, "127.0.0.1:" + std::to_string(server_->port()));
 }
 
 }  // namespace

@@ -36,15 +36,16 @@ TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
     reports[0] = {RowOutcome::moved, {}, "/shop/items/a.jpg"};
     reports[1] = {RowOutcome::failed, FailureReason{FailureKind::http_status, "404"}, {}};
     reports[2] = {RowOutcome::reused, {}, "https://img.127.0.0.1/up.jpg"};
+    reports[2].entry_address_asked = true;
     reports[3] = {RowOutcome::failed, FailureReason{FailureKind::local_file, "没有这个文件"}, {}};
     reports[4] = {
         RowOutcome::protected_emptied, FailureReason{FailureKind::protected_picture, {}}, {}};
     EXPECT_EQ(
         run_report_text(rows, reports),
         "\xEF\xBB\xBF\"序号\",\"原地址\",\"来源主机\",\"结果\",\"原因\",\"新地址\"\r\n"
-        "\"1\",\"http://127.0.0.1:8080/a.jpg\",\"127.0.0.1\",\"已转移\",\"\","
+        "\"1\",\"http://127.0.0.1:8080/a.jpg\",\"127.0.0.1:8080\",\"已转移\",\"\","
         "\"/shop/items/a.jpg\"\r\n"
-        "\"2\",\"HTTPS://User@Img.127.0.0.1.Test:99/b.png?x=1\",\"img.127.0.0.1.test\","
+        "\"2\",\"HTTPS://User@Img.127.0.0.1.Test:99/b.png?x=1\",\"img.127.0.0.1.test:99\","
         "\"失败\",\"服务器答复 HTTP 404\",\"\"\r\n"
         "\"3\",\"ab12:1:0:|http://127.0.0.1/c.jpg\",\"127.0.0.1\",\"已用以前上传的图片\",\"\","
         "\"https://img.127.0.0.1/up.jpg\"\r\n"
@@ -55,6 +56,33 @@ TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
         "\"图片有保护\",\"\"\r\n"
         // A row the run did not reach before its stop.
         "\"6\",\"http://127.0.0.1/图.jpg\",\"127.0.0.1\",\"未处理（已停止）\",\"\",\"\"\r\n");
+}
+
+// The host a picture came from, as the report and the table by host name it: two servers of one
+// machine stay apart by their ports, and a local picture row names the host after its "|" only
+// when the run went there for its picture.
+TEST(RunReport, TheSourceHostKeepsThePortAndNamesWhereALocalPictureCameFrom) {
+    struct Case {
+        std::string row;
+        bool entry_address_asked;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"\"http://127.0.0.1:28611/a.jpg", false, "127.0.0.1:28611"},
+        {"\"http://127.0.0.1:28613/a.jpg", false, "127.0.0.1:28613"},
+        {">HTTP://Shop.Example.COM/a.jpg?x=1", false, "shop.example.com"},
+        {"(//Seller:Word@IMG.Example:8080\\a.jpg", false, "img.example:8080"},
+        {"\"https://[::1]:8443/a.jpg", false, "[::1]:8443"},
+        {"\"/local/a.jpg", false, ""},
+        {"#ab12:1:0:|http://127.0.0.1:28611/x.jpg", false, "本地图片"},
+        {"#ab12:1:0:|http://127.0.0.1:28611/x.jpg", true, "127.0.0.1:28611"},
+        {"#ab12:1:0:|", false, "本地图片"},
+        {"#ab12:1:0:|", true, "本地图片"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(source_host(c.row, c.entry_address_asked), c.host);
+    }
 }
 
 // The reason of a moved row tells the seller where its new address is when the package does not
