@@ -50,7 +50,9 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const text::LogSink log = [&err](std::string_view message) {
         err << text::log_line(text::current_local_time(), message);
     };
-    const std::vector<PackageInput> packages = packages_of(parsed->packages, false);
+    const PackageInputs inputs = packages_of(parsed->packages, false);
+    name_skipped(inputs, err);
+    const std::vector<PackageInput>& packages = inputs.packages;
     if (packages.empty()) {
         err << "picmove-cli: 文件夹中没有数据包（.csv 文件）\n";
         return kExitUsage;

@@ -290,17 +290,19 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
         return kExitNotSaved;
     }
     const bool recursive = has_flag(*parsed, "--recursive");
-    const std::vector<PackageInput> packages = packages_of(parsed->packages, recursive);
-    if (packages.empty()) {
-        err << "picmove-cli: 文件夹中没有数据包（.csv 文件）\n";
-        return kExitNotSaved;
-    }
+    const PackageInputs inputs = packages_of(parsed->packages, recursive);
+    const std::vector<PackageInput>& packages = inputs.packages;
     // One package given as a file keeps the output of a single run; a folder or several files
     // get the summary.
     std::error_code not_a_folder;
     const bool several =
         packages.size() > 1 ||
         std::filesystem::is_directory(text::utf8_path(parsed->packages.front()), not_a_folder);
+    name_skipped(inputs, err);
+    if (packages.empty()) {
+        err << "picmove-cli: 文件夹中没有数据包（.csv 文件）\n";
+        return kExitNotSaved;
+    }
 
     net::NetworkSettings network_settings = engine::network_settings(settings);
     std::optional<std::filesystem::path> jar;

@@ -3,23 +3,89 @@
 #include <algorithm>
 #include <regex>
 #include <set>
+#include <string_view>
 
+#include "engine/package_backup.h"
 #include "engine/run_report.h"
+#include "text/gbk_search.h"
 #include "text/path_text.h"
 
 namespace picmove::cli {
 namespace {
 
-// The ".csv" files of a folder, in name order.
-std::vector<std::filesystem::path> folder_packages(const std::filesystem::path& folder,
-                                                   bool recursive) {
-    std::vector<std::filesystem::path> found;
+bool has_csv_ending(const std::string& name) {
+    return name.size() > 4 &&
+           text::fold_case(std::string_view(name).substr(name.size() - 4)) == ".csv";
+}
+
+// What a backup's name holds after its base name, "_<hour><minute><second>备份.csv", for every
+// time of a day: made by the backup's own naming, so that no other name is taken for one.
+const std::set<std::string>& backup_endings() {
+    static const std::set<std::string> endings = [] {
+        std::set<std::string> made;
+        text::LocalTime time;
+        for (time.hour = 0; time.hour < 24; ++time.hour) {
+            for (time.minute = 0; time.minute < 60; ++time.minute) {
+                for (time.second = 0; time.second < 60; ++time.second) {
+                    made.insert(engine::backup_file_name("", time));
+                }
+            }
+        }
+        return made;
+    }();
+    return endings;
+}
+
+// The base name of the package a backup's name was made for; nothing for any other name.
+std::optional<std::string> backup_base(std::string name) {
+    // "…备份_<n>.csv" when two saves of one second made a backup each.
+    static const std::regex numbered("^(.+备份)_[1-9][0-9]*\\.csv$");
+    std::smatch number;
+    if (std::regex_match(name, number, numbered)) {
+        name = number[1].str() + ".csv";
+    }
+    const std::size_t bar = name.rfind('_');
+    if (bar == std::string::npos || bar == 0 || !backup_endings().contains(name.substr(bar))) {
+        return std::nullopt;
+    }
+    return name.substr(0, bar);
+}
+
+// Whether a regular file other than the one given, named base and an ending, is in the folder.
+bool has_package_beside(const std::filesystem::path& file, const std::string& base) {
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(file.parent_path(), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = text::utf8_of(it->path().filename());
+        const std::size_t dot = name.rfind('.');
+        std::error_code type_error;
+        if (dot != std::string::npos && name.substr(0, dot) == base &&
+            it->path().filename() != file.filename() && it->is_regular_file(type_error)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The ".csv" files of a folder in name order, and those skipped.
+void add_folder(const std::filesystem::path& folder, bool recursive,
+                std::vector<std::filesystem::path>& found, std::vector<SkippedFile>& skipped) {
     std::error_code error;
     const auto take = [&](const std::filesystem::directory_entry& entry) {
         std::error_code type_error;
         const std::string name = text::utf8_of(entry.path().filename());
-        if (entry.is_regular_file(type_error) && name.size() > 4 && name.ends_with(".csv") &&
-            !is_program_file_name(name)) {
+        if (!has_csv_ending(name) || entry.is_directory(type_error)) {
+            return;
+        }
+        std::optional<std::string> why;
+        if (!entry.is_regular_file(type_error)) {
+            why = "不是普通文件";
+        } else {
+            why = own_file_reason(entry.path());
+        }
+        if (why) {
+            skipped.push_back({text::utf8_of(entry.path()), std::move(*why)});
+        } else {
             found.push_back(entry.path());
         }
     };
@@ -36,22 +102,28 @@ std::vector<std::filesystem::path> folder_packages(const std::filesystem::path& 
         }
     }
     std::sort(found.begin(), found.end());
-    return found;
+    std::sort(skipped.begin(), skipped.end(),
+              [](const SkippedFile& a, const SkippedFile& b) { return a.shown < b.shown; });
 }
 
 }  // namespace
 
-bool is_program_file_name(const std::string& name) {
-    // "<base>_<hour><minute><second>备份.csv", or "…备份_<n>.csv" when that name was taken; and
+std::optional<std::string> own_file_reason(const std::filesystem::path& file) {
+    const std::string name = text::utf8_of(file.filename());
     // "<base>_搬家报告.csv", or "…_搬家报告_<n>.csv" for a later package of the same name.
-    static const std::regex backup("_[0-9]+备份(_[0-9]+)?\\.csv$");
-    static const std::regex numbered_report("_搬家报告_[0-9]+\\.csv$");
-    return name.ends_with(engine::kReportEnding) || std::regex_search(name, backup) ||
-           std::regex_search(name, numbered_report);
+    static const std::regex report("^.+_搬家报告(_([2-9]|[1-9][0-9]+))?\\.csv$");
+    if (std::regex_match(name, report)) {
+        return "这是搬家报告";
+    }
+    const std::optional<std::string> base = backup_base(name);
+    if (base && has_package_beside(file, *base)) {
+        return "这是本程序做的备份";
+    }
+    return std::nullopt;
 }
 
-std::vector<PackageInput> packages_of(const std::vector<std::string>& names, bool recursive) {
-    std::vector<PackageInput> packages;
+PackageInputs packages_of(const std::vector<std::string>& names, bool recursive) {
+    PackageInputs inputs;
     std::set<std::filesystem::path> taken;
     const auto add = [&](std::string shown, std::filesystem::path file) {
         std::error_code error;
@@ -60,22 +132,32 @@ std::vector<PackageInput> packages_of(const std::vector<std::string>& names, boo
             same = std::filesystem::absolute(file, error);
         }
         if (taken.insert(same).second) {
-            packages.push_back({std::move(shown), std::move(file)});
+            inputs.packages.push_back({std::move(shown), std::move(file)});
         }
     };
     for (const std::string& name : names) {
         const std::filesystem::path path = text::utf8_path(name);
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
-            for (std::filesystem::path& file : folder_packages(path, recursive)) {
+            std::vector<std::filesystem::path> found;
+            std::vector<SkippedFile> skipped;
+            add_folder(path, recursive, found, skipped);
+            for (std::filesystem::path& file : found) {
                 std::string shown = text::utf8_of(file);
                 add(std::move(shown), std::move(file));
             }
+            inputs.skipped.insert(inputs.skipped.end(), skipped.begin(), skipped.end());
         } else {
             add(name, path);
         }
     }
-    return packages;
+    return inputs;
+}
+
+void name_skipped(const PackageInputs& inputs, std::ostream& err) {
+    for (const SkippedFile& file : inputs.skipped) {
+        err << "picmove-cli: 跳过 " << file.shown << "：" << file.why << "\n";
+    }
 }
 
 }  // namespace picmove::cli

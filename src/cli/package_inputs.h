@@ -1,10 +1,13 @@
 #pragma once
 
 // The packages a command names: files as they are, and for a folder every ".csv" file directly in
-// it (or below it, when asked), in name order, leaving out what the program writes beside a
-// package itself: backups and run reports. A package named twice, by any path, is taken once.
+// it (or below it, when asked), the ending in any letter case, in name order, leaving out what the
+// program writes beside a package itself: backups and run reports. A package named twice, by any
+// path, is taken once.
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,11 +18,28 @@ struct PackageInput {
     std::filesystem::path file;
 };
 
-// Whether a file name (UTF-8) is one of the program's own files beside a package.
-bool is_program_file_name(const std::string& name);
+// A ".csv" file of a folder that is not taken as a package.
+struct SkippedFile {
+    std::string shown;  // its path (UTF-8)
+    std::string why;
+};
+
+struct PackageInputs {
+    std::vector<PackageInput> packages;
+    std::vector<SkippedFile> skipped;  // in name order
+};
+
+// Why a file is one of the program's own beside a package, nothing when it is not: a run report's
+// name ("这是搬家报告"), or a backup's name as saving makes it, "<base>_<time>备份.csv", beside a
+// file of that base name ("这是本程序做的备份"). A seller's own "店铺_2024备份.csv" with no
+// "店铺" package beside it is a package.
+std::optional<std::string> own_file_reason(const std::filesystem::path& file);
 
 // The packages of the names in their order; a name that is neither a folder nor anything else
 // that exists is kept, so that its run can say it cannot be read.
-std::vector<PackageInput> packages_of(const std::vector<std::string>& names, bool recursive);
+PackageInputs packages_of(const std::vector<std::string>& names, bool recursive);
+
+// A line on err for each skipped file, with why.
+void name_skipped(const PackageInputs& inputs, std::ostream& err);
 
 }  // namespace picmove::cli

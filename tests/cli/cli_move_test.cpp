@@ -1614,6 +1614,44 @@ TEST_F(CliManyPackagesTest, AFolderGivesItsPackagesButNotTheProgramsOwnFiles) {
                               "\t\"" + server_->url("/c1.jpg") + "\n");
 }
 
+// A folder's ".csv" files in any letter case are packages, a seller's own "…_2024备份.csv" too;
+// the backup and the report an earlier run left beside a package are not, and each command says
+// which files it skipped and why.
+TEST_F(CliManyPackagesTest, AFolderTakesEveryCsvAndNamesTheProgramsOwnFilesItSkips) {
+    const fs::path shop = dir_ / "shop";
+    const fs::path a = package(shop / "a.csv", {"/a1.jpg"});
+    const std::string options =
+        " --options " + quoted(options_with_policy(1, "[PR_INFO]\r\nbackups=1\r\n"));
+    ASSERT_EQ(run("move " + quoted(a) + options).exit_code, 0);
+    fs::path backup;
+    for (const auto& entry : fs::directory_iterator(shop)) {
+        if (text::utf8_of(entry.path().filename()).ends_with("备份.csv")) {
+            backup = entry.path();
+        }
+    }
+    ASSERT_FALSE(backup.empty());
+    const fs::path report = shop / fs::path(u8"a_搬家报告.csv");
+    ASSERT_TRUE(fs::is_regular_file(report));
+    package(a, {"/a2.jpg"});
+    const fs::path capitals = package(shop / "B.CSV", {"/b1.jpg"});
+    const fs::path sellers = package(shop / fs::path(u8"店铺_2024备份.csv"), {"/s1.jpg"});
+
+    const std::string skipped = "picmove-cli: 跳过 " + backup.string() +
+                                "：这是本程序做的备份\npicmove-cli: 跳过 " + report.string() +
+                                "：这是搬家报告\n";
+    const CliRun listed = run("list " + quoted(shop));
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_TRUE(listed.err.starts_with(skipped)) << listed.err;
+    const CliRun moved = run("move " + quoted(shop) + options);
+    ASSERT_EQ(moved.exit_code, 0) << moved.err;
+    EXPECT_TRUE(moved.err.starts_with(skipped)) << moved.err;
+    EXPECT_FALSE(still_has(a, "/a2.jpg"));
+    EXPECT_FALSE(still_has(capitals, "/b1.jpg"));
+    EXPECT_FALSE(still_has(sellers, "/s1.jpg"));
+    EXPECT_TRUE(still_has(backup, "/a1.jpg"));
+    EXPECT_NE(moved.out.find("合计：3 个数据包，已保存 3 个；"), std::string::npos) << moved.out;
+}
+
 // The packages a folder gives are named wherever the command names a package: the line before
 // each one's figures, the summary, a refusal, and each row that list prints.
 TEST_F(CliManyPackagesTest, EveryPackageOfAFolderIsNamed) {
