@@ -298,6 +298,10 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     const bool several =
         packages.size() > 1 ||
         std::filesystem::is_directory(text::utf8_path(parsed->packages.front()), not_a_folder);
+    if (const Result<> reports = check_report_choice(*parsed, several); !reports) {
+        err << "picmove-cli: " << reports.reason() << "\n";
+        return kExitNotSaved;
+    }
     name_skipped(inputs, err);
     if (packages.empty()) {
         err << "picmove-cli: 文件夹中没有数据包（.csv 文件）\n";

@@ -13,11 +13,6 @@
 namespace picmove::cli {
 namespace {
 
-bool has_csv_ending(const std::string& name) {
-    return name.size() > 4 &&
-           text::fold_case(std::string_view(name).substr(name.size() - 4)) == ".csv";
-}
-
 // What a backup's name holds after its base name, "_<hour><minute><second>备份.csv", for every
 // time of a day: made by the backup's own naming, so that no other name is taken for one.
 const std::set<std::string>& backup_endings() {
@@ -107,6 +102,10 @@ void add_folder(const std::filesystem::path& folder, bool recursive,
 }
 
 }  // namespace
+
+bool has_csv_ending(std::string_view name) {
+    return name.size() > 4 && text::fold_case(name.substr(name.size() - 4)) == ".csv";
+}
 
 std::optional<std::string> own_file_reason(const std::filesystem::path& file) {
     const std::string name = text::utf8_of(file.filename());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace picmove::cli {
@@ -28,6 +29,9 @@ struct PackageInputs {
     std::vector<PackageInput> packages;
     std::vector<SkippedFile> skipped;  // in name order
 };
+
+// Whether a file name (UTF-8) ends in ".csv", in any letter case, after something.
+bool has_csv_ending(std::string_view name);
 
 // Why a file is one of the program's own beside a package, nothing when it is not: a run report's
 // name ("这是搬家报告"), or a backup's name as saving makes it, "<base>_<time>备份.csv", beside a

@@ -1,21 +1,35 @@
 #include "cli/report_files.h"
 
+#include "cli/package_inputs.h"
 #include "engine/run_report.h"
 #include "text/path_text.h"
 
 namespace picmove::cli {
+
+Result<> check_report_choice(const PackageArguments& parsed, bool several) {
+    const auto named = parsed.values.find("--report");
+    if (named == parsed.values.end()) {
+        return {};
+    }
+    if (has_flag(parsed, "--no-report")) {
+        return Failure{"--report 和 --no-report 不能同时使用"};
+    }
+    const std::string& value = named->second;
+    std::error_code error;
+    if (several && (std::filesystem::is_regular_file(text::utf8_path(value), error) ||
+                    has_csv_ending(value))) {
+        return Failure{"处理多个数据包时 --report 须是存放报告的文件夹，不能是文件：" + value};
+    }
+    return {};
+}
 
 ReportFiles::ReportFiles(const PackageArguments& parsed, bool several)
     : parsed_(parsed), several_(several) {}
 
 Result<std::optional<std::filesystem::path>> ReportFiles::for_package(
     const package::PackagePlace& place) {
-    const bool none = has_flag(parsed_, "--no-report");
     const auto named = parsed_.values.find("--report");
-    if (named != parsed_.values.end() && none) {
-        return Failure{"--report 和 --no-report 不能同时使用"};
-    }
-    if (none) {
+    if (has_flag(parsed_, "--no-report")) {
         return std::optional<std::filesystem::path>();
     }
     std::filesystem::path folder = text::utf8_path(place.directory);

@@ -16,13 +16,19 @@
 
 namespace picmove::cli {
 
+// Why the command's choice of report cannot be used, told before any package is listed: both
+// --report and --no-report, or a file named for the reports of several packages (one there, or a
+// name ending in ".csv"), where the reports would replace each other or a folder of that name
+// would be made.
+Result<> check_report_choice(const PackageArguments& parsed, bool several);
+
 class ReportFiles {
   public:
     // several: the command moves more than one package, so --report names a folder.
     ReportFiles(const PackageArguments& parsed, bool several);
 
-    // The report of this package, nothing for none, or why the command's report choice cannot
-    // be used (UTF-8).
+    // The report of this package, nothing for none, or why the folder --report names cannot be
+    // used (UTF-8). The choice has passed check_report_choice.
     Result<std::optional<std::filesystem::path>> for_package(const package::PackagePlace& place);
 
   private:

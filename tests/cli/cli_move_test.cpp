@@ -1652,6 +1652,49 @@ TEST_F(CliManyPackagesTest, AFolderTakesEveryCsvAndNamesTheProgramsOwnFilesItSki
     EXPECT_NE(moved.out.find("合计：3 个数据包，已保存 3 个；"), std::string::npos) << moved.out;
 }
 
+// With several packages --report names the folder the reports go into: a file there, or a name
+// ending in ".csv", is refused before any package is listed, and nothing is made of it. One
+// package still takes a report file.
+TEST_F(CliManyPackagesTest, AReportFileForSeveralPackagesIsRefusedBeforeAnyListing) {
+    const fs::path a = package(dir_ / "shop" / "a.csv", {"/a1.jpg"});
+    const fs::path b = package(dir_ / "shop" / "b.csv", {"/b1.jpg"});
+    const fs::path existing = dir_ / "report.txt";
+    write(existing, "the seller's");
+    struct Case {
+        const char* name;
+        std::string packages;
+        fs::path report;
+    };
+    const Case cases[] = {
+        {"an existing file", quoted(a) + " " + quoted(b), existing},
+        {"a .csv name", quoted(a) + " " + quoted(b), dir_ / "all.csv"},
+        {"a folder and a .CSV name", quoted(dir_ / "shop"), dir_ / "ALL.CSV"},
+    };
+    const std::string options = " --options " + quoted(options_with_policy(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun refused =
+            run("move " + c.packages + options + " --report " + quoted(c.report));
+        EXPECT_EQ(refused.exit_code, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err,
+                  "picmove-cli: 处理多个数据包时 --report 须是存放报告的文件夹，不能是文件：" +
+                      c.report.string() + "\n");
+        EXPECT_TRUE(server_->requests().empty());
+        EXPECT_TRUE(still_has(a, "/a1.jpg"));
+        EXPECT_TRUE(still_has(b, "/b1.jpg"));
+    }
+    EXPECT_EQ(read(existing), "the seller's");
+    EXPECT_FALSE(fs::exists(dir_ / "all.csv"));
+    EXPECT_FALSE(fs::exists(dir_ / "ALL.CSV"));
+
+    const fs::path one = dir_ / "one.csv";
+    const CliRun single = run("move " + quoted(a) + options + " --report " + quoted(one));
+    ASSERT_EQ(single.exit_code, 0) << single.err;
+    EXPECT_TRUE(fs::is_regular_file(one));
+    EXPECT_FALSE(still_has(a, "/a1.jpg"));
+}
+
 // The packages a folder gives are named wherever the command names a package: the line before
 // each one's figures, the summary, a refusal, and each row that list prints.
 TEST_F(CliManyPackagesTest, EveryPackageOfAFolderIsNamed) {
