@@ -17,8 +17,9 @@ enum Column { address_column = 0, reason_column, moved_address_column, column_co
 
 constexpr int kAddressWidth = 560;
 constexpr int kReasonWidth = 320;
-constexpr int kAddressWidthBesideReasons = 290;
-constexpr int kReasonWidthBesideAddresses = 270;
+// Of the width the rows are shown in, the address column's share beside the reasons.
+constexpr int kAddressShareBesideReasons = 290;
+constexpr int kShares = 560;
 
 }  // namespace
 
@@ -305,9 +306,21 @@ void AddressListView::set_failure_reasons(std::vector<std::pair<int, std::string
 }
 
 void AddressListView::fit_columns() {
-    const bool shown = model_.has_failure_reasons();
-    header()->resizeSection(address_column, shown ? kAddressWidthBesideReasons : kAddressWidth);
-    header()->resizeSection(reason_column, shown ? kReasonWidthBesideAddresses : kReasonWidth);
+    if (!model_.has_failure_reasons()) {
+        header()->resizeSection(address_column, kAddressWidth);
+        header()->resizeSection(reason_column, kReasonWidth);
+        return;
+    }
+    const int shown_width = viewport()->width();
+    const int address_width = shown_width * kAddressShareBesideReasons / kShares;
+    header()->resizeSection(address_column, address_width);
+    header()->resizeSection(reason_column, shown_width - address_width);
+}
+
+// The scroll area hands the viewport's resizes here too: rows that bring a scroll bar narrow it.
+void AddressListView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    fit_columns();
 }
 
 std::string AddressListView::failure_reason(int position) const {

@@ -94,9 +94,13 @@ class AddressListView final : public QTreeView, public package::AddressList {
     // Every row left the list.
     void cleared();
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
-    // With reasons to read, the address column gives up half the list's width to them, so that a
-    // seller sees why without scrolling; without, it takes the width the window defines.
+    // With reasons to read, the address and reason columns share the width the rows are shown
+    // in, so that a seller sees why without scrolling however narrow the preview beside leaves
+    // the list; without, the address column takes the width the window defines.
     void fit_columns();
 
     AddressListModel model_;

@@ -30,6 +30,7 @@
 #include "ui/package_file_chooser.h"
 #include "ui/picture_preview.h"
 #include "ui/preview_loader.h"
+#include "ui/preview_splitter.h"
 #include "ui/run_controls.h"
 #include "ui/user_messages.h"
 
@@ -124,7 +125,7 @@ CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messa
             show_row_count();
         },
         this);
-    preview_loader_ = new PreviewLoader(network, PicturePreview::picture_box(), this);
+    preview_loader_ = new PreviewLoader(network, PicturePreview::largest_picture_box(), this);
     connect(preview_loader_, &PreviewLoader::loading, preview_, &PicturePreview::show_loading);
     connect(preview_loader_, &PreviewLoader::pictureReady, preview_, &PicturePreview::show_picture);
     connect(preview_loader_, &PreviewLoader::pictureFailed, preview_,
@@ -140,7 +141,7 @@ CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messa
 CollectPage::~CollectPage() = default;
 
 void CollectPage::build_run_area(QWidget* area) {
-    address_list_ = placed(new AddressListView(area), "超级列表框1", {-1, -1, 564, 248});
+    address_list_ = placed(new AddressListView, "超级列表框1", {0, 0, 564, 248});
     address_list_->setFont(simsun(12));
     address_list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(address_list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -162,8 +163,9 @@ void CollectPage::build_run_area(QWidget* area) {
     pause_button_->setEnabled(false);
     stop_button_ = button(area, "停止按钮", "停止", {579, 211, 91, 30});
     stop_button_->setEnabled(false);
-    preview_ = new PicturePreview(area);
-    preview_->hide();
+    preview_ = new PicturePreview(nullptr);
+    splitter_ = placed(new PreviewSplitter(area, address_list_, preview_), "previewSplitter",
+                       {-1, -1, 564, 248});
     completion_button_ = button(area, "pms", "", {571, 39, 16, 48});
     completion_button_->hide();
     connect(completion_button_, &QPushButton::clicked, this, &CollectPage::completionRequested);
@@ -307,15 +309,13 @@ void CollectPage::show_preview() {
     const std::optional<int> row =
         address_list_->isEnabled() ? address_list_->only_selected_row() : std::nullopt;
     if (!row) {
-        preview_->hide();
+        splitter_->hide_preview();
         preview_loader_->stop();
         previewed_row_.clear();
         return;
     }
     const std::string row_text = address_list_->row_text(*row);
-    preview_->place_over(address_list_, *row);
-    preview_->show();
-    preview_->raise();
+    splitter_->show_preview();
     if (row_text != previewed_row_) {
         previewed_row_ = row_text;
         preview_loader_->look_at(package_.place, row_text);

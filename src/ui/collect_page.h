@@ -32,6 +32,7 @@ class LogBox;
 class PackageFileChooser;
 class PicturePreview;
 class PreviewLoader;
+class PreviewSplitter;
 class RunControls;
 class UserMessages;
 
@@ -131,6 +132,7 @@ class CollectPage final : public QWidget {
     QMenu* list_menu_ = nullptr;
     RunControls* run_controls_ = nullptr;
     PicturePreview* preview_ = nullptr;
+    PreviewSplitter* splitter_ = nullptr;
     PreviewLoader* preview_loader_ = nullptr;
     // The row text the preview shows or loads; empty while it is hidden.
     std::string previewed_row_;

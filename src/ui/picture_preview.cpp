@@ -1,28 +1,24 @@
 #include "ui/picture_preview.h"
 
-#include <QImage>
 #include <QPixmap>
 
-#include "ui/address_list_view.h"
 #include "ui/controls.h"
 
 namespace picmove::ui {
 namespace {
 
-constexpr int kPictureSide = 160;
 constexpr int kBorder = 4;
-constexpr int kSide = kPictureSide + 2 * kBorder;
-constexpr int kGap = 4;
 
 }  // namespace
 
-QSize PicturePreview::picture_box() {
-    return {kPictureSide, kPictureSide};
+QSize PicturePreview::largest_picture_box() {
+    return {kMostWidth - 2 * kBorder, kMostWidth - 2 * kBorder};
 }
 
 PicturePreview::PicturePreview(QWidget* parent) : QLabel(parent) {
     setObjectName(QStringLiteral("picturePreview"));
-    resize(kSide, kSide);
+    setMinimumWidth(kLeastWidth);
+    setMaximumWidth(kMostWidth);
     setFrameShape(QFrame::Box);
     setMargin(kBorder - frameWidth());
     setAlignment(Qt::AlignCenter);
@@ -33,30 +29,44 @@ PicturePreview::PicturePreview(QWidget* parent) : QLabel(parent) {
     setFont(simsun(12));
 }
 
+QSize PicturePreview::picture_box() const {
+    return (size() - QSize(2 * kBorder, 2 * kBorder)).expandedTo({1, 1});
+}
+
 // An empty palette sets no colour of its own: the preview takes the skin's again.
 void PicturePreview::show_loading() {
+    picture_ = {};
     setPalette(QPalette());
     setText(QStringLiteral("正在载入图片…"));
 }
 
 void PicturePreview::show_picture(const QImage& picture) {
+    picture_ = picture;
     setPalette(QPalette());
-    setPixmap(QPixmap::fromImage(picture));
+    draw_picture();
 }
 
 void PicturePreview::show_failure(const QString& why) {
+    picture_ = {};
     set_text_colour(this, failure_colour());
     setText(why);
 }
 
-void PicturePreview::place_over(const AddressListView* list, int row) {
-    const QWidget* rows = list->viewport();
-    const QRect area(rows->mapTo(parentWidget(), QPoint(0, 0)), rows->size());
-    const QRect row_rect = list->visualRect(list->model()->index(row, 0));
-    const bool row_below_middle = row_rect.center().y() > rows->height() / 2;
-    const int x = area.right() - kSide - kGap + 1;
-    const int y = row_below_middle ? area.top() + kGap : area.bottom() - kSide - kGap + 1;
-    move(x, y);
+void PicturePreview::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (!picture_.isNull()) {
+        draw_picture();
+    }
+}
+
+void PicturePreview::draw_picture() {
+    const QSize box = picture_box();
+    if (picture_.width() <= box.width() && picture_.height() <= box.height()) {
+        setPixmap(QPixmap::fromImage(picture_));
+        return;
+    }
+    setPixmap(
+        QPixmap::fromImage(picture_.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 }  // namespace picmove::ui

@@ -1,32 +1,43 @@
 #pragma once
 
-// The small preview of the one row selected in the address list: the picture, scaled to fit, or
-// what keeps it from showing. It lies over a corner of the list away from the selected row.
+// The preview of the one row selected in the address list, beside the list: the picture, scaled
+// to fit, or what keeps it from showing.
 
+#include <QImage>
 #include <QLabel>
 
-class QImage;
-
 namespace picmove::ui {
-
-class AddressListView;
 
 class PicturePreview final : public QLabel {
     Q_OBJECT
 
   public:
-    // Where the picture is drawn, inside the frame.
-    static QSize picture_box();
+    // The widths the seller may give the preview, and the one it has until then.
+    static constexpr int kLeastWidth = 120;
+    static constexpr int kWidth = 168;
+    static constexpr int kMostWidth = 320;
+
+    // The largest picture the preview draws, at its widest: pictures are decoded to this size and
+    // scaled down to the preview's own.
+    static QSize largest_picture_box();
 
     explicit PicturePreview(QWidget* parent);
+
+    // Where the picture is drawn now, inside the frame.
+    QSize picture_box() const;
 
     void show_loading();
     void show_picture(const QImage& picture);
     void show_failure(const QString& why);
 
-    // Over the right edge of the list's rows, at the top when the row is in the lower half of
-    // the rows shown and at the bottom otherwise. The preview and the list share their parent.
-    void place_over(const AddressListView* list, int row);
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void draw_picture();
+
+    // The picture as decoded, kept while it shows: a preview made wider draws it larger again.
+    QImage picture_;
 };
 
 }  // namespace picmove::ui

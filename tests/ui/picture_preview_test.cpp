@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QHeaderView>
 #include <QImage>
 #include <QPixmap>
 #include <array>
@@ -124,7 +125,10 @@ class PicturePreviewTest : public RunWindowTest {
 TEST_F(PicturePreviewTest, TheSelectedRowsPictureShowsScaledToThePreview) {
     ASSERT_EQ(list_with_local({"/wide.png", "/small.png"}, {"tall"}), 3);
     EXPECT_TRUE(preview()->isHidden());
-    const QSize box = PicturePreview::picture_box();
+    select(0);
+    // Where the preview draws at the width it opens with, the splitter's height tall.
+    const QSize box = preview()->picture_box();
+    EXPECT_EQ(box.height(), box.width() + 80);
     struct Case {
         std::string row;
         QSize shown;
@@ -216,6 +220,43 @@ TEST_F(PicturePreviewTest, ClosingTheWindowStopsAFetchOnItsWay) {
     ASSERT_TRUE(wait_for([&] { return requests_for("/held.png") == 1; }));
     closing.reset();
     server->release_held();
+}
+
+// Beside the list, never over it: with the rows of a run that failed and one of them selected,
+// every row shown keeps its address and its whole reason in sight at the window's own size.
+TEST_F(PicturePreviewTest, ThePreviewSitsBesideTheListAndLeavesTheReasonsInSight) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 14; ++i) {
+        paths.push_back("/gone" + std::to_string(i) + ".jpg");
+        test::ScriptedAnswer gone;
+        gone.status = 404;
+        server->script(paths.back(), {gone});
+    }
+    ASSERT_EQ(list_with_local(paths, {}), 14);
+    button("开始")->click();
+    ASSERT_TRUE(wait_for_end());
+    delete testing::top_level("completionWindow");
+    ASSERT_EQ(list().row_count(), 14);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.navigate(2);
+    select(0);
+    ASSERT_TRUE(wait_for([&] { return shows_text_with("服务器答复 HTTP 404"); }));
+    QCoreApplication::processEvents();
+
+    const auto in_window = [&](const QWidget* widget) {
+        return QRect(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    };
+    const QWidget* rows = list().viewport();
+    ASSERT_TRUE(preview()->isVisible());
+    EXPECT_FALSE(in_window(preview()).intersects(in_window(rows)));
+    EXPECT_TRUE(window.rect().contains(in_window(preview())));
+    EXPECT_TRUE(window.rect().contains(in_window(rows)));
+    const QHeaderView* header = list().header();
+    EXPECT_LE(header->sectionPosition(1) + header->sectionSize(1), rows->width());
+    const QString reason = list().model()->index(0, 1).data().toString();
+    EXPECT_LE(list().fontMetrics().horizontalAdvance(reason), header->sectionSize(1) - 8);
+    window.hide();
 }
 
 }  // namespace

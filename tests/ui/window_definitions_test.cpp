@@ -109,7 +109,9 @@ TEST_F(MainWindowDefinition, HasEveryControlWithCaptionAndPlace) {
              "Ctrl单选或多选，然后点“排除选中地址”，排除的图片地址将不纳入搬家处理。",
              {16, 42, 555, 30}},
             {"图片框1", "QFrame", "", {7, 73, 687, 248}},
-            {"超级列表框1", "QTreeView", "", {-1, -1, 564, 248}},
+            // The list fills the splitter it shares with the preview while no preview shows.
+            {"previewSplitter", "QSplitter", "", {-1, -1, 564, 248}},
+            {"超级列表框1", "QTreeView", "", {0, 0, 564, 248}},
             {"透明标签2", "QLabel", "图片数：", {580, -2, 44, 24}},
             {"透明标签4", "QLabel", "", {633, -2, 44, 24}},
             {"按钮6", "QPushButton", "排除选中地址", {579, 20, 91, 24}},
