@@ -45,6 +45,15 @@ std::optional<std::uint64_t> whole_number(std::string_view text) {
     return number;
 }
 
+std::optional<std::uint64_t> number_in_range(std::string_view text, std::uint64_t least,
+                                             std::uint64_t most) {
+    const std::optional<std::uint64_t> number = whole_number(text);
+    if (!number || *number < least || *number > most) {
+        return std::nullopt;
+    }
+    return number;
+}
+
 }  // namespace
 
 std::string problem_text(const SettingProblem& problem) {
@@ -74,8 +83,8 @@ SettingsReading read_checked_settings(const IniFile& ini) {
         if (!stored) {
             continue;
         }
-        const std::optional<std::uint64_t> value = whole_number(*stored);
-        if (value && *value >= number.least && *value <= number.most) {
+        if (const std::optional<std::uint64_t> value =
+                number_in_range(*stored, number.least, number.most)) {
             settings.*number.member = *value;
         } else {
             reading.problems.push_back({std::string(number.key), std::move(*stored), number.least,
@@ -105,6 +114,23 @@ SettingsReading load_settings(const std::filesystem::path& file) {
         static_cast<void>(ini->save(file));
     }
     return reading;
+}
+
+std::optional<std::uint64_t> number_setting(const IniFile& ini, std::string_view key,
+                                            std::uint64_t least, std::uint64_t most) {
+    const std::optional<std::string> stored = ini.value(kSection, key);
+    return stored ? number_in_range(*stored, least, most) : std::nullopt;
+}
+
+Result<> store_setting(const std::filesystem::path& file, std::string_view key,
+                       std::string_view value) {
+    // Read again at each store: "保存配置" may have written the file since the start.
+    Result<IniFile> ini = IniFile::load(file);
+    if (!ini) {
+        return ini.failure();
+    }
+    ini->set_value(kSection, key, value);
+    return ini->save(file);
 }
 
 std::string new_client_id() {

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/ini_file.h"
+#include "text/result.h"
 
 namespace picmove::config {
 
@@ -76,6 +78,19 @@ Settings read_settings(const IniFile& ini);
 // The settings of the file. An installation without a client identifier gets one, stored in the
 // file for the next start; when it cannot be stored it still serves this run.
 SettingsReading load_settings(const std::filesystem::path& file);
+
+// The width of the picture preview beside the window's address list, as the seller last left it.
+// The window keeps it in SETTINGS itself; picmove-cli takes no notice of it.
+inline constexpr std::string_view kPreviewWidthKey = "preview_width";
+
+// The whole number of SETTINGS under key when it lies from least to most; nothing otherwise.
+std::optional<std::uint64_t> number_setting(const IniFile& ini, std::string_view key,
+                                            std::uint64_t least, std::uint64_t most);
+
+// Stores one value of SETTINGS in the file, keeping every other line as it is. An existing file
+// that cannot be read is not written over, and a write that fails leaves the old file whole.
+Result<> store_setting(const std::filesystem::path& file, std::string_view key,
+                       std::string_view value);
 
 // 16 random lower-case hexadecimal digits.
 std::string new_client_id();

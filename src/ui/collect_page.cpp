@@ -83,7 +83,8 @@ std::optional<std::string_view> no_package_file(const QString& file) {
 }  // namespace
 
 CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messages,
-                         PackageFileChooser& chooser, net::Network& network, QWidget* parent)
+                         PackageFileChooser& chooser, net::Network& network,
+                         const std::filesystem::path& options_file, QWidget* parent)
     : QWidget(parent),
       options_(options),
       messages_(messages),
@@ -105,7 +106,7 @@ CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messa
                {16, 42, 555, 30});
 
     auto* run_area = placed(new QFrame(this), "图片框1", {7, 73, 687, 248});
-    build_run_area(run_area);
+    build_run_area(run_area, options_file);
 
     auto* log_tabs = placed(new QTabWidget(this), "选择夹1", {7, 326, 688, 136});
     auto* log_page = new QWidget;
@@ -140,7 +141,7 @@ CollectPage::CollectPage(const config::OptionsView& options, UserMessages& messa
 
 CollectPage::~CollectPage() = default;
 
-void CollectPage::build_run_area(QWidget* area) {
+void CollectPage::build_run_area(QWidget* area, const std::filesystem::path& options_file) {
     address_list_ = placed(new AddressListView, "超级列表框1", {0, 0, 564, 248});
     address_list_->setFont(simsun(12));
     address_list_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -164,8 +165,8 @@ void CollectPage::build_run_area(QWidget* area) {
     stop_button_ = button(area, "停止按钮", "停止", {579, 211, 91, 30});
     stop_button_->setEnabled(false);
     preview_ = new PicturePreview(nullptr);
-    splitter_ = placed(new PreviewSplitter(area, address_list_, preview_), "previewSplitter",
-                       {-1, -1, 564, 248});
+    splitter_ = placed(new PreviewSplitter(area, address_list_, preview_, options_file),
+                       "previewSplitter", {-1, -1, 564, 248});
     completion_button_ = button(area, "pms", "", {571, 39, 16, 48});
     completion_button_->hide();
     connect(completion_button_, &QPushButton::clicked, this, &CollectPage::completionRequested);

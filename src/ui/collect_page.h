@@ -4,6 +4,7 @@
 // the list's own actions, the run buttons (see RunControls) and the log box.
 
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -53,8 +54,10 @@ class CollectPage final : public QWidget {
     Q_OBJECT
 
   public:
+    // The options file keeps the width the seller gives the preview.
     CollectPage(const config::OptionsView& options, UserMessages& messages,
-                PackageFileChooser& chooser, net::Network& network, QWidget* parent = nullptr);
+                PackageFileChooser& chooser, net::Network& network,
+                const std::filesystem::path& options_file, QWidget* parent = nullptr);
     // Stops a listing in progress and waits for it.
     ~CollectPage() override;
 
@@ -98,7 +101,7 @@ class CollectPage final : public QWidget {
     void completionRequested();
 
   private:
-    void build_run_area(QWidget* area);
+    void build_run_area(QWidget* area, const std::filesystem::path& options_file);
     void build_list_menu();
     // The path box and place take file; false when it is no package name.
     bool take_package(const QString& file);

@@ -73,8 +73,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     pages_->tabBar()->hide();
     pages_->setDocumentMode(true);
     start_page_ = new StartPage;
-    collect_page_ =
-        new CollectPage(services.options, services.messages, services.chooser, services.network);
+    collect_page_ = new CollectPage(services.options, services.messages, services.chooser,
+                                    services.network, services.options_file);
     config_page_ = new ConfigPage(services.options, services.messages, services.options_file);
     help_page_ = new HelpPage;
     pages_->addTab(start_page_, QStringLiteral("开始"));

@@ -2,11 +2,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "config/moving_config.h"
 #include "config/options_path.h"
 #include "config/settings.h"
+#include "support/file_size_limit.h"
 #include "support/test_folder.h"
 #include "text/encoding.h"
 
@@ -360,6 +363,86 @@ TEST(Settings, NumbersOutsideTheirRangesKeepTheirDefaultsAndAreNamed) {
     ASSERT_EQ(loaded.problems.size(), 1u);
     EXPECT_EQ(problem_text(loaded.problems[0]), "设置 max_picture_size=0 超出范围 1024–1073741824");
     EXPECT_EQ(loaded.settings.max_picture_size, 50u * 1024 * 1024);
+}
+
+// A value the window keeps in SETTINGS for itself: taken only as a whole number in its range.
+TEST(Settings, AWindowsNumberIsTakenOnlyInItsRange) {
+    const std::pair<std::optional<std::string>, std::optional<std::uint64_t>> cases[] = {
+        {"120", 120},           {" 320 ", 320},
+        {"119", std::nullopt},  {"321", std::nullopt},
+        {"", std::nullopt},     {"2O0", std::nullopt},
+        {"-200", std::nullopt}, {std::nullopt, std::nullopt},
+    };
+    for (const auto& [stored, taken] : cases) {
+        IniFile ini;
+        if (stored) {
+            ini.set_value("SETTINGS", kPreviewWidthKey, *stored);
+        }
+        EXPECT_EQ(number_setting(ini, kPreviewWidthKey, 120, 320), taken)
+            << stored.value_or("none");
+    }
+}
+
+// Storing one setting keeps every other line of the file, the moving options and comments
+// included, and a link leading to it; a file that cannot be read, a read-only file or a full disk
+// leave the file as it was.
+TEST(Settings, StoringOneSettingKeepsTheRestOfTheFile) {
+    const std::string others =
+        "; picmove\r\n[DL_PIC]\r\nfall=2\r\n\r\n[SETTINGS]\r\nlow_speed_time=40\r\n";
+    enum class Trouble { none, read_only, unreadable, full_disk, link };
+    struct Case {
+        const char* name;
+        std::optional<std::string> before;  // nullopt: no file, nor its folder
+        Trouble trouble;
+        std::optional<std::string> after;  // nullopt: the store fails and the file stays
+    };
+    const Case cases[] = {
+        {"no file yet", std::nullopt, Trouble::none, "[SETTINGS]\r\npreview_width=200\r\n"},
+        {"other options", others, Trouble::none, others + "preview_width=200\r\n"},
+        {"stored before", "[SETTINGS]\r\npreview_width=150\r\nservice=\r\n", Trouble::none,
+         "[SETTINGS]\r\npreview_width=200\r\nservice=\r\n"},
+        {"through a link", others, Trouble::link, others + "preview_width=200\r\n"},
+        {"read-only", others, Trouble::read_only, std::nullopt},
+        {"full disk", others + "; " + std::string(3000, 'o') + "\r\n", Trouble::full_disk,
+         std::nullopt},
+        {"unreadable", std::nullopt, Trouble::unreadable, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder dir;
+        const fs::path file = dir.path() / "options" / "options.ini";
+        const fs::path real = c.trouble == Trouble::link ? dir.path() / "real.ini" : file;
+        fs::create_directories(file.parent_path());
+        if (c.before) {
+            write_file(real, *c.before);
+        }
+        if (c.trouble == Trouble::link) {
+            fs::create_symlink(real, file);
+        }
+        if (c.trouble == Trouble::read_only) {
+            fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+        }
+        if (c.trouble == Trouble::unreadable) {
+            fs::create_directories(file);
+        }
+        Result<> stored;
+        {
+            std::optional<test::FileSizeLimit> full;
+            if (c.trouble == Trouble::full_disk) {
+                full.emplace(1000);
+            }
+            stored = store_setting(file, kPreviewWidthKey, "200");
+        }
+        EXPECT_EQ(stored.ok(), c.after.has_value());
+        if (c.trouble == Trouble::unreadable) {
+            EXPECT_TRUE(fs::is_directory(file));
+            EXPECT_TRUE(fs::is_empty(file));
+            continue;
+        }
+        EXPECT_EQ(read_file(real), c.after.value_or(*c.before));
+        EXPECT_EQ(fs::is_symlink(file), c.trouble == Trouble::link);
+        EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
+    }
 }
 
 // Only the three policies count as named: an empty or unknown fall would leave a run with the

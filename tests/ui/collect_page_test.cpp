@@ -84,7 +84,7 @@ class CollectPageTest : public ::testing::Test {
     testing::RecordingMessages messages;
     testing::ChosenPackage chooser;
     net::Network network{net::NetworkSettings{}};
-    CollectPage page{options, messages, chooser, network};
+    CollectPage page{options, messages, chooser, network, "/nonexistent/options.ini"};
     std::vector<QUrl> opened;
 };
 

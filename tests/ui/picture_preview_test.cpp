@@ -1,14 +1,19 @@
 // The preview of the row selected in the address list: a local row's file, a downloaded picture
 // fetched off the window's thread and kept for the next look, a failure's reason, a picture too
-// large to decode, the newest selection winning, and a window closed while a fetch is on its way.
+// large to decode, the newest selection winning, and a window closed while a fetch is on its way;
+// the preview beside the list, never over its rows, and the width the seller gives it kept in the
+// options file.
 
 #include "ui/picture_preview.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QHeaderView>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QSplitter>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -257,6 +262,65 @@ TEST_F(PicturePreviewTest, ThePreviewSitsBesideTheListAndLeavesTheReasonsInSight
     const QString reason = list().model()->index(0, 1).data().toString();
     EXPECT_LE(list().fontMetrics().horizontalAdvance(reason), header->sectionSize(1) - 8);
     window.hide();
+}
+
+// The seller drags the line between the list and the preview; the next start opens the preview
+// as wide as it was left, and the rest of the options file stays as it was.
+TEST_F(PicturePreviewTest, ThePreviewKeepsTheWidthTheSellerGaveItForTheNextStart) {
+    QDir(dir.path()).mkpath(QStringLiteral("options"));
+    const QString options_path = QString::fromStdU16String(options_file().u16string());
+    const std::string others = "[DL_PIC]\r\nfall=2\r\n\r\n[SETTINGS]\r\nlow_speed_time=40\r\n";
+    write_file(options_path, others);
+    // As the mouse does: the press on the line, the moves and the release where it stops, each
+    // at its place on the screen, which the line leaves as it follows.
+    const auto drag_line = [](QSplitter* splitter, int by) {
+        QSplitterHandle* line = splitter->handle(1);
+        const QPoint from = line->mapToGlobal(line->rect().center());
+        const auto send = [line](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                                 Qt::MouseButtons held) {
+            QMouseEvent event(type, line->mapFromGlobal(at), at, button, held, Qt::NoModifier);
+            QApplication::sendEvent(line, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(by / 2, 0), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(by, 0), Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(by, 0), Qt::LeftButton, Qt::NoButton);
+    };
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.navigate(2);
+    ASSERT_EQ(list_with_local({"/small.png"}, {}), 1);
+    select(0);
+    auto* splitter = control<QSplitter>(&window, "previewSplitter");
+    ASSERT_NE(splitter, nullptr);
+    const int first_width = preview()->width();
+    const int list_width = list().width();
+    drag_line(splitter, -60);
+    const int kept = first_width + 60;
+    EXPECT_EQ(preview()->width(), kept);
+    EXPECT_EQ(list().width(), list_width - 60);
+    const std::string kept_line = "preview_width=" + std::to_string(kept) + "\r\n";
+    ASSERT_TRUE(wait_for([&] {
+        return file_bytes(options_path).value_or("").find(kept_line) != std::string::npos;
+    }));
+    EXPECT_EQ(file_bytes(options_path),
+              "[DL_PIC]\r\nfall=2\r\n\r\n[SETTINGS]\r\nlow_speed_time=40\r\n" + kept_line);
+    window.hide();
+
+    MainWindow next({options, messages, chooser, skin, network, options_file()});
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    next.navigate(2);
+    CollectPage* page = next.collect_page();
+    page->set_rule_patterns(testing::kRules);
+    page->choose_package();
+    QSignalSpy listed(page, &CollectPage::listingFinished);
+    page->add_to_list();
+    ASSERT_TRUE(listed.wait(10000));
+    page->address_list()->select_only({{0, 0}});
+    EXPECT_EQ(page->preview()->width(), kept);
+    EXPECT_EQ(page->address_list()->width(), list_width - 60);
 }
 
 }  // namespace
