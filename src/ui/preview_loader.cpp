@@ -26,30 +26,46 @@ struct PreviewLoader::Fetch {
 namespace {
 
 constexpr char kLocalMarker = '#';
+// About what a reader goes through in two or three seconds: a 790 pixels wide detail picture
+// may be 126000 tall.
+constexpr qint64 kMostPixels = 100'000'000;
 
 QString failure_text(const char* what, const QString& why) {
     return QString::fromUtf8(what) + QStringLiteral("\n原因：") + why;
 }
 
-// The picture scaled to fit the box. A picture whose header claims more pixels than the limit
-// is refused before it is read: even read row by row at the small size, its rows would keep the
-// thread busy for minutes. The allocation limit set on every reader refuses the rest whose
-// headers lie.
+qint64 pixels(QSize size) {
+    return qint64(size.width()) * size.height();
+}
+
+// The picture scaled to fit the box. A reader that can decodes straight to that size, row by
+// row (PNG and JPEG can), so a long detail picture takes the memory of the few pixels drawn; one
+// that cannot decodes the whole picture first, and then its full size is what counts. A picture
+// whose header claims more pixels than the reader goes through in a few seconds is refused before
+// it is read: even at the small size, its rows would keep the thread busy for minutes. The
+// allocation limit set on every reader refuses the rest whose headers lie.
 PreviewLoader::Look decoded(const std::string& bytes, QSize box) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    constexpr qint64 kLimit = qint64(PreviewLoader::kDecodeLimitMegabytes) * 1024 * 1024;
-    if (size.isValid() && qint64(size.width()) * size.height() * 4 > kLimit) {
-        return {{},
+    if (size.isValid()) {
+        const bool shrinks = size.width() > box.width() || size.height() > box.height();
+        const QSize drawn =
+            shrinks ? size.scaled(box, Qt::KeepAspectRatio).expandedTo({1, 1}) : size;
+        const QSize held = reader.supportsOption(QImageIOHandler::ScaledSize) ? drawn : size;
+        constexpr qint64 kLimit = qint64(PreviewLoader::kDecodeLimitMegabytes) * 1024 * 1024;
+        if (pixels(size) > kMostPixels || pixels(held) * 4 > kLimit) {
+            return {
+                {},
                 failure_text(
                     "图片无法显示",
                     QStringLiteral("图片尺寸过大（%1×%2）").arg(size.width()).arg(size.height()))};
-    }
-    if (size.isValid() && (size.width() > box.width() || size.height() > box.height())) {
-        reader.setScaledSize(size.scaled(box, Qt::KeepAspectRatio).expandedTo({1, 1}));
+        }
+        if (shrinks) {
+            reader.setScaledSize(drawn);
+        }
     }
     QImage picture = reader.read();
     if (picture.isNull()) {

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QSplitter>
 #include <array>
@@ -30,14 +31,30 @@ using testing::control;
 using testing::RunWindowTest;
 using testing::wait_for;
 
-std::string png_of(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::darkGreen);
+std::string png_bytes(const QImage& picture) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
     return bytes.toStdString();
+}
+
+std::string png_of(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    return png_bytes(picture);
+}
+
+// A long detail picture as sellers' descriptions have them: 790 x 24000 pixels, about 100 KB.
+std::string long_detail_png() {
+    QImage picture(790, 24000, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    for (int top = 0; top < picture.height(); top += 600) {
+        painter.fillRect(0, top, picture.width(), 300, QColor(0xC2, 0x18, 0x5B));
+    }
+    painter.end();
+    return png_bytes(picture);
 }
 
 std::uint32_t crc32_of(const std::string& bytes) {
@@ -128,7 +145,8 @@ class PicturePreviewTest : public RunWindowTest {
 };
 
 TEST_F(PicturePreviewTest, TheSelectedRowsPictureShowsScaledToThePreview) {
-    ASSERT_EQ(list_with_local({"/wide.png", "/small.png"}, {"tall"}), 3);
+    server->script("/long.png", {served(long_detail_png())});
+    ASSERT_EQ(list_with_local({"/wide.png", "/small.png", "/long.png"}, {"tall"}), 4);
     EXPECT_TRUE(preview()->isHidden());
     select(0);
     // Where the preview draws at the width it opens with, the splitter's height tall.
@@ -142,6 +160,8 @@ TEST_F(PicturePreviewTest, TheSelectedRowsPictureShowsScaledToThePreview) {
         {row("/wide.png"), {box.width(), box.width() / 4}},
         {row("/small.png"), {40, 30}},
         {"#tall:1:0:|", {box.height() / 4, box.height()}},
+        // Drawn a few pixels wide, however many pixels it has at full size.
+        {row("/long.png"), QSize(790, 24000).scaled(box, Qt::KeepAspectRatio)},
     };
     for (const Case& c : cases) {
         select(row_of(c.row));
