@@ -78,8 +78,9 @@ FailureReason not_a_picture(std::string_view bytes) {
     return {FailureKind::not_a_picture, is_html_page(bytes) ? "网页" : "无法识别的内容"};
 }
 
-PictureSource::PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate)
-    : network_(network), place_(std::move(place)), gate_(gate) {}
+PictureSource::PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate,
+                             RequestLimits limits)
+    : network_(network), place_(std::move(place)), gate_(gate), limits_(limits) {}
 
 Result<std::string> PictureSource::read_local_picture(std::string_view entry_text) const {
     const auto file = local_picture_file(place_, entry_text);
@@ -170,6 +171,8 @@ Picture PictureSource::com_fetch(std::string_view address) const {
     }
     net::ComRequestArgs args;
     args.address = std::string(address);
+    args.timeout_seconds = limits_.connect_seconds;
+    args.whole_seconds = limits_.answer_seconds;
     args.stop = gate_.stop_flag();
     return fetched_picture(net::com_request(network_, args));
 }
@@ -180,6 +183,7 @@ Picture PictureSource::timed_fetch(std::string_view address) const {
     }
     net::TimedRequestArgs args;
     args.address = std::string(address);
+    args.timeout_seconds = limits_.answer_seconds;
     args.stop = gate_.stop_flag();
     return fetched_picture(net::timed_request(network_, args));
 }

@@ -52,6 +52,13 @@ std::optional<std::filesystem::path> local_picture_file(const package::PackagePl
 // names that are no host.
 std::string download_address(char marker, std::string_view address);
 
+// Shorter time limits for a source's requests than the request paths' own, for a look at a
+// picture that must not keep the seller waiting; 0: the request path's own.
+struct RequestLimits {
+    int connect_seconds = 0;  // to connect, and on the COM path for each wait for bytes too
+    int answer_seconds = 0;   // for the whole answer of each request
+};
+
 // Told why a local picture row's file gave no bytes, before the row goes on as a download.
 using LocalFileFailure = std::function<void(const Failure& why)>;
 
@@ -59,7 +66,8 @@ class PictureSource {
   public:
     // The gate's stop flag ends transfers in flight; the network and gate outlive the source.
     // No picture is larger than the network's largest answer, whether downloaded or read.
-    PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate);
+    PictureSource(net::Network& network, package::PackagePlace place, RunGate& gate,
+                  RequestLimits limits = {});
 
     // The picture of a row and its file name, or nothing when the run was stopped meanwhile.
     std::optional<Picture> acquire(char marker, std::string_view address,
@@ -82,6 +90,7 @@ class PictureSource {
     net::Network& network_;
     package::PackagePlace place_;
     RunGate& gate_;
+    RequestLimits limits_;
 };
 
 }  // namespace picmove::engine

@@ -48,6 +48,9 @@ HttpReply com_request(Network& network, const ComRequestArgs& args) {
     const int seconds = args.timeout_seconds > 0 ? args.timeout_seconds : kDefaultTimeoutSeconds;
     spec.connect_limit = std::chrono::seconds(seconds);
     spec.stall_limit = std::chrono::seconds(seconds);
+    if (args.whole_seconds > 0) {
+        spec.total_limit = std::chrono::seconds(args.whole_seconds);
+    }
     spec.stop = args.stop;
 
     reply = reply_of(run_transfer(network, spec));

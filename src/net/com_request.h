@@ -21,6 +21,7 @@ struct ComRequestArgs {
     std::string cookie_text;  // sent in a Cookie line when not empty
     std::string proxy;        // host:port, for http and https
     int timeout_seconds = 0;  // for each phase; 0 or less: 15
+    int whole_seconds = 0;    // for the whole exchange as well; 0 or less: the network's alone
     std::string proxy_user;   // only with a proxy, given when the proxy asks
     std::string proxy_password;
     std::string referrer;  // empty: the address

@@ -82,7 +82,8 @@ std::optional<PreviewLoader::Look> look_at_row(net::Network& network,
                                                const package::PackagePlace& place,
                                                const std::string& row_text, engine::RunGate& gate,
                                                QSize box) {
-    const engine::PictureSource source(network, place, gate);
+    const engine::PictureSource source(
+        network, place, gate, {PreviewLoader::kConnectSeconds, PreviewLoader::kAnswerSeconds});
     const char marker = row_text.empty() ? '\0' : row_text.front();
     const std::optional<engine::Picture> picture =
         source.acquire(marker, package::row_address(row_text));

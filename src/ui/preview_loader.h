@@ -34,6 +34,10 @@ class PreviewLoader final : public QObject {
     static constexpr qsizetype kCacheBytes = 64 * 1024 * 1024;
     // No decoded picture, not even on its way to the preview's size, takes more memory.
     static constexpr int kDecodeLimitMegabytes = 64;
+    // The preview's own limits for each of its requests, far shorter than a run's: a host that
+    // never answers says so within seconds instead of leaving the preview loading for a minute.
+    static constexpr int kConnectSeconds = 3;
+    static constexpr int kAnswerSeconds = 5;
 
     // What a look at a row came to: the picture, or why there is none.
     struct Look {

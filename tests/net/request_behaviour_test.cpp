@@ -83,6 +83,13 @@ TEST(RequestLimits, TimedLimitCoversTheWholeExchangeComLimitEachWait) {
     const HttpReply com = com_request(network, com_args);
     EXPECT_TRUE(com.completed) << com.error;
     EXPECT_EQ(com.body, std::string(6000, 'p'));
+
+    // Given a limit of its own for the whole exchange, the COM path gives up on it too.
+    com_args.whole_seconds = 1;
+    const HttpReply limited = com_request(network, com_args);
+    EXPECT_FALSE(limited.completed);
+    EXPECT_EQ(limited.body, "");
+    EXPECT_EQ(limited.error, "no whole answer within 1 s");
 }
 
 TEST(RequestLimits, ComRequestGivesUpWhenOneWaitOutlastsTheTimeout) {

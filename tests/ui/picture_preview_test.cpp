@@ -343,5 +343,26 @@ TEST_F(PicturePreviewTest, ThePreviewKeepsTheWidthTheSellerGaveItForTheNextStart
     EXPECT_EQ(page->address_list()->width(), list_width - 60);
 }
 
+// A host that takes the request and never answers, or sends its answer a few bytes a second: the
+// preview gives up within seconds of its own, while a run still waits as long as its limits say.
+TEST_F(PicturePreviewTest, AHostThatDoesNotAnswerIsGivenUpWithinSeconds) {
+    test::ScriptedAnswer silent = served(png_of(20, 20));
+    silent.held = true;
+    server->script("/silent.png", {silent});
+    test::ScriptedAnswer trickling = served(png_of(20, 20));
+    trickling.pieces = 30;
+    trickling.piece_delay = std::chrono::seconds(1);
+    server->script("/trickling.png", {trickling});
+    ASSERT_EQ(list_with_local({"/silent.png", "/trickling.png"}, {}), 2);
+    for (const char* path : {"/silent.png", "/trickling.png"}) {
+        select(row_of(row(path)));
+        EXPECT_TRUE(shows_text_with("正在载入图片")) << path;
+        // Well within the preview's own limits; the run's would keep it loading for 45 s.
+        EXPECT_TRUE(wait_for([&] { return shows_text_with("没有得到答复"); }, 20000))
+            << path << ": " << preview()->text().toStdString();
+    }
+    server->release_held();
+}
+
 }  // namespace
 }  // namespace picmove::ui
