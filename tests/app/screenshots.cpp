@@ -5,8 +5,9 @@
 // login page, a "刷新" before logging in, then the seller's folders), the login window at a
 // marketplace whose certificate it refuses, and the completion window of a run that uploaded into
 // it; a package with pictures that fail in different ways: the preview of a downloaded picture,
-// of a local picture file and of a failure, the completion window with its report button and the
-// list with the reasons. scripts/screenshots runs it under Xvfb.
+// of a local picture file and of a failure, the completion window with its report button, the
+// list with the reasons, and a failed row's preview beside them. scripts/screenshots runs it
+// under Xvfb.
 // Last, the main window and the exit confirmation once the skin's hue is turned.
 
 #include <QApplication>
@@ -262,6 +263,13 @@ bool save_failure_views(picmove::ui::MainWindow& window, FixedChooser& chooser,
     QCoreApplication::processEvents();
     ok = save_and_close("completionWindow", folder, "completion-report.png") && ok;
     ok = save(&window, folder, "main-collect-failed.png") && ok;
+    // A failed row selected: its preview beside the list, which keeps every reason in sight.
+    if (!preview_row(collect, "\"" + pictures.url("/blocked.jpg"))) {
+        std::fprintf(stderr, "the preview of a failed row did not come\n");
+        return false;
+    }
+    ok = save(&window, folder, "main-collect-failed-preview.png") && ok;
+    collect->address_list()->select_only({});
     // As the seller scrolls right to read the reasons beside the ends of the addresses.
     collect->address_list()->horizontalScrollBar()->setValue(150);
     QCoreApplication::processEvents();
