@@ -1,0 +1,44 @@
+# Sourced by the scripts that need root for apt. As root they run commands themselves, otherwise
+# through sudo. sudo keeps none of the caller's environment, so what apt and debconf must see
+# goes on the command line: without DEBIAN_FRONTEND debconf tries a dialog on the terminal, falls
+# back from one frontend to the next and says so at every package that asks something.
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+apt_get() {
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@"
+}
+
+# Asks for the sudo password now, at the script's start, rather than when the first command
+# that needs it comes, which may be many minutes later. Says why ($1) when it will ask.
+ask_root_now() {
+    [ "$(id -u)" -ne 0 ] || return 0
+    if ! command -v sudo >/dev/null; then
+        echo "scripts/$(basename "$0"): needs root for $1: run it as root, or install sudo" >&2
+        exit 1
+    fi
+    if ! sudo -n true 2>/dev/null; then
+        echo "scripts/$(basename "$0"): sudo is needed for $1; it asks for the password now, once"
+    fi
+    sudo -v
+}
+
+# As ask_root_now, and keeps sudo's ticket alive while this script runs: it lapses 15 minutes
+# after sudo was last used, and building and testing take longer. The keeper ends within a
+# minute of the script, whatever trap the script sets after this.
+keep_root_for_run() {
+    ask_root_now "$1"
+    [ "$(id -u)" -ne 0 ] || return 0
+    local script=$$
+    (while sleep 60 && kill -0 "$script" 2>/dev/null; do
+        sudo -n -v || exit 0
+    done) </dev/null >/dev/null 2>&1 &
+    root_keeper=$!
+    trap 'kill "$root_keeper" 2>/dev/null || true' EXIT
+}
