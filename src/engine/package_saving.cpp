@@ -258,9 +258,9 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
         if (saved.stamp) {
             saved.stamp->encoding = read_as;
         }
-        // The file holds the run's result: saved, as far as the seller is concerned.
+        // The file holds the run's result: nothing to save, which is no failure. Nor a save:
+        // "文件保存成功！" would tell the seller that something was written.
         log("  数据包没有改动，不必重写\r\n");
-        log("  文件保存成功！\r\n");
         return saved;
     }
     say_why();

@@ -71,7 +71,8 @@ inline constexpr std::string_view kSetAsideEnding = ".moved-";
 // path that is a symbolic link saves into the file it leads to; a read-only package is not saved.
 // The text (GB18030) goes as GBK when GBK holds all its characters; otherwise a package read as
 // UTF-16 is written as UTF-16 with its byte-order mark, and any other as GB18030, with a log line
-// that says why. A file that holds those bytes already is not written, nor backed up.
+// that says why. A file that holds those bytes already is not written, nor backed up, and its
+// line is "  数据包没有改动，不必重写" alone.
 // listed: the package file that the text was listed from or last saved to; when the file is no
 // longer that one, unchanged, the text is set aside beside it (a failed save that names the file
 // it went to). Nothing: the file is taken as it is found, its text as read from GBK.

@@ -941,6 +941,7 @@ TEST_F(CliMoveTest, ARunThatChangedNothingLeavesThePackageAsItIs) {
                                  quoted(options_with_policy(1, "[PR_INFO]\r\nbackups=1\r\n")));
         EXPECT_EQ(moved.exit_code, 0) << moved.err;
         EXPECT_NE(moved.err.find("  数据包没有改动，不必重写\r\n"), std::string::npos) << moved.err;
+        EXPECT_EQ(moved.err.find("文件保存成功"), std::string::npos) << moved.err;
         EXPECT_TRUE(read(package) == c.bytes);
         EXPECT_EQ(fs::last_write_time(package), before);
         for (const auto& entry : fs::directory_iterator(dir_)) {

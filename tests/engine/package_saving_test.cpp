@@ -651,8 +651,8 @@ TEST_F(SavingTest, AnUnchangedTextIsNotWrittenAgain) {
         EXPECT_TRUE(read(place_.file) == c.file);
         EXPECT_TRUE(package::is_unchanged(*listed, place_.file));
         EXPECT_EQ(files(), std::vector<std::string>{"items.csv"});
-        EXPECT_EQ(lines_, (std::vector<std::string>{"  数据包没有改动，不必重写\r\n",
-                                                    "  文件保存成功！\r\n"}));
+        // Nothing was written: no line claims a save.
+        EXPECT_EQ(lines_, std::vector<std::string>{"  数据包没有改动，不必重写\r\n"});
         ASSERT_TRUE(saved->stamp);
         EXPECT_EQ(saved->stamp->encoding, c.read_as);
 
@@ -663,6 +663,44 @@ TEST_F(SavingTest, AnUnchangedTextIsNotWrittenAgain) {
         EXPECT_FALSE(package::is_unchanged(*listed, place_.file));
         EXPECT_EQ(files(), (std::vector<std::string>{"items.csv", "items_957备份.csv"}));
         EXPECT_EQ(lines_.back(), "  文件保存成功！\r\n");
+    }
+}
+
+// The run's end and a stop answered "是" over a package their run did not change: the sequence
+// ends in the line that nothing needed rewriting, and claims no save.
+TEST_F(SavingTest, SequencesThatWriteNothingClaimNoSave) {
+    const std::string text = "title,description\r\n\"x\",\"<p>shop</p>\"\r\n";
+    struct Case {
+        const char* name;
+        std::function<SaveResult(PackageText&)> save;
+        std::string saving_line;
+    };
+    const Case cases[] = {
+        {"run end",
+         [&](PackageText& package) {
+             return save_at_run_end(package, {}, {2, 0, 1}, place_, std::nullopt, sink());
+         },
+         "  线程：2 处理完成！成功： 0 失败：1 正在保存文件...\r\n"},
+        {"stop",
+         [&](PackageText& package) {
+             return save_at_stop(package, {}, {3, 0}, place_, std::nullopt, sink());
+         },
+         "  中途停止，总数：3张，已处理0张，下次可以选择该文接继续处理，已处理地址将不会再列出！ "
+         "正在保存文件...\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        lines_.clear();
+        write(place_.file, text);
+        PackageText package(text);
+        EXPECT_TRUE(c.save(package).ok());
+        EXPECT_EQ(lines_,
+                  (std::vector<std::string>{c.saving_line, "  数据包没有改动，不必重写\r\n"}));
+
+        lines_.clear();
+        ASSERT_TRUE(package.rewrite_row("\"x", "y"));
+        EXPECT_TRUE(c.save(package).ok());
+        EXPECT_EQ(lines_, (std::vector<std::string>{c.saving_line, "  文件保存成功！\r\n"}));
     }
 }
 

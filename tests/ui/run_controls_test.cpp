@@ -77,7 +77,10 @@ TEST_F(RunWindowTest, ACompletedRunFillsTheCompletionWindowAndLeavesTheFailedRow
     button("开始")->click();
     EXPECT_TRUE(window.collect_page()->run_controls().running());
     ASSERT_TRUE(wait_for_end());
-    EXPECT_EQ(log_count("  文件保存成功！"), 2);
+    // Its one row failed again: the package holds the run's result already, and no line says
+    // that it was saved.
+    EXPECT_EQ(log_count("  数据包没有改动，不必重写"), 1);
+    EXPECT_EQ(log_count("  文件保存成功！"), 1);
 }
 
 // A package the seller adds to while the run goes on is left as it is: the run's result goes
@@ -437,7 +440,9 @@ TEST_F(RunWindowTest, StartNeedsRowsUnlessHyperlinksAreToBeHandled) {
     ASSERT_TRUE(wait_for_end());
     EXPECT_EQ(completion_figures(),
               (std::vector<std::string>{"下载总数： 0", "成功下载： 0", "下载失败： 0", ""}));
-    EXPECT_EQ(log_count("  文件保存成功！"), 1);
+    // The package has no hyperlink to remove: nothing was written, and no line claims a save.
+    EXPECT_EQ(log_count("  数据包没有改动，不必重写"), 1);
+    EXPECT_EQ(log_count("  文件保存成功！"), 0);
 }
 
 }  // namespace
