@@ -14,8 +14,8 @@ struct CompletionTexts {
     std::string total;  // "下载总数： " and the row total
     std::string done;  // "成功下载： " and the done count, with the failed uploads when uploading
     std::string failed;  // "下载失败： " and the failed count
-    // What became of the failed pictures, or that the package could not be saved; empty when
-    // neither needs saying.
+    // What became of the failed pictures, or after a stop of the failed and untaken ones, or that
+    // the package could not be saved; empty when none needs saying.
     std::string note;
 };
 

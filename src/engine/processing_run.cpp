@@ -277,6 +277,10 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     }
     RunEnd end;
     end.counts = counts();
+    // The failed count of a stopped run is 0, as the completion window has always shown it; what
+    // the rows came to goes beside it.
+    end.stopped_rows =
+        StoppedRows{end.counts.failed, row_total_ - end.counts.done - end.counts.failed};
     end.counts.failed = 0;
     if (choice == StopChoice::save) {
         end.kind = RunEndKind::stopped_and_saved;

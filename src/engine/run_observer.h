@@ -34,6 +34,12 @@ enum class RunEndKind {
     stopped,            // answered "否": nothing saved
 };
 
+// The rows a stop left behind, which the counts of a stopped run do not tell.
+struct StoppedRows {
+    int failed = 0;       // ended without their picture moved before the stop
+    int not_reached = 0;  // never taken, or cut short by the stop
+};
+
 struct RunEnd {
     RunEndKind kind = RunEndKind::completed;
     RunCounts counts;
@@ -42,6 +48,8 @@ struct RunEnd {
     std::vector<RowReport> rows;
     // The run report that was written, or why it was not; nothing when the run wrote none.
     std::optional<Result<std::filesystem::path>> report = std::nullopt;
+    // Only for a stop.
+    std::optional<StoppedRows> stopped_rows = std::nullopt;
 };
 
 // Called from worker threads (and, for the end of a stopped run, from the thread that waited

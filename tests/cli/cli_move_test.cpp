@@ -407,7 +407,9 @@ TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
     ASSERT_TRUE(status) << read(err);
     ASSERT_TRUE(WIFEXITED(*status)) << read(err);
     EXPECT_EQ(WEXITSTATUS(*status), 0) << read(err);
-    EXPECT_EQ(completion_part(read(out)), "下载总数： 9\n成功下载： 1\n下载失败： 0\n");
+    EXPECT_EQ(completion_part(read(out)),
+              "下载总数： 9\n成功下载： 1\n下载失败： 0\n"
+              "已停止：失败 0 张，未处理 8 张，都仍留在列表中，请再点开始处理继续！\n");
     EXPECT_NE(read(err).find("  中途停止，总数：9张，已处理1张"), std::string::npos);
     EXPECT_NE(read(err).find("  文件保存成功！\r\n"), std::string::npos);
     const std::string saved = read(dir_ / "shop.csv");

@@ -168,6 +168,7 @@ TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
     EXPECT_EQ(end.counts.row_total, 4);
     EXPECT_EQ(end.counts.done, 4);
     EXPECT_EQ(end.counts.failed, 0);
+    EXPECT_FALSE(end.stopped_rows.has_value());
     ASSERT_TRUE(end.save.has_value());
     EXPECT_TRUE(*end.save);
     EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1, 2, 3}));
@@ -700,6 +701,22 @@ TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
     // The run is over: a second stop does nothing.
     EXPECT_FALSE(run->stop(ProcessingRun::StopChoice::save));
     EXPECT_EQ(observer_.end_count(), 1u);
+}
+
+// A stopped run counts no failures: the rows that failed before the stop and those it left go
+// beside the counts.
+TEST_F(ProcessingRunTest, AStopTellsTheRowsThatFailedAndThoseItLeft) {
+    auto run = start(
+        {row("/a.jpg"), row("/missing.jpg"), row("/hang.jpg"), ">" + server_->url("/hang.jpg")});
+    ASSERT_TRUE(wait_until([&] { return run->counts().done + run->counts().failed == 2; }));
+    ASSERT_TRUE(run->stop(ProcessingRun::StopChoice::save));
+    const auto end = observer_.wait_end(20s);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(end->counts.done, 1);
+    EXPECT_EQ(end->counts.failed, 0);
+    ASSERT_TRUE(end->stopped_rows.has_value());
+    EXPECT_EQ(end->stopped_rows->failed, 1);
+    EXPECT_EQ(end->stopped_rows->not_reached, 2);
 }
 
 TEST_F(ProcessingRunTest, StopWithoutSavingWritesNothingEvenWhilePaused) {

@@ -87,5 +87,49 @@ TEST(CompletionTexts, FollowTheCountsTheUploadOptionThePolicyAndTheSave) {
     }
 }
 
+// A stopped run's failed count is 0: the note says how many rows failed and how many the stop left
+// untaken, as the policy left them; a failed save says so instead.
+TEST(CompletionTexts, AStopTellsTheFailedAndTheUntakenRows) {
+    struct Case {
+        StoppedRows rows;
+        config::FailurePolicy policy;
+        std::string note;
+        bool save_failed = false;
+    };
+    using enum config::FailurePolicy;
+    const Case cases[] = {
+        {{1748, 40424},
+         keep_address,
+         "已停止：失败 1748 张，未处理 40424 张，都仍留在列表中，请再点开始处理继续！"},
+        {{1748, 40424},
+         none,
+         "已停止：失败 1748 张，未处理 40424 张，都仍留在列表中，请再点开始处理继续！"},
+        {{3, 7},
+         delete_picture,
+         "已停止：失败 3 张，已按搬家配置置空；未处理 7 张，仍留在列表中，请再点开始处理继续！"},
+        {{3, 7},
+         download_again,
+         "已停止：失败 3 张，已按搬家配置置空；未处理 7 张，仍留在列表中，请再点开始处理继续！"},
+        {{0, 7},
+         delete_picture,
+         "已停止：失败 0 张，未处理 7 张，都仍留在列表中，请再点开始处理继续！"},
+        {{0, 0}, keep_address, ""},
+        {{3, 7}, keep_address, kPackageNotSavedNote, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        RunEnd end{RunEndKind::stopped_and_saved,
+                   {50000, 7828, 0, 0},
+                   c.save_failed ? SaveResult(Failure{"磁盘已满"}) : SaveResult(SavedPackage{}),
+                   {}};
+        end.stopped_rows = c.rows;
+        const CompletionTexts texts = completion_texts(end, false, c.policy);
+        EXPECT_EQ(texts.total, "下载总数： 50000");
+        EXPECT_EQ(texts.done, "成功下载： 7828");
+        EXPECT_EQ(texts.failed, "下载失败： 0");
+        EXPECT_EQ(texts.note, c.note);
+    }
+}
+
 }  // namespace
 }  // namespace picmove::engine

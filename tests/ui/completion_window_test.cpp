@@ -24,7 +24,11 @@ TEST(CompletionWindow, LongestTextsFitTheirLabelsWithoutOverlap) {
     const QString notes[] = {
         QString::fromUtf8(engine::kPackageNotSavedNote),
         QStringLiteral("按搬家配置，下载失败的图片仍留在列表中，请再点开始处理进行重试！"),
-        QStringLiteral("按搬家配置，下载失败的图片已被置空，文件已处理成功！")};
+        QStringLiteral("按搬家配置，下载失败的图片已被置空，文件已处理成功！"),
+        QStringLiteral("已停止：失败 100000 张，未处理 100000 张，都仍留在列表中，"
+                       "请再点开始处理继续！"),
+        QStringLiteral("已停止：失败 100000 张，已按搬家配置置空；未处理 100000 张，"
+                       "仍留在列表中，请再点开始处理继续！")};
     for (const QString& note : notes) {
         SCOPED_TRACE(note.toStdString());
         CompletionWindow window;

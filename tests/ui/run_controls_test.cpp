@@ -188,7 +188,9 @@ TEST_F(RunWindowTest, StopWithYesWhilePausedSavesAndLeavesContinueOnThePauseButt
     ASSERT_TRUE(wait_for_end());
 
     EXPECT_EQ(completion_figures(),
-              (std::vector<std::string>{"下载总数： 4", "成功下载： 2", "下载失败： 0", ""}));
+              (std::vector<std::string>{
+                  "下载总数： 4", "成功下载： 2", "下载失败： 0",
+                  "已停止：失败 0 张，未处理 2 张，都仍留在列表中，请再点开始处理继续！"}));
     EXPECT_EQ(rows(), (std::vector<std::string>{row("/h1.jpg"), row("/h2.jpg")}));
     EXPECT_EQ(
         log_count("  中途停止，总数：4张，已处理2张，下次可以选择该文接继续处理，已处理地址将不"
@@ -214,6 +216,44 @@ TEST_F(RunWindowTest, StopWithYesWhilePausedSavesAndLeavesContinueOnThePauseButt
     messages.answers = {UserMessages::Answer::no};
     button("停止按钮")->click();
     ASSERT_TRUE(wait_for_end());
+}
+
+// After "停止" and "是" the failed count stays 0, as ever; the note says how many rows failed and
+// how many the stop left, as the list shows them afterwards.
+TEST_F(RunWindowTest, TheCompletionWindowAfterAStopTellsTheFailedAndTheUntakenRows) {
+    struct Case {
+        config::FailurePolicy policy;
+        std::vector<std::string> rows_left;
+        const char* note;
+    };
+    const Case cases[] = {
+        {config::FailurePolicy::keep_address,
+         {row("/missing.jpg"), row("/h1.jpg"), row("/h2.jpg")},
+         "已停止：失败 1 张，未处理 2 张，都仍留在列表中，请再点开始处理继续！"},
+        {config::FailurePolicy::delete_picture,
+         {row("/h1.jpg"), row("/h2.jpg")},
+         "已停止：失败 1 张，已按搬家配置置空；未处理 2 张，仍留在列表中，请再点开始处理继续！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        config::MovingOptions moving = options.current();
+        moving.failure_policy = c.policy;
+        options.set(moving);
+        ASSERT_EQ(list_package({"/a.jpg", "/missing.jpg", "/h1.jpg", "/h2.jpg"}), 4);
+        button("开始")->click();
+        const auto* progress = control<QLabel>(&window, "runProgress");
+        ASSERT_TRUE(wait_for([&] {
+            return progress->text().startsWith(QStringLiteral("完成 1 / 4 张，失败 1 张"));
+        }));
+        messages.answers = {UserMessages::Answer::yes};
+        button("停止按钮")->click();
+        ASSERT_TRUE(wait_for_end());
+
+        EXPECT_EQ(completion_figures(), (std::vector<std::string>{"下载总数： 4", "成功下载： 1",
+                                                                  "下载失败： 0", c.note}));
+        EXPECT_EQ(rows(), c.rows_left);
+        delete testing::top_level("completionWindow");
+    }
 }
 
 TEST_F(RunWindowTest, CancelGoesOnAndAnAnswerAfterTheCompletionIsIgnored) {
