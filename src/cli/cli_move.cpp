@@ -97,7 +97,8 @@ engine::RunEnd follow(engine::ProcessingRun& run, ConsoleReport& report) {
                 report.log("  正在保存数据包，保存完毕后自动退出，请稍候……\r\n");
             }
         }
-        report.show_progress(engine::progress_text(run.counts(), run.elapsed(), run.moving()));
+        report.show_progress(engine::progress_text(run.counts(), run.elapsed(), run.moving(),
+                                                   run.in_hand_may_take()));
     }
 }
 

@@ -1,9 +1,13 @@
 #include "engine/processing_run.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/durable_file.h"
 #include "engine/file_texts.h"
 #include "engine/local_store.h"
 #include "engine/run_report.h"
+#include "net/network.h"
 #include "text/large_pages.h"
 #include "text/path_text.h"
 #include "text/replaced_file.h"
@@ -72,8 +76,13 @@ ProcessingRun::ProcessingRun(RunSetup setup, std::optional<package::PackageStamp
       rows_(source_, setup_.package, setup_.place, setup_.options, gate_, setup_.hooks,
             [observer = &setup_.observer](std::string_view message) { observer->log(message); }),
       row_total_(static_cast<int>(setup_.rows.size())),
+      row_taken_at_(std::max(kWorkers, kUploadWorkers)),
       reports_(setup_.rows.size()),
-      entry_address_asked_(setup_.rows.size()) {}
+      entry_address_asked_(setup_.rows.size()) {
+    for (auto& taken_at : row_taken_at_) {
+        taken_at = kNoRowHeld;
+    }
+}
 
 ProcessingRun::~ProcessingRun() {
     Phase running = Phase::running;
@@ -166,6 +175,8 @@ void ProcessingRun::work(int thread) {
             break;
         }
         const int login = logins_.load();
+        auto& taken_at = row_taken_at_[static_cast<std::size_t>(thread - 1)];
+        taken_at = std::chrono::steady_clock::now().time_since_epoch().count();
         const RowInHand held{thread, row, row_total_,
                              setup_.rows[static_cast<std::size_t>(row - 1)]};
         RowEnding ending = rows_.handle(held);
@@ -174,6 +185,7 @@ void ProcessingRun::work(int thread) {
         } else {
             account(row, std::move(ending));
         }
+        taken_at = kNoRowHeld;
     }
     if (finished_workers_.fetch_add(1) + 1 == worker_count_) {
         // Every other worker is through: what the upload step still holds ends now, whether the
@@ -315,6 +327,29 @@ std::chrono::steady_clock::duration ProcessingRun::elapsed() const {
 
 bool ProcessingRun::moving() const {
     return ended_after_.load() < 0 && !gate_.paused() && phase_.load() == Phase::running;
+}
+
+std::chrono::steady_clock::duration ProcessingRun::in_hand_may_take() const {
+    using Duration = std::chrono::steady_clock::duration;
+    // Beyond a year a limit is none in practice, and the count stays far from overflow.
+    constexpr std::uint64_t kMostSeconds = 365ULL * 24 * 60 * 60;
+    const std::uint64_t limit_seconds =
+        std::min(setup_.network.settings().max_transfer_time, kMostSeconds);
+    if (limit_seconds == 0) {
+        return {};
+    }
+    const Duration limit = std::chrono::seconds(limit_seconds);
+    const Duration now = std::chrono::steady_clock::now().time_since_epoch();
+    Duration longest{};
+    for (const auto& taken_at : row_taken_at_) {
+        const auto taken = taken_at.load();
+        if (taken == kNoRowHeld) {
+            continue;
+        }
+        const Duration held = now - Duration(taken);
+        longest = std::max(longest, held < limit ? limit - held : limit);
+    }
+    return longest;
 }
 
 void ProcessingRun::note_end() {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -99,6 +100,11 @@ class ProcessingRun {
     std::chrono::steady_clock::duration elapsed() const;
     // Neither paused nor ended: the time left means something.
     bool moving() const;
+    // The longest that a row a worker holds may still take: the longest one request may take (the
+    // network's limit), less the time the row has been held; a row held longer than that has gone
+    // on to a later request, which may take as long again. Zero when no row is held, or requests
+    // have no limit.
+    std::chrono::steady_clock::duration in_hand_may_take() const;
 
   private:
     enum class Phase { idle, running, completing, stopping, ended };
@@ -134,6 +140,10 @@ class ProcessingRun {
     const int row_total_;
     int worker_count_ = kWorkers;
     std::chrono::steady_clock::time_point started_;
+    // By worker: when it took the row it holds, or kNoRowHeld.
+    static constexpr std::chrono::steady_clock::rep kNoRowHeld =
+        std::numeric_limits<std::chrono::steady_clock::rep>::min();
+    std::vector<std::atomic<std::chrono::steady_clock::rep>> row_taken_at_;
     // Set once when the run has ended, before its observer hears of it.
     std::atomic<std::chrono::steady_clock::rep> ended_after_{-1};
 

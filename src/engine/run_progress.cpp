@@ -21,7 +21,7 @@ std::string duration_text(std::chrono::seconds time) {
 }
 
 std::string progress_text(const RunCounts& counts, std::chrono::steady_clock::duration elapsed,
-                          bool moving) {
+                          bool moving, std::chrono::steady_clock::duration in_hand) {
     std::string line = "完成 " + std::to_string(counts.done) + " / " +
                        std::to_string(counts.row_total) + " 张，失败 " +
                        std::to_string(counts.failed) + " 张";
@@ -34,9 +34,9 @@ std::string progress_text(const RunCounts& counts, std::chrono::steady_clock::du
     char shown_rate[32];
     std::snprintf(shown_rate, sizeof shown_rate, "%.1f", rate);
     line += "，每秒 " + std::string(shown_rate) + " 张";
-    if (moving) {
-        const int left = std::max(0, counts.row_total - ended);
-        line += "，剩余约 " + duration_text(std::chrono::seconds(std::llround(left / rate)));
+    const double estimate = std::max(0, counts.row_total - ended) / rate;
+    if (moving && estimate >= std::chrono::duration<double>(in_hand).count()) {
+        line += "，剩余约 " + duration_text(std::chrono::seconds(std::llround(estimate)));
     }
     return line;
 }

@@ -289,8 +289,8 @@ void RunControls::set_running(bool running) {
 
 void RunControls::show_progress() {
     if (run_) {
-        emit progressChanged(
-            qt_text(engine::progress_text(run_->counts(), run_->elapsed(), run_->moving())));
+        emit progressChanged(qt_text(engine::progress_text(
+            run_->counts(), run_->elapsed(), run_->moving(), run_->in_hand_may_take())));
     }
 }
 

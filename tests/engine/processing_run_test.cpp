@@ -704,11 +704,16 @@ TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
 }
 
 // A stopped run counts no failures: the rows that failed before the stop and those it left go
-// beside the counts.
+// beside the counts. While a row hangs in a worker's hands, it may still take up to the longest a
+// request may take; once the run is over no row is held.
 TEST_F(ProcessingRunTest, AStopTellsTheRowsThatFailedAndThoseItLeft) {
     auto run = start(
         {row("/a.jpg"), row("/missing.jpg"), row("/hang.jpg"), ">" + server_->url("/hang.jpg")});
     ASSERT_TRUE(wait_until([&] { return run->counts().done + run->counts().failed == 2; }));
+    const auto limit = std::chrono::seconds(network_.settings().max_transfer_time);
+    const auto in_hand = run->in_hand_may_take();
+    EXPECT_GT(in_hand, 0s);
+    EXPECT_LE(in_hand, limit);
     ASSERT_TRUE(run->stop(ProcessingRun::StopChoice::save));
     const auto end = observer_.wait_end(20s);
     ASSERT_TRUE(end.has_value());
@@ -717,6 +722,7 @@ TEST_F(ProcessingRunTest, AStopTellsTheRowsThatFailedAndThoseItLeft) {
     ASSERT_TRUE(end->stopped_rows.has_value());
     EXPECT_EQ(end->stopped_rows->failed, 1);
     EXPECT_EQ(end->stopped_rows->not_reached, 2);
+    EXPECT_EQ(run->in_hand_may_take(), 0s);
 }
 
 TEST_F(ProcessingRunTest, StopWithoutSavingWritesNothingEvenWhilePaused) {

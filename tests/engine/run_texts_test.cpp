@@ -20,6 +20,47 @@ TEST(RunProgress, DoneAndFailedOfTheTotalThenRateAndTimeLeft) {
     EXPECT_EQ(duration_text(3725s), "1时2分");
 }
 
+// The estimate comes from the rate; below the longest that a row in hand may still take, the
+// run's end is not that near, and no time left is shown.
+TEST(RunProgress, NoTimeLeftOnceTheEstimateIsBelowWhatARowInHandMayStillTake) {
+    struct Case {
+        const char* name;
+        RunCounts counts;
+        std::chrono::steady_clock::duration in_hand;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no row in hand",
+         {2000, 95, 5, 0},
+         0s,
+         "完成 95 / 2000 张，失败 5 张，每秒 25.0 张，剩余约 1分16秒"},
+        {"a row that ends sooner",
+         {2000, 95, 5, 0},
+         75s,
+         "完成 95 / 2000 张，失败 5 张，每秒 25.0 张，剩余约 1分16秒"},
+        {"a row that may take as long",
+         {2000, 95, 5, 0},
+         76s,
+         "完成 95 / 2000 张，失败 5 张，每秒 25.0 张，剩余约 1分16秒"},
+        {"a row that may take longer",
+         {2000, 95, 5, 0},
+         77s,
+         "完成 95 / 2000 张，失败 5 张，每秒 25.0 张"},
+        {"the last row with 20 s of its limit left",
+         {100, 99, 0, 0},
+         20s,
+         "完成 99 / 100 张，失败 0 张，每秒 24.8 张"},
+        {"every row ended",
+         {10, 10, 0, 0},
+         0s,
+         "完成 10 / 10 张，失败 0 张，每秒 2.5 张，剩余约 0秒"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(progress_text(c.counts, 4s, true, c.in_hand), c.text);
+    }
+}
+
 TEST(CompletionTexts, FollowTheCountsTheUploadOptionThePolicyAndTheSave) {
     struct Case {
         RunCounts counts;
