@@ -230,16 +230,21 @@ PackageOutcome move_package(const PackageInput& input, const MoveCommand& comman
         outcome.failed += row.outcome == engine::RowOutcome::failed ? 1 : 0;
     }
     outcome.time = std::chrono::steady_clock::now() - started;
+    const bool saved = end.save && *end.save;
     if (report.login_has_expired()) {
-        err << "picmove-cli: 图片空间不再接受这次登录，已保存完成的部分；"
-               "请在窗口程序里重新登录图片空间后再运行\n";
+        err << "picmove-cli: 图片空间不再接受这次登录，"
+            << (saved ? "已保存完成的部分" : "完成的部分也没能保存")
+            << "；请在窗口程序里重新登录图片空间后再运行\n";
         outcome.exit_code = kExitNotSaved;
-        outcome.saved = "图片空间不再接受登录，已保存完成的部分";
+        outcome.saved = saved      ? "部分保存（图片空间不再接受登录）"
+                        : end.save ? end.save->reason()
+                                   : "未保存";
+        outcome.saved_in_part = saved;
         outcome.ends_command = true;
         return outcome;
     }
     outcome.ends_command = end.kind != engine::RunEndKind::completed;
-    if (end.save && *end.save) {
+    if (saved) {
         outcome.exit_code = kExitSaved;
         outcome.saved = end.kind == engine::RunEndKind::completed ? "已保存" : "已保存（中途停止）";
     } else {

@@ -30,6 +30,7 @@ void print_summary(const std::vector<PackageOutcome>& outcomes, std::ostream& ou
     int moved = 0;
     int failed = 0;
     int saved = 0;
+    int saved_in_part = 0;
     std::chrono::steady_clock::duration time{};
     for (const PackageOutcome& outcome : outcomes) {
         out << outcome.package << '\t';
@@ -43,10 +44,15 @@ void print_summary(const std::vector<PackageOutcome>& outcomes, std::ostream& ou
         moved += outcome.moved;
         failed += outcome.failed;
         saved += outcome.exit_code == 0 ? 1 : 0;
+        saved_in_part += outcome.saved_in_part ? 1 : 0;
         time += outcome.time;
     }
-    out << "合计：" << outcomes.size() << " 个数据包，已保存 " << saved << " 个；" << rows
-        << " 行，成功 " << moved << "，失败 " << failed << "；用时 " << time_text(time) << '\n';
+    out << "合计：" << outcomes.size() << " 个数据包，已保存 " << saved << " 个";
+    if (saved_in_part != 0) {
+        out << "，部分保存 " << saved_in_part << " 个";
+    }
+    out << "；" << rows << " 行，成功 " << moved << "，失败 " << failed << "；用时 "
+        << time_text(time) << '\n';
 }
 
 int command_exit_code(const std::vector<PackageOutcome>& outcomes) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <set>
@@ -1303,6 +1304,72 @@ TEST_F(CliUploadTest, ALoginThatEndsDuringTheRunSavesWhatWentUpAndSaysToLogInAga
     EXPECT_EQ(read(package_),
               text::replace_all(before, url(upload.picture == kJpeg ? "/a.jpg" : "/p.png"),
                                 upload.address));
+}
+
+// Of three packages, the first goes up whole, the login ends during the second and the third is
+// not started: the second is saved in part, and the summary counts it so, not as saved nor as
+// left unsaved.
+TEST_F(CliUploadTest, APackageSavedInPartWhenTheLoginEndsIsCountedSo) {
+    log_in_in_the_window();
+    package_with({"/a.jpg"});
+    const auto shop_package = [&](const char* name, const std::vector<const char*>& paths) {
+        std::string description;
+        for (const char* path : paths) {
+            server_->script(path, {answer(test::jpeg_picture(path))});
+            description += "<IMG src=\"\"" + url(path) + "\"\">";
+        }
+        const fs::path file = dir_ / name;
+        write(file, "title,description\r\n\"item\",\"" + description + "\"\r\n");
+        return file;
+    };
+    const fs::path second = shop_package("second.csv", {"/b1.jpg", "/b2.jpg"});
+    const fs::path third = shop_package("third.csv", {"/c1.jpg"});
+    simulator_->expire_session_after(2);
+
+    const CliRun moved = move(quoted(second) + " " + quoted(third) + " --upload --folder 11");
+    EXPECT_EQ(moved.exit_code, 1) << moved.err;
+    EXPECT_EQ(simulator_->stored_uploads().size(), 2u);
+    const std::string summary = moved.out.substr(moved.out.find("数据包\t行数\t"));
+    EXPECT_NE(summary.find("\n" + package_.string() + "\t1\t1\t0\t已保存\t"), std::string::npos)
+        << summary;
+    EXPECT_NE(
+        summary.find("\n" + second.string() + "\t2\t1\t0\t部分保存（图片空间不再接受登录）\t"),
+        std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("\n" + third.string() + "\t-\t-\t-\t未开始"), std::string::npos)
+        << summary;
+    EXPECT_NE(summary.find("合计：3 个数据包，已保存 1 个，部分保存 1 个；"), std::string::npos)
+        << summary;
+    EXPECT_NE(moved.err.find("已保存完成的部分"), std::string::npos) << moved.err;
+}
+
+// A login that ends in a run whose save then fails (the seller changed the package meanwhile):
+// nothing claims that the finished part was saved.
+TEST_F(CliUploadTest, ALoginThatEndsBeforeAFailedSaveClaimsNoPartSaved) {
+    log_in_in_the_window();
+    test::ScriptedAnswer held = answer(test::jpeg_picture("held"));
+    held.held = true;
+    server_->script("/h1.jpg", {held});
+    held.body = test::jpeg_picture("held too");
+    server_->script("/h2.jpg", {held});
+    const std::string before = package_with({"/h1.jpg", "/h2.jpg"});
+    simulator_->expire_session_after(1);
+
+    std::future<CliRun> moving =
+        std::async(std::launch::async, [&] { return move("--upload --folder 11"); });
+    const bool both_asked = test::wait_until([&] { return server_->requests().size() >= 2; });
+    const std::string changed = before + "\"more\",\"\"\r\n";
+    write(package_, changed);
+    server_->release_held();
+    const CliRun moved = moving.get();
+    ASSERT_TRUE(both_asked) << moved.err;
+
+    EXPECT_EQ(moved.exit_code, 1) << moved.err;
+    EXPECT_EQ(read(package_), changed);
+    EXPECT_NE(moved.err.find("  文件保存失败！"), std::string::npos) << moved.err;
+    EXPECT_NE(moved.err.find("图片空间不再接受这次登录，完成的部分也没能保存"), std::string::npos)
+        << moved.err;
+    EXPECT_EQ(moved.err.find("已保存完成的部分"), std::string::npos) << moved.err;
 }
 
 // The ledger beside the window's cookie store remembers what went up: the same package again
