@@ -186,6 +186,10 @@ void MainWindow::show_exit_window() {
         collect_page_->stop_listing();
         emit exitConfirmed();
     });
+    // A cancelled exit leaves the seller on the page shown: the bar's highlight goes back to it,
+    // and "退出系统" asks again at its next click.
+    connect(exit_window, &QDialog::rejected, this,
+            [this] { navigation_bar_->select_item(pages_->currentIndex() + 1); });
     exit_window->show();
 }
 

@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QtTest/QTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -215,7 +216,7 @@ class MainWindowBar : public testing::MainWindowTest {
     NavigationBar* bar() { return window.navigation_bar(); }
 };
 
-TEST_F(MainWindowBar, NavigatesAndFollowsTheMenuAndKeepsItsSelectionThroughACancelledExit) {
+TEST_F(MainWindowBar, NavigatesAndFollowsTheMenuAndTheExitQuestion) {
     ASSERT_EQ(bar()->parentWidget(), control<QLabel>(&window, "透明标签3"));
     ASSERT_EQ(bar()->item_count(), 5);
     const char* captions[] = {"开始页面", "处理向导", "搬家配置", "使用帮助", "退出系统"};
@@ -243,18 +244,26 @@ TEST_F(MainWindowBar, NavigatesAndFollowsTheMenuAndKeepsItsSelectionThroughACanc
     EXPECT_EQ(bar()->selected_item(), 4);
     window.navigate(3);
 
-    click_at(bar(), centre(5));
-    QWidget* question = top_level("exitWindow");
-    ASSERT_NE(question, nullptr);
-    QPointer<QWidget> alive(question);
-    control<QAbstractButton>(question, "按钮2")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
-    click_at(bar(), centre(5));
-    EXPECT_EQ(top_level("exitWindow"), nullptr);
-    EXPECT_EQ(bar()->selected_item(), 5);
-
-    click_at(bar(), centre(4));
-    EXPECT_EQ(pages->currentIndex(), 3);
+    // However the question is cancelled, the highlight goes back to the page shown and a second
+    // click on "退出系统" asks again.
+    const std::function<void(QWidget*)> cancels[] = {
+        [](QWidget* question) { control<QAbstractButton>(question, "按钮2")->click(); },
+        [](QWidget* question) { question->close(); },
+    };
+    leave(bar());
+    const QImage on_page_three = picture_of(bar());
+    for (const auto& cancel : cancels) {
+        click_at(bar(), centre(5));
+        QWidget* question = top_level("exitWindow");
+        ASSERT_NE(question, nullptr);
+        QPointer<QWidget> alive(question);
+        cancel(question);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+        EXPECT_EQ(bar()->selected_item(), 3);
+        EXPECT_EQ(pages->currentIndex(), 2);
+        leave(bar());
+        EXPECT_EQ(picture_of(bar()), on_page_three);
+    }
     click_at(bar(), centre(5));
     ASSERT_NE(top_level("exitWindow"), nullptr);
     top_level("exitWindow")->close();
