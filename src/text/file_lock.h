@@ -1,0 +1,37 @@
+#pragma once
+
+// A lock on a whole file that every process of the machine sees, for work that two programs must
+// not do at once. The system lets it go when the process that holds it ends, however it ends, so
+// that a killed holder never blocks the next one; the file itself stays empty and says nothing.
+// What differs between systems (flock, LockFileEx) lives in the file of each system.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "text/result.h"
+
+namespace picmove::text {
+
+class FileLock {
+  public:
+    // Takes the lock of file without waiting: nothing while another holder has it, in this
+    // process or another. A missing file is made, empty and readable by the user only; a
+    // symbolic link, or anything but a plain file, is refused.
+    static Result<std::optional<FileLock>> try_take(const std::filesystem::path& file);
+
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    // Lets the lock go.
+    ~FileLock();
+
+  private:
+    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_;  // the system's handle of the open file
+};
+
+}  // namespace picmove::text
