@@ -4,6 +4,12 @@
 #include <utility>
 
 namespace picmove::imagespace {
+namespace {
+
+// Copies of one picture made the same way come only from runs that upload anyway: a few at most.
+constexpr int kMostCopiesAsked = 16;
+
+}  // namespace
 
 UploadMemory::UploadMemory(net::Network& network, Marketplace market, Session& session)
     : network_(network), market_(std::move(market)), session_(session) {}
@@ -66,38 +72,44 @@ std::optional<ledger::UploadEntry> UploadMemory::earlier(const PictureUpload& up
     if (!key) {
         return std::nullopt;
     }
-    Result<std::optional<ledger::UploadEntry>> found = ledger_->find(*key);
-    if (!found) {
-        give_up(found.reason(), log);
-        return std::nullopt;
-    }
-    if (!*found) {
-        return std::nullopt;
-    }
-    const ledger::UploadEntry entry = **found;
-    AddressState state = AddressState::unknown;
-    if (const auto asked = asked_.find(entry.address); asked != asked_.end()) {
-        state = asked->second;
-    } else {
-        // No lock across the request: the other worker goes on meanwhile.
-        lock.unlock();
-        state = picture_at(network_, entry.address, &stop);
-        lock.lock();
-        if (state != AddressState::unknown) {
-            asked_[entry.address] = state;
-        }
-    }
-    switch (state) {
-        case AddressState::serves:
-            return entry;
-        case AddressState::gone:
-            // The seller deleted it: the picture goes up again.
-            if (Result<> forgotten = ledger_->forget(entry.key); !forgotten) {
-                give_up(forgotten.reason(), log);
-            }
+    // Every copy the host no longer serves is forgotten before the next is asked, so the entries
+    // of the key bound the loop; the count bounds it too.
+    for (int asked = 0; asked < kMostCopiesAsked; ++asked) {
+        Result<std::optional<ledger::UploadEntry>> found = ledger_->find(*key);
+        if (!found) {
+            give_up(found.reason(), log);
             return std::nullopt;
-        case AddressState::unknown:
-            break;
+        }
+        if (!*found) {
+            return std::nullopt;
+        }
+        const ledger::UploadEntry entry = **found;
+        AddressState state = AddressState::unknown;
+        if (const auto known = asked_.find(entry.address); known != asked_.end()) {
+            state = known->second;
+        } else {
+            // No lock across the request: the other worker goes on meanwhile.
+            lock.unlock();
+            state = picture_at(network_, entry.address, &stop);
+            lock.lock();
+            if (state != AddressState::unknown) {
+                asked_[entry.address] = state;
+            }
+        }
+        switch (state) {
+            case AddressState::serves:
+                return entry;
+            case AddressState::unknown:
+                return std::nullopt;
+            case AddressState::gone:
+                // The seller deleted it: an older copy may still be there, or the picture goes
+                // up again.
+                if (Result<> forgotten = ledger_->forget(entry.key, entry.address); !forgotten) {
+                    give_up(forgotten.reason(), log);
+                    return std::nullopt;
+                }
+                break;
+        }
     }
     return std::nullopt;
 }

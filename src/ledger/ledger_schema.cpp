@@ -29,6 +29,35 @@ CREATE TABLE uploads (
 CREATE INDEX uploads_by_address ON uploads (account, address);
 PRAGMA user_version = 1;
 )sql",
+    // Two uploads of one picture made the same way (a run that uploads anyway, two runs at once)
+    // are two copies in the image space, each perhaps shown by a package: the address joins the
+    // key, so that recording the second keeps the first.
+    R"sql(
+CREATE TABLE uploads_2 (
+    account TEXT NOT NULL,
+    upload_host TEXT NOT NULL,
+    folder_id TEXT NOT NULL,
+    md5 TEXT NOT NULL,
+    size INTEGER NOT NULL,
+    width TEXT NOT NULL,
+    public INTEGER NOT NULL,
+    watermark INTEGER NOT NULL,
+    file_id TEXT NOT NULL,
+    address TEXT NOT NULL,
+    protection TEXT NOT NULL CHECK (protection IN ('passed', 'not_checked', 'could_not_check')),
+    uploaded_at INTEGER NOT NULL,
+    PRIMARY KEY (account, upload_host, folder_id, md5, size, width, public, watermark, address)
+);
+INSERT INTO uploads_2 (account, upload_host, folder_id, md5, size, width, public, watermark,
+                       file_id, address, protection, uploaded_at)
+    SELECT account, upload_host, folder_id, md5, size, width, public, watermark, file_id, address,
+           protection, uploaded_at
+    FROM uploads;
+DROP TABLE uploads;
+ALTER TABLE uploads_2 RENAME TO uploads;
+CREATE INDEX uploads_by_address ON uploads (account, address);
+PRAGMA user_version = 2;
+)sql",
 };
 
 Failure newer_version(int version) {

@@ -9,7 +9,7 @@
 
 namespace picmove::ledger {
 
-inline constexpr int kLedgerVersion = 1;
+inline constexpr int kLedgerVersion = 2;
 
 // The file's schema version.
 Result<int> ledger_version(sqlite3* db);

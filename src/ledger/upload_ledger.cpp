@@ -179,7 +179,7 @@ Result<std::optional<UploadEntry>> UploadLedger::find(const UploadKey& key) {
     Result<Statement> statement = Statement::prepare(
         connection_->db,
         std::string("SELECT file_id, address, protection, uploaded_at FROM uploads") +
-            kKeyCondition);
+            kKeyCondition + " ORDER BY uploaded_at DESC, rowid DESC LIMIT 1");
     if (!statement) {
         return statement.failure();
     }
@@ -216,12 +216,13 @@ Result<> UploadLedger::record(const UploadEntry& entry) {
     return run(statement);
 }
 
-Result<> UploadLedger::forget(const UploadKey& key) {
+Result<> UploadLedger::forget(const UploadKey& key, std::string_view address) {
     const std::lock_guard lock(connection_->mutex);
-    Result<Statement> statement =
-        Statement::prepare(connection_->db, std::string("DELETE FROM uploads") + kKeyCondition);
+    Result<Statement> statement = Statement::prepare(
+        connection_->db, std::string("DELETE FROM uploads") + kKeyCondition + " AND address = ?9");
     if (statement) {
         bind_key(*statement, key);
+        statement->bind(9, address);
     }
     return run(statement);
 }

@@ -37,10 +37,12 @@ class UploadLedger {
     // Where a corrupt file found at opening went, for the log.
     const std::optional<std::filesystem::path>& set_aside() const { return set_aside_; }
 
+    // The newest entry of the key: a picture may have gone up more than once the same way.
     Result<std::optional<UploadEntry>> find(const UploadKey& key);
-    // An entry of the same key is replaced.
+    // An entry of the same key and address is replaced; one of another address stays beside it.
     Result<> record(const UploadEntry& entry);
-    Result<> forget(const UploadKey& key);
+    // The entry of the key at this address.
+    Result<> forget(const UploadKey& key, std::string_view address);
     // Every entry of the account with this address, whatever its key.
     Result<> forget_address(const AccountHash& account, std::string_view address);
     Result<> forget_folder(const AccountHash& account, std::string_view upload_host,

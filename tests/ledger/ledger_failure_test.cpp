@@ -204,7 +204,7 @@ TEST(LedgerFailureTest, AFileHeldPastTheTimeoutFailsTheWriteWithAReason) {
     ASSERT_TRUE(ledger.ok()) << ledger.reason();
     const UploadEntry waiting = entry(key("ee"), "https://127.0.0.1/img/waiting.jpg");
     for (const Result<>& written :
-         {ledger->record(waiting), ledger->forget(key()),
+         {ledger->record(waiting), ledger->forget(key(), "https://127.0.0.1/img/kept.jpg"),
           ledger->forget_folder(key().account, key().upload_host, key().folder_id),
           ledger->forget_address(key().account, "https://127.0.0.1/img/kept.jpg")}) {
         ASSERT_FALSE(written.ok());

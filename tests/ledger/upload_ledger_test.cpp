@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ledger/ledger_schema.h"
 #include "ledger_test_helpers.h"
 #include "support/test_folder.h"
 
@@ -64,28 +65,44 @@ TEST(UploadLedgerTest, FindsAnEntryOnlyByItsWholeKey) {
         ASSERT_TRUE(ledger->record(second).ok());
         EXPECT_EQ(found(*ledger, other), second);
         EXPECT_EQ(found(*ledger, key()), stored);
-        ASSERT_TRUE(ledger->forget(other).ok());
+        ASSERT_TRUE(ledger->forget(other, second.address).ok());
         EXPECT_EQ(found(*ledger, other), std::nullopt);
         EXPECT_EQ(found(*ledger, key()), stored);
     }
 }
 
-TEST(UploadLedgerTest, ARecordOfTheSameKeyReplacesAndEveryOutcomeRoundTrips) {
+// The same upload recorded again (its check settled) replaces its entry; another upload of the
+// same picture made the same way, as by a run that uploads anyway, stands beside it, and the
+// newest is the one found.
+TEST(UploadLedgerTest, ARecordOfTheSameUploadReplacesItAndAnotherStandsBeside) {
     const picmove::test::TestFolder folder;
     Result<UploadLedger> ledger = UploadLedger::open(folder / "uploads.sqlite");
     ASSERT_TRUE(ledger.ok()) << ledger.reason();
+    const auto listed = [&] {
+        Result<std::vector<ListedUpload>> entries = ledger->entries(key().account, std::nullopt);
+        EXPECT_TRUE(entries.ok());
+        return entries.ok() ? entries->size() : 0u;
+    };
+    const std::string first_address = "https://127.0.0.1/first.jpg";
     std::int64_t time = 1798761600;
+    UploadEntry first{key(), "id1", first_address, ProtectionCheck::not_checked, time};
     for (ProtectionCheck check : {ProtectionCheck::not_checked, ProtectionCheck::passed,
                                   ProtectionCheck::could_not_check}) {
-        const UploadEntry stored{key(), "id" + std::to_string(time),
-                                 "https://127.0.0.1/" + std::to_string(time) + ".jpg", check,
-                                 ++time};
-        ASSERT_TRUE(ledger->record(stored).ok());
-        EXPECT_EQ(found(*ledger, key()), stored);
+        first = UploadEntry{key(), "id1", first_address, check, ++time};
+        ASSERT_TRUE(ledger->record(first).ok());
+        EXPECT_EQ(found(*ledger, key()), first);
     }
-    const Result<std::vector<ListedUpload>> listed = ledger->entries(key().account, std::nullopt);
-    ASSERT_TRUE(listed.ok());
-    EXPECT_EQ(listed->size(), 1u);
+    EXPECT_EQ(listed(), 1u);
+
+    const UploadEntry second{key(), "id2", "https://127.0.0.1/second.jpg",
+                             ProtectionCheck::not_checked, time};
+    ASSERT_TRUE(ledger->record(second).ok());
+    EXPECT_EQ(listed(), 2u);
+    EXPECT_EQ(found(*ledger, key()), second) << "the later of two at the same second";
+    ASSERT_TRUE(ledger->forget(key(), second.address).ok());
+    EXPECT_EQ(found(*ledger, key()), first);
+    ASSERT_TRUE(ledger->forget(key(), first.address).ok());
+    EXPECT_EQ(found(*ledger, key()), std::nullopt);
 }
 
 TEST(UploadLedgerTest, ListsAndForgetsByAccountFolderAndAddress) {
@@ -170,7 +187,7 @@ TEST(UploadLedgerTest, KeepsItsEntriesInAPrivateWalFileWithoutTheCookie) {
     EXPECT_EQ(test::file_bytes(file).find(cookie), std::string::npos);
     RawConnection raw(file);
     EXPECT_EQ(raw.first("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(raw.first("PRAGMA user_version"), "1");
+    EXPECT_EQ(raw.first("PRAGMA user_version"), std::to_string(kLedgerVersion));
     Result<UploadLedger> again = UploadLedger::open(file);
     ASSERT_TRUE(again.ok()) << again.reason();
     EXPECT_EQ(found(*again, k), stored);
