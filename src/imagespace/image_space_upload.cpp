@@ -137,9 +137,17 @@ engine::UploadEnd ImageSpaceUpload::upload_new(const engine::RowInHand& row,
                                                engine::PackageText& package,
                                                const text::LogSink& log,
                                                const std::atomic<bool>& stop) {
+    // The ledger learns of a usable upload before the pace's pause: a run killed in the pause,
+    // the check or the rewrite leaves it known, and the next run takes it instead of sending it
+    // again. It stands as not checked until the check says more.
+    const PictureUploader::Answered record = [&](const UploadVerdict& verdict) {
+        if (verdict.usable()) {
+            memory_.remember(upload, verdict.values, ledger::ProtectionCheck::not_checked, log);
+        }
+    };
     UploadVerdict uploaded;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        uploaded = uploader_.upload(picture.bytes, upload.target, upload.width, &stop);
+        uploaded = uploader_.upload(picture.bytes, upload.target, upload.width, &stop, record);
         if (uploaded.usable()) {
             break;
         }
@@ -182,15 +190,7 @@ void ImageSpaceUpload::finish_own_upload(const std::string& key, const PictureUp
                                          const UploadResult& values, RunUploads::Check check,
                                          const engine::UploadEnd& end, const text::LogSink& log) {
     run_uploads_.finish(key, {values, check, end.why ? end.why->detail : ""});
-    // A protected picture has left the image space again: nothing to remember.
-    if (check != RunUploads::Check::protected_picture) {
-        memory_.remember(upload, values,
-                         check == RunUploads::Check::passed ? ledger::ProtectionCheck::passed
-                         : check == RunUploads::Check::not_checked
-                             ? ledger::ProtectionCheck::could_not_check
-                             : ledger::ProtectionCheck::not_checked,
-                         log);
-    }
+    memory_.settle(upload, values, check, log);
 }
 
 engine::UploadEnd ImageSpaceUpload::reuse_earlier(const engine::RowInHand& row,

@@ -16,7 +16,8 @@ PictureUploader::PictureUploader(net::Network& network, Marketplace market, Paci
     : network_(network), market_(std::move(market)), pacing_(std::move(pacing)) {}
 
 UploadVerdict PictureUploader::upload(std::string_view picture, const UploadTarget& target,
-                                      std::string_view width, const std::atomic<bool>* stop) const {
+                                      std::string_view width, const std::atomic<bool>* stop,
+                                      const Answered& answered) const {
     const auto start = pacing_.now();
     net::DirectRequestArgs args;
     args.address = upload_address(market_.upload_host, target, width);
@@ -24,13 +25,16 @@ UploadVerdict PictureUploader::upload(std::string_view picture, const UploadTarg
     args.byte_body = upload_body(picture);
     args.extra_headers = kUploadContentType;
     args.stop = stop;
-    const net::HttpReply reply = net::direct_request(network_, args);
+    UploadVerdict verdict = upload_verdict(net::direct_request(network_, args));
+    if (answered) {
+        answered(verdict);
+    }
 
     const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(pacing_.now() - start);
     if (spent < kUploadPace) {
         pacing_.sleep(kUploadPace - spent);
     }
-    return upload_verdict(reply);
+    return verdict;
 }
 
 }  // namespace picmove::imagespace

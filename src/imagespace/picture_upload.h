@@ -33,10 +33,15 @@ class PictureUploader {
   public:
     PictureUploader(net::Network& network, Marketplace market, Pacing pacing = Pacing::real());
 
+    // Runs with the verdict as soon as the answer is in, before the pace's pause: what must not
+    // be lost to a kill during that pause is done there.
+    using Answered = std::function<void(const UploadVerdict&)>;
+
     // The values of the answer, empty where it lacks them, and why the upload cannot be used
     // when it cannot. The login cookies come from the cookie store.
     UploadVerdict upload(std::string_view picture, const UploadTarget& target,
-                         std::string_view width, const std::atomic<bool>* stop = nullptr) const;
+                         std::string_view width, const std::atomic<bool>* stop = nullptr,
+                         const Answered& answered = nullptr) const;
 
   private:
     net::Network& network_;

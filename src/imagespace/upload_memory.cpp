@@ -130,6 +130,31 @@ void UploadMemory::remember(const PictureUpload& upload, const UploadResult& upl
     }
 }
 
+void UploadMemory::settle(const PictureUpload& upload, const UploadResult& uploaded,
+                          RunUploads::Check check, const text::LogSink& log) {
+    switch (check) {
+        case RunUploads::Check::not_asked:
+        case RunUploads::Check::held:
+            return;
+        case RunUploads::Check::passed:
+            remember(upload, uploaded, ledger::ProtectionCheck::passed, log);
+            return;
+        case RunUploads::Check::not_checked:
+            remember(upload, uploaded, ledger::ProtectionCheck::could_not_check, log);
+            return;
+        case RunUploads::Check::protected_picture:
+            break;
+    }
+    const std::lock_guard lock(mutex_);
+    const std::optional<ledger::UploadKey> key = key_of(upload, log);
+    if (!key) {
+        return;
+    }
+    if (Result<> forgotten = ledger_->forget(*key, uploaded.address); !forgotten) {
+        give_up(forgotten.reason(), log);
+    }
+}
+
 void UploadMemory::passed(ledger::UploadEntry entry, const text::LogSink& log) {
     const std::lock_guard lock(mutex_);
     if (ledger_ == nullptr || failed_) {

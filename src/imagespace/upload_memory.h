@@ -45,6 +45,10 @@ class UploadMemory {
                                                const text::LogSink& log);
     void remember(const PictureUpload& upload, const UploadResult& uploaded,
                   ledger::ProtectionCheck check, const text::LogSink& log);
+    // What the check of an upload remembered as not checked found: a protected picture has left
+    // the image space again and is forgotten; the others keep the check's word.
+    void settle(const PictureUpload& upload, const UploadResult& uploaded, RunUploads::Check check,
+                const text::LogSink& log);
     // An entry whose picture has now passed the check.
     void passed(ledger::UploadEntry entry, const text::LogSink& log);
 

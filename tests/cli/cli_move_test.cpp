@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1854,6 +1855,108 @@ TEST_F(CliMoveTest, ANameTheSystemCannotLookUpIsAnUnreadablePackage) {
         }
     }
 }
+
+// Uploading runs that a kill cuts short, or that run at once, and runs that upload everything
+// anyway: whatever happens, the next run finds every picture that went up.
+class CliUploadOnceTest : public CliUploadTest {
+  protected:
+    static std::string picture(int i) { return test::jpeg_picture("once " + std::to_string(i)); }
+    static std::string path(int i) { return "/once" + std::to_string(i) + ".jpg"; }
+    // A package of pictures of their own, the first count of picture(0), picture(1) and so on.
+    std::string package_of_distinct(int count, const fs::path& file) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < count; ++i) {
+            server_->script(path(i), {answer(picture(i))});
+            paths.push_back(path(i));
+        }
+        std::string description;
+        for (const std::string& path : paths) {
+            description += "<IMG src=\"\"" + server_->url(path) + "\"\">";
+        }
+        const std::string text = "title,description\r\n\"item\",\"" + description + "\"\r\n";
+        write(file, text);
+        return text;
+    }
+    // The package of count pictures as a run that moved them all leaves it.
+    std::string all_moved(std::string text, int count) const {
+        const auto uploads = simulator_->stored_uploads();
+        for (int i = 0; i < count; ++i) {
+            const auto stored = uploads.find(simulator_->file_id_of(picture(i)));
+            if (stored != uploads.end()) {
+                text = text::replace_all(text, server_->url(path(i)), stored->second.address);
+            }
+        }
+        return text;
+    }
+    // picmove-cli move --upload of the package, with the window's data folder.
+    pid_t spawn_move(const fs::path& package, const std::string& tag) {
+        return test::spawn_program(
+            {"/usr/bin/env", "XDG_DATA_HOME=" + data_home().string(), PICMOVE_CLI, "move",
+             package.string(), "--options", options_.string(), "--upload", "--folder", "11"},
+            dir_ / (tag + ".out"), dir_ / (tag + ".err"));
+    }
+    // The entries of the ledger's file, read as another program would; 0 while it has none.
+    std::size_t ledger_entries() const {
+        const fs::path file = data_home() / "picmove" / "uploads.sqlite";
+        sqlite3* db = nullptr;
+        std::size_t entries = 0;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT count(*) FROM uploads", -1, &statement, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW) {
+                entries = static_cast<std::size_t>(sqlite3_column_int64(statement, 0));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return entries;
+    }
+    // How many pictures the marketplace holds more than once.
+    std::size_t pictures_uploaded_twice(int count) const {
+        std::size_t twice = 0;
+        for (int i = 0; i < count; ++i) {
+            twice += simulator_->uploads_of(picture(i)) > 1 ? 1 : 0;
+        }
+        return twice;
+    }
+};
+
+// The run is killed once the marketplace has stored this many uploads, both workers' alike: the
+// first pair, the second, and the last, whose run had not yet saved the package.
+class CliUploadKillTest : public CliUploadOnceTest,
+                          public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(CliUploadKillTest, AfterAKillTheNextRunUploadsNoPictureAgain) {
+    constexpr int kPictures = 6;
+    log_in_in_the_window();
+    const std::string before = package_of_distinct(kPictures, package_);
+    const pid_t child = spawn_move(package_, "killed");
+    ASSERT_GT(child, 0);
+    const std::size_t stored = GetParam();
+    ASSERT_TRUE(test::wait_until([&] { return simulator_->stored_uploads().size() >= stored; }))
+        << read(dir_ / "killed.err");
+    // Both workers' answers are in, and the next uploads are a pace away. The ledger learns of
+    // them at once; the wait is bounded within that pace, so that a run that would tell the
+    // ledger only after it is killed there all the same.
+    static_cast<void>(test::wait_until(
+        [&] { return ledger_entries() == simulator_->stored_uploads().size(); }, 1200ms));
+    kill(child, SIGKILL);
+    ASSERT_TRUE(test::wait_for_program(child).has_value());
+
+    const CliRun again = move("--upload --folder 11");
+    ASSERT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.err.find("另一个上传正在进行"), std::string::npos)
+        << "the killed run's turn went with it";
+    EXPECT_EQ(pictures_uploaded_twice(kPictures), 0u);
+    EXPECT_EQ(simulator_->stored_uploads().size(), static_cast<std::size_t>(kPictures));
+    EXPECT_EQ(read(package_), all_moved(before, kPictures));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CliUploadKillTest, ::testing::Values(2u, 4u, 6u),
+                         [](const auto& stored) {
+                             return "After" + std::to_string(stored.param) + "Uploads";
+                         });
 
 }  // namespace
 }  // namespace picmove

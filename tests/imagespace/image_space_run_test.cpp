@@ -447,7 +447,63 @@ class RememberedRun : public SimulatedRun {
     std::size_t uploads_of(int i) const {
         return simulator_->uploads_of(jpeg(static_cast<char>('a' + i)));
     }
+    // The check outcomes of the ledger's entries, read as another program would.
+    std::string recorded_checks() const {
+        sqlite3* db = nullptr;
+        std::string checks;
+        if (sqlite3_open_v2(ledger_file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT group_concat(protection) FROM uploads", -1,
+                                   &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW &&
+                sqlite3_column_text(statement, 0) != nullptr) {
+                checks = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            }
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return checks;
+    }
 };
+
+// The ledger learns of an upload as soon as its answer is in, while the pace still holds the
+// worker, so that a kill there leaves it known; the check then settles the entry.
+TEST_F(RememberedRun, AnUploadIsRecordedTheMomentItsAnswerIsIn) {
+    struct Case {
+        const char* name;
+        std::function<void(test::MarketplaceSimulator&)> marketplace;
+        const char* settled;
+    };
+    const Case cases[] = {
+        {"the checks pass", [](auto&) {}, "passed,passed"},
+        {"the checks cannot be made",
+         [](auto& simulator) { simulator.set_check_trouble(Trouble::server_error); },
+         "could_not_check,could_not_check"},
+        // It left the image space again; the other picture shows what a pass answer is.
+        {"a picture is protected", [](auto& simulator) { simulator.protect_uploads_of(jpeg('a')); },
+         "passed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        start_again();
+        ledger_.reset();
+        std::filesystem::remove_all(ledger_file().parent_path());
+        open_ledger();
+        c.marketplace(*simulator_);
+        HeldPace pace;
+        pacing_ = pace.pacing();
+        const auto end = run(2, true, [&](engine::ProcessingRun&) {
+            ASSERT_TRUE(pace.wait_sleeping());
+            // The other worker's answer may be in too.
+            const std::string checks = recorded_checks();
+            EXPECT_TRUE(checks == "not_checked" || checks == "not_checked,not_checked") << checks;
+            pace.release();
+        });
+        ASSERT_TRUE(end.has_value());
+        EXPECT_EQ(recorded_checks(), c.settled);
+    }
+}
 
 // The same package again, with its first bytes back: every picture is in the image space, the
 // run uploads nothing and the package comes out the same.
