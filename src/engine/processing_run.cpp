@@ -191,6 +191,9 @@ void ProcessingRun::work(int thread) {
         // Every other worker is through: what the upload step still holds ends now, whether the
         // run completes or stops.
         settle_held(true);
+        if (setup_.hooks.upload != nullptr) {
+            setup_.hooks.upload->run_ended();
+        }
         complete(thread);
     }
 }

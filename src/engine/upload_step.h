@@ -80,6 +80,9 @@ class UploadStep {
     // every row it holds. Called by the workers between rows, and by the last worker once no row
     // is left to take.
     virtual std::vector<SettledRow> settle_held(bool /*run_end*/) { return {}; }
+    // Every worker of the run is through with its rows and the held ones are settled, before the
+    // run's end or stop goes on: what the step holds for the length of a run is let go.
+    virtual void run_ended() {}
 };
 
 struct RunHooks {

@@ -77,6 +77,10 @@ void ImageSpaceUpload::run_starting(const text::LogSink& log) {
     }
 }
 
+void ImageSpaceUpload::run_ended() {
+    memory_.run_ended();
+}
+
 bool ImageSpaceUpload::first_time(const std::string& reason) {
     const std::lock_guard lock(told_mutex_);
     return told_.insert(reason).second;
@@ -118,6 +122,10 @@ engine::UploadEnd ImageSpaceUpload::upload_row(const engine::RowInHand& row,
             return engine::UploadOutcome::stopped;
         case RunUploads::Claim::Kind::upload:
             break;
+    }
+    if (!memory_.wait_for_turn(upload, stop, log)) {
+        run_uploads_.abandon(key);
+        return engine::UploadOutcome::stopped;
     }
     if (const auto earlier = memory_.earlier(upload, stop, log)) {
         return reuse_earlier(row, *earlier, key, package, log);

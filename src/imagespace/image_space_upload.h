@@ -46,6 +46,7 @@ class ImageSpaceUpload final : public engine::UploadStep {
                                  engine::PackageText& package, const text::LogSink& log,
                                  const std::atomic<bool>& stop) override;
     std::vector<engine::SettledRow> settle_held(bool run_end) override;
+    void run_ended() override;
 
   private:
     // The uploaded file of an answer that cannot be used leaves the image space again.

@@ -1,6 +1,7 @@
 #include "imagespace/upload_memory.h"
 
 #include <chrono>
+#include <thread>
 #include <utility>
 
 namespace picmove::imagespace {
@@ -8,6 +9,8 @@ namespace {
 
 // Copies of one picture made the same way come only from runs that upload anyway: a few at most.
 constexpr int kMostCopiesAsked = 16;
+
+constexpr auto kTurnAskedEvery = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -25,6 +28,54 @@ void UploadMemory::run_starting() {
     failed_ = false;
     told_no_account_ = false;
     asked_.clear();
+    told_waiting_ = false;
+    told_stopped_ = false;
+}
+
+void UploadMemory::run_ended() {
+    const std::lock_guard lock(mutex_);
+    turns_.clear();
+}
+
+bool UploadMemory::wait_for_turn(const PictureUpload& upload, const std::atomic<bool>& stop,
+                                 const text::LogSink& log) {
+    for (;;) {
+        {
+            const std::lock_guard lock(mutex_);
+            const std::optional<ledger::UploadKey> key = key_of(upload, log);
+            if (!key || turns_.contains(key->account.hex())) {
+                return true;
+            }
+            Result<std::optional<text::FileLock>> taken =
+                ledger_->try_take_upload_turn(key->account);
+            if (!taken) {
+                log("  无法确认有没有另一个上传同时进行（" + taken.reason() +
+                    "），本次照常上传\r\n");
+                turns_.emplace(key->account.hex(), std::nullopt);
+                return true;
+            }
+            if (*taken) {
+                if (told_waiting_) {
+                    log("  另一个上传已经结束，开始上传\r\n");
+                }
+                turns_.emplace(key->account.hex(), std::move(*taken));
+                return true;
+            }
+            if (!told_waiting_) {
+                told_waiting_ = true;
+                log("  另一个上传正在进行，等它结束后再上传…\r\n");
+            }
+            if (stop) {
+                if (!told_stopped_) {
+                    told_stopped_ = true;
+                    log("  处理已停止，不再等待另一个上传\r\n");
+                }
+                return false;
+            }
+        }
+        // The other run lets its turn go without a word to this one: it is looked at now and then.
+        std::this_thread::sleep_for(kTurnAskedEvery);
+    }
 }
 
 void UploadMemory::give_up(const std::string& reason, const text::LogSink& log) {

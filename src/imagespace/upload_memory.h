@@ -19,6 +19,7 @@
 #include "imagespace/session.h"
 #include "imagespace/upload_request.h"
 #include "ledger/upload_ledger.h"
+#include "text/file_lock.h"
 #include "text/log_sink.h"
 
 namespace picmove::net {
@@ -37,6 +38,16 @@ class UploadMemory {
 
     // A new run asks the image host afresh and tries a ledger that failed in the last one again.
     void run_starting();
+    // The run's workers are through: the upload turns it held go to the next run.
+    void run_ended();
+
+    // Waits on the worker's thread until this run holds the seller's upload turn, so that another
+    // run of the seller (the window and picmove-cli share the ledger) never sends the same
+    // pictures at the same time and takes what that one uploaded instead; false when the stop
+    // came first. The log says that the run waits, and what ended the wait. Without the ledger
+    // nothing is waited for, and a turn that cannot be had lets the run go on, saying why once.
+    bool wait_for_turn(const PictureUpload& upload, const std::atomic<bool>& stop,
+                       const text::LogSink& log);
 
     // The earlier upload of this picture that the image host still serves, or nothing. An entry
     // whose picture the host no longer has is forgotten.
@@ -67,6 +78,11 @@ class UploadMemory {
     bool failed_ = false;                        // this run
     bool told_no_account_ = false;               // this run
     std::map<std::string, AddressState> asked_;  // this run: the addresses the host was asked
+    // This run: the accounts whose upload turn it has, by their digest; nothing for one whose
+    // turn cannot be had, and for which it goes on without.
+    std::map<std::string, std::optional<text::FileLock>> turns_;
+    bool told_waiting_ = false;  // this run
+    bool told_stopped_ = false;  // this run
 };
 
 }  // namespace picmove::imagespace

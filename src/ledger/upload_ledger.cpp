@@ -150,7 +150,7 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
         return first.failure();
     }
     if (first->connection) {
-        return UploadLedger(std::move(first->connection), std::nullopt);
+        return UploadLedger(std::move(first->connection), file, std::nullopt);
     }
     Result<fs::path> aside = set_aside_corrupt(file, text::current_local_time());
     if (!aside) {
@@ -163,12 +163,14 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
     if (!fresh->connection) {
         return Failure{"新建的上传记录 " + name + " 也无法读取"};
     }
-    return UploadLedger(std::move(fresh->connection), *aside);
+    return UploadLedger(std::move(fresh->connection), file, *aside);
 }
 
-UploadLedger::UploadLedger(std::unique_ptr<Connection> connection,
+UploadLedger::UploadLedger(std::unique_ptr<Connection> connection, fs::path file,
                            std::optional<fs::path> set_aside)
-    : connection_(std::move(connection)), set_aside_(std::move(set_aside)) {}
+    : connection_(std::move(connection)),
+      file_(std::move(file)),
+      set_aside_(std::move(set_aside)) {}
 
 UploadLedger::UploadLedger(UploadLedger&&) noexcept = default;
 UploadLedger& UploadLedger::operator=(UploadLedger&&) noexcept = default;
@@ -276,6 +278,13 @@ Result<std::vector<ListedUpload>> UploadLedger::entries(
         listed.push_back(ListedUpload{statement->integer(0), statement->text(1), statement->text(2),
                                       static_cast<std::uint64_t>(statement->integer(3))});
     }
+}
+
+Result<std::optional<text::FileLock>> UploadLedger::try_take_upload_turn(
+    const AccountHash& account) const {
+    // Sixteen digits of the digest tell the accounts of one machine apart.
+    return text::FileLock::try_take(file_.parent_path() /
+                                    ("uploads-" + account.hex().substr(0, 16) + ".lock"));
 }
 
 }  // namespace picmove::ledger

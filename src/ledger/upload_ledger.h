@@ -16,6 +16,7 @@
 
 #include "ledger/account_hash.h"
 #include "ledger/upload_entry.h"
+#include "text/file_lock.h"
 #include "text/result.h"
 
 namespace picmove::ledger {
@@ -51,13 +52,20 @@ class UploadLedger {
     Result<std::vector<ListedUpload>> entries(const AccountHash& account,
                                               const std::optional<std::string>& folder_id);
 
+    // The turn of one uploading run of the account on this machine, so that two runs at once do
+    // not send the same pictures: a lock on a file beside the ledger that no other run of the
+    // account, in this program or another, takes while this one holds it, and that a killed run
+    // lets go. Nothing while another run has it.
+    Result<std::optional<text::FileLock>> try_take_upload_turn(const AccountHash& account) const;
+
   private:
     struct Connection;
 
-    UploadLedger(std::unique_ptr<Connection> connection,
+    UploadLedger(std::unique_ptr<Connection> connection, std::filesystem::path file,
                  std::optional<std::filesystem::path> set_aside);
 
     std::unique_ptr<Connection> connection_;
+    std::filesystem::path file_;
     std::optional<std::filesystem::path> set_aside_;
 };
 

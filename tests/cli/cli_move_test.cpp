@@ -1958,5 +1958,30 @@ INSTANTIATE_TEST_SUITE_P(Moments, CliUploadKillTest, ::testing::Values(2u, 4u, 6
                              return "After" + std::to_string(stored.param) + "Uploads";
                          });
 
+// Two runs of one seller at once on packages that share their pictures: one waits for the other
+// and takes its uploads.
+TEST_F(CliUploadOnceTest, TwoRunsAtOnceUploadEachPictureOnce) {
+    constexpr int kPictures = 8;
+    log_in_in_the_window();
+    const fs::path second = dir_ / "second.csv";
+    const std::string before = package_of_distinct(kPictures, package_);
+    write(second, before);
+    const pid_t first_run = spawn_move(package_, "first");
+    const pid_t second_run = spawn_move(second, "second");
+    ASSERT_GT(first_run, 0);
+    ASSERT_GT(second_run, 0);
+    const std::optional<int> first_status = test::wait_for_program(first_run, 60s);
+    const std::optional<int> second_status = test::wait_for_program(second_run, 60s);
+    const std::string logs = read(dir_ / "first.err") + read(dir_ / "second.err");
+    ASSERT_TRUE(first_status && second_status) << logs;
+    EXPECT_EQ(*first_status, 0) << logs;
+    EXPECT_EQ(*second_status, 0) << logs;
+    EXPECT_EQ(simulator_->stored_uploads().size(), static_cast<std::size_t>(kPictures));
+    EXPECT_EQ(pictures_uploaded_twice(kPictures), 0u);
+    EXPECT_EQ(read(package_), all_moved(before, kPictures));
+    EXPECT_EQ(read(second), all_moved(before, kPictures));
+    EXPECT_NE(logs.find("另一个上传正在进行，等它结束后再上传"), std::string::npos) << logs;
+}
+
 }  // namespace
 }  // namespace picmove

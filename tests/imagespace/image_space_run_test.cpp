@@ -18,6 +18,7 @@
 
 #include "engine/processing_run.h"
 #include "engine/run_test_support.h"
+#include "imagespace/earlier_upload.h"
 #include "imagespace/folder_refresh.h"
 #include "imagespace/image_space_upload.h"
 #include "ledger/upload_ledger.h"
@@ -586,6 +587,69 @@ TEST_F(RememberedRun, ARetryUploadsOnlyWhatFailedAndNotTheLocalPicturesAgain) {
     EXPECT_EQ(uploads_of(2), 1u) << "the local picture";
     EXPECT_EQ(retry->counts.upload_failed, 1);
     EXPECT_EQ(observer_->lines_with("以前已上传到图片空间").size(), 2u);
+}
+
+// While another run of the seller holds the upload turn (picmove-cli beside the window, say), a
+// run waits on its workers, saying so, and sends nothing; it goes on once the turn comes free, a
+// stop ends the wait, and a turn that cannot be had at all lets it go on.
+TEST_F(RememberedRun, ARunWaitsForTheSellersUploadTurn) {
+    enum class Then { released, stopped, unusable };
+    for (const Then then : {Then::released, Then::stopped, Then::unusable}) {
+        SCOPED_TRACE(static_cast<int>(then));
+        start_again();
+        ledger_.reset();
+        std::filesystem::remove_all(ledger_file().parent_path());
+        open_ledger();
+        Result<ledger::UploadLedger> other = ledger::UploadLedger::open(ledger_file());
+        ASSERT_TRUE(other.ok());
+        const Result<ledger::AccountHash> seller =
+            ledger::AccountHash::of_cookie_value(account_of(session_.cookie_text(), "unb"));
+        ASSERT_TRUE(seller.ok());
+        Result<std::optional<text::FileLock>> turn = other->try_take_upload_turn(*seller);
+        ASSERT_TRUE(turn.ok() && turn->has_value());
+        if (then == Then::unusable) {
+            turn->reset();
+            for (const auto& made :
+                 std::filesystem::directory_iterator(ledger_file().parent_path())) {
+                if (made.path().extension() == ".lock") {
+                    std::filesystem::remove(made.path());
+                    std::filesystem::create_directory(made.path());
+                }
+            }
+        }
+        const auto end = run(2, false, [&](engine::ProcessingRun& processing) {
+            if (then == Then::unusable) {
+                return;
+            }
+            ASSERT_TRUE(test::wait_until([&] {
+                return !observer_->lines_with("另一个上传正在进行，等它结束后再上传").empty();
+            }));
+            EXPECT_EQ(simulator_->counters().uploads, 0u);
+            if (then == Then::stopped) {
+                ASSERT_TRUE(processing.stop(engine::ProcessingRun::StopChoice::save));
+            } else {
+                turn->reset();
+            }
+        });
+        ASSERT_TRUE(end.has_value());
+        if (then == Then::stopped) {
+            EXPECT_EQ(end->kind, engine::RunEndKind::stopped_and_saved);
+            EXPECT_EQ(simulator_->counters().uploads, 0u);
+            EXPECT_EQ(saved(), original(2));
+            EXPECT_EQ(observer_->lines_with("不再等待另一个上传").size(), 1u);
+            continue;
+        }
+        EXPECT_EQ(end->counts.done, 2);
+        EXPECT_EQ(simulator_->stored_uploads().size(), 2u);
+        EXPECT_EQ(saved(), package_of({uploaded(0), uploaded(1)}));
+        EXPECT_EQ(observer_->lines_with("另一个上传已经结束，开始上传").size(),
+                  then == Then::released ? 1u : 0u);
+        EXPECT_EQ(observer_->lines_with("无法确认有没有另一个上传同时进行").size(),
+                  then == Then::unusable ? 1u : 0u);
+        // The run let its turn go at its end.
+        Result<std::optional<text::FileLock>> after = other->try_take_upload_turn(*seller);
+        EXPECT_EQ(after.ok() && after->has_value(), then == Then::released);
+    }
 }
 
 // A ledger that fails never stops the run: it goes on without it and says so once.

@@ -238,5 +238,45 @@ TEST(UploadLedgerTest, TwoLedgersOnOneFileWriteAndReadAtOnce) {
     EXPECT_FALSE(found(*second, key("w0")).has_value());
 }
 
+// One uploading run of an account at a time, whichever ledger of the file it goes through; a turn
+// let go is free again, and another account's turn is its own. A symbolic link in the place of
+// the turn's file is never followed.
+TEST(UploadLedgerTest, AnAccountsUploadTurnHasOneHolderAtATime) {
+    const picmove::test::TestFolder folder;
+    const std::filesystem::path file = folder / "uploads.sqlite";
+    Result<UploadLedger> window = UploadLedger::open(file);
+    Result<UploadLedger> cli = UploadLedger::open(file);
+    ASSERT_TRUE(window.ok() && cli.ok());
+    const auto take = [](UploadLedger& ledger, const AccountHash& account) {
+        Result<std::optional<text::FileLock>> turn = ledger.try_take_upload_turn(account);
+        EXPECT_TRUE(turn.ok()) << (turn.ok() ? "" : turn.reason());
+        return turn.ok() ? std::move(*turn) : std::nullopt;
+    };
+    std::optional<text::FileLock> held = take(*window, account("2200000001"));
+    ASSERT_TRUE(held.has_value());
+    EXPECT_FALSE(take(*cli, account("2200000001")).has_value());
+    EXPECT_FALSE(take(*window, account("2200000001")).has_value());
+    EXPECT_TRUE(take(*cli, account("2200000002")).has_value());
+    held.reset();
+    EXPECT_TRUE(take(*cli, account("2200000001")).has_value());
+
+    std::vector<std::filesystem::path> turns;
+    for (const auto& made : std::filesystem::directory_iterator(folder.path())) {
+        if (made.path().extension() == ".lock") {
+            turns.push_back(made.path());
+        }
+    }
+    ASSERT_EQ(turns.size(), 2u);
+    for (const std::filesystem::path& turn : turns) {
+        std::filesystem::remove(turn);
+        std::filesystem::create_symlink(folder / "elsewhere", turn);
+    }
+    const Result<std::optional<text::FileLock>> linked =
+        window->try_take_upload_turn(account("2200000001"));
+    ASSERT_FALSE(linked.ok());
+    EXPECT_NE(linked.reason().find("符号链接"), std::string::npos) << linked.reason();
+    EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere"));
+}
+
 }  // namespace
 }  // namespace picmove::ledger
