@@ -205,9 +205,12 @@ Result<> UploadLedger::record(const UploadEntry& entry) {
     const std::lock_guard lock(connection_->mutex);
     Result<Statement> statement = Statement::prepare(
         connection_->db,
-        "INSERT OR REPLACE INTO uploads (account, upload_host, folder_id, md5, size, width,"
+        "INSERT INTO uploads (account, upload_host, folder_id, md5, size, width,"
         " public, watermark, file_id, address, protection, uploaded_at)"
-        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)"
+        " ON CONFLICT (account, upload_host, folder_id, md5, size, width, public, watermark,"
+        " address) DO UPDATE SET file_id = excluded.file_id, protection = excluded.protection,"
+        " uploaded_at = excluded.uploaded_at");
     if (statement) {
         bind_key(*statement, entry.key);
         statement->bind(9, entry.file_id)

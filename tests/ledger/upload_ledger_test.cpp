@@ -99,6 +99,10 @@ TEST(UploadLedgerTest, ARecordOfTheSameUploadReplacesItAndAnotherStandsBeside) {
     ASSERT_TRUE(ledger->record(second).ok());
     EXPECT_EQ(listed(), 2u);
     EXPECT_EQ(found(*ledger, key()), second) << "the later of two at the same second";
+    first.check = ProtectionCheck::passed;
+    ASSERT_TRUE(ledger->record(first).ok());
+    EXPECT_EQ(found(*ledger, key()), second) << "an entry settled keeps its place";
+    EXPECT_EQ(listed(), 2u);
     ASSERT_TRUE(ledger->forget(key(), second.address).ok());
     EXPECT_EQ(found(*ledger, key()), first);
     ASSERT_TRUE(ledger->forget(key(), first.address).ok());
