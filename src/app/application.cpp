@@ -161,7 +161,7 @@ bool Application::start() {
 // The ledger lives beside the cookie store, where picmove-cli finds it too. One that cannot be
 // used leaves every run uploading as before; the log says why once the window shows.
 void Application::open_upload_ledger() {
-    if (settings_.reuse_uploads == 0 || setup_.cookie_jar.empty()) {
+    if (setup_.cookie_jar.empty()) {
         return;
     }
     const std::filesystem::path file = setup_.cookie_jar.parent_path() / "uploads.sqlite";
@@ -176,7 +176,9 @@ void Application::open_upload_ledger() {
             "  上传记录文件已损坏，已移到 " + text::utf8_of(*aside) + "，重新开始记录\r\n";
     }
     uploads_.emplace(std::move(*opened));
-    upload_step_->use_ledger(&*uploads_, settings_.account_cookie);
+    // Without reuse_uploads the runs take nothing from the ledger, but still record what they
+    // upload, for the runs after.
+    upload_step_->use_ledger(&*uploads_, settings_.account_cookie, settings_.reuse_uploads != 0);
 }
 
 // A login that cannot reach the jar still serves this run, but the seller logs in again at the

@@ -337,11 +337,11 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
             return kExitNotSaved;
         }
         image_space.emplace(network, market, session, options);
-        const bool upload_again = has_flag(*parsed, "--upload-again");
-        if (settings.reuse_uploads != 0 && !upload_again) {
-            uploads = open_upload_ledger(jar->parent_path(), err);
-            image_space->step.use_ledger(uploads ? &*uploads : nullptr, settings.account_cookie);
-        }
+        // A run that takes no earlier upload still records its own, for the next run.
+        uploads = open_upload_ledger(jar->parent_path(), err);
+        image_space->step.use_ledger(
+            uploads ? &*uploads : nullptr, settings.account_cookie,
+            settings.reuse_uploads != 0 && !has_flag(*parsed, "--upload-again"));
     }
 
     catch_stop_signals();

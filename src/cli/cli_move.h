@@ -21,7 +21,8 @@ inline constexpr const char* kMoveUsage =
 // (the program's own when none is given): into the picture folder, or with --upload into folder
 // ID of the image space logged into in the window, two workers at a time, as the login window's
 // choices would have it (--public defaults to true as its ticked box, --watermark to false). A
-// picture the upload ledger holds for that folder is taken from it unless --upload-again.
+// picture the upload ledger holds for that folder is taken from it unless --upload-again; what
+// goes up is recorded either way, for the next run.
 // Before an uploading run the folders are read with the window's login: without a login, with a
 // login no longer accepted or with an ID not among the folders nothing is moved. Log lines and
 // the progress go to err, the completion figures to out; the login never appears in either.

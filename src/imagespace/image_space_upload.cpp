@@ -59,8 +59,9 @@ ImageSpaceUpload::ImageSpaceUpload(net::Network& network, Marketplace market, Se
       options_(options),
       memory_(network_, market_, session_) {}
 
-void ImageSpaceUpload::use_ledger(ledger::UploadLedger* ledger, std::string account_cookie) {
-    memory_.use(ledger, std::move(account_cookie));
+void ImageSpaceUpload::use_ledger(ledger::UploadLedger* ledger, std::string account_cookie,
+                                  bool reuse_earlier) {
+    memory_.use(ledger, std::move(account_cookie), reuse_earlier);
 }
 
 void ImageSpaceUpload::run_starting(const text::LogSink& log) {

@@ -37,9 +37,10 @@ class ImageSpaceUpload final : public engine::UploadStep {
                      const PictureUploader& uploader, ProtectionCheck& check,
                      const config::OptionsView& options);
 
-    // The ledger of earlier uploads (it outlives the step; nothing: none) and the login cookie
-    // that names the seller.
-    void use_ledger(ledger::UploadLedger* ledger, std::string account_cookie);
+    // The ledger of uploads (it outlives the step; nothing: none), the login cookie that names
+    // the seller, and whether a picture uploaded earlier is taken from it instead of uploaded
+    // again. What a run uploads is recorded either way.
+    void use_ledger(ledger::UploadLedger* ledger, std::string account_cookie, bool reuse_earlier);
 
     void run_starting(const text::LogSink& log) override;
     engine::UploadEnd upload_row(const engine::RowInHand& row, const engine::Picture& picture,

@@ -17,10 +17,11 @@ constexpr auto kTurnAskedEvery = std::chrono::milliseconds(100);
 UploadMemory::UploadMemory(net::Network& network, Marketplace market, Session& session)
     : network_(network), market_(std::move(market)), session_(session) {}
 
-void UploadMemory::use(ledger::UploadLedger* ledger, std::string account_cookie) {
+void UploadMemory::use(ledger::UploadLedger* ledger, std::string account_cookie, bool reuse) {
     const std::lock_guard lock(mutex_);
     ledger_ = ledger;
     account_cookie_ = std::move(account_cookie);
+    reuse_ = reuse;
 }
 
 void UploadMemory::run_starting() {
@@ -119,6 +120,9 @@ std::optional<ledger::UploadEntry> UploadMemory::earlier(const PictureUpload& up
                                                          const std::atomic<bool>& stop,
                                                          const text::LogSink& log) {
     std::unique_lock lock(mutex_);
+    if (!reuse_) {
+        return std::nullopt;
+    }
     const std::optional<ledger::UploadKey> key = key_of(upload, log);
     if (!key) {
         return std::nullopt;

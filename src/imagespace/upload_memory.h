@@ -32,9 +32,10 @@ class UploadMemory {
   public:
     UploadMemory(net::Network& network, Marketplace market, Session& session);
 
-    // The ledger to remember in (it outlives the memory; nothing: none) and the login cookie
-    // that names the seller.
-    void use(ledger::UploadLedger* ledger, std::string account_cookie);
+    // The ledger to remember in (it outlives the memory; nothing: none), the login cookie that
+    // names the seller, and whether earlier uploads are taken from it. A run that takes none
+    // still records what it uploads, so that the next run finds those.
+    void use(ledger::UploadLedger* ledger, std::string account_cookie, bool reuse);
 
     // A new run asks the image host afresh and tries a ledger that failed in the last one again.
     void run_starting();
@@ -49,8 +50,9 @@ class UploadMemory {
     bool wait_for_turn(const PictureUpload& upload, const std::atomic<bool>& stop,
                        const text::LogSink& log);
 
-    // The earlier upload of this picture that the image host still serves, or nothing. An entry
-    // whose picture the host no longer has is forgotten.
+    // The earlier upload of this picture that the image host still serves, or nothing (always
+    // when earlier uploads are not taken). An entry whose picture the host no longer has is
+    // forgotten.
     std::optional<ledger::UploadEntry> earlier(const PictureUpload& upload,
                                                const std::atomic<bool>& stop,
                                                const text::LogSink& log);
@@ -75,6 +77,7 @@ class UploadMemory {
     std::mutex mutex_;
     ledger::UploadLedger* ledger_ = nullptr;
     std::string account_cookie_ = "unb";
+    bool reuse_ = true;
     bool failed_ = false;                        // this run
     bool told_no_account_ = false;               // this run
     std::map<std::string, AddressState> asked_;  // this run: the addresses the host was asked

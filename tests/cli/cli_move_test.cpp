@@ -1983,5 +1983,39 @@ TEST_F(CliUploadOnceTest, TwoRunsAtOnceUploadEachPictureOnce) {
     EXPECT_NE(logs.find("另一个上传正在进行，等它结束后再上传"), std::string::npos) << logs;
 }
 
+// A run that does not take earlier uploads still tells the ledger what it uploaded, so that the
+// next plain run takes those.
+TEST_F(CliUploadOnceTest, ARunThatUploadsAnywayStillRecordsWhatWentUp) {
+    struct Case {
+        const char* name;
+        const char* arguments;
+        const char* settings;
+    };
+    const Case cases[] = {
+        {"--upload-again", " --upload-again", ""},
+        {"reuse_uploads=0", "", "reuse_uploads=0\r\n"},
+    };
+    const std::string plain_options = read(options_);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(data_home());
+        log_in_in_the_window();
+        const std::size_t uploads_before = simulator_->stored_uploads().size();
+        const std::string before = package_of_distinct(2, package_);
+        write(options_, plain_options + c.settings);
+        const CliRun anyway = move(std::string("--upload --folder 11") + c.arguments);
+        ASSERT_EQ(anyway.exit_code, 0) << anyway.err;
+        const std::string moved = read(package_);
+        EXPECT_EQ(simulator_->stored_uploads().size(), uploads_before + 2);
+
+        write(options_, plain_options);
+        write(package_, before);
+        const CliRun plain = move("--upload --folder 11");
+        ASSERT_EQ(plain.exit_code, 0) << plain.err;
+        EXPECT_EQ(simulator_->stored_uploads().size(), uploads_before + 2);
+        EXPECT_EQ(read(package_), moved);
+    }
+}
+
 }  // namespace
 }  // namespace picmove

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -151,7 +153,7 @@ class SimulatedRun : public ::testing::Test {
             check_ = std::make_unique<ProtectionCheck>(*network_, market_, session_);
         }
         ImageSpaceUpload step(*network_, market_, session_, uploader, *check_, options_);
-        step.use_ledger(ledger_ ? &*ledger_ : nullptr, "unb");
+        step.use_ledger(ledger_ ? &*ledger_ : nullptr, "unb", reuse_earlier_);
         engine::testing::write_file(package_file(), original(pictures));
         package_ = std::make_unique<engine::PackageText>(original(pictures));
         std::vector<std::string> rows;
@@ -195,6 +197,7 @@ class SimulatedRun : public ::testing::Test {
     std::unique_ptr<engine::testing::RecordingObserver> observer_;
     engine::ProcessingRun* current_ = nullptr;
     std::optional<ledger::UploadLedger> ledger_;
+    bool reuse_earlier_ = true;
     // Rows of pictures the Assistant keeps as files, after the description's.
     std::vector<std::string> local_rows_;
     std::unique_ptr<engine::PackageText> package_;
@@ -650,6 +653,47 @@ TEST_F(RememberedRun, ARunWaitsForTheSellersUploadTurn) {
         Result<std::optional<text::FileLock>> after = other->try_take_upload_turn(*seller);
         EXPECT_EQ(after.ok() && after->has_value(), then == Then::released);
     }
+}
+
+// A run that takes no earlier upload still records its own beside the earlier copies; the next
+// run takes the newest copy the host still serves, and an older one when the seller deleted that.
+TEST_F(RememberedRun, ARunThatUploadsAnywayRecordsItsCopiesBesideTheEarlierOnes) {
+    open_ledger();
+    ASSERT_TRUE(run(2, false).has_value());
+    reuse_earlier_ = false;
+    ASSERT_TRUE(run_again(2).has_value());
+    EXPECT_EQ(uploads_of(0), 2u);
+    EXPECT_EQ(uploads_of(1), 2u);
+    EXPECT_TRUE(observer_->lines_with("以前已上传到图片空间").empty());
+
+    // The copies of each picture by their file ids, which the marketplace counts up.
+    std::map<std::string, std::vector<std::string>> copies;
+    for (const auto& [file_id, upload] : simulator_->stored_uploads()) {
+        copies[upload.picture].push_back(file_id);
+    }
+    for (auto& [picture, ids] : copies) {
+        std::sort(ids.begin(), ids.end(), [](const std::string& a, const std::string& b) {
+            return std::stoll(a) < std::stoll(b);
+        });
+    }
+    const std::vector<std::string> a = copies[jpeg('a')];
+    const std::vector<std::string> b = copies[jpeg('b')];
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    const auto address = [&](const std::string& file_id) {
+        return "<img src=\"" + simulator_->stored_uploads().at(file_id).address + "\">";
+    };
+    const std::string older_a = address(a[0]);
+    const std::string newer_b = address(b[1]);
+    simulator_->forget_upload(a[1]);
+
+    reuse_earlier_ = true;
+    const auto end = run_again(2);
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(uploads_of(0), 2u);
+    EXPECT_EQ(uploads_of(1), 2u);
+    EXPECT_EQ(saved(), package_of({older_a, newer_b}));
+    EXPECT_EQ(observer_->lines_with("以前已上传到图片空间").size(), 2u);
 }
 
 // A ledger that fails never stops the run: it goes on without it and says so once.
