@@ -143,6 +143,13 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
         if (!*wal) {
             return Connected{};
         }
+        // An upload is recorded the moment its answer is in, and a kill before the record ends
+        // leaves the upload unknown: a commit waits for no disk flush, which a kill does not need
+        // (the log's pages are the system's once written). A power cut may cost the last few
+        // entries, never the file's soundness.
+        if (Result<> quick = execute(handle, "PRAGMA synchronous = NORMAL"); !quick) {
+            return quick.failure();
+        }
         return Connected{std::move(connection)};
     };
     Result<Connected> first = connect();
