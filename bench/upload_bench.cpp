@@ -14,11 +14,8 @@
 #include <string>
 #include <utility>
 
-#include "net/cookie_store.h"
-#include "net/network.h"
-#include "support/marketplace_simulator.h"
+#include "simulated_marketplace.h"
 #include "support/recording_server.h"
-#include "support/test_certificates.h"
 #include "support/test_pictures.h"
 
 namespace {
@@ -49,21 +46,12 @@ std::string quoted(const fs::path& path) {
 int main(int argc, char** argv) {
     const int pictures = argc > 1 ? std::stoi(argv[1]) : 40;
     const fs::path dir = fs::temp_directory_path() / "picmove_upload_bench";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-
-    const auto authority = picmove::test::make_test_authority("picmove upload bench CA");
-    const fs::path ca = dir / "ca.pem";
-    if (!picmove::test::write_text_file(ca, authority.ca_pem)) {
-        std::cerr << "cannot write " << ca << "\n";
+    std::optional<picmove::bench::SimulatedMarketplace> market =
+        picmove::bench::start_simulated_marketplace(dir);
+    if (!market) {
         return 1;
     }
-    auto simulator = picmove::test::MarketplaceSimulator::start(authority.server);
-    if (!simulator) {
-        std::cerr << "cannot start the marketplace simulator\n";
-        return 1;
-    }
-    simulator->set_folders({{"宝贝图片", "11"}});
+    picmove::test::MarketplaceSimulator* simulator = market->simulator.get();
     auto server = picmove::test::RecordingServer::start_http();
     // A picture of its own for every row: a run uploads a picture that rows share only once.
     // Twice as many as a package holds, for the package that shares only some of them.
@@ -72,21 +60,6 @@ int main(int argc, char** argv) {
         picture.body = picmove::test::jpeg_picture(std::to_string(i) + std::string(60 * 1024, 'p'));
         picture.headers = {{"Content-Type", "image/jpeg"}};
         server->script("/p" + std::to_string(i) + ".jpg", {picture});
-    }
-
-    // The login the window would have left in its cookie store.
-    const fs::path data_home = dir / "data";
-    fs::create_directories(data_home / "picmove");
-    {
-        picmove::net::NetworkSettings settings;
-        settings.cookie_jar = data_home / "picmove" / "cookies.txt";
-        picmove::net::Network network(settings);
-        for (const std::string& cookie : simulator->lasting_login()) {
-            if (!network.cookie_store().add_cookie(simulator->url("/"), cookie)) {
-                std::cerr << "cannot store the login\n";
-                return 1;
-            }
-        }
     }
 
     // A package of the pictures first..first+count-1.
@@ -99,12 +72,9 @@ int main(int argc, char** argv) {
         return "title,description\r\n\"item\",\"" + description + "\"\r\n";
     };
     const fs::path package = dir / "shop.csv";
-    const std::string host = simulator->host();
     const fs::path options = dir / "options.ini";
-    write_file(options, "[DL_PIC]\r\nfall=1\r\n[SETTINGS]\r\nlogin_host=" + host +
-                            "\r\nmanager_host=" + host + "\r\nupload_host=" + host +
-                            "\r\npublish_host=" + host + "\r\nca_bundle=" + ca.string() + "\r\n");
-    const std::string command = "XDG_DATA_HOME=" + quoted(data_home) + " '" + PICMOVE_CLI +
+    write_file(options, "[DL_PIC]\r\nfall=1\r\n[SETTINGS]\r\n" + market->settings_lines());
+    const std::string command = "XDG_DATA_HOME=" + quoted(market->data_home) + " '" + PICMOVE_CLI +
                                 "' move " + quoted(package) + " --options " + quoted(options) +
                                 " --upload --folder 11 >" + quoted(dir / "out.txt") + " 2>" +
                                 quoted(dir / "move.log");
