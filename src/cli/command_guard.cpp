@@ -1,14 +1,36 @@
 #include "cli/command_guard.h"
 
 #include <exception>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+#include "text/error_words.h"
+#include "text/path_text.h"
 
 namespace picmove::cli {
 
 int run_guarded(const std::function<int()>& command, std::ostream& err) {
+    const auto unexpected = [&](const std::string& words) {
+        err << "picmove-cli: 出现意外错误，命令已中止（" << words << "）\n";
+    };
     try {
         return command();
+    } catch (const std::filesystem::filesystem_error& error) {
+        std::string words = text::error_words(error.code());
+        for (const std::filesystem::path* path : {&error.path1(), &error.path2()}) {
+            if (!path->empty()) {
+                words += "：" + text::utf8_of(*path);
+            }
+        }
+        unexpected(words);
+    } catch (const std::system_error& error) {
+        unexpected(text::error_words(error.code()));
+    } catch (const std::bad_alloc&) {
+        unexpected("内存不足");
     } catch (const std::exception& error) {
-        err << "picmove-cli: 出现意外错误，命令已中止（" << error.what() << "）\n";
+        // A library's own words: nothing says what they mean beyond themselves.
+        unexpected(error.what());
     } catch (...) {
         err << "picmove-cli: 出现意外错误，命令已中止\n";
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "text/error_words.h"
 #include "text/path_text.h"
 
 namespace picmove::ledger {
@@ -20,7 +21,7 @@ constexpr int kMostSetAsideNumbers = 100;
 
 Failure system_failure(const std::string& what, int number) {
     const std::error_code code(number, std::generic_category());
-    return Failure{what + "（" + code.message() + "）", code};
+    return Failure{what + "（" + text::error_words(code) + "）", code};
 }
 
 // 0 when this process may reach path so, otherwise the system's error number.

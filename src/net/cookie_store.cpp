@@ -15,6 +15,7 @@
 #include "net/cookie_text.h"
 #include "net/curl_share.h"
 #include "net/stored_cookie.h"
+#include "text/error_words.h"
 #include "text/gbk_search.h"
 #include "text/path_text.h"
 #include "text/text_pieces.h"
@@ -41,7 +42,7 @@ std::int64_t now_seconds() {
 // What stands in the way, with the system's words for why.
 Failure system_failure(const std::string& what, int number) {
     const std::error_code code(number, std::generic_category());
-    return Failure{what + "（" + code.message() + "）", code};
+    return Failure{what + "（" + text::error_words(code) + "）", code};
 }
 
 // The jar holds login cookies: nobody but the user may read it, from its first byte on. Only the

@@ -10,6 +10,8 @@
 #include <utility>
 #include <variant>
 
+#include "text/error_words.h"
+
 namespace picmove {
 
 struct Failure {
@@ -17,9 +19,9 @@ struct Failure {
     std::error_code code = {};
 };
 
-// The system's reason for an error, as a failure.
+// The system's reason for an error, in the seller's words, as a failure.
 inline Failure failure_of(const std::error_code& code) {
-    return {code.message(), code};
+    return {text::error_words(code), code};
 }
 
 template <typename T = void>

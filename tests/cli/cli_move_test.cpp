@@ -735,7 +735,7 @@ TEST_F(CliMoveTest, AnUnwritablePackageOrPictureFolderStopsTheRunBeforeAnyDownlo
          [&](const fs::path& folder) { write(pictures_in(folder), "in the way"); },
          [&](const fs::path& folder) {
              return "图片文件夹 " + pictures_in(folder).string() + " 无法写入图片（" +
-                    std::generic_category().message(ENOTDIR);
+                    "路径中有一段不是文件夹";
          }},
         {"a picture folder without write permission", true,
          [&](const fs::path& folder) {
@@ -744,7 +744,7 @@ TEST_F(CliMoveTest, AnUnwritablePackageOrPictureFolderStopsTheRunBeforeAnyDownlo
          },
          [&](const fs::path& folder) {
              return "图片文件夹 " + pictures_in(folder).string() + " 无法写入图片（" +
-                    std::generic_category().message(EACCES);
+                    "没有访问权限";
          }},
         {"a package folder without write permission", true,
          [](const fs::path& folder) {
@@ -752,7 +752,7 @@ TEST_F(CliMoveTest, AnUnwritablePackageOrPictureFolderStopsTheRunBeforeAnyDownlo
          },
          [](const fs::path& folder) {
              return "数据包所在的文件夹 " + folder.string() + " 无法写入，处理结果无法保存（" +
-                    std::generic_category().message(EACCES);
+                    "没有访问权限";
          }},
     };
     int number = 0;
@@ -770,8 +770,7 @@ TEST_F(CliMoveTest, AnUnwritablePackageOrPictureFolderStopsTheRunBeforeAnyDownlo
         fs::permissions(folder, fs::perms::owner_all);
         EXPECT_EQ(moved.exit_code, 1);
         EXPECT_NE(moved.err.find(c.message(folder)), std::string::npos) << moved.err;
-        EXPECT_EQ(moved.err.find(std::generic_category().message(ENOENT)), std::string::npos)
-            << moved.err;
+        EXPECT_EQ(moved.err.find("文件或文件夹不存在"), std::string::npos) << moved.err;
         EXPECT_TRUE(read(folder / "shop.csv") == bytes);
         EXPECT_TRUE(server_->requests().empty());
     }
@@ -1837,16 +1836,16 @@ TEST_F(CliMoveTest, ANameTheSystemCannotLookUpIsAnUnreadablePackage) {
     fs::create_symlink(loop.filename(), loop);
     struct Case {
         fs::path name;
-        int error;
+        const char* why;
     };
     const Case cases[] = {
-        {dir_ / (std::string(300, 'a') + ".csv"), ENAMETOOLONG},
-        {loop, ELOOP},
+        {dir_ / (std::string(300, 'a') + ".csv"), "文件名或路径太长"},
+        {loop, "符号链接层数太多，或绕成了圈"},
     };
     const std::string options = " --options " + quoted(options_with_policy(1));
     for (const Case& c : cases) {
-        const std::string reason = "picmove-cli: 无法读取数据包：" + c.name.string() + "（" +
-                                   std::generic_category().message(c.error) + "）\n";
+        const std::string reason =
+            "picmove-cli: 无法读取数据包：" + c.name.string() + "（" + c.why + "）\n";
         for (const std::string command : {"move", "list"}) {
             SCOPED_TRACE(command + " " + c.name.string());
             const CliRun refused = run(command + " " + quoted(c.name) + options);

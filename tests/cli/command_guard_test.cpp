@@ -30,11 +30,16 @@ TEST(CommandGuard, AnEscapedExceptionEndsTheCommandWithExitTwoAndItsWords) {
              throw std::filesystem::filesystem_error(
                  "status", "/tmp/x.csv", std::make_error_code(std::errc::filename_too_long));
          },
-         2,
-         "picmove-cli: 出现意外错误，命令已中止（filesystem error: status: " +
-             std::make_error_code(std::errc::filename_too_long).message() + " [/tmp/x.csv]）\n"},
+         2, "picmove-cli: 出现意外错误，命令已中止（文件名或路径太长：/tmp/x.csv）\n"},
+        {"system",
+         []() -> int {
+             throw std::system_error(std::make_error_code(std::errc::too_many_files_open), "x");
+         },
+         2, "picmove-cli: 出现意外错误，命令已中止（本程序打开的文件太多）\n"},
         {"allocation", []() -> int { throw std::bad_alloc(); }, 2,
-         "picmove-cli: 出现意外错误，命令已中止（std::bad_alloc）\n"},
+         "picmove-cli: 出现意外错误，命令已中止（内存不足）\n"},
+        {"other", []() -> int { throw std::runtime_error("odd"); }, 2,
+         "picmove-cli: 出现意外错误，命令已中止（odd）\n"},
         {"not an exception", []() -> int { throw 7; }, 2,
          "picmove-cli: 出现意外错误，命令已中止\n"},
     };

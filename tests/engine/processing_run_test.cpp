@@ -391,7 +391,7 @@ TEST_F(ProcessingRunTest, LocalPictureFilesAreReadOnlyWhenRegularInsideTheFolder
         {"linked", [&](const auto& file) { std::filesystem::create_symlink("good.tbi", file); },
          ""},
         {"folder", [](const auto& file) { std::filesystem::create_directory(file); },
-         "Is a directory"},
+         "是文件夹，不是文件"},
         {"pipe", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
          "不是普通文件"},
         {"zero", [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); },
@@ -474,7 +474,7 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsRepor
         {row("/empty.jpg"), RowOutcome::failed, "得到的不是图片：空的答复"},
         {row("/cut.jpg"), RowOutcome::failed, "图片不完整"},
         {row("/odd.bin"), RowOutcome::moved, nullptr},
-        {"#gone:1:0:", RowOutcome::failed, "本地图片文件无法读取（"},
+        {"#gone:1:0:", RowOutcome::failed, "本地图片文件无法读取（文件或文件夹不存在）"},
     };
     std::vector<std::string> rows;
     for (const Case& c : cases) {

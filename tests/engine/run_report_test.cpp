@@ -12,6 +12,7 @@
 
 #include "engine/run_test_support.h"
 #include "support/file_size_limit.h"
+#include "support/seller_words.h"
 #include "support/test_folder.h"
 #include "text/encoding.h"
 #include "text/path_text.h"
@@ -189,6 +190,28 @@ TEST_F(ReportFileTest, AReadOnlyReportOrAFullDiskLeavesTheEarlierReportAndSaysWh
         << full.reason();
     EXPECT_EQ(read_file(report()), "earlier");
     EXPECT_EQ(names(), std::vector<std::string>{"items_搬家报告.csv"});
+}
+
+// What stands in the report's way is said in the seller's words, after the report's name.
+TEST_F(ReportFileTest, AReportThatCannotBeWrittenSaysWhyInChinese) {
+    const fs::path in_the_way = folder_.path() / "in_the_way";
+    write_file(in_the_way, "a file where a folder should be");
+    fs::create_directory(report());
+    const fs::path under_a_file = in_the_way / "items_搬家报告.csv";
+    const std::pair<fs::path, std::string> cases[] = {
+        {report(), "无法写入搬家报告 " + text::utf8_of(report()) + "（是文件夹，不是文件）"},
+        {under_a_file,
+         "无法创建搬家报告 " + text::utf8_of(under_a_file) + "（路径中有一段不是文件夹）"},
+    };
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(file);
+        const Result<> written = write_run_report(file, "new");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.reason(), reason);
+        EXPECT_EQ(test::english_word(written.reason(), {text::utf8_of(file)}), "");
+    }
+    EXPECT_TRUE(fs::is_directory(report()));
+    EXPECT_EQ(names(), (std::vector<std::string>{"in_the_way", "items_搬家报告.csv"}));
 }
 
 // A process killed at any moment of writing leaves the earlier report or the new one, whole; what

@@ -222,7 +222,7 @@ TEST(RuleServiceProgram, RefusesARuleFileItCannotServe) {
         std::string reason;
     };
     const Case cases[] = {
-        {dir / "rules", std::make_error_code(std::errc::is_a_directory).message()},
+        {dir / "rules", "是文件夹，不是文件"},
         {"/dev/zero", "不是普通文件"},
         {dir / "large.txt", "文件大于 1048576 字节"},
     };
