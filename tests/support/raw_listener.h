@@ -1,0 +1,45 @@
+#pragma once
+
+// A TCP listener on 127.0.0.1 (a free port) that does not speak HTTP: it reads each request's
+// head and answers with fixed bytes, or with none at all, for the peers that a picture host can
+// be besides a web server: one that sends bare bytes without a status line, or one that takes
+// the connection and never says anything. Connections stay open until the listener goes, unless
+// it closes them after its answer.
+
+#include <atomic>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace picmove::test {
+
+class RawListener {
+  public:
+    RawListener(std::string answer, bool close_after_answer);
+    ~RawListener();
+    RawListener(const RawListener&) = delete;
+    RawListener& operator=(const RawListener&) = delete;
+
+    // "http://127.0.0.1:PORT" followed by path.
+    std::string url(std::string_view path) const;
+    std::size_t connections() const;
+
+  private:
+    void serve();
+    void answer(int connection);
+
+    const std::string answer_;
+    const bool close_after_answer_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<int> open_;  // connections held open
+    std::size_t connections_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace picmove::test
