@@ -20,7 +20,7 @@ HttpReply com_request(Network& network, const ComRequestArgs& args) {
     HttpReply reply;
     const auto parts = split_direct_address(args.address);
     if (!parts) {
-        reply.error = "unsupported address";
+        reply.error = "地址无法使用，没有发出请求";
         return reply;
     }
     TransferSpec spec;

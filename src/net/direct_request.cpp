@@ -74,7 +74,7 @@ HttpReply direct_request(Network& network, const DirectRequestArgs& args) {
     HttpReply reply;
     const auto parts = split_direct_address(args.address);
     if (!parts) {
-        reply.error = "unsupported address";
+        reply.error = "地址无法使用，没有发出请求";
         reply.failure = ReplyFailure::other;
     } else {
         TransferSpec spec;

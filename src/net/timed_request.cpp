@@ -29,14 +29,14 @@ HttpReply timed_request(Network& network, const TimedRequestArgs& args) {
     HttpReply reply;
     const auto parts = split_timed_address(args.address);
     if (!parts) {
-        reply.error = "unsupported address";
+        reply.error = "地址无法使用，没有发出请求";
         return reply;
     }
     TransferSpec spec;
     spec.method = args.method.empty() ? std::string("GET") : args.method;
     const bool post = text::equals_folded(spec.method, "POST");
     if (!post && !text::equals_folded(spec.method, "GET")) {
-        reply.error = "unsupported method";
+        reply.error = "请求方法不受支持，没有发出请求";
         return reply;
     }
     spec.url = curl_url(*parts, PathBytes::gbk);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "net/curl_share.h"
 #include "net/multi_pool.h"
 #include "net/network.h"
+#include "net/transfer_failure.h"
 #include "text/gbk_search.h"
 #include "text/text_pieces.h"
 
@@ -32,6 +34,8 @@ struct Progress {
     bool too_large = false;
     char error[CURL_ERROR_SIZE] = {};
     bool connected = false;
+    bool answered = false;  // a byte of the answer arrived
+    long status = 0;        // of the last status line
     Clock::time_point last_activity = Clock::now();
     curl_off_t last_down = 0;
     curl_off_t last_up = 0;
@@ -42,7 +46,7 @@ struct Progress {
     // none either way.
     bool refuses_encoding = false;
     std::optional<std::string> length;  // the Content-Length of the answer being read
-    std::string fault;                  // why the answer was refused
+    AnswerFault fault = AnswerFault::none;
     std::chrono::milliseconds whole_limit{0};
 };
 
@@ -55,6 +59,7 @@ constexpr std::uint64_t kMostRoomWithoutLength = 64 * 1024 * 1024;
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* progress = static_cast<Progress*>(user);
+    progress->answered = true;
     std::string& body = progress->body;
     const std::uint64_t needed = std::uint64_t{body.size()} + size * count;
     if (progress->most != 0 && needed > progress->most) {
@@ -125,12 +130,12 @@ bool refuse_header(std::string_view line, Progress& progress) {
         const std::string_view value = trimmed(item);
         if (length) {
             if (progress.length && *progress.length != value) {
-                progress.fault = "conflicting Content-Length headers";
+                progress.fault = AnswerFault::two_lengths;
                 return true;
             }
             progress.length = std::string(value);
         } else if (!value.empty() && !text::equals_folded(value, "identity")) {
-            progress.fault = "answer in a content encoding that was not asked for";
+            progress.fault = AnswerFault::unasked_encoding;
             return true;
         }
     }
@@ -142,9 +147,15 @@ bool refuse_header(std::string_view line, Progress& progress) {
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto* progress = static_cast<Progress*>(user);
     const std::string_view line(data, size * count);
+    progress->answered = true;
     if (line.starts_with("HTTP/")) {
         progress->headers.clear();
         progress->length.reset();
+        const std::size_t space = line.find(' ');
+        progress->status =
+            space == std::string_view::npos
+                ? 0
+                : std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
     }
     if (refuse_header(line, *progress)) {
         return 0;  // less than was given ends the transfer, and its connection with it
@@ -267,15 +278,14 @@ void set_options(CURL* easy, Network& network, const TransferSpec& spec, Progres
     curl_easy_setopt(easy, CURLOPT_PREREQDATA, &progress);
 }
 
-// Runs the exchange in small steps; returns the libcurl result, or an error text of its own
-// when the stop flag or the stall limit ended it.
-CURLcode drive(CURLM* multi, CURL* easy, const TransferSpec& spec, Progress& progress,
-               std::string& own_error) {
+// Runs the exchange in small steps; the end says the libcurl result, or that the stop flag or
+// the stall limit ended it.
+void drive(CURLM* multi, CURL* easy, const TransferSpec& spec, Progress& progress,
+           TransferEnd& end) {
     curl_multi_add_handle(multi, easy);
-    CURLcode result = CURLE_OK;
     for (;;) {
         if (stop_requested(progress)) {
-            own_error = "cancelled";
+            end.stopped = true;
             break;
         }
         int running = 0;
@@ -284,20 +294,19 @@ CURLcode drive(CURLM* multi, CURL* easy, const TransferSpec& spec, Progress& pro
             int queued = 0;
             while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
                 if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-                    result = message->data.result;
+                    end.code = message->data.result;
                 }
             }
             break;
         }
         if (spec.stall_limit.count() > 0 && progress.connected &&
             Clock::now() - progress.last_activity > spec.stall_limit) {
-            own_error = "no data moved within the time limit";
+            end.stalled = true;
             break;
         }
         curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr);
     }
     curl_multi_remove_handle(multi, easy);
-    return result;
 }
 
 // The shorter of the request's own limit on the whole exchange and the network's; zero: none.
@@ -313,66 +322,6 @@ std::chrono::milliseconds whole_limit(const TransferSpec& spec, const NetworkSet
         return spec.total_limit;
     }
     return std::min(spec.total_limit, network_limit);
-}
-
-std::string duration_text(std::chrono::milliseconds limit) {
-    if (limit.count() % 1000 == 0) {
-        return std::to_string(limit.count() / 1000) + " s";
-    }
-    return std::to_string(limit.count()) + " ms";
-}
-
-// libcurl's own error texts can name the host; ours name only the limit that ended a transfer.
-std::string error_text(CURLcode code, const Progress& progress, const NetworkSettings& limits) {
-    if (code == CURLE_ABORTED_BY_CALLBACK) {
-        return "cancelled";
-    }
-    if (code == CURLE_OPERATION_TIMEDOUT &&
-        std::string_view(progress.error).starts_with("Operation timed out")) {
-        return "no whole answer within " + duration_text(progress.whole_limit);
-    }
-    if (progress.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-        return "answer larger than " + std::to_string(limits.max_body_size) + " bytes";
-    }
-    if (code == CURLE_OPERATION_TIMEDOUT &&
-        std::string_view(progress.error).starts_with("Operation too slow")) {
-        return "slower than " + std::to_string(limits.low_speed_limit) + " bytes a second for " +
-               std::to_string(limits.low_speed_time) + " s";
-    }
-    return curl_easy_strerror(code);
-}
-
-ReplyFailure failure_kind(CURLcode code, const Progress& progress) {
-    if (progress.too_large || code == CURLE_FILESIZE_EXCEEDED) {
-        return ReplyFailure::too_large;
-    }
-    switch (code) {
-        case CURLE_ABORTED_BY_CALLBACK:
-            return ReplyFailure::cancelled;
-        case CURLE_PEER_FAILED_VERIFICATION:
-        case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_CERTPROBLEM:
-        case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-        case CURLE_SSL_INVALIDCERTSTATUS:
-            return ReplyFailure::certificate;
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return ReplyFailure::host_not_found;
-        case CURLE_COULDNT_CONNECT:
-        case CURLE_SEND_ERROR:
-        case CURLE_RECV_ERROR:
-        case CURLE_GOT_NOTHING:
-        case CURLE_PARTIAL_FILE:
-        case CURLE_SSL_CONNECT_ERROR:
-            return ReplyFailure::no_connection;
-        case CURLE_OPERATION_TIMEDOUT:
-            return std::string_view(progress.error).starts_with("Operation too slow")
-                       ? ReplyFailure::too_slow
-                       : ReplyFailure::timed_out;
-        default:
-            return ReplyFailure::other;
-    }
 }
 
 }  // namespace
@@ -416,28 +365,27 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     set_options(easy.get(), network, spec, progress, headers.get());
 
     CURLM* multi = network.multi_pool().acquire();
-    std::string own_error;
-    const CURLcode code = drive(multi, easy.get(), spec, progress, own_error);
+    TransferEnd end;
+    drive(multi, easy.get(), spec, progress, end);
     network.multi_pool().release(multi);
 
     if (spec.use_cookie_store && progress.saw_set_cookie) {
         // Cookies that cannot reach the jar still serve this process.
         static_cast<void>(network.cookie_store().save());
     }
-    if (!progress.fault.empty()) {
-        result.error = progress.fault;
-        result.failure = ReplyFailure::bad_answer;
-        return result;
-    }
-    if (!own_error.empty()) {
-        result.error = own_error;
-        result.failure =
-            stop_requested(progress) ? ReplyFailure::cancelled : ReplyFailure::timed_out;
-        return result;
-    }
-    if (code != CURLE_OK) {
-        result.error = error_text(code, progress, network.settings());
-        result.failure = failure_kind(code, progress);
+    end.message = progress.error;
+    end.too_large = progress.too_large;
+    end.fault = progress.fault;
+    end.connected = progress.connected;
+    end.answered = progress.answered;
+    end.status = progress.status;
+    if (end.stopped || end.stalled || end.fault != AnswerFault::none || end.code != CURLE_OK) {
+        const NetworkSettings& settings = network.settings();
+        TransferFailure failure = transfer_failure(
+            end, {settings.max_body_size, settings.low_speed_limit, settings.low_speed_time,
+                  progress.whole_limit, spec.stall_limit});
+        result.error = std::move(failure.words);
+        result.failure = failure.kind;
         return result;
     }
     result.completed = true;

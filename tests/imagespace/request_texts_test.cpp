@@ -262,7 +262,7 @@ TEST(ProtectionTexts, OnlyTheDataServicesOwnAnswerCanProtectAPicture) {
     const Marketplace market = test_market();
     const std::string service = data_service_address(market);
     net::HttpReply no_answer;
-    no_answer.error = "Couldn't connect to server";
+    no_answer.error = "连不上服务器，错误 7";
     struct Case {
         const char* name;
         net::HttpReply reply;

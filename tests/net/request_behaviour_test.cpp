@@ -16,6 +16,7 @@
 #include "net/network.h"
 #include "net/timed_request.h"
 #include "net_test_helpers.h"
+#include "support/raw_listener.h"
 #include "support/recording_server.h"
 #include "support/wait_until.h"
 #include "text/base64.h"
@@ -89,7 +90,7 @@ TEST(RequestLimits, TimedLimitCoversTheWholeExchangeComLimitEachWait) {
     const HttpReply limited = com_request(network, com_args);
     EXPECT_FALSE(limited.completed);
     EXPECT_EQ(limited.body, "");
-    EXPECT_EQ(limited.error, "no whole answer within 1 s");
+    EXPECT_EQ(limited.error, "1 秒内没有收到完整的答复");
 }
 
 TEST(RequestLimits, ComRequestGivesUpWhenOneWaitOutlastsTheTimeout) {
@@ -182,7 +183,7 @@ TEST(RequestLimits, AnAnswerLargerThanTheMaximumFailsOnEveryPath) {
                 EXPECT_EQ(reply.body.size(), c.size);
             } else {
                 EXPECT_EQ(reply.body, "");
-                EXPECT_EQ(reply.error, "answer larger than 16384 bytes");
+                EXPECT_EQ(reply.error, "超过 16 KB");
             }
         }
     }
@@ -208,7 +209,7 @@ TEST(RequestLimits, ATransferBelowTheLowSpeedIsAbandonedOnEveryPath) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(reply.completed);
         EXPECT_EQ(reply.body, "");
-        EXPECT_EQ(reply.error, "slower than 1024 bytes a second for 1 s");
+        EXPECT_EQ(reply.error, "每秒不到 1 KB，持续 1 秒");
     }
     for (const auto& [path, reply] : get_on_every_path(network, server->url("/brisk.jpg"))) {
         SCOPED_TRACE(path);
@@ -232,7 +233,7 @@ TEST(RequestLimits, ATransferLongerThanTheWholeLimitIsAbandonedOnEveryPath) {
         EXPECT_FALSE(reply.completed);
         EXPECT_EQ(reply.body, "");
         EXPECT_EQ(reply.failure, ReplyFailure::timed_out);
-        EXPECT_EQ(reply.error, "no whole answer within 1 s");
+        EXPECT_EQ(reply.error, "1 秒内没有收到完整的答复");
     }
     for (const auto& [path, reply] : get_on_every_path(network, server->url("/quick.jpg"))) {
         SCOPED_TRACE(path);
@@ -253,16 +254,10 @@ TEST(RequestAnswers, ConflictingLengthsAndEncodingsNotAskedForFailOnEveryPath) {
         const char* error;  // empty: the answer passes
     };
     const Case cases[] = {
-        {"lengths", {{"Content-Length", "100"}}, false, "conflicting Content-Length headers"},
-        {"list", {{"Content-Length", "5, 7"}}, false, "conflicting Content-Length headers"},
-        {"gzip",
-         {{"Content-Encoding", "gzip"}},
-         false,
-         "answer in a content encoding that was not asked for"},
-        {"chain",
-         {{"Content-Encoding", "identity, br"}},
-         false,
-         "answer in a content encoding that was not asked for"},
+        {"lengths", {{"Content-Length", "100"}}, false, "答复给出了两个不同的长度"},
+        {"list", {{"Content-Length", "5, 7"}}, false, "答复给出了两个不同的长度"},
+        {"gzip", {{"Content-Encoding", "gzip"}}, false, "答复用了没有要求的压缩编码"},
+        {"chain", {{"Content-Encoding", "identity, br"}}, false, "答复用了没有要求的压缩编码"},
         {"same-length", {{"Content-Length", "5"}}, false, ""},
         {"identity", {{"Content-Encoding", "identity"}}, false, ""},
         {"asked-for", {{"Content-Encoding", "gzip"}}, true, ""},
@@ -299,6 +294,48 @@ TEST(RequestAnswers, ConflictingLengthsAndEncodingsNotAskedForFailOnEveryPath) {
     }
     // Each refused answer was one request: nothing is fetched twice to guess at the picture.
     EXPECT_EQ(server->requests().size(), 4u * 3 + 2u * 3 + 1u);
+}
+
+// A peer that answered with something no picture comes from, one that took the connection and
+// sent nothing, and one that was not there say so in Chinese, each on every path; the silent one
+// is ended by the low-speed limit of the settings but was not slow.
+TEST(RequestAnswers, PeersThatGiveNoUsableAnswerSayWhatHappenedOnEveryPath) {
+    auto server = test::RecordingServer::start_http();
+    test::ScriptedAnswer to_file;
+    to_file.redirect_to = "file:///etc/hostname";
+    server->script("/to-file.jpg", {to_file});
+    test::ScriptedAnswer dropped;
+    dropped.drop_connection = true;
+    server->script("/dropped.jpg", {dropped});
+    const test::RawListener bare("\xFF\xD8\xFF\xE0 a picture without a status line", true);
+    const test::RawListener silent("", false);
+    NetworkSettings settings;
+    settings.low_speed_limit = 1024;
+    settings.low_speed_time = 1;
+    Network network(settings);
+    struct Case {
+        std::string address;
+        ReplyFailure failure;
+        const char* error;
+    };
+    const Case cases[] = {
+        {server->url("/to-file.jpg"), ReplyFailure::bad_answer, "转向了非 HTTP 地址"},
+        {bare.url("/bare.jpg"), ReplyFailure::bad_answer, "答复不是 HTTP 格式"},
+        {silent.url("/silent.jpg"), ReplyFailure::timed_out, "连接后一直没有数据"},
+        {server->url("/dropped.jpg"), ReplyFailure::no_connection,
+         "服务器没有答复就断开了连接，错误 52"},
+        {"http://127.0.0.1:1/closed.jpg", ReplyFailure::no_connection, "连不上服务器，错误 7"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [path, reply] : get_on_every_path(network, c.address)) {
+            SCOPED_TRACE(c.address + ", " + path);
+            EXPECT_FALSE(reply.completed);
+            EXPECT_EQ(reply.body, "");
+            EXPECT_EQ(reply.failure, c.failure);
+            EXPECT_EQ(reply.error, c.error);
+        }
+    }
+    EXPECT_EQ(silent.connections(), 3u);
 }
 
 TEST(RequestCancellation, EveryPathReturnsAtOnceWhenStopped) {
@@ -342,7 +379,7 @@ TEST(RequestCancellation, EveryPathReturnsAtOnceWhenStopped) {
         const HttpReply reply = replied.get();
         EXPECT_FALSE(reply.completed);
         EXPECT_EQ(reply.body, "");
-        EXPECT_EQ(reply.error, "cancelled");
+        EXPECT_EQ(reply.error, "已停止");
     }
     EXPECT_EQ(server->requests().size(), 3u);
 }
