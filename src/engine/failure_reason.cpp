@@ -14,6 +14,8 @@ std::string reason_words(const FailureReason& reason) {
     switch (reason.kind) {
         case FailureKind::no_answer:
             return "没有得到答复（" + detail + "）";
+        case FailureKind::unusable_answer:
+            return "答复无法使用（" + detail + "）";
         case FailureKind::certificate_refused:
             return "对方的证书不被信任（" + detail + "）";
         case FailureKind::http_status:
@@ -25,7 +27,7 @@ std::string reason_words(const FailureReason& reason) {
         case FailureKind::address_refused:
             return "图片空间答复的图片地址不能写入数据包：" + detail;
         case FailureKind::login_not_accepted:
-            return "图片空间不再接受这次登陆，请重新登陆";
+            return "图片空间不再接受这次登录，请重新登录";
         case FailureKind::host_not_found:
             return "找不到图片所在的主机（" + detail + "）";
         case FailureKind::too_slow:
@@ -48,6 +50,17 @@ std::string reason_words(const FailureReason& reason) {
             return "未能检查保护" + (detail.empty() ? "" : "（" + detail + "）");
     }
     return detail;
+}
+
+FailureReason unanswered_reason(const net::HttpReply& reply) {
+    switch (reply.failure) {
+        case net::ReplyFailure::certificate:
+            return {FailureKind::certificate_refused, reply.error};
+        case net::ReplyFailure::bad_answer:
+            return {FailureKind::unusable_answer, reply.error};
+        default:
+            return {FailureKind::no_answer, reply.error};
+    }
 }
 
 std::string shown_detail(std::string_view outside_text) {

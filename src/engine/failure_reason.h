@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "net/http_reply.h"
+
 namespace picmove::engine {
 
 enum class FailureKind {
     no_answer,               // the request ended without an answer (detail: why)
+    unusable_answer,         // the server answered with what nothing can be taken from (detail)
     certificate_refused,     // the peer's certificate was not trusted
     http_status,             // detail: the status code
     upload_refused,          // the marketplace said no (detail: its message)
@@ -36,6 +39,10 @@ struct FailureReason {
 
 // The reason in the seller's words (UTF-8), as the run report and the address list show it.
 std::string reason_words(const FailureReason& reason);
+
+// Why a request that did not complete gave nothing: a certificate that was refused, an answer
+// that could not be used, or no answer.
+FailureReason unanswered_reason(const net::HttpReply& reply);
 
 // "原因：" and the reason, for the line after a row's failure line (UTF-8, no line end).
 inline std::string reason_text(const FailureReason& reason) {

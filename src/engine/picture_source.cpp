@@ -50,8 +50,6 @@ std::string download_address(char marker, std::string_view address) {
 FailureReason download_failure(const net::HttpReply& reply) {
     if (!reply.completed) {
         switch (reply.failure) {
-            case net::ReplyFailure::certificate:
-                return {FailureKind::certificate_refused, reply.error};
             case net::ReplyFailure::host_not_found:
                 return {FailureKind::host_not_found, reply.error};
             case net::ReplyFailure::too_slow:
@@ -59,7 +57,7 @@ FailureReason download_failure(const net::HttpReply& reply) {
             case net::ReplyFailure::too_large:
                 return {FailureKind::too_large, reply.error};
             default:
-                return {FailureKind::no_answer, reply.error};
+                return unanswered_reason(reply);
         }
     }
     if (reply.status != 200) {

@@ -161,7 +161,7 @@ void ProcessingRun::wait_for_login(int row, int login) {
     }
     if (first) {
         setup_.observer.log(
-            "  图片空间不再接受这次登陆，处理已暂停：请重新登陆图片空间后继续，"
+            "  图片空间不再接受这次登录，处理已暂停：请重新登录图片空间后继续，"
             "未能上传的图片会重新上传\r\n");
         setup_.observer.login_expired();
     }

@@ -55,11 +55,11 @@ std::string refresh_problem_text(const FolderRefresh& refresh) {
         case RefreshProblem::none:
             return {};
         case RefreshProblem::not_logged_in:
-            return "图片空间没有列出文件夹：还未登陆，或登陆已失效，请在上面的窗口中登陆后再点刷新";
+            return "图片空间没有列出文件夹：还未登录，或登录已失效，请在上面的窗口中登录后再点刷新";
         case RefreshProblem::certificate_refused:
             return "图片空间的证书不被信任，无法读取文件夹（" + refresh.detail + "）";
         case RefreshProblem::no_answer:
-            return "图片空间没有答复，无法读取文件夹（" + refresh.detail + "）";
+            return "无法读取图片空间的文件夹（" + refresh.detail + "）";
         case RefreshProblem::cancelled:
             return "读取文件夹已取消";
     }

@@ -167,7 +167,7 @@ engine::UploadEnd ImageSpaceUpload::upload_new(const engine::RowInHand& row,
         // Without this, every row after an ended login would be tried twice and fail.
         if (attempt == 0 && login_state(network_, market_, &stop) == LoginState::not_accepted) {
             log(thread_lead(row) + "第:" + row_of_total(row) +
-                " 张 图片 上传失败，图片空间不再接受这次登陆，重新登陆后会再次上传\r\n");
+                " 张 图片 上传失败，图片空间不再接受这次登录，重新登录后会再次上传\r\n");
             return engine::UploadOutcome::login_lost;
         }
         if (stop) {

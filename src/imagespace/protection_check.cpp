@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/failure_reason.h"
 #include "imagespace/protection_texts.h"
 #include "imagespace/publishing_form.h"
 #include "imagespace/session_request.h"
@@ -32,7 +33,7 @@ std::string ProtectionCheck::obtain_item_id(const std::atomic<bool>* stop) {
     if (found.empty()) {
         return reply.completed
                    ? "发布表单没有给出商品编号（HTTP " + std::to_string(reply.status) + "）"
-                   : "发布表单没有得到答复：" + reply.error;
+                   : "发布表单" + engine::reason_words(engine::unanswered_reason(reply));
     }
     const std::lock_guard lock(item_mutex_);
     item_id_ = std::move(found);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "engine/failure_reason.h"
 #include "engine/picture_bytes.h"
 #include "imagespace/query_value.h"
 #include "text/gbk_search.h"
@@ -64,19 +65,19 @@ std::string_view without_query(std::string_view address) {
 // Empty when the reply is the data service's own answer.
 std::string doubt_about(const net::HttpReply& reply, const Marketplace& market) {
     if (!reply.completed) {
-        return "没有得到答复：" + reply.error;
+        return engine::reason_words(engine::unanswered_reason(reply));
     }
     if (reply.status != 200) {
         return "数据服务答复 HTTP " + std::to_string(reply.status);
     }
     if (without_query(reply.final_address) != without_query(data_service_address(market))) {
-        return "答复来自别的地址（可能已转到登陆页）";
+        return "答复来自别的地址（可能已转到登录页）";
     }
     if (reply.body.empty()) {
         return "答复为空";
     }
     if (engine::is_html_page(reply.body)) {
-        return "答复是网页而不是检查结果（可能是登陆页或错误页）";
+        return "答复是网页而不是检查结果（可能是登录页或错误页）";
     }
     return {};
 }

@@ -96,7 +96,7 @@ std::optional<ledger::UploadKey> UploadMemory::key_of(const PictureUpload& uploa
     if (account.empty()) {
         if (!told_no_account_) {
             told_no_account_ = true;
-            log("  登陆信息中没有标明卖家的 " + account_cookie_ +
+            log("  登录信息中没有标明卖家的 " + account_cookie_ +
                 " cookie，本次不使用以前的上传记录\r\n");
         }
         return std::nullopt;

@@ -70,10 +70,7 @@ UploadVerdict upload_verdict(const net::HttpReply& reply) {
     using engine::FailureKind;
     UploadVerdict verdict;
     if (!reply.completed) {
-        verdict.failure = {reply.failure == net::ReplyFailure::certificate
-                               ? FailureKind::certificate_refused
-                               : FailureKind::no_answer,
-                           reply.error};
+        verdict.failure = engine::unanswered_reason(reply);
         return verdict;
     }
     verdict.values = upload_result(reply.body);

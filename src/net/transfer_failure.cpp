@@ -127,9 +127,9 @@ TransferFailure transfer_failure(const TransferEnd& end, const TransferLimits& l
     }
     switch (end.fault) {
         case AnswerFault::two_lengths:
-            return {ReplyFailure::bad_answer, "答复给出了两个不同的长度"};
+            return {ReplyFailure::bad_answer, "给出的长度有两个，互不相同"};
         case AnswerFault::unasked_encoding:
-            return {ReplyFailure::bad_answer, "答复用了没有要求的压缩编码"};
+            return {ReplyFailure::bad_answer, "内容用了没有要求的压缩编码"};
         case AnswerFault::none:
             break;
     }
@@ -161,7 +161,7 @@ TransferFailure transfer_failure(const TransferEnd& end, const TransferLimits& l
         return {ReplyFailure::bad_answer, "转向了非 HTTP 地址"};
     }
     if (end.code == CURLE_UNSUPPORTED_PROTOCOL && end.connected && end.status == 0) {
-        return {ReplyFailure::bad_answer, "答复不是 HTTP 格式"};
+        return {ReplyFailure::bad_answer, "没有 HTTP 状态行"};
     }
     return {kind_of(end.code), curl_words(end.code)};
 }

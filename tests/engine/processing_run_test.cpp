@@ -19,6 +19,7 @@
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
 #include "rules/rule_list.h"
+#include "support/raw_listener.h"
 #include "support/recording_server.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
@@ -458,6 +459,18 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsRepor
     slow.pieces = 30;
     slow.piece_delay = 100ms;
     server_->script("/slow.jpg", {slow});
+    // Answers that came but cannot be used, and a host that answers nothing at all.
+    test::ScriptedAnswer two_lengths = answer(kJpeg);
+    two_lengths.headers = {{"Content-Length", "7"}};
+    server_->script("/two-lengths.jpg", {two_lengths});
+    test::ScriptedAnswer encoded = answer(kJpeg);
+    encoded.headers = {{"Content-Encoding", "gzip"}};
+    server_->script("/encoded.jpg", {encoded});
+    test::ScriptedAnswer to_file;
+    to_file.redirect_to = "file:///etc/hostname";
+    server_->script("/to-file.jpg", {to_file});
+    const test::RawListener bare(kJpeg, true);
+    const test::RawListener silent("", false);
     struct Case {
         std::string row;
         RowOutcome outcome;
@@ -466,10 +479,18 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsRepor
     const std::vector<Case> cases = {
         {row("/gone.jpg"), RowOutcome::failed, "服务器答复 HTTP 404"},
         {row("/forbidden.jpg"), RowOutcome::failed, "服务器答复 HTTP 403"},
-        {row("/dropped.jpg"), RowOutcome::failed, "没有得到答复（"},
-        {"\"http://127.0.0.1:1/closed.jpg", RowOutcome::failed, "没有得到答复（"},
-        {row("/slow.jpg"), RowOutcome::failed, "图片传得太慢（"},
-        {row("/big.jpg"), RowOutcome::failed, "图片太大（"},
+        {row("/dropped.jpg"), RowOutcome::failed,
+         "没有得到答复（服务器没有答复就断开了连接，错误 52）"},
+        {"\"http://127.0.0.1:1/closed.jpg", RowOutcome::failed,
+         "没有得到答复（连不上服务器，错误 7）"},
+        {row("/slow.jpg"), RowOutcome::failed, "图片传得太慢（每秒不到 1000 字节，持续 1 秒）"},
+        {row("/big.jpg"), RowOutcome::failed, "图片太大（超过 4 KB）"},
+        {row("/two-lengths.jpg"), RowOutcome::failed, "答复无法使用（给出的长度有两个，互不相同）"},
+        {row("/encoded.jpg"), RowOutcome::failed, "答复无法使用（内容用了没有要求的压缩编码）"},
+        {row("/to-file.jpg"), RowOutcome::failed, "答复无法使用（转向了非 HTTP 地址）"},
+        {"\"" + bare.url("/bare.jpg"), RowOutcome::failed, "答复无法使用（没有 HTTP 状态行）"},
+        {"\"" + silent.url("/silent.jpg"), RowOutcome::failed,
+         "没有得到答复（连接后一直没有数据）"},
         {row("/page.html"), RowOutcome::failed, "得到的不是图片：网页"},
         {row("/empty.jpg"), RowOutcome::failed, "得到的不是图片：空的答复"},
         {row("/cut.jpg"), RowOutcome::failed, "图片不完整"},
@@ -494,8 +515,7 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsRepor
             continue;
         }
         ASSERT_TRUE(report.why.has_value());
-        EXPECT_TRUE(reason_words(*report.why).starts_with(cases[i].reason))
-            << reason_words(*report.why);
+        EXPECT_EQ(reason_words(*report.why), cases[i].reason);
         EXPECT_TRUE(report.new_address.empty());
         const std::string failed = "  第:" + std::to_string(i + 1) + "/" +
                                    std::to_string(cases.size()) + std::string(kKeptLine);

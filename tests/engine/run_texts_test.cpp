@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/completion_texts.h"
+#include "engine/failure_reason.h"
 #include "engine/run_progress.h"
+#include "support/seller_words.h"
 
 namespace picmove::engine {
 namespace {
@@ -169,6 +171,29 @@ TEST(CompletionTexts, AStopTellsTheFailedAndTheUntakenRows) {
         EXPECT_EQ(texts.done, "成功下载： 7828");
         EXPECT_EQ(texts.failed, "下载失败： 0");
         EXPECT_EQ(texts.note, c.note);
+    }
+}
+
+// Every kind of reason is said in Chinese around its detail, and a request that did not complete
+// says whether it got no answer or one it could not use.
+TEST(FailureReasons, EveryKindIsChineseAndARequestSaysWhatItGot) {
+    for (int kind = 0; kind <= static_cast<int>(FailureKind::protection_not_checked); ++kind) {
+        const std::string words = reason_words({static_cast<FailureKind>(kind), "细节"});
+        EXPECT_EQ(test::english_word(words), "") << words;
+    }
+    EXPECT_EQ(reason_words({FailureKind::login_not_accepted, ""}),
+              "图片空间不再接受这次登录，请重新登录");
+    const std::pair<net::ReplyFailure, const char*> replies[] = {
+        {net::ReplyFailure::bad_answer, "答复无法使用（细节）"},
+        {net::ReplyFailure::certificate, "对方的证书不被信任（细节）"},
+        {net::ReplyFailure::timed_out, "没有得到答复（细节）"},
+        {net::ReplyFailure::no_connection, "没有得到答复（细节）"},
+    };
+    for (const auto& [failure, words] : replies) {
+        net::HttpReply reply;
+        reply.failure = failure;
+        reply.error = "细节";
+        EXPECT_EQ(reason_words(unanswered_reason(reply)), words);
     }
 }
 

@@ -254,10 +254,10 @@ TEST(RequestAnswers, ConflictingLengthsAndEncodingsNotAskedForFailOnEveryPath) {
         const char* error;  // empty: the answer passes
     };
     const Case cases[] = {
-        {"lengths", {{"Content-Length", "100"}}, false, "答复给出了两个不同的长度"},
-        {"list", {{"Content-Length", "5, 7"}}, false, "答复给出了两个不同的长度"},
-        {"gzip", {{"Content-Encoding", "gzip"}}, false, "答复用了没有要求的压缩编码"},
-        {"chain", {{"Content-Encoding", "identity, br"}}, false, "答复用了没有要求的压缩编码"},
+        {"lengths", {{"Content-Length", "100"}}, false, "给出的长度有两个，互不相同"},
+        {"list", {{"Content-Length", "5, 7"}}, false, "给出的长度有两个，互不相同"},
+        {"gzip", {{"Content-Encoding", "gzip"}}, false, "内容用了没有要求的压缩编码"},
+        {"chain", {{"Content-Encoding", "identity, br"}}, false, "内容用了没有要求的压缩编码"},
         {"same-length", {{"Content-Length", "5"}}, false, ""},
         {"identity", {{"Content-Encoding", "identity"}}, false, ""},
         {"asked-for", {{"Content-Encoding", "gzip"}}, true, ""},
@@ -320,7 +320,7 @@ TEST(RequestAnswers, PeersThatGiveNoUsableAnswerSayWhatHappenedOnEveryPath) {
     };
     const Case cases[] = {
         {server->url("/to-file.jpg"), ReplyFailure::bad_answer, "转向了非 HTTP 地址"},
-        {bare.url("/bare.jpg"), ReplyFailure::bad_answer, "答复不是 HTTP 格式"},
+        {bare.url("/bare.jpg"), ReplyFailure::bad_answer, "没有 HTTP 状态行"},
         {silent.url("/silent.jpg"), ReplyFailure::timed_out, "连接后一直没有数据"},
         {server->url("/dropped.jpg"), ReplyFailure::no_connection,
          "服务器没有答复就断开了连接，错误 52"},

@@ -41,7 +41,7 @@ TEST(TransferFailure, SaysHowATransferEndedInChinese) {
         {"stopped", with(connected, [](auto& e) { e.stopped = true; }), ReplyFailure::cancelled,
          "已停止"},
         {"two lengths", with(connected, [](auto& e) { e.fault = AnswerFault::two_lengths; }),
-         ReplyFailure::bad_answer, "答复给出了两个不同的长度"},
+         ReplyFailure::bad_answer, "给出的长度有两个，互不相同"},
         {"too large", with(connected, [](auto& e) { e.code = CURLE_FILESIZE_EXCEEDED; }),
          ReplyFailure::too_large, "超过 50 MB"},
         {"too slow",
@@ -87,7 +87,7 @@ TEST(TransferFailure, SaysHowATransferEndedInChinese) {
               }),
          ReplyFailure::bad_answer, "转向了非 HTTP 地址"},
         {"no status line", with(connected, [](auto& e) { e.code = CURLE_UNSUPPORTED_PROTOCOL; }),
-         ReplyFailure::bad_answer, "答复不是 HTTP 格式"},
+         ReplyFailure::bad_answer, "没有 HTTP 状态行"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
