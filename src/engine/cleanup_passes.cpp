@@ -2,8 +2,10 @@
 
 #include <boost/regex.hpp>
 #include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
 
-#include "text/encoding.h"
 #include "text/gbk_search.h"
 
 namespace picmove::engine {
@@ -19,15 +21,23 @@ constexpr std::string_view kEmptySrc = "src=\"\"\"\"";
 
 bool replace_matches(std::string& text, const char* pattern, const std::string& format,
                      const text::LogSink& log) {
+    std::string why;
     try {
         const boost::regex expression(
             pattern, boost::regex::perl | boost::regex::icase | boost::regex::mod_s);
         text = boost::regex_replace(text, expression, format, boost::format_all);
         return true;
-    } catch (const std::exception& error) {
-        log("  描述处理未能完成，已跳过：" + text::gbk_to_utf8(error.what()) + "\r\n");
-        return false;
+    } catch (const std::runtime_error&) {
+        // What the engine raises, in English, when it gives up on a text: too many states to
+        // try, or no room left for its stack. The patterns themselves are fixed and compile.
+        why = "描述太长或太复杂，匹配超出了上限";
+    } catch (const std::bad_alloc&) {
+        why = "内存不足";
+    } catch (const std::exception&) {
+        why = "匹配出错";
     }
+    log("  描述处理未能完成，已跳过：" + why + "\r\n");
+    return false;
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 #include "net/transfer_failure.h"
 
+#include "text/code_words.h"
+
 namespace picmove::net {
 namespace {
 
-struct CurlWords {
-    CURLcode code;
-    const char* words;
-};
-
-constexpr CurlWords kCurlWords[] = {
+constexpr text::CodeWords kCurlWords[] = {
     {CURLE_UNSUPPORTED_PROTOCOL, "协议不受支持"},
     {CURLE_FAILED_INIT, "网络功能无法启动"},
     {CURLE_URL_MALFORMAT, "地址的写法有误"},
@@ -113,12 +110,8 @@ std::string size_words(std::uint64_t bytes) {
 
 std::string curl_words(CURLcode code) {
     const std::string number = "错误 " + std::to_string(static_cast<int>(code));
-    for (const CurlWords& entry : kCurlWords) {
-        if (entry.code == code) {
-            return std::string(entry.words) + "，" + number;
-        }
-    }
-    return number;
+    const char* words = text::words_of(kCurlWords, code);
+    return words ? words + ("，" + number) : number;
 }
 
 TransferFailure transfer_failure(const TransferEnd& end, const TransferLimits& limits) {

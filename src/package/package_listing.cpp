@@ -23,8 +23,7 @@ namespace picmove::package {
 namespace {
 
 void skip_rule_line(const text::LogSink& log, std::size_t number, const std::string& reason) {
-    log("  第" + std::to_string(number) + "条提取规则无法使用，已跳过：" +
-        text::gbk_to_utf8(reason) + "\r\n");
+    log("  第" + std::to_string(number) + "条提取规则无法使用，已跳过：" + reason + "\r\n");
 }
 
 bool is_dropped_candidate(std::string_view candidate) {

@@ -4,9 +4,9 @@
 #include <pcre2.h>
 
 #include <algorithm>
-#include <array>
 #include <string>
 
+#include "package/rule_error_words.h"
 #include "package/rule_pattern.h"
 
 namespace picmove::package {
@@ -15,15 +15,6 @@ namespace {
 constexpr PCRE2_SIZE kJitStackStart = 32 * 1024;
 // Deep enough for any backtracking a rule over description HTML needs; only touched pages cost.
 constexpr PCRE2_SIZE kJitStackMost = 8 * 1024 * 1024;
-
-std::string error_text(int code) {
-    std::array<PCRE2_UCHAR, 256> buffer{};
-    const int length = pcre2_get_error_message(code, buffer.data(), buffer.size());
-    if (length < 0) {
-        return "error " + std::to_string(code);
-    }
-    return {reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(length)};
-}
 
 template <typename Handle, void (*Free)(Handle*)>
 struct Owned {
@@ -72,7 +63,7 @@ Result<RuleMatcher> RuleMatcher::compile(std::string_view rule) {
     }
     const CompileContext context(pcre2_compile_context_create(nullptr));
     if (context.handle == nullptr) {
-        return Failure{error_text(PCRE2_ERROR_NOMEMORY)};
+        return Failure{rule_error_words(PCRE2_ERROR_NOMEMORY)};
     }
     // The pattern says itself where lines end. With CR among PCRE2's own line ends, a failed
     // attempt at a CR LF would step over its LF, where a match may start.
@@ -85,7 +76,7 @@ Result<RuleMatcher> RuleMatcher::compile(std::string_view rule) {
                       PCRE2_CASELESS | PCRE2_DOTALL, &error, &error_offset, context.handle);
     if (compiled->code == nullptr) {
         const std::size_t at = pattern->rule_offsets[std::min(error_offset, pattern->text.size())];
-        return Failure{error_text(error) + " (at offset " + std::to_string(at) + ")"};
+        return Failure{with_rule_place(rule_error_words(error), at)};
     }
     // Without the machine-code compiler the rule still matches, only slower.
     compiled->jit = pcre2_jit_compile(compiled->code, PCRE2_JIT_COMPLETE) == 0;
@@ -97,7 +88,7 @@ Result<void> RuleMatcher::for_each_candidate(
     const MatchData data(pcre2_match_data_create_from_pattern(compiled_->code, nullptr));
     const MatchContext context(pcre2_match_context_create(nullptr));
     if (data.handle == nullptr || context.handle == nullptr) {
-        return Failure{error_text(PCRE2_ERROR_NOMEMORY)};
+        return Failure{rule_error_words(PCRE2_ERROR_NOMEMORY)};
     }
     const JitStack stack(pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr));
     pcre2_jit_stack_assign(context.handle, nullptr, stack.handle);
@@ -131,7 +122,7 @@ Result<void> RuleMatcher::for_each_candidate(
             break;
         }
         if (match.result < 0) {
-            return Failure{error_text(match.result)};
+            return Failure{rule_error_words(match.result)};
         }
         if (!found(match.candidate)) {
             break;

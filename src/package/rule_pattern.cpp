@@ -1,5 +1,8 @@
 #include "package/rule_pattern.h"
 
+#include "package/rule_error_words.h"
+#include "text/encoding.h"
+
 namespace picmove::package {
 namespace {
 
@@ -9,13 +12,14 @@ constexpr std::string_view kLineStart = R"((?:(?<![^\n\r\f])(?!(?<=\r)\n)))";
 constexpr std::string_view kLineEnd = R"((?:(?=[\n\r\f]|\z)(?!(?<=\r)\n)))";
 constexpr std::string_view kBeforeClosingLineEnds = R"((?=[\n\r\f]*\z))";
 
+// The construct is the rule's own text, in GBK.
 Failure refused(std::string_view what, std::string_view construct, std::string_view why,
                 std::size_t at) {
-    return Failure{std::string(what) + " " + std::string(construct) + " " + std::string(why) +
-                   " (at offset " + std::to_string(at) + ")"};
+    return Failure{with_rule_place(
+        std::string(what) + " " + text::gbk_to_utf8(construct) + " " + std::string(why), at)};
 }
 
-constexpr std::string_view kNotOverGbk = "cannot keep its meaning over GBK bytes";
+constexpr std::string_view kNotOverGbk = "在 GBK 字节上无法保持原意";
 
 // The end of the escape that starts at at (a backslash): the escape's letter and, for the forms
 // that take them, the braces or the one character that belong to it.
@@ -34,7 +38,7 @@ std::size_t escape_end(std::string_view rule, std::size_t at) {
 // A \p or \P escape at at, in a class or outside one.
 Failure property_class_refused(std::string_view rule, std::size_t at) {
     const std::size_t end = escape_end(rule, at);
-    return refused("the Unicode property class", rule.substr(at, end - at), kNotOverGbk, at);
+    return refused("字符属性", rule.substr(at, end - at), kNotOverGbk, at);
 }
 
 // Where a character class that opens at at ends (one past its "]"); a "]" first in the class,
@@ -77,8 +81,7 @@ Result<void> check_options(std::string_view rule, std::size_t at) {
                    c == '^') {
             const std::size_t close = rule.find_first_of(":)", at);
             const std::size_t end = close == std::string_view::npos ? rule.size() : close + 1;
-            return refused("the inline option setting", rule.substr(at, end - at),
-                           "would not read the rule as before", at);
+            return refused("行内选项", rule.substr(at, end - at), "会改变规则原来的读法", at);
         } else if (c != 'i' && c != 's' && c != 'm') {
             return {};
         }
@@ -104,7 +107,7 @@ Result<MatcherPattern> matcher_pattern(std::string_view rule) {
                 return property_class_refused(rule, i);
             }
             if (letter == 'X') {
-                return refused("the Unicode character cluster", "\\X", kNotOverGbk, i);
+                return refused("字符簇", "\\X", kNotOverGbk, i);
             }
             if (letter == 'Q') {
                 const std::size_t quote_end = rule.find("\\E", i + 2);

@@ -15,7 +15,9 @@ FetchedRules fetch_rule_list(net::Network& network, std::string_view base,
     FetchedRules fetched;
     fetched.entries = split_rule_list(reply.body);
     if (fetched.entries.empty()) {
-        fetched.error = reply.completed ? "HTTP " + std::to_string(reply.status) : reply.error;
+        fetched.error = !reply.completed      ? reply.error
+                        : reply.status != 200 ? "服务器答复 HTTP " + std::to_string(reply.status)
+                                              : "答复里没有规则";
     }
     return fetched;
 }

@@ -1,17 +1,13 @@
 #include <cerrno>
 
+#include "text/code_words.h"
 #include "text/error_words.h"
 
 namespace picmove::text {
 namespace {
 
-struct ErrorWords {
-    int number;
-    const char* words;
-};
-
 // errno values as POSIX systems number them; the same number means another thing elsewhere.
-constexpr ErrorWords kWords[] = {
+constexpr CodeWords kWords[] = {
     {ENOENT, "文件或文件夹不存在"},
     {EACCES, "没有访问权限"},
     {EPERM, "系统不允许这样做"},
@@ -50,10 +46,8 @@ constexpr ErrorWords kWords[] = {
 std::string error_words(const std::error_code& code) {
     // On these systems the system category numbers its codes as errno does.
     if (code.category() == std::generic_category() || code.category() == std::system_category()) {
-        for (const ErrorWords& entry : kWords) {
-            if (entry.number == code.value()) {
-                return entry.words;
-            }
+        if (const char* words = words_of(kWords, code.value())) {
+            return words;
         }
     }
     return "错误 " + std::to_string(code.value());

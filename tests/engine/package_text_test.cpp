@@ -125,7 +125,7 @@ TEST(CleanupPasses, APatternTheEngineGivesUpOnLeavesItsPassUndone) {
     EXPECT_EQ(text, "<img >" + anchors);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], kLinksStart);
-    EXPECT_TRUE(lines[1].starts_with("  描述处理未能完成，已跳过：")) << lines[1];
+    EXPECT_EQ(lines[1], "  描述处理未能完成，已跳过：描述太长或太复杂，匹配超出了上限\r\n");
     EXPECT_EQ(lines[2], kLinksEnd);
     EXPECT_EQ(lines[3], kAltStart);
     EXPECT_EQ(lines[4], kAltEnd);

@@ -161,8 +161,7 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          {},
          Rows{"\"http://127.0.0.1/1.jpg"},
          Log{kStart,
-             skipped(1) + "the Unicode property class \\pL cannot keep its meaning over GBK bytes "
-                          "(at offset 1)\r\n",
+             skipped(1) + "字符属性 \\pL 在 GBK 字节上无法保持原意（在规则的第 2 个字节）\r\n",
              counted(1)},
          ""},
         {"the last rule runs only for protected pictures",

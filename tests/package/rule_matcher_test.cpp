@@ -12,9 +12,11 @@
 
 #include "package/package_file.h"
 #include "package/package_listing.h"
+#include "package/rule_error_words.h"
 #include "rules/rule_list.h"
 #include "support/old_rule_matching.h"
 #include "support/package_generator.h"
+#include "support/seller_words.h"
 #include "support/test_folder.h"
 #include "text/file_bytes.h"
 #include "text/gbk_search.h"
@@ -130,18 +132,17 @@ TEST(RuleMatcher, RefusesWhatCannotKeepItsMeaning) {
         std::string reason;
     };
     const Case refused[] = {
-        {R"(src=(\p{L}+))",
-         "the Unicode property class \\p{L} cannot keep its meaning over GBK bytes (at offset 5)"},
-        {R"(([^\PL]))", "the Unicode property class \\PL cannot keep its meaning over GBK bytes"},
-        {R"((\X))", "the Unicode character cluster \\X cannot keep its meaning over GBK bytes"},
-        {R"((?-m)(^a))", "the inline option setting (?-m) would not read the rule as before"},
-        {R"((?x: a )(b))", "the inline option setting (?x: would not read the rule as before"},
+        {R"(src=(\p{L}+))", "字符属性 \\p{L} 在 GBK 字节上无法保持原意（在规则的第 6 个字节）"},
+        {R"(([^\PL]))", "字符属性 \\PL 在 GBK 字节上无法保持原意（在规则的第 4 个字节）"},
+        {R"((\X))", "字符簇 \\X 在 GBK 字节上无法保持原意（在规则的第 2 个字节）"},
+        {R"((?-m)(^a))", "行内选项 (?-m) 会改变规则原来的读法（在规则的第 1 个字节）"},
+        {R"((?x: a )(b))", "行内选项 (?x: 会改变规则原来的读法（在规则的第 1 个字节）"},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.rule);
         const Result<RuleMatcher> rule = RuleMatcher::compile(c.rule);
         ASSERT_FALSE(rule);
-        EXPECT_NE(rule.reason().find(c.reason), std::string::npos) << rule.reason();
+        EXPECT_EQ(rule.reason(), c.reason);
     }
 
     const std::string text = "p{L}x \\p{L} ^$ \\X A";
@@ -158,18 +159,39 @@ TEST(RuleMatcher, RefusesWhatCannotKeepItsMeaning) {
     // The place of a fault is the rule's, though its anchors were written out.
     const Result<RuleMatcher> unclosed = RuleMatcher::compile("^$(unclosed");
     ASSERT_FALSE(unclosed);
-    EXPECT_NE(unclosed.reason().find("offset 11"), std::string::npos) << unclosed.reason();
+    EXPECT_EQ(unclosed.reason(), "缺少 )（在规则的第 12 个字节）");
 }
 
+// A rule that cannot be used says why in Chinese, and where in the rule when that is known.
 TEST(RuleMatcher, RulesThatCannotBeUsed) {
-    const Result<RuleMatcher> unclosed = RuleMatcher::compile("(unclosed");
-    ASSERT_FALSE(unclosed);
-    EXPECT_NE(unclosed.reason().find("offset 9"), std::string::npos) << unclosed.reason();
+    const std::pair<const char*, const char*> cases[] = {
+        {"(unclosed", "缺少 )（在规则的第 10 个字节）"},
+        {"closed)", "多了一个 )（在规则的第 7 个字节）"},
+        {"[a-", "缺少 ]（在规则的第 4 个字节）"},
+        {"*x", "重复符号前面没有可重复的内容（在规则的第 1 个字节）"},
+        {"x{3,2}", "{} 中的次数前大后小（在规则的第 6 个字节）"},
+        {"(?<=a+)b", "向后查找的长度不固定（在规则的第 1 个字节）"},
+        {"a\\", "规则以 \\ 结尾（在规则的第 3 个字节）"},
+    };
+    for (const auto& [pattern, reason] : cases) {
+        const Result<RuleMatcher> rule = RuleMatcher::compile(pattern);
+        ASSERT_FALSE(rule) << pattern;
+        EXPECT_EQ(rule.reason(), reason) << pattern;
+    }
+    // Every code PCRE2 can give, from the writing of a rule and from matching.
+    for (int code = -70; code < 200; ++code) {
+        EXPECT_EQ(test::english_word(rule_error_words(code)), "") << rule_error_words(code);
+    }
 
     // Backtracking that never ends is given up, as Boost gave it up.
     const std::string text = std::string(40, 'x');
     EXPECT_FALSE(candidates("(x+x+)+[yz]", text));
     EXPECT_FALSE(boost_candidates("(x+x+)+[yz]", text));
+    const Result<RuleMatcher> endless = RuleMatcher::compile("(x+x+)+[yz]");
+    ASSERT_TRUE(endless);
+    const Result<void> given_up = endless->for_each_candidate(text, [](auto) { return true; });
+    ASSERT_FALSE(given_up);
+    EXPECT_EQ(given_up.reason(), "匹配时回溯太多，超出了上限");
 }
 
 TEST(RuleMatcher, StopsWhenTold) {

@@ -24,6 +24,7 @@ TEST(RuleFetch, AnswersThatAreNotRuleLists) {
         const char* name;
         test::ScriptedAnswer answer;
         Entries entries;
+        const char* error = "";
     };
     const std::vector<Case> cases = {
         {"an error page is one entry",
@@ -35,8 +36,12 @@ TEST(RuleFetch, AnswersThatAreNotRuleLists) {
         {"a dot inside a GBK character does not split",
          answer(200, "a\x81.b.c."),
          {"a\x81.b", "c"}},
-        {"an empty answer gives no rule", answer(200, ""), {}},
-        {"a dropped connection gives no rule", answer(200, "", true), {}},
+        {"an empty answer gives no rule", answer(200, ""), {}, "答复里没有规则"},
+        {"an empty error page gives no rule", answer(503, ""), {}, "服务器答复 HTTP 503"},
+        {"a dropped connection gives no rule",
+         answer(200, "", true),
+         {},
+         "服务器没有答复就断开了连接，错误 52"},
     };
     auto server = test::RecordingServer::start_http();
     net::Network network({});
@@ -44,7 +49,7 @@ TEST(RuleFetch, AnswersThatAreNotRuleLists) {
         server->script("/move/logo311.php", {c.answer});
         const FetchedRules fetched = fetch_rule_list(network, server->url("/move"), "id");
         EXPECT_EQ(fetched.entries, c.entries) << c.name;
-        EXPECT_EQ(fetched.error.empty(), !c.entries.empty()) << c.name;
+        EXPECT_EQ(fetched.error, c.error) << c.name;
     }
 }
 
@@ -70,7 +75,7 @@ TEST(RuleFetch, UnreachableServiceGivesNoRule) {
     const FetchedRules fetched =
         fetch_rule_list(network, "http://127.0.0.1:" + std::to_string(port) + "/move", "id");
     EXPECT_TRUE(fetched.entries.empty());
-    EXPECT_FALSE(fetched.error.empty());
+    EXPECT_EQ(fetched.error, "连不上服务器，错误 7");
 }
 
 }  // namespace
