@@ -4,6 +4,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -32,6 +33,8 @@ namespace {
 constexpr int kWidth = 703;
 constexpr int kHeightAtFirst = 668;
 constexpr int kHeight = 625;
+// The menu bar's height in the window's definition, the one the skin is given at start-up.
+constexpr int kMenuBarHeight = 22;
 constexpr int kPagesTop = 107;
 constexpr int kPagesHeightAtFirst = 469;
 constexpr int kPagesHeight = 466;
@@ -57,9 +60,11 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     setWindowIcon(program_icon());
 
     central_ = new QWidget(this);
-    // The navigation bar takes its width from here before the window is first laid out.
-    central_->setFixedWidth(client_size_of_outer(kWidth, kHeight).width());
     setCentralWidget(central_);
+    // The window is as tall as its menu bar and the client area under it together: a font whose
+    // menu titles need a taller bar makes the window taller, not the pages shorter.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    fix_outer_height(kHeightAtFirst);
 
     navigation_host_ = placed(new QLabel(central_), "透明标签3", {0, 0, 736, 64});
     navigation_bar_ = new NavigationBar(navigation_host_);
@@ -103,10 +108,15 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
             &RunControls::fill_completion_window);
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     setAcceptDrops(true);
-    fix_outer_size(this, kWidth, kHeightAtFirst);
+}
+
+void MainWindow::fix_outer_height(int height) {
+    // The navigation bar takes its width from here before the window is first laid out.
+    central_->setFixedSize(client_size_of_outer(kWidth, height) - QSize(0, kMenuBarHeight));
 }
 
 void MainWindow::build_menus() {
+    menuBar()->setMinimumHeight(kMenuBarHeight);
     QMenu* functions = menuBar()->addMenu(QStringLiteral("功能菜单"));
     functions->setObjectName(QStringLiteral("功能菜单"));
     functions->addAction(QStringLiteral("处理向导"), this, [this] { navigate(2); });
@@ -220,7 +230,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 void MainWindow::apply_final_size() {
-    fix_outer_size(this, kWidth, kHeight);
+    fix_outer_height(kHeight);
     pages_->resize(pages_->width(), kPagesHeight);
 }
 

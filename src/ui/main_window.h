@@ -91,6 +91,8 @@ class MainWindow final : public QMainWindow {
 
   private:
     void build_menus();
+    // The outer height of the window's definition, with the menu bar at its defined height.
+    void fix_outer_height(int height);
     void build_skin_sliders(QWidget* central);
 
     Skin& skin_;

@@ -54,11 +54,10 @@ Skin::~Skin() {
     if (!attached()) {
         return;
     }
-    for (const QPointer<QMenuBar>& menu_bar : menu_bars_) {
-        if (menu_bar) {
+    for (const SkinnedMenuBar& skinned : menu_bars_) {
+        if (QMenuBar* menu_bar = skinned.bar) {
             menu_bar->setProperty(kSkinMenuBar, QVariant());
-            menu_bar->setMinimumHeight(0);
-            menu_bar->setMaximumHeight(QWIDGETSIZE_MAX);
+            menu_bar->setMinimumHeight(skinned.unskinned_minimum_height);
             menu_bar->setStyleSheet({});
         }
     }
@@ -97,13 +96,15 @@ void Skin::set_title_menu_bar(QWidget* window, int draw_menu_bar, int menu_bar_h
         return;
     }
     for (QMenuBar* menu_bar : window->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly)) {
+        menu_bars_.push_back({menu_bar, menu_bar->minimumHeight()});
         menu_bar->setProperty(kSkinMenuBar, true);
-        menu_bar->setFixedHeight(menu_bar_height);
+        // The height given is the least: a taller font's titles would otherwise hide behind the
+        // bar's chevron.
+        menu_bar->setMinimumHeight(menu_bar_height);
         // Setting the bar's own sheet also polishes it again, so the skin's rule for it applies.
         menu_bar->setStyleSheet(QStringLiteral("QMenuBar { padding-left: %1px; spacing: %2px; }")
                                     .arg(menu_left)
                                     .arg(menu_spacing));
-        menu_bars_.emplace_back(menu_bar);
     }
 }
 

@@ -36,8 +36,9 @@ class Skin {
     void attach_res(const char* skin_data, std::size_t skin_length, const char* password, int hue,
                     int saturation, int brightness);
     // SkinH_SetTitleMenuBar. The frame and title bar are the window manager's; the menu bar of
-    // the window takes the skin when draw_menu_bar is not 0, menu_bar_height high, its first menu
-    // menu_left pixels in and menu_spacing pixels between menus.
+    // the window takes the skin when draw_menu_bar is not 0, menu_bar_height high or as high as
+    // its titles need under the font, its first menu menu_left pixels in and menu_spacing pixels
+    // between menus.
     void set_title_menu_bar(QWidget* window, int draw_menu_bar, int menu_bar_height, int menu_left,
                             int menu_spacing);
     // SkinH_AdjustHSV: recolours every skinned window at once.
@@ -57,7 +58,11 @@ class Skin {
     QString unskinned_style_sheet_;
     // Empty when the platform's style could take the skin as it was.
     QString unskinned_style_;
-    std::vector<QPointer<QMenuBar>> menu_bars_;
+    struct SkinnedMenuBar {
+        QPointer<QMenuBar> bar;
+        int unskinned_minimum_height;
+    };
+    std::vector<SkinnedMenuBar> menu_bars_;
 };
 
 }  // namespace picmove::ui
