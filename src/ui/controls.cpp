@@ -1,6 +1,8 @@
 #include "ui/controls.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,8 +23,15 @@ QColor failure_colour() {
 
 QFont simsun(int pixel_height) {
     QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
+    QStringList families = {QStringLiteral("SimSun"), QStringLiteral("宋体"),
+                            QStringLiteral("NSimSun")};
+    // Without 宋体, the Chinese font the desktop gives the program, as every other text has.
+    const QString desktop = QFontInfo(font).family();
+    if (QFontDatabase::writingSystems(desktop).contains(QFontDatabase::SimplifiedChinese)) {
+        families.append(desktop);
+    }
+    families.append({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies(families);
     font.setPixelSize(pixel_height);
     font.setWeight(QFont::Normal);
     return font;

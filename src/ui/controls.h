@@ -21,7 +21,8 @@ namespace picmove::ui {
 // A Windows COLORREF (red in the low byte) as a colour.
 QColor colorref(std::uint32_t value);
 
-// 宋体 at a pixel height, falling back to whatever CJK font the system has.
+// 宋体 at a pixel height, falling back to the desktop's Chinese font, then to whatever Chinese
+// font the system has.
 QFont simsun(int pixel_height);
 
 void set_text_colour(QWidget* widget, const QColor& colour);

@@ -9,6 +9,7 @@
 
 #include "ui/artwork.h"
 #include "ui/controls.h"
+#include "ui/font_fit.h"
 
 namespace picmove::ui {
 namespace {
@@ -49,6 +50,8 @@ LoginWindow::LoginWindow(QWidget* parent)
         check_box(this, "选择框2", "添加水印（水印在淘宝图片空间设置）", {264, 345, 230, 16});
     cancel_ = button(this, "按钮3", "取消", {248, 366, 88, 32});
     confirm_ = button(this, "按钮2", "确认", {369, 366, 88, 32});
+    growth_ = fit_rows_to_font(this);
+    setFixedSize(laid_out_size());
     problem_ = label(this, "refreshProblem", "", {kProblemLeft, 0, kProblemWidth, 0});
     set_text_colour(problem_, failure_colour());
     problem_->hide();
@@ -61,7 +64,7 @@ LoginWindow::LoginWindow(QWidget* parent)
 void LoginWindow::show_refresh_problem(const QString& reason) {
     // The window grows under its defined controls rather than moving any of them, and only for
     // as long as there is something to say.
-    const QSize defined = client_size_of_outer(kOuterWidth, kOuterHeight);
+    const QSize defined = laid_out_size();
     problem_->setText(reason);
     if (reason.isEmpty()) {
         problem_->hide();
@@ -72,6 +75,10 @@ void LoginWindow::show_refresh_problem(const QString& reason) {
     problem_->setGeometry(kProblemLeft, defined.height(), kProblemWidth, height);
     problem_->show();
     setFixedSize(defined.width(), defined.height() + height + kProblemMargin);
+}
+
+QSize LoginWindow::laid_out_size() const {
+    return client_size_of_outer(kOuterWidth, kOuterHeight) + QSize(0, growth_);
 }
 
 void LoginWindow::finish(bool confirmed) {

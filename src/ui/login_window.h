@@ -47,6 +47,9 @@ class LoginWindow final : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The window's defined size, taller by what its rows grew under the font.
+    QSize laid_out_size() const;
+
     QWebEngineView* browser_;
     QPushButton* refresh_;
     QComboBox* folders_;
@@ -55,6 +58,7 @@ class LoginWindow final : public QDialog {
     QPushButton* cancel_;
     QPushButton* confirm_;
     QLabel* problem_;
+    int growth_ = 0;
     bool finishing_ = false;
 };
 

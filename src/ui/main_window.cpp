@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "ui/artwork.h"
 #include "ui/collect_page.h"
@@ -20,6 +21,7 @@
 #include "ui/config_page.h"
 #include "ui/controls.h"
 #include "ui/exit_window.h"
+#include "ui/font_fit.h"
 #include "ui/help_page.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigation_items.h"
@@ -87,6 +89,14 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     pages_->addTab(config_page_, QStringLiteral("配置"));
     pages_->addTab(help_page_, QStringLiteral("帮助"));
     pages_->setCurrentIndex(start_page_index);
+    // Rows that grow under a taller font make their page taller; the pages, and the window with
+    // them, grow by what the tallest one needs.
+    for (QWidget* page : {static_cast<QWidget*>(start_page_), static_cast<QWidget*>(collect_page_),
+                          static_cast<QWidget*>(config_page_), static_cast<QWidget*>(help_page_)}) {
+        pages_growth_ = std::max(pages_growth_, fit_rows_to_font(page));
+    }
+    pages_->resize(pages_->width(), kPagesHeightAtFirst + pages_growth_);
+    fix_outer_height(kHeightAtFirst);
 
     status_bar_ = placed(new QStatusBar(central_), "状态条1", {0, 529, 723, 20});
     status_bar_->setSizeGripEnabled(false);
@@ -112,7 +122,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
 
 void MainWindow::fix_outer_height(int height) {
     // The navigation bar takes its width from here before the window is first laid out.
-    central_->setFixedSize(client_size_of_outer(kWidth, height) - QSize(0, kMenuBarHeight));
+    central_->setFixedSize(client_size_of_outer(kWidth, height) +
+                           QSize(0, pages_growth_ - kMenuBarHeight));
 }
 
 void MainWindow::build_menus() {
@@ -231,7 +242,7 @@ void MainWindow::dropEvent(QDropEvent* event) {
 
 void MainWindow::apply_final_size() {
     fix_outer_height(kHeight);
-    pages_->resize(pages_->width(), kPagesHeight);
+    pages_->resize(pages_->width(), kPagesHeight + pages_growth_);
 }
 
 void MainWindow::build_navigation_bar() {

@@ -91,7 +91,8 @@ class MainWindow final : public QMainWindow {
 
   private:
     void build_menus();
-    // The outer height of the window's definition, with the menu bar at its defined height.
+    // The outer height of the window's definition, with the menu bar at its defined height and
+    // the pages as tall as they grew.
     void fix_outer_height(int height);
     void build_skin_sliders(QWidget* central);
 
@@ -107,6 +108,7 @@ class MainWindow final : public QMainWindow {
     ConfigPage* config_page_;
     HelpPage* help_page_;
     QMenu* system_menu_ = nullptr;
+    int pages_growth_ = 0;
     bool placed_on_screen_ = false;
     int hue_ = 0;
     int saturation_ = 0;

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QWebEngineView>
 
 #include "ui/controls.h"
@@ -24,24 +25,45 @@ constexpr const char* kAboutText =
     "处理前请备份数据包，或在“搬家配置”里设置自动备份。\n"
     "中途停止时可以保存已完成的工作，再次添加到列表只会列出还没有处理的图片。";
 
+// The about box grows no closer to the line under it than this, nor by more lines.
+constexpr int kRoomAboveLine = 12;
+constexpr int kMostLinesMore = 20;
+
 }  // namespace
 
 StartPage::StartPage(QWidget* parent) : QWidget(parent) {
-    auto* about = placed(new QPlainTextEdit(QString::fromUtf8(kAboutText), this), "编辑框7",
-                         {18, 21, 288, 280});
-    about->setReadOnly(true);
-    about->setFrameShape(QFrame::NoFrame);
-    about->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    about->setFont(simsun(12));
+    about_ = placed(new QPlainTextEdit(QString::fromUtf8(kAboutText), this), "编辑框7",
+                    {18, 21, 288, 280});
+    about_->setReadOnly(true);
+    about_->setFrameShape(QFrame::NoFrame);
+    about_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    about_->setFont(simsun(12));
     news_ = placed(new QWebEngineView(this), "超文本浏览框1", {312, 21, 374, 280});
-    auto* line = placed(new QFrame(this), "外形框1", {15, 384, 672, 2});
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setLineWidth(2);
-    set_text_colour(line, colorref(0x808080));
+    line_ = placed(new QFrame(this), "外形框1", {15, 384, 672, 2});
+    line_->setFrameShape(QFrame::HLine);
+    line_->setFrameShadow(QFrame::Plain);
+    line_->setLineWidth(2);
+    set_text_colour(line_, colorref(0x808080));
     auto* instructions = button(this, "按钮2", "使用说明", {524, 406, 96, 32});
     instructions->setFont(simsun(12));
     connect(instructions, &QPushButton::clicked, this, &StartPage::instructionsRequested);
+}
+
+void StartPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The box knows how many lines its text takes only once it has its width and style.
+    show_about_text_whole();
+}
+
+void StartPage::show_about_text_whole() {
+    const int lowest = line_->y() - kRoomAboveLine;
+    const int step = about_->fontMetrics().lineSpacing();
+    for (int line = 0; line < kMostLinesMore && about_->verticalScrollBar()->maximum() > 0 &&
+                       about_->y() + about_->height() + step <= lowest;
+         ++line) {
+        about_->resize(about_->width(), about_->height() + step);
+    }
+    news_->resize(news_->width(), about_->height());
 }
 
 }  // namespace picmove::ui

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QFrame;
+class QPlainTextEdit;
 class QWebEngineView;
 
 namespace picmove::ui {
@@ -19,8 +21,18 @@ class StartPage final : public QWidget {
   signals:
     void instructionsRequested();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    // Under a taller font the about text takes more lines than its box was drawn for: the box,
+    // and the news beside it, grow line by line until the text needs no scrolling, into the free
+    // band above the line under them.
+    void show_about_text_whole();
+
+    QPlainTextEdit* about_;
     QWebEngineView* news_;
+    QFrame* line_;
 };
 
 }  // namespace picmove::ui

@@ -1,20 +1,33 @@
 // The windows lay out with the font they get: under WenQuanYi Micro Hei, the font they were drawn
 // with, and under Noto Sans CJK, which a seller's system gets with the package, every menu title
-// shows in the menu bar.
+// shows in the menu bar, every text of a label, check box or radio button shows whole inside its
+// window without running into another, and the about text needs no scrolling.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QImage>
+#include <QLabel>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "config/moving_options.h"
 #include "net/network.h"
 #include "tests/ui/ui_test_support.h"
 #include "ui/controls.h"
+#include "ui/exit_window.h"
+#include "ui/loading_window.h"
+#include "ui/login_window.h"
 #include "ui/main_window.h"
 #include "ui/skin.h"
 
@@ -88,6 +101,123 @@ TEST_P(UnderFont, EveryMenuTitleShowsInsideTheMenuBar) {
     EXPECT_GE(bar->height(), 22);
     EXPECT_GE(window.height() - bar->height(), client_size_of_outer(703, 625).height() - 22);
     window.hide();
+}
+
+// How far, in pixels, the text of a label, check box or radio button reaches past its top or foot:
+// a copy of it, black on white, is drawn taller by a margin above and below, with the text where
+// the control's alignment puts it, and any dark pixel outside the control's own rows is text the
+// control cuts off.
+int text_cut_off(const QWidget* control) {
+    constexpr int kMargin = 30;
+    std::unique_ptr<QWidget> copy;
+    Qt::Alignment alignment = Qt::AlignVCenter;
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        auto* twin = new QLabel(label->text());
+        twin->setWordWrap(label->wordWrap());
+        twin->setAlignment(label->alignment());
+        twin->setMargin(label->margin());
+        alignment = label->alignment() & Qt::AlignVertical_Mask;
+        copy.reset(twin);
+    } else if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
+        copy = std::make_unique<QCheckBox>(box->text());
+    } else if (const auto* radio = qobject_cast<const QRadioButton*>(control)) {
+        copy = std::make_unique<QRadioButton>(radio->text());
+    } else {
+        return 0;
+    }
+    copy->setFont(control->font());
+    QPalette palette = copy->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    copy->setPalette(palette);
+    copy->setAutoFillBackground(true);
+    copy->resize(control->width(), control->height() + 2 * kMargin);
+    const int top = alignment & Qt::AlignTop      ? 0
+                    : alignment & Qt::AlignBottom ? 2 * kMargin
+                                                  : kMargin;
+    const QImage picture = copy->grab().toImage();
+    const qreal ratio = picture.devicePixelRatio();
+    int cut = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const int row = static_cast<int>(y / ratio);
+        const int outside = row < top ? top - row : row - (top + control->height() - 1);
+        if (outside <= 0) {
+            continue;
+        }
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 128) {
+                cut = std::max(cut, outside);
+            }
+        }
+    }
+    return cut;
+}
+
+// Every text control shown in the window: its text shows whole, it lies inside the window, and
+// it runs into no text control below it.
+void expect_texts_whole(const QWidget* window) {
+    std::vector<const QWidget*> texts;
+    for (const QWidget* each : window->findChildren<QWidget*>()) {
+        if ((qobject_cast<const QLabel*>(each) != nullptr &&
+             !static_cast<const QLabel*>(each)->text().isEmpty()) ||
+            (qobject_cast<const QCheckBox*>(each) != nullptr) ||
+            (qobject_cast<const QRadioButton*>(each) != nullptr)) {
+            if (each->isVisibleTo(window) && each->isVisible()) {
+                texts.push_back(each);
+            }
+        }
+    }
+    ASSERT_FALSE(texts.empty());
+    for (const QWidget* text : texts) {
+        const std::string name = text->objectName().toStdString();
+        SCOPED_TRACE(name.empty() ? text->metaObject()->className() : name);
+        EXPECT_EQ(text_cut_off(text), 0) << "in " << text->height() << " pixels";
+        const QRect in_window(text->mapTo(window, QPoint(0, 0)), text->size());
+        EXPECT_LE(in_window.bottom(), window->height() - 1);
+        // Controls of one row may touch at their sides, as drawn; one that starts lower must
+        // start below the other's text.
+        for (const QWidget* other : texts) {
+            const QRect a = text->geometry();
+            const QRect b = other->geometry();
+            if (other->parentWidget() == text->parentWidget() && b.top() > a.top() &&
+                a.intersected(b).width() > 2) {
+                EXPECT_LT(a.bottom(), b.top()) << "runs into " << other->objectName().toStdString();
+            }
+        }
+    }
+}
+
+TEST_P(UnderFont, EveryTextShowsWholeOnEveryPage) {
+    wear_skin();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const int page : {1, 2, 3, 4}) {
+        SCOPED_TRACE(page);
+        window.navigate(page);
+        QCoreApplication::processEvents();
+        expect_texts_whole(&window);
+    }
+    window.navigate(1);
+    QCoreApplication::processEvents();
+    const auto* about = testing::control<QPlainTextEdit>(&window, "编辑框7");
+    EXPECT_EQ(about->verticalScrollBar()->maximum(), 0) << "the about text needs scrolling";
+    window.hide();
+}
+
+TEST_P(UnderFont, EveryTextShowsWholeInTheOtherWindows) {
+    wear_skin();
+    LoginWindow login;
+    LoadingWindow loading;
+    loading.set_status(QStringLiteral("正在加载预定信息--"));
+    ExitWindow exit_window;
+    for (QWidget* other : {static_cast<QWidget*>(&login), static_cast<QWidget*>(&loading),
+                           static_cast<QWidget*>(&exit_window)}) {
+        SCOPED_TRACE(other->objectName().toStdString());
+        other->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
+        expect_texts_whole(other);
+        other->hide();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, UnderFont,
