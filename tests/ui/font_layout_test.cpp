@@ -153,8 +153,8 @@ int text_cut_off(const QWidget* control) {
     return cut;
 }
 
-// Every text control shown in the window: its text shows whole, it lies inside the window, and
-// it runs into no text control below it.
+// Every text control shown in the window: it writes in the application's font, its text shows
+// whole, it lies inside the window, and it runs into no text control below it.
 void expect_texts_whole(const QWidget* window) {
     std::vector<const QWidget*> texts;
     for (const QWidget* each : window->findChildren<QWidget*>()) {
@@ -171,6 +171,9 @@ void expect_texts_whole(const QWidget* window) {
     for (const QWidget* text : texts) {
         const std::string name = text->objectName().toStdString();
         SCOPED_TRACE(name.empty() ? text->metaObject()->className() : name);
+        // The controls that carry their own font take the desktop's too: the test measures the
+        // font it means to.
+        EXPECT_EQ(QFontInfo(text->font()).family(), QApplication::font().family());
         EXPECT_EQ(text_cut_off(text), 0) << "in " << text->height() << " pixels";
         const QRect in_window(text->mapTo(window, QPoint(0, 0)), text->size());
         EXPECT_LE(in_window.bottom(), window->height() - 1);
