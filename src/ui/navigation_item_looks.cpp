@@ -115,7 +115,12 @@ void draw_navigation_item(QPainter& painter, const QRectF& item, NavigationLook 
         QColor colour = content.text_colour;
         colour.setAlpha(255);
         painter.setPen(colour);
-        painter.setFont(simsun(kCaptionPixels));
+        // 宋体 drew these captions from its bitmaps, one-pixel strokes without smoothing. Smoothed
+        // white on black, a heavier font than WenQuanYi (Noto Sans CJK's lightest face in Debian
+        // is its regular one) reads as bold; drawn unsmoothed it keeps the thin strokes.
+        QFont font = simsun(kCaptionPixels);
+        font.setStyleStrategy(QFont::NoAntialias);
+        painter.setFont(font);
         painter.drawText(QRectF(x, 0.05 * h + side + 2, w, h - side),
                          Qt::AlignHCenter | Qt::AlignTop, content.caption);
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // How one item of the navigation bar and a separator look: plain, hover, pressed and selected,
-// the picture above the caption, drawn antialiased with the gradients and alphas of the bar.
+// the picture above the caption, drawn antialiased with the gradients and alphas of the bar; the
+// caption unsmoothed.
 
 #include <QColor>
 #include <QImage>

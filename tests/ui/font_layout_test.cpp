@@ -1,7 +1,8 @@
 // The windows lay out with the font they get: under WenQuanYi Micro Hei, the font they were drawn
 // with, and under Noto Sans CJK, which a seller's system gets with the package, every menu title
 // shows in the menu bar, every text of a label, check box or radio button shows whole inside its
-// window without running into another, and the about text needs no scrolling.
+// window without running into another, the about text needs no scrolling, and the navigation
+// bar's captions keep the thin strokes they were drawn with.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -29,6 +31,7 @@
 #include "ui/loading_window.h"
 #include "ui/login_window.h"
 #include "ui/main_window.h"
+#include "ui/navigation_item_looks.h"
 #include "ui/skin.h"
 
 namespace picmove::ui {
@@ -220,6 +223,36 @@ TEST_P(UnderFont, EveryTextShowsWholeInTheOtherWindows) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(other));
         expect_texts_whole(other);
         other->hide();
+    }
+}
+
+// 宋体 drew the 12 px captions from its bitmaps, strokes one pixel wide and unsmoothed; smoothed
+// white on black, a font heavier than WenQuanYi's (Noto Sans CJK's lightest face in Debian) looks
+// bold. A caption is text colour or background, nothing between, at 100 % and at 150 %.
+TEST_P(UnderFont, NavigationCaptionsAreDrawnUnsmoothed) {
+    const QImage none;
+    const QString caption = QStringLiteral("处理向导");
+    const QColor white = Qt::white;
+    for (const qreal scale : {1.0, 1.5}) {
+        SCOPED_TRACE(scale);
+        QImage bar(QSize(65, 58) * scale, QImage::Format_ARGB32_Premultiplied);
+        bar.setDevicePixelRatio(scale);
+        bar.fill(Qt::black);
+        QPainter painter(&bar);
+        draw_navigation_item(painter, QRectF(0, 0, 65, 58), NavigationLook::plain,
+                             {none, caption, white});
+        painter.end();
+        int text = 0;
+        int between = 0;
+        for (int y = 0; y < bar.height(); ++y) {
+            for (int x = 0; x < bar.width(); ++x) {
+                const int grey = qGray(bar.pixel(x, y));
+                text += grey == 255 ? 1 : 0;
+                between += grey > 0 && grey < 255 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(text, 0);
+        EXPECT_EQ(between, 0) << "of " << text << " text pixels";
     }
 }
 
