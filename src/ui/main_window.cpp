@@ -91,9 +91,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     pages_->setCurrentIndex(start_page_index);
     // Rows that grow under a taller font make their page taller; the pages, and the window with
     // them, grow by what the tallest one needs.
-    for (QWidget* page : {static_cast<QWidget*>(start_page_), static_cast<QWidget*>(collect_page_),
-                          static_cast<QWidget*>(config_page_), static_cast<QWidget*>(help_page_)}) {
-        pages_growth_ = std::max(pages_growth_, fit_rows_to_font(page));
+    for (int page = 0; page < pages_->count(); ++page) {
+        pages_growth_ = std::max(pages_growth_, fit_rows_to_font(pages_->widget(page)));
     }
     pages_->resize(pages_->width(), kPagesHeightAtFirst + pages_growth_);
     fix_outer_height(kHeightAtFirst);
