@@ -89,9 +89,8 @@ std::string unsaved_addresses_note(const std::optional<SaveResult>& save) {
 std::string run_report_text(const std::vector<std::string>& rows,
                             const std::vector<RowReport>& reports, std::string_view unsaved) {
     std::string report = "\xEF\xBB\xBF";
-    for (const std::string_view heading :
-         {"序号", "原地址", "来源主机", "结果", "原因", "新地址"}) {
-        if (heading != "序号") {
+    for (const std::string_view heading : kReportHeadings) {
+        if (heading != kReportHeadings.front()) {
             report += ',';
         }
         append_field(report, heading);

@@ -8,6 +8,7 @@
 // it for the system's code page), one header line, lines ending in CR LF, every field quoted. A
 // report from an earlier run is replaced whole: a new file is written and then renamed over it.
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@ namespace picmove::engine {
 
 // The ending of a report's file name after the package's base name.
 inline constexpr std::string_view kReportEnding = "_搬家报告.csv";
+
+// The header line's fields.
+inline constexpr std::array<std::string_view, 6> kReportHeadings = {"序号", "原地址", "来源主机",
+                                                                    "结果", "原因",   "新地址"};
 
 // The report's file name for a package's base name (UTF-8). A command that moves several
 // packages of one base name numbers the reports after the first: "<base>_搬家报告_<number>.csv".
