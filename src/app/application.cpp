@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTimer>
@@ -25,6 +24,7 @@
 #include "text/path_text.h"
 #include "ui/collect_page.h"
 #include "ui/config_page.h"
+#include "ui/desktop_opener.h"
 #include "ui/help_page.h"
 #include "ui/image_space_login.h"
 #include "ui/loading_window.h"
@@ -50,9 +50,6 @@ Application::Application(ApplicationSetup setup)
       messages_(setup_.messages != nullptr ? *setup_.messages : message_boxes_) {
     if (!setup_.end_program) {
         setup_.end_program = [] { QCoreApplication::exit(0); };
-    }
-    if (!setup_.open_url) {
-        setup_.open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     }
     ui::PackageFileChooser& chooser = setup_.chooser != nullptr
                                           ? *setup_.chooser
@@ -249,12 +246,8 @@ void Application::open_instructions() {
     if (service_base_.empty()) {
         return;
     }
-    const std::string address = service::instructions_page_address(service_base_);
-    // A machine without a web browser would otherwise do nothing visible.
-    if (!setup_.open_url(web_address(address))) {
-        messages_.inform(ui::kNoticeCaption,
-                         "无法打开网页浏览器，使用说明的网址是：\r\n" + address);
-    }
+    main_window_->desktop_opener()->open(
+        web_address(service::instructions_page_address(service_base_)));
 }
 
 void Application::finish_startup() {

@@ -20,8 +20,6 @@
 #include "ui/skin.h"
 #include "ui/user_messages.h"
 
-class QUrl;
-
 namespace picmove::net {
 class Network;
 }  // namespace picmove::net
@@ -53,9 +51,6 @@ struct ApplicationSetup {
     // Replaces the fetch from the rule service (tests that are not about the service); the
     // program does not start without a rule.
     std::function<std::vector<std::string>(const config::Settings&)> fetch_rules;
-    // Opens a web address in the default browser, false when none took it; tests record it
-    // instead.
-    std::function<bool(const QUrl&)> open_url;
     // Replace the message boxes and the open-file dialog (tests answer through them).
     ui::UserMessages* messages = nullptr;
     ui::PackageFileChooser* chooser = nullptr;

@@ -13,6 +13,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QUrl>
 #include <algorithm>
 
 #include "ui/artwork.h"
@@ -20,6 +21,7 @@
 #include "ui/completion_window.h"
 #include "ui/config_page.h"
 #include "ui/controls.h"
+#include "ui/desktop_opener.h"
 #include "ui/exit_window.h"
 #include "ui/font_fit.h"
 #include "ui/help_page.h"
@@ -56,7 +58,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                               Qt::CustomizeWindowHint),
-      skin_(services.skin) {
+      skin_(services.skin),
+      opener_(new DesktopOpener(services.messages, this)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf8(kWindowTitle));
     setWindowIcon(program_icon());
@@ -115,6 +118,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
             &MainWindow::show_completion_window);
     connect(this, &MainWindow::completionWindowOpened, &collect_page_->run_controls(),
             &RunControls::fill_completion_window);
+    collect_page_->set_url_opener([this](const QUrl& url) { opener_->open(url); });
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     setAcceptDrops(true);
 }

@@ -23,6 +23,7 @@ namespace picmove::ui {
 class CollectPage;
 class CompletionWindow;
 class ConfigPage;
+class DesktopOpener;
 class HelpPage;
 class NavigationBar;
 class PackageFileChooser;
@@ -73,6 +74,8 @@ class MainWindow final : public QMainWindow {
     CollectPage* collect_page() const { return collect_page_; }
     ConfigPage* config_page() const { return config_page_; }
     HelpPage* help_page() const { return help_page_; }
+    // Opens pages, files and folders with the desktop's programs, and says when none does.
+    DesktopOpener* desktop_opener() const { return opener_; }
 
   signals:
     // "确 定" in the exit confirmation: the program ends.
@@ -97,6 +100,7 @@ class MainWindow final : public QMainWindow {
     void build_skin_sliders(QWidget* central);
 
     Skin& skin_;
+    DesktopOpener* opener_;
     QWidget* central_;
     QLabel* navigation_host_;
     NavigationBar* navigation_bar_;

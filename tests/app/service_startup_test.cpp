@@ -17,7 +17,9 @@
 #include "app/application.h"
 #include "rules/rule_list.h"
 #include "support/recording_server.h"
+#include "tests/ui/fake_desktop.h"
 #include "tests/ui/ui_test_support.h"
+#include "ui/desktop_opener.h"
 #include "ui/help_page.h"
 #include "ui/loading_window.h"
 #include "ui/main_window.h"
@@ -50,10 +52,6 @@ class ServiceStartupTest : public ::testing::Test {
         s.messages = &messages;
         s.chooser = &chooser;
         s.end_program = [] {};
-        s.open_url = [this](const QUrl& url) {
-            opened.push_back(url);
-            return browser;
-        };
         s.closing_pause_ms = 0;
         return s;
     }
@@ -70,8 +68,8 @@ class ServiceStartupTest : public ::testing::Test {
     QTemporaryDir dir;
     ui::testing::RecordingMessages messages;
     ui::testing::ChosenPackage chooser;
-    std::vector<QUrl> opened;
-    bool browser = true;  // whether a web browser takes the addresses opened
+    // Takes the addresses opened, as a web browser would.
+    ui::testing::FakeDesktop desktop;
 };
 
 TEST_F(ServiceStartupTest, BuiltInServiceGivesRulesAndPages) {
@@ -88,17 +86,20 @@ TEST_F(ServiceStartupTest, BuiltInServiceGivesRulesAndPages) {
     expect_page(window.help_page()->help_view(), base + "/help.html");
     EXPECT_EQ(window.start_page()->news_view()->title(), QStringLiteral("栖木坊淘宝图片搬家工具"));
 
+    const std::string guide = base + "/guide.html";
+    ui::DesktopOpener* opener = window.desktop_opener();
+    QSignalSpy answered(opener, &ui::DesktopOpener::answered);
     control<QAbstractButton>(window.start_page(), "按钮2")->click();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl(QString::fromStdString(base + "/guide.html")));
+    ASSERT_TRUE(answered.wait(10000));
+    EXPECT_EQ(desktop.calls(), std::vector<QStringList>{{QString::fromStdString(guide)}});
     EXPECT_TRUE(messages.shown.empty());
 
-    // Without a web browser the seller is told where the page is.
-    browser = false;
+    // Where no program opens web pages the seller is told so, and where the page is.
+    desktop.exit_with(3);
     control<QAbstractButton>(window.start_page(), "按钮2")->click();
-    EXPECT_EQ(messages.shown,
-              (std::vector<ui::testing::Message>{
-                  {"提示", "无法打开网页浏览器，使用说明的网址是：\r\n" + base + "/guide.html"}}));
+    ASSERT_TRUE(answered.wait(10000));
+    EXPECT_EQ(messages.shown, (std::vector<ui::testing::Message>{
+                                  {"提示", "无法打开 " + guide + "：没有可以打开它的程序"}}));
 }
 
 TEST_F(ServiceStartupTest, ServiceNamedBySettingsIsUsed) {
