@@ -15,7 +15,9 @@
 #include <QTabWidget>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 
+#include "engine/run_report_reading.h"
 #include "ui/artwork.h"
 #include "ui/collect_page.h"
 #include "ui/completion_window.h"
@@ -27,9 +29,11 @@
 #include "ui/help_page.h"
 #include "ui/navigation_bar.h"
 #include "ui/navigation_items.h"
+#include "ui/report_window.h"
 #include "ui/run_controls.h"
 #include "ui/skin.h"
 #include "ui/start_page.h"
+#include "ui/user_messages.h"
 
 namespace picmove::ui {
 namespace {
@@ -59,6 +63,7 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                               Qt::CustomizeWindowHint),
       skin_(services.skin),
+      messages_(services.messages),
       opener_(new DesktopOpener(services.messages, this)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QString::fromUtf8(kWindowTitle));
@@ -118,6 +123,8 @@ MainWindow::MainWindow(const MainWindowServices& services, QWidget* parent)
             &MainWindow::show_completion_window);
     connect(this, &MainWindow::completionWindowOpened, &collect_page_->run_controls(),
             &RunControls::fill_completion_window);
+    connect(&collect_page_->run_controls(), &RunControls::reportRequested, this,
+            &MainWindow::open_report);
     collect_page_->set_url_opener([this](const QUrl& url) { opener_->open(url); });
     new QShortcut(QKeySequence(Qt::Key_Escape), this, this, &QWidget::close);
     setAcceptDrops(true);
@@ -224,8 +231,41 @@ void MainWindow::show_completion_window() {
 }
 
 void MainWindow::open_package(const QString& file) {
+    // Listed, a report would be a package of the addresses it names, and a run would rewrite it.
+    if (engine::is_run_report(std::filesystem::path(file.toStdU16String()))) {
+        open_report(file);
+        return;
+    }
     navigate(2);
     collect_page_->open_package(file);
+}
+
+void MainWindow::open_report(const QString& file) {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(file.toStdU16String(), error);
+    if (error) {
+        path = file.toStdU16String();
+    }
+    const Result<engine::RunReport> report = engine::read_run_report(path);
+    if (!report) {
+        messages_.notify(kNoticeCaption, report.reason());
+        return;
+    }
+    ReportWindow* shown = nullptr;
+    for (ReportWindow* window : findChildren<ReportWindow*>(Qt::FindDirectChildrenOnly)) {
+        // A closed window is on its way out.
+        if (window->isVisible() && window->file().lexically_normal() == path.lexically_normal()) {
+            shown = window;
+        }
+    }
+    if (shown == nullptr) {
+        shown = new ReportWindow(path, *opener_, this);
+    }
+    shown->show_report(*report);
+    shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -2,7 +2,7 @@
 
 // The main window: navigation bar host, step label, the four pages, status bar, the menus, and the
 // window-level behaviour (the navigation command, the close box that only hides, the exit
-// confirmation, the completion window).
+// confirmation, the completion window, the report windows).
 
 #include <QMainWindow>
 #include <filesystem>
@@ -59,8 +59,12 @@ class MainWindow final : public QMainWindow {
     void show_exit_window();
     void show_completion_window();
     // A package from outside the window (the command line, a drop, a later start): the
-    // "处理向导" page opens it as "选择" and "添加到列表" would.
+    // "处理向导" page opens it as "选择" and "添加到列表" would. A run report opens in its
+    // report window instead, whatever the page is doing.
     void open_package(const QString& file);
+    // The report window of file, made or brought forward with the file read anew; where the
+    // file is no report that can be read, a notice says why.
+    void open_report(const QString& file);
 
     // Start-up: the window's final height and the page container's.
     void apply_final_size();
@@ -100,6 +104,7 @@ class MainWindow final : public QMainWindow {
     void build_skin_sliders(QWidget* central);
 
     Skin& skin_;
+    UserMessages& messages_;
     DesktopOpener* opener_;
     QWidget* central_;
     QLabel* navigation_host_;

@@ -1,9 +1,7 @@
 #include "ui/run_controls.h"
 
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 
@@ -11,7 +9,6 @@
 #include "engine/run_progress.h"
 #include "engine/run_report.h"
 #include "package/package_file.h"
-#include "text/path_text.h"
 #include "ui/address_list_view.h"
 #include "ui/collect_page.h"
 #include "ui/completion_window.h"
@@ -38,7 +35,6 @@ RunControls::RunControls(const RunPageControls& controls, PackageState& package,
       messages_(messages),
       network_(network),
       remove_rows_(std::move(remove_rows)),
-      open_file_([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
       observer_(
           this, controls.log->sink(),
           [this](const std::vector<int>& positions) { add_finished_rows(positions); },
@@ -64,10 +60,6 @@ void RunControls::set_login(std::function<bool()> login) {
 
 void RunControls::set_hooks(engine::RunHooks hooks) {
     hooks_ = std::move(hooks);
-}
-
-void RunControls::set_file_opener(std::function<bool(const QUrl&)> opener) {
-    open_file_ = std::move(opener);
 }
 
 void RunControls::start() {
@@ -294,7 +286,7 @@ void RunControls::show_progress() {
     }
 }
 
-void RunControls::fill_completion_window(CompletionWindow* window) const {
+void RunControls::fill_completion_window(CompletionWindow* window) {
     if (!last_end_ || window == nullptr) {
         return;
     }
@@ -313,14 +305,12 @@ void RunControls::fill_completion_window(CompletionWindow* window) const {
 
 // A report that could not be written still has its button: the seller who clicks it learns why,
 // which a button turned off would not say.
-void RunControls::open_report(const Result<std::filesystem::path>& report) const {
+void RunControls::open_report(const Result<std::filesystem::path>& report) {
     if (!report) {
         messages_.inform(kNoticeCaption, std::string(kReportNotWritten) + report.reason());
         return;
     }
-    if (!open_file_(QUrl::fromLocalFile(QString::fromStdU16String(report->u16string())))) {
-        messages_.inform(kNoticeCaption, std::string(kReportIsAt) + text::utf8_of(*report));
-    }
+    emit reportRequested(QString::fromStdU16String(report->u16string()));
 }
 
 }  // namespace picmove::ui

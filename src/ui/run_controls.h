@@ -29,7 +29,6 @@
 
 class QLineEdit;
 class QPushButton;
-class QUrl;
 
 namespace picmove::net {
 class Network;
@@ -65,8 +64,6 @@ inline constexpr const char* kStopQuestion =
 // Followed by the reason.
 inline constexpr const char* kPackageNotSaved = "文件保存失败！";
 
-// "查看报告" where no program opens CSV files, followed by the report's path.
-inline constexpr const char* kReportIsAt = "没有找到能打开CSV文件的程序，搬家报告保存在：\r\n";
 // "查看报告" after a run whose report could not be written, followed by the reason.
 inline constexpr const char* kReportNotWritten = "这次处理的搬家报告没有写成：";
 
@@ -93,10 +90,6 @@ class RunControls final : public QObject {
     void set_login(std::function<bool()> login);
     // The upload step and the deletion of protected pictures of the image-space client.
     void set_hooks(engine::RunHooks hooks);
-    // Opens a file with the desktop's program for its kind: false when none opens it. The
-    // desktop's own unless replaced.
-    void set_file_opener(std::function<bool(const QUrl&)> opener);
-
     // "开始处理".
     void start();
     // "暂停" or "继续", as the caption says.
@@ -105,7 +98,7 @@ class RunControls final : public QObject {
     void stop();
 
     // Writes the figures of the last run into a completion window that has just opened.
-    void fill_completion_window(CompletionWindow* window) const;
+    void fill_completion_window(CompletionWindow* window);
 
     bool running() const { return running_; }
 
@@ -114,6 +107,8 @@ class RunControls final : public QObject {
     void progressChanged(const QString& text);
     // The run is over and the controls are back as they were before it.
     void runEnded();
+    // "查看报告" of a run whose report was written: the report's file.
+    void reportRequested(const QString& file);
 
   private:
     // The marketplace no longer takes the login: the login window opens over the paused run.
@@ -128,7 +123,7 @@ class RunControls final : public QObject {
         const std::vector<engine::RowReport>& reports, const std::vector<int>& finished) const;
     void set_running(bool running);
     void show_progress();
-    void open_report(const Result<std::filesystem::path>& report) const;
+    void open_report(const Result<std::filesystem::path>& report);
 
     RunPageControls controls_;
     PackageState& package_;
@@ -138,7 +133,6 @@ class RunControls final : public QObject {
     std::function<void(const std::vector<int>&)> remove_rows_;
     std::function<bool()> login_;
     engine::RunHooks hooks_;
-    std::function<bool(const QUrl&)> open_file_;
 
     QueuedRunObserver observer_;
     std::unique_ptr<engine::PackageText> package_text_;

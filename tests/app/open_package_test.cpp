@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -31,6 +33,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/package_hand_over.h"
+#include "engine/run_report.h"
 #include "rules/rule_list.h"
 #include "support/recording_server.h"
 #include "support/test_pictures.h"
@@ -117,6 +120,36 @@ class OpenPackageTest : public ::testing::Test {
     }
 
     QString socket_path() const { return dir.filePath(QStringLiteral("hand-over")); }
+
+    // A run report of two pictures, the second failed, as a run writes it.
+    QString report(const char* name) const {
+        const QString file = dir.filePath(QString::fromUtf8(name));
+        std::vector<engine::RowReport> rows(2);
+        rows[0] = {engine::RowOutcome::moved, {}, "/shop/a.jpg"};
+        rows[1] = {engine::RowOutcome::failed,
+                   engine::FailureReason{engine::FailureKind::http_status, "404"},
+                   {}};
+        std::ofstream(file.toStdString(), std::ios::binary) << engine::run_report_text(
+            {"\"" + server->url("/a.jpg"), "\"" + server->url("/b.png")}, rows);
+        return file;
+    }
+
+    // The report window of file, showing its two lines.
+    static QWidget* expect_report_window(const QString& file) {
+        const QString title = QStringLiteral("搬家报告 - ") + QFileInfo(file).fileName();
+        QWidget* shown = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                shown = ui::testing::top_level("reportWindow");
+                return shown != nullptr && shown->windowTitle() == title;
+            },
+            5000))
+            << file.toStdString();
+        if (shown != nullptr) {
+            EXPECT_EQ(control<QTableView>(shown, "reportTable")->model()->rowCount(), 2);
+        }
+        return shown;
+    }
 
     // The window takes the packages of later starts.
     std::unique_ptr<PackageHandOver> hand_overs_to(Application& program) const {
@@ -416,6 +449,64 @@ TEST_F(OpenPackageTest, APathThatIsNoPackageIsNotListed) {
         }
     }
     EXPECT_TRUE(messages.shown.empty());
+}
+
+// A run report named on the command line, as the desktop hands it to picmove when picmove is its
+// program for CSV files, opens in the report window; nothing is listed.
+TEST_F(OpenPackageTest, AReportOnTheCommandLineOpensInTheReportWindow) {
+    const QString file = report("shop_搬家报告.csv");
+    auto program = started(file);
+    ui::MainWindow& window = program->main_window();
+    expect_report_window(file);
+    EXPECT_EQ(control<QTabWidget>(&window, "高级选择夹1")->currentIndex(),
+              ui::MainWindow::start_page_index);
+    EXPECT_EQ(control<QLineEdit>(&window, "编辑框3")->text(), QString());
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// A report dropped or handed over, under its own name or renamed, opens in the report window, even
+// during a run, which goes on with its package; the seller narrows it to the picture that failed.
+// A file under a report's name that holds no report is not listed either: the notice says why.
+TEST_F(OpenPackageTest, AReportDroppedOrHandedOverOpensInTheReportWindow) {
+    const QString listed = package("shop.csv");
+    auto program = running(listed);
+    ui::MainWindow& window = program->main_window();
+    const auto first = hand_overs_to(*program);
+    const QString reports[] = {report("shop_搬家报告_2.csv"), report("renamed.csv")};
+    for (const QString& file : reports) {
+        for (const bool dropped : {true, false}) {
+            SCOPED_TRACE(file.toStdString() + (dropped ? ", dropped" : ", handed over"));
+            if (dropped) {
+                EXPECT_TRUE(drop_onto(window, {QUrl::fromLocalFile(file)}));
+            } else {
+                EXPECT_TRUE(PackageHandOver(socket_path()).hand_to_running(file));
+            }
+            QWidget* shown = expect_report_window(file);
+            ASSERT_NE(shown, nullptr);
+            control<QCheckBox>(shown, "onlyFailed")->click();
+            const QAbstractItemModel* lines = control<QTableView>(shown, "reportTable")->model();
+            ASSERT_EQ(lines->rowCount(), 1);
+            EXPECT_EQ(lines->index(0, 0).data().toString(), QStringLiteral("2"));
+            delete shown;
+            EXPECT_EQ(control<QLineEdit>(&window, "编辑框3")->text(),
+                      QDir::toNativeSeparators(listed));
+            EXPECT_TRUE(window.collect_page()->run_controls().running());
+            EXPECT_TRUE(messages.shown.empty());
+        }
+    }
+
+    const QString no_report = package("other_搬家报告.csv");
+    EXPECT_TRUE(drop_onto(window, {QUrl::fromLocalFile(no_report)}));
+    EXPECT_EQ(messages.shown,
+              (std::vector<ui::testing::Message>{
+                  {"提示", no_report.toStdString() + " 不是搬家报告：第一行不是搬家报告的标题"}}));
+    EXPECT_EQ(ui::testing::top_level("reportWindow"), nullptr);
+
+    QSignalSpy ended(&window.collect_page()->run_controls(), &ui::RunControls::runEnded);
+    server->release_held();
+    ASSERT_TRUE(ended.wait(20000));
+    expect_saved(listed);
+    delete ui::testing::top_level("completionWindow");
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 // What the window shows of a run's results: the reason beside each row that failed, in the
-// failure colour, replaced by the next run's; and the run report the completion window opens.
+// failure colour, replaced by the next run's; and the run report the completion window shows.
 
 #include <QAbstractItemModel>
 #include <QColor>
 #include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QUrl>
+#include <QTableView>
 #include <string>
 #include <vector>
 
+#include "engine/run_report_reading.h"
+#include "tests/ui/fake_desktop.h"
 #include "tests/ui/run_window_test_base.h"
 #include "ui/completion_window.h"
 #include "ui/controls.h"
@@ -49,6 +50,17 @@ class RunResultsTest : public RunWindowTest {
             }
         }
         return true;
+    }
+
+    // The report windows that show.
+    static std::vector<QWidget*> report_windows() {
+        std::vector<QWidget*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("reportWindow") && widget->isVisible()) {
+                shown.push_back(widget);
+            }
+        }
+        return shown;
     }
 
     void run_to_end() {
@@ -120,30 +132,16 @@ TEST_F(RunResultsTest, AStoppedRunGivesReasonsOnlyToTheRowsThatFailed) {
     EXPECT_FALSE(in_failure_colour(1));
 }
 
-// "查看报告" opens the report with the desktop's program; where none opens it the seller reads
-// where the file is, and where the report could not be written, why.
-TEST_F(RunResultsTest, TheCompletionWindowOpensTheRunReport) {
+// "查看报告" shows the run's report in the program's own window, brought forward on the next
+// click; nothing goes to the desktop, whose program for CSV files may be picmove itself. Where the
+// report could not be written, the seller reads why.
+TEST_F(RunResultsTest, TheCompletionWindowShowsTheRunReport) {
     const QString report = dir.filePath(QStringLiteral("shop_搬家报告.csv"));
-    struct Case {
-        const char* name;
-        bool opens;
-        bool report_blocked;  // a folder where the report would go
-        std::string message;  // none when empty
-    };
-    const Case cases[] = {
-        {"opened", true, false, ""},
-        {"no program for CSV files", false, false, kReportIsAt + report.toStdString()},
-        {"not written", true, true, kReportNotWritten},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    testing::FakeDesktop desktop;
+    for (const bool report_blocked : {false, true}) {  // a folder where the report would go
+        SCOPED_TRACE(report_blocked);
         QFile::remove(report);
-        ASSERT_TRUE(!c.report_blocked || QDir(dir.path()).mkdir(report));
-        std::vector<QUrl> opened;
-        window.collect_page()->run_controls().set_file_opener([&](const QUrl& url) {
-            opened.push_back(url);
-            return c.opens;
-        });
+        ASSERT_TRUE(!report_blocked || QDir(dir.path()).mkdir(report));
         ASSERT_EQ(list_package({"/a.jpg", "/missing.jpg"}), 2);
         messages.shown.clear();
         button("开始")->click();
@@ -161,22 +159,33 @@ TEST_F(RunResultsTest, TheCompletionWindowOpensTheRunReport) {
         EXPECT_EQ(messages.shown, std::vector<testing::Message>{});
 
         open->click();
-        if (c.report_blocked) {
-            EXPECT_TRUE(opened.empty());
-        } else {
-            EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(report)});
-            EXPECT_TRUE(QFileInfo(report).isFile());
+        if (!report_blocked) {
+            open->click();
         }
-        if (c.message.empty()) {
-            EXPECT_TRUE(messages.shown.empty());
-        } else {
+        const std::vector<QWidget*> shown = report_windows();
+        if (report_blocked) {
+            EXPECT_TRUE(shown.empty());
             ASSERT_EQ(messages.shown.size(), 1U);
             EXPECT_EQ(messages.shown[0].caption, "提示");
-            EXPECT_TRUE(messages.shown[0].text.starts_with(c.message)) << messages.shown[0].text;
+            EXPECT_TRUE(messages.shown[0].text.starts_with(kReportNotWritten))
+                << messages.shown[0].text;
+        } else {
+            ASSERT_EQ(shown.size(), 1U);
+            EXPECT_EQ(shown.front()->windowTitle(), QStringLiteral("搬家报告 - shop_搬家报告.csv"));
+            const QAbstractItemModel* lines =
+                control<QTableView>(shown.front(), "reportTable")->model();
+            ASSERT_EQ(lines->rowCount(), 2);
+            EXPECT_EQ(lines->index(0, engine::report_column::address).data().toString(),
+                      QString::fromStdString(server->url("/a.jpg")));
+            EXPECT_EQ(lines->index(1, engine::report_column::reason).data().toString(),
+                      QStringLiteral("服务器答复 HTTP 404"));
+            EXPECT_TRUE(messages.shown.empty());
+            delete shown.front();
         }
         delete completion;
         QDir(dir.path()).rmdir(report);
     }
+    EXPECT_TRUE(desktop.calls().empty());
 }
 
 }  // namespace
