@@ -29,7 +29,8 @@ constexpr int kSortRole = Qt::UserRole + 1;
 // "1" for a line whose picture failed, empty for the others.
 constexpr int kFailedRole = Qt::UserRole + 2;
 constexpr int kColumns = static_cast<int>(engine::kReportHeadings.size());
-constexpr std::array<int, engine::kReportHeadings.size()> kWidths = {48, 300, 130, 110, 260, 240};
+// The last column takes the rest of the width.
+constexpr std::array<int, engine::kReportHeadings.size() - 1> kWidths = {48, 280, 110, 100, 220};
 
 }  // namespace
 
@@ -146,8 +147,9 @@ ReportWindow::ReportWindow(std::filesystem::path file, DesktopOpener& opener, QW
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setStretchLastSection(true);
-    for (int section = 0; section < kColumns; ++section) {
-        table_->setColumnWidth(section, kWidths[static_cast<std::size_t>(section)]);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 8);
+    for (std::size_t section = 0; section < kWidths.size(); ++section) {
+        table_->setColumnWidth(static_cast<int>(section), kWidths[section]);
     }
     table_->setSortingEnabled(true);
     table_->sortByColumn(static_cast<int>(column::number), Qt::AscendingOrder);
@@ -173,7 +175,7 @@ ReportWindow::ReportWindow(std::filesystem::path file, DesktopOpener& opener, QW
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_, 1);
     layout->addLayout(foot);
-    resize(960, 540);
+    resize(1000, 540);
 }
 
 ReportWindow::~ReportWindow() = default;

@@ -6,8 +6,8 @@
 // marketplace whose certificate it refuses, and the completion window of a run that uploaded into
 // it; a package with pictures that fail in different ways: the preview of a downloaded picture,
 // of a local picture file and of a failure, the completion window with its report button, the
-// list with the reasons, and a failed row's preview beside them. scripts/screenshots runs it
-// under Xvfb.
+// report window it opens, the list with the reasons, and a failed row's preview beside them.
+// scripts/screenshots runs it under Xvfb.
 // Last, the main window and the exit confirmation once the skin's hue is turned.
 
 #include <QApplication>
@@ -84,6 +84,17 @@ bool save_and_close(const char* object_name, const QDir& folder, const char* nam
         }
     }
     return ok;
+}
+
+// The visible top-level window of that object name; null, and says so, when none shows.
+QWidget* shown_window(const char* object_name) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QLatin1String(object_name) && top->isVisible()) {
+            return top;
+        }
+    }
+    std::fprintf(stderr, "no %s showed\n", object_name);
+    return nullptr;
 }
 
 // Opens a real message box with open, saves it once it shows, and closes it.
@@ -220,8 +231,8 @@ bool preview_row(picmove::ui::CollectPage* page, const std::string& row_text) {
     return false;
 }
 
-// The previews of a listed package, its run, the completion window with "查看报告" and the list
-// with the reasons of the rows that failed, scrolled to show them.
+// The previews of a listed package, its run, the completion window with "查看报告", the report
+// window it opens and the list with the reasons of the rows that failed, scrolled to show them.
 bool save_failure_views(picmove::ui::MainWindow& window, FixedChooser& chooser,
                         const QTemporaryDir& work, picmove::test::RecordingServer& pictures,
                         const QDir& folder) {
@@ -261,7 +272,20 @@ bool save_failure_views(picmove::ui::MainWindow& window, FixedChooser& chooser,
         return false;
     }
     QCoreApplication::processEvents();
-    ok = save_and_close("completionWindow", folder, "completion-report.png") && ok;
+    QWidget* completion = shown_window("completionWindow");
+    if (completion == nullptr) {
+        return false;
+    }
+    ok = save(completion, folder, "completion-report.png") && ok;
+    completion->findChild<QPushButton*>(QStringLiteral("查看报告"))->click();
+    completion->close();
+    QCoreApplication::processEvents();
+    QWidget* report = shown_window("reportWindow");
+    if (report == nullptr) {
+        return false;
+    }
+    ok = save(report, folder, "report.png") && ok;
+    report->close();
     ok = save(&window, folder, "main-collect-failed.png") && ok;
     // A failed row selected: its preview beside the list, which keeps every reason in sight.
     if (!preview_row(collect, "\"" + pictures.url("/blocked.jpg"))) {
