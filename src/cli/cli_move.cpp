@@ -7,6 +7,7 @@
 #include "cli/cli_arguments.h"
 #include "cli/console_report.h"
 #include "cli/cookie_jar.h"
+#include "cli/host_table.h"
 #include "cli/move_summary.h"
 #include "cli/package_inputs.h"
 #include "cli/platform.h"
@@ -16,7 +17,6 @@
 #include "config/moving_config.h"
 #include "config/settings.h"
 #include "engine/completion_texts.h"
-#include "engine/host_summary.h"
 #include "engine/network_limits.h"
 #include "engine/package_text.h"
 #include "engine/processing_run.h"
@@ -118,22 +118,6 @@ std::optional<ledger::UploadLedger> open_upload_ledger(const std::filesystem::pa
             << "，重新开始记录\n";
     }
     return std::move(*opened);
-}
-
-// The rows by source host, as a tab-separated table under its heading.
-void print_hosts(const std::vector<engine::RowReport>& rows, std::ostream& out) {
-    if (rows.empty()) {
-        return;
-    }
-    out << "来源主机\t成功\t失败\t主要原因\n";
-    for (const engine::HostSummary& host : engine::summary_by_host(rows)) {
-        out << (host.host.empty() ? "（无主机）" : host.host) << '\t' << host.moved << '\t'
-            << host.failed << '\t';
-        for (std::size_t i = 0; i < host.reasons.size(); ++i) {
-            out << (i > 0 ? "；" : "") << host.reasons[i].first << " ×" << host.reasons[i].second;
-        }
-        out << '\n';
-    }
 }
 
 // What every package of one command shares: the options, the rules, one network with its cookie

@@ -1,0 +1,22 @@
+#include "cli/host_table.h"
+
+#include "engine/host_summary.h"
+
+namespace picmove::cli {
+
+void print_hosts(const std::vector<engine::RowReport>& rows, std::ostream& out) {
+    if (rows.empty()) {
+        return;
+    }
+    out << "来源主机\t成功\t失败\t主要原因\n";
+    for (const engine::HostSummary& host : engine::summary_by_host(rows)) {
+        out << (host.host.empty() ? "（无主机）" : host.host) << '\t' << host.moved << '\t'
+            << host.failed << '\t';
+        for (std::size_t i = 0; i < host.reasons.size(); ++i) {
+            out << (i > 0 ? "；" : "") << host.reasons[i].first << " ×" << host.reasons[i].second;
+        }
+        out << '\n';
+    }
+}
+
+}  // namespace picmove::cli

@@ -1,0 +1,17 @@
+#pragma once
+
+// The table after a package's completion figures that shows, by source host, what a run moved
+// and why the rest failed, so that a seller sees which supplier's host blocks.
+
+#include <ostream>
+#include <vector>
+
+#include "engine/row_report.h"
+
+namespace picmove::cli {
+
+// "来源主机 成功 失败 主要原因" (tab-separated) and a line per host, the most failed rows first;
+// nothing for a run without rows.
+void print_hosts(const std::vector<engine::RowReport>& rows, std::ostream& out);
+
+}  // namespace picmove::cli
