@@ -74,8 +74,15 @@ Result<> prepare_ledger_file(const fs::path& file) {
     struct stat status {};
     if (::lstat(file.c_str(), &status) != 0) {
         const int number = errno;
-        return number == ENOENT ? make_file(file)
-                                : system_failure("无法查看上传记录 " + name, number);
+        if (number != ENOENT) {
+            return system_failure("无法查看上传记录 " + name, number);
+        }
+        Result<> made = make_file(file);
+        // Another program that shares the ledger made it meanwhile: it is checked as found.
+        if (made || made.failure().code != std::error_code(EEXIST, std::generic_category()) ||
+            ::lstat(file.c_str(), &status) != 0) {
+            return made;
+        }
     }
     if (!S_ISREG(status.st_mode)) {
         return Failure{"上传记录 " + name + " 不是普通文件"};

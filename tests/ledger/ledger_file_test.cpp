@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ledger_test_helpers.h"
@@ -59,6 +61,37 @@ TEST(LedgerFileTest, ACorruptFileGoesBesideItselfWithItsCompanionsAndOverNothing
         }
         for (const std::string& name : c.there) {
             EXPECT_EQ(test::file_bytes(folder / name), name) << "never over another file";
+        }
+    }
+}
+
+// The window and picmove-cli, or two picmove-cli runs, may start at once on a machine that has
+// no ledger yet: each must take the file the other made.
+TEST(LedgerFileTest, ProgramsThatMakeTheFileAtOnceEachTakeIt) {
+    constexpr int kRounds = 50;
+    constexpr int kPrograms = 4;
+    const picmove::test::TestFolder folder;
+    for (int round = 0; round < kRounds; ++round) {
+        const fs::path file = folder / std::to_string(round) / "uploads.sqlite";
+        std::atomic<int> ready{0};
+        std::vector<std::string> failures(kPrograms);
+        std::vector<std::thread> programs;
+        for (int i = 0; i < kPrograms; ++i) {
+            programs.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < kPrograms) {
+                    std::this_thread::yield();
+                }
+                if (Result<> prepared = prepare_ledger_file(file); !prepared) {
+                    failures[static_cast<std::size_t>(i)] = prepared.reason();
+                }
+            });
+        }
+        for (std::thread& program : programs) {
+            program.join();
+        }
+        for (const std::string& failure : failures) {
+            EXPECT_EQ(failure, "") << "round " << round;
         }
     }
 }
