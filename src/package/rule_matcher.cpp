@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "package/rule_error_words.h"
@@ -34,6 +35,23 @@ using CompileContext = Owned<pcre2_compile_context, pcre2_compile_context_free>;
 using MatchContext = Owned<pcre2_match_context, pcre2_match_context_free>;
 using MatchData = Owned<pcre2_match_data, pcre2_match_data_free>;
 using JitStack = Owned<pcre2_jit_stack, pcre2_jit_stack_free>;
+
+// A match context with a JIT stack of its own, which it needs for as long as it is used.
+struct Matching {
+    MatchContext context{pcre2_match_context_create(nullptr)};
+    JitStack stack{pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr)};
+
+    Matching() {
+        if (context.handle != nullptr) {
+            pcre2_jit_stack_assign(context.handle, nullptr, stack.handle);
+        }
+    }
+};
+
+// An empty text still needs a valid address.
+PCRE2_SPTR subject_of(std::string_view text) {
+    return reinterpret_cast<PCRE2_SPTR>(text.empty() ? "" : text.data());
+}
 
 struct Match {
     int result = PCRE2_ERROR_NOMATCH;  // PCRE2's: negative when there is none
@@ -86,15 +104,11 @@ Result<RuleMatcher> RuleMatcher::compile(std::string_view rule) {
 Result<void> RuleMatcher::for_each_candidate(
     std::string_view text, const std::function<bool(std::string_view)>& found) const {
     const MatchData data(pcre2_match_data_create_from_pattern(compiled_->code, nullptr));
-    const MatchContext context(pcre2_match_context_create(nullptr));
-    if (data.handle == nullptr || context.handle == nullptr) {
+    const Matching matching;
+    if (data.handle == nullptr || matching.context.handle == nullptr) {
         return Failure{rule_error_words(PCRE2_ERROR_NOMEMORY)};
     }
-    const JitStack stack(pcre2_jit_stack_create(kJitStackStart, kJitStackMost, nullptr));
-    pcre2_jit_stack_assign(context.handle, nullptr, stack.handle);
-
-    // An empty text still needs a valid address.
-    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.empty() ? "" : text.data());
+    const PCRE2_SPTR subject = subject_of(text);
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.handle);
     const auto match_at = [&](PCRE2_SIZE offset, uint32_t options) {
         Match match;
@@ -102,9 +116,9 @@ Result<void> RuleMatcher::for_each_candidate(
         // each would cost more than some of the matches.
         match.result = compiled_->jit
                            ? pcre2_jit_match(compiled_->code, subject, text.size(), offset, options,
-                                             data.handle, context.handle)
+                                             data.handle, matching.context.handle)
                            : pcre2_match(compiled_->code, subject, text.size(), offset, options,
-                                         data.handle, context.handle);
+                                         data.handle, matching.context.handle);
         if (match.result >= 0) {
             match.start = ovector[0];
             match.end = ovector[1];
@@ -133,6 +147,46 @@ Result<void> RuleMatcher::for_each_candidate(
         offset = match.end;
     }
     return {};
+}
+
+Result<std::string> RuleMatcher::replace_all(std::string_view text, std::string_view format) const {
+    const MatchData data(pcre2_match_data_create_from_pattern(compiled_->code, nullptr));
+    const Matching matching;
+    if (data.handle == nullptr || matching.context.handle == nullptr) {
+        return Failure{rule_error_words(PCRE2_ERROR_NOMEMORY)};
+    }
+    // A lazy scan spends a step of the limit on every byte it passes, so PCRE2's own limit would
+    // give up on an "<a" that nothing closes for more than its ten million bytes, where the
+    // engine the clean-up passes were written for, whose bound grew with the text, finished.
+    std::uint32_t built_in = 0;
+    pcre2_config(PCRE2_CONFIG_MATCHLIMIT, &built_in);
+    pcre2_set_match_limit(matching.context.handle,
+                          static_cast<std::uint32_t>(std::min<std::uint64_t>(
+                              std::uint64_t{built_in} + text.size(), UINT32_MAX)));
+
+    const auto substitute = [&](std::string& out) {
+        PCRE2_SIZE length = out.size();
+        const int result = pcre2_substitute(
+            compiled_->code, subject_of(text), text.size(), 0,
+            PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_EXTENDED | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH,
+            data.handle, matching.context.handle, subject_of(format), format.size(),
+            reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
+        // The length of the new text, or, when the room was too short, the room it needs.
+        if (result >= 0 || result == PCRE2_ERROR_NOMEMORY) {
+            out.resize(length);
+        }
+        return result;
+    };
+    // Most replacements make the text no longer, and one pass with room for it then does.
+    std::string replaced(text.size() + 1, '\0');
+    int result = substitute(replaced);
+    if (result == PCRE2_ERROR_NOMEMORY) {
+        result = substitute(replaced);
+    }
+    if (result < 0) {
+        return Failure{rule_error_words(result)};
+    }
+    return replaced;
 }
 
 }  // namespace picmove::package

@@ -1,13 +1,15 @@
 #pragma once
 
-// One extraction rule compiled for matching over a package text.
+// One extraction rule, or one pattern of the clean-up passes, compiled for matching over a package
+// text.
 //
-// The rules are Perl patterns that have always been read ignoring letter case (ASCII letters
-// only), with "." matching line breaks and "^", "$" and "\Z" at line ends (rule_pattern.h). The
-// text is GBK bytes, matched byte by byte with no UTF check.
+// Both were written as Perl patterns read ignoring letter case (ASCII letters only), with "."
+// matching line breaks and "^", "$" and "\Z" at line ends (rule_pattern.h). The text is GBK
+// bytes, matched byte by byte with no UTF check.
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "text/result.h"
@@ -30,6 +32,11 @@ class RuleMatcher {
     // candidates handed until then are not the rule's whole result.
     Result<void> for_each_candidate(std::string_view text,
                                     const std::function<bool(std::string_view)>& found) const;
+
+    // The text with every non-overlapping match, left to right, replaced by format, in PCRE2's
+    // extended replacement syntax ("$1", "${1:+set:unset}", "\n", "$$" for a dollar sign); the
+    // text between matches is copied as it is. Fails when the matching gives up.
+    Result<std::string> replace_all(std::string_view text, std::string_view format) const;
 
   private:
     struct Compiled;

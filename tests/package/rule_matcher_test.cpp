@@ -202,6 +202,41 @@ TEST(RuleMatcher, StopsWhenTold) {
     EXPECT_EQ(handed, 2);
 }
 
+// Replacing finds what matching finds, and writes what Boost.Regex wrote with the same replacement
+// in its own format syntax: empty matches and line ends where it put them, sub-matches, their
+// conditionals and escapes, a text that grows past its own length, bytes with no letter case.
+TEST(RuleMatcher, ReplacesAsBoostRegexDid) {
+    struct Case {
+        std::string pattern, text, format, boost_format;
+    };
+    const std::vector<Case> cases = {
+        {"x*", "axxb", "-", "-"},
+        {"^a", "a\r\na\ra\n\na\f", "-", "-"},
+        {"a$", "a\r\na\ra\n", "-", "-"},
+        {"(b)|c", "abcd", "${1:+[$1]:<$0>}", "(?1[$1]:<$&>)"},
+        {"<(B)>", "<b>\r\n<B>", "\\$1$$\\\\\\n", "\\$1\\$\\\\\\n"},
+        {"a", "aaa", "xyz", "xyz"},
+        {"a", "", "b", "b"},
+        {"\xC4", "\xE4\xC4", "-", "-"},
+        {"\\\\", "\xDF\x5C\\", "/", "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern + " " + c.format);
+        const Result<RuleMatcher> rule = RuleMatcher::compile(c.pattern);
+        ASSERT_TRUE(rule);
+        const Result<std::string> replaced = rule->replace_all(c.text, c.format);
+        ASSERT_TRUE(replaced) << replaced.reason();
+        const boost::regex old(c.pattern, boost::regex::perl | boost::regex::icase);
+        EXPECT_EQ(*replaced, boost::regex_replace(c.text, old, c.boost_format, boost::format_all));
+    }
+
+    const Result<RuleMatcher> endless = RuleMatcher::compile("(x+x+)+[yz]");
+    ASSERT_TRUE(endless);
+    const Result<std::string> given_up = endless->replace_all(std::string(40, 'x'), "-");
+    ASSERT_FALSE(given_up);
+    EXPECT_EQ(given_up.reason(), "匹配时回溯太多，超出了上限");
+}
+
 // Every default rule finds in every kind of package the tests make exactly what it found with
 // Boost.Regex, in the package text that listing matches.
 TEST(RuleMatcher, DefaultRulesOnGeneratedPackagesMatchAsBoostRegexDid) {
