@@ -1,11 +1,9 @@
 #include "engine/cleanup_passes.h"
 
-#include <boost/regex.hpp>
-#include <exception>
-#include <new>
-#include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "package/rule_matcher.h"
 #include "text/gbk_search.h"
 
 namespace picmove::engine {
@@ -19,25 +17,17 @@ constexpr const char* kQuotedAlt = "alt=\"\".*?\"\"";
 constexpr const char* kUnquotedAlt = "alt=.*? ";
 constexpr std::string_view kEmptySrc = "src=\"\"\"\"";
 
-bool replace_matches(std::string& text, const char* pattern, const std::string& format,
+// The patterns are read as the extraction rules are: they were written for the same engine.
+void replace_matches(std::string& text, const char* pattern, const std::string& format,
                      const text::LogSink& log) {
-    std::string why;
-    try {
-        const boost::regex expression(
-            pattern, boost::regex::perl | boost::regex::icase | boost::regex::mod_s);
-        text = boost::regex_replace(text, expression, format, boost::format_all);
-        return true;
-    } catch (const std::runtime_error&) {
-        // What the engine raises, in English, when it gives up on a text: too many states to
-        // try, or no room left for its stack. The patterns themselves are fixed and compile.
-        why = "描述太长或太复杂，匹配超出了上限";
-    } catch (const std::bad_alloc&) {
-        why = "内存不足";
-    } catch (const std::exception&) {
-        why = "匹配出错";
+    const Result<package::RuleMatcher> matcher = package::RuleMatcher::compile(pattern);
+    Result<std::string> replaced =
+        matcher ? matcher->replace_all(text, format) : Result<std::string>(matcher.failure());
+    if (!replaced) {
+        log("  描述处理未能完成，已跳过：" + replaced.reason() + "\r\n");
+        return;
     }
-    log("  描述处理未能完成，已跳过：" + why + "\r\n");
-    return false;
+    text = std::move(*replaced);
 }
 
 }  // namespace
@@ -45,9 +35,11 @@ bool replace_matches(std::string& text, const char* pattern, const std::string& 
 std::string literal_format(std::string_view text) {
     std::string format;
     format.reserve(text.size());
+    // Outside a "${...}" only "$" and "\" mean something of their own; doubled, each writes
+    // itself.
     for (const char c : text) {
-        if (c == '$' || c == '\\' || c == '(' || c == ')' || c == '?' || c == ':') {
-            format += '\\';
+        if (c == '$' || c == '\\') {
+            format += c;
         }
         format += c;
     }

@@ -25,7 +25,8 @@ struct CleanupSwitches {
 void run_cleanup_passes(std::string& package_text, const CleanupSwitches& switches,
                         const text::LogSink& log);
 
-// The text for Boost's extended format syntax that writes text literally.
+// The replacement, in the extended syntax of package::RuleMatcher::replace_all, that writes text
+// literally.
 std::string literal_format(std::string_view text);
 
 }  // namespace picmove::engine

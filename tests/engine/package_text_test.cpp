@@ -110,25 +110,23 @@ TEST(CleanupPasses, Table) {
     }
 }
 
-// Thousands of unclosed "<a" make the regular-expression engine give up on the anchor pattern: that
-// pass leaves the text as it was and says so, and the passes after it still run.
-TEST(CleanupPasses, APatternTheEngineGivesUpOnLeavesItsPassUndone) {
+// Thousands of unclosed "<a" made the old engine give up on the anchor pattern, and an "<a" that
+// nothing closes for more than ten million bytes would make PCRE2 give up under its own limit:
+// both are scanned to the end, the anchor that closes goes, and the passes after it run.
+TEST(CleanupPasses, UnclosedAnchorsAreScannedToTheEnd) {
     CleanupSwitches switches;
     switches.hyperlinks = config::LinkHandling::remove;
     switches.clear_alt_texts = true;
-    std::string anchors = "<a href=\"\"x\"\">";
+    std::string many;
     for (int i = 0; i < 20000; ++i) {
-        anchors += "<a";
+        many += "<a";
     }
-    std::string text = "<img alt=\"\"t\"\">" + anchors;
-    const std::vector<std::string> lines = run_passes(text, switches);
-    EXPECT_EQ(text, "<img >" + anchors);
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], kLinksStart);
-    EXPECT_EQ(lines[1], "  描述处理未能完成，已跳过：描述太长或太复杂，匹配超出了上限\r\n");
-    EXPECT_EQ(lines[2], kLinksEnd);
-    EXPECT_EQ(lines[3], kAltStart);
-    EXPECT_EQ(lines[4], kAltEnd);
+    for (const std::string& unclosed : {many, "<a" + std::string(11'000'000, 'x')}) {
+        std::string text = "<img alt=\"\"t\"\"><a href=\"\"x\"\">" + unclosed;
+        const std::vector<std::string> lines = run_passes(text, switches);
+        EXPECT_TRUE(text == "<img >" + unclosed) << text.substr(0, 80);
+        EXPECT_EQ(lines, (std::vector<std::string>{kLinksStart, kLinksEnd, kAltStart, kAltEnd}));
+    }
 }
 
 // GBK for 運動: its first character's second byte is "\".

@@ -1,0 +1,18 @@
+#pragma once
+
+// The clean-up passes as Boost.Regex ran them, with its format syntax and its give-up, for the
+// tests to hold the PCRE2 passes against.
+
+#include <string>
+
+#include "engine/cleanup_passes.h"
+#include "text/log_sink.h"
+
+namespace picmove::testing {
+
+// The passes and their log lines; where Boost gives up on a pattern, the line that says so has
+// words of its own.
+void reference_cleanup_passes(std::string& package_text, const engine::CleanupSwitches& switches,
+                              const text::LogSink& log);
+
+}  // namespace picmove::testing
