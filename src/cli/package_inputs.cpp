@@ -1,50 +1,15 @@
 #include "cli/package_inputs.h"
 
 #include <algorithm>
-#include <regex>
 #include <set>
 #include <string_view>
 
-#include "engine/package_backup.h"
-#include "engine/run_report.h"
+#include "engine/own_file_names.h"
 #include "text/gbk_search.h"
 #include "text/path_text.h"
 
 namespace picmove::cli {
 namespace {
-
-// What a backup's name holds after its base name, "_<hour><minute><second>备份.csv", for every
-// time of a day: made by the backup's own naming, so that no other name is taken for one.
-const std::set<std::string>& backup_endings() {
-    static const std::set<std::string> endings = [] {
-        std::set<std::string> made;
-        text::LocalTime time;
-        for (time.hour = 0; time.hour < 24; ++time.hour) {
-            for (time.minute = 0; time.minute < 60; ++time.minute) {
-                for (time.second = 0; time.second < 60; ++time.second) {
-                    made.insert(engine::backup_file_name("", time));
-                }
-            }
-        }
-        return made;
-    }();
-    return endings;
-}
-
-// The base name of the package a backup's name was made for; nothing for any other name.
-std::optional<std::string> backup_base(std::string name) {
-    // "…备份_<n>.csv" when two saves of one second made a backup each.
-    static const std::regex numbered("^(.+备份)_[1-9][0-9]*\\.csv$");
-    std::smatch number;
-    if (std::regex_match(name, number, numbered)) {
-        name = number[1].str() + ".csv";
-    }
-    const std::size_t bar = name.rfind('_');
-    if (bar == std::string::npos || bar == 0 || !backup_endings().contains(name.substr(bar))) {
-        return std::nullopt;
-    }
-    return name.substr(0, bar);
-}
 
 // Whether a regular file other than the one given, named base and an ending, is in the folder.
 bool has_package_beside(const std::filesystem::path& file, const std::string& base) {
@@ -109,12 +74,10 @@ bool has_csv_ending(std::string_view name) {
 
 std::optional<std::string> own_file_reason(const std::filesystem::path& file) {
     const std::string name = text::utf8_of(file.filename());
-    // "<base>_搬家报告.csv", or "…_搬家报告_<n>.csv" for a later package of the same name.
-    static const std::regex report("^.+_搬家报告(_([2-9]|[1-9][0-9]+))?\\.csv$");
-    if (std::regex_match(name, report)) {
+    if (engine::is_run_report_name(name)) {
         return "这是搬家报告";
     }
-    const std::optional<std::string> base = backup_base(name);
+    const std::optional<std::string> base = engine::backup_base_name(name);
     if (base && has_package_beside(file, *base)) {
         return "这是本程序做的备份";
     }

@@ -11,13 +11,13 @@ namespace picmove::engine {
 namespace {
 
 constexpr std::size_t kCopyPart = std::size_t{1} << 20;
-constexpr int kMostNumbers = 100;
 
 }  // namespace
 
-std::string backup_file_name(std::string_view base_name, const text::LocalTime& time) {
+std::string backup_file_name(std::string_view base_name, const text::LocalTime& time, int number) {
     return std::string(base_name) + "_" + std::to_string(time.hour) + std::to_string(time.minute) +
-           std::to_string(time.second) + "备份.csv";
+           std::to_string(time.second) + "备份" +
+           (number == 1 ? std::string() : "_" + std::to_string(number)) + ".csv";
 }
 
 Result<std::optional<std::filesystem::path>> back_up_package(
@@ -62,12 +62,9 @@ Result<std::optional<std::filesystem::path>> back_up_package(
     if (Result<> flushed = copy->flush_to_disk(); !flushed) {
         return Failure{with_reason("无法写入数据包的备份", flushed.failure())};
     }
-    const std::string name = backup_file_name(place.base_name, now);
-    const std::string stem = name.substr(0, name.size() - std::string_view(".csv").size());
-    for (int number = 1; number <= kMostNumbers; ++number) {
+    for (int number = 1; number <= kMostBackupNumbers; ++number) {
         const std::filesystem::path candidate =
-            place.folder /
-            text::utf8_path(number == 1 ? name : stem + "_" + std::to_string(number) + ".csv");
+            place.folder / text::utf8_path(backup_file_name(place.base_name, now, number));
         Result<> named = copy->name_as_new(candidate);
         if (named) {
             return std::optional<std::filesystem::path>(candidate);
@@ -77,7 +74,7 @@ Result<std::optional<std::filesystem::path>> back_up_package(
                 with_reason("无法建立备份文件 " + text::utf8_of(candidate), named.failure())};
         }
     }
-    return Failure{"备份文件名 " + name + " 等都已被占用"};
+    return Failure{"备份文件名 " + backup_file_name(place.base_name, now) + " 等都已被占用"};
 }
 
 }  // namespace picmove::engine

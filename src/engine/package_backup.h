@@ -17,9 +17,14 @@
 
 namespace picmove::engine {
 
+// A backup name taken already is given the next number, up to this one.
+inline constexpr int kMostBackupNumbers = 100;
+
 // base name, "_", hour, minute and second without leading zeros, "备份.csv": at 9:05:07
-// "items" gives "items_957备份.csv".
-std::string backup_file_name(std::string_view base_name, const text::LocalTime& time);
+// "items" gives "items_957备份.csv". A number from 2 on comes before ".csv":
+// "items_957备份_2.csv".
+std::string backup_file_name(std::string_view base_name, const text::LocalTime& time,
+                             int number = 1);
 
 struct BackupPlace {
     std::filesystem::path package_file;  // what is copied

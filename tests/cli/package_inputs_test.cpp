@@ -45,6 +45,7 @@ TEST(PackageInputs, AFolderGivesEveryCsvButTheProgramsOwnAndSaysWhyItSkipsOne) {
         {"a_9999备份.csv", nullptr},
         {"a_1234567备份.csv", nullptr},
         {"a_95710备份_0.csv", nullptr},
+        {"a_95710备份_101.csv", nullptr},
         // The backup of a package that is no ".csv".
         {"t_000备份.csv", backup},
         {"a_搬家报告.csv", report},
