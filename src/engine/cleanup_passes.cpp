@@ -1,7 +1,6 @@
 #include "engine/cleanup_passes.h"
 
 #include <string>
-#include <utility>
 
 #include "package/rule_matcher.h"
 #include "text/gbk_search.h"
@@ -21,13 +20,11 @@ constexpr std::string_view kEmptySrc = "src=\"\"\"\"";
 void replace_matches(std::string& text, const char* pattern, const std::string& format,
                      const text::LogSink& log) {
     const Result<package::RuleMatcher> matcher = package::RuleMatcher::compile(pattern);
-    Result<std::string> replaced =
-        matcher ? matcher->replace_all(text, format) : Result<std::string>(matcher.failure());
+    const Result<void> replaced =
+        matcher ? matcher->replace_all(text, format) : Result<void>(matcher.failure());
     if (!replaced) {
         log("  描述处理未能完成，已跳过：" + replaced.reason() + "\r\n");
-        return;
     }
-    text = std::move(*replaced);
 }
 
 }  // namespace

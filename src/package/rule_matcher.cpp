@@ -149,7 +149,7 @@ Result<void> RuleMatcher::for_each_candidate(
     return {};
 }
 
-Result<std::string> RuleMatcher::replace_all(std::string_view text, std::string_view format) const {
+Result<void> RuleMatcher::replace_all(std::string& text, std::string_view format) const {
     const MatchData data(pcre2_match_data_create_from_pattern(compiled_->code, nullptr));
     const Matching matching;
     if (data.handle == nullptr || matching.context.handle == nullptr) {
@@ -164,10 +164,21 @@ Result<std::string> RuleMatcher::replace_all(std::string_view text, std::string_
                           static_cast<std::uint32_t>(std::min<std::uint64_t>(
                               std::uint64_t{built_in} + text.size(), UINT32_MAX)));
 
+    // Most texts hold nothing for a pass, and are then left without a copy.
+    const PCRE2_SPTR subject = subject_of(text);
+    const int found = pcre2_match(compiled_->code, subject, text.size(), 0, 0, data.handle,
+                                  matching.context.handle);
+    if (found == PCRE2_ERROR_NOMATCH) {
+        return {};
+    }
+    if (found < 0) {
+        return Failure{rule_error_words(found)};
+    }
+    const PCRE2_SIZE first = pcre2_get_ovector_pointer(data.handle)[0];
     const auto substitute = [&](std::string& out) {
         PCRE2_SIZE length = out.size();
         const int result = pcre2_substitute(
-            compiled_->code, subject_of(text), text.size(), 0,
+            compiled_->code, subject, text.size(), first,
             PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_EXTENDED | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH,
             data.handle, matching.context.handle, subject_of(format), format.size(),
             reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
@@ -186,7 +197,8 @@ Result<std::string> RuleMatcher::replace_all(std::string_view text, std::string_
     if (result < 0) {
         return Failure{rule_error_words(result)};
     }
-    return replaced;
+    text = std::move(replaced);
+    return {};
 }
 
 }  // namespace picmove::package

@@ -33,10 +33,10 @@ class RuleMatcher {
     Result<void> for_each_candidate(std::string_view text,
                                     const std::function<bool(std::string_view)>& found) const;
 
-    // The text with every non-overlapping match, left to right, replaced by format, in PCRE2's
-    // extended replacement syntax ("$1", "${1:+set:unset}", "\n", "$$" for a dollar sign); the
-    // text between matches is copied as it is. Fails when the matching gives up.
-    Result<std::string> replace_all(std::string_view text, std::string_view format) const;
+    // Replaces every non-overlapping match in text, left to right, by format, in PCRE2's extended
+    // replacement syntax ("$1", "${1:+set:unset}", "\n", "$$" for a dollar sign); the text
+    // between matches stays as it is. Fails when the matching gives up, leaving text as it was.
+    Result<void> replace_all(std::string& text, std::string_view format) const;
 
   private:
     struct Compiled;

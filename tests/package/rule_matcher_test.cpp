@@ -224,17 +224,22 @@ TEST(RuleMatcher, ReplacesAsBoostRegexDid) {
         SCOPED_TRACE(c.pattern + " " + c.format);
         const Result<RuleMatcher> rule = RuleMatcher::compile(c.pattern);
         ASSERT_TRUE(rule);
-        const Result<std::string> replaced = rule->replace_all(c.text, c.format);
-        ASSERT_TRUE(replaced) << replaced.reason();
+        std::string replaced = c.text;
+        const Result<void> done = rule->replace_all(replaced, c.format);
+        ASSERT_TRUE(done) << done.reason();
         const boost::regex old(c.pattern, boost::regex::perl | boost::regex::icase);
-        EXPECT_EQ(*replaced, boost::regex_replace(c.text, old, c.boost_format, boost::format_all));
+        EXPECT_EQ(replaced, boost::regex_replace(c.text, old, c.boost_format, boost::format_all));
     }
 
-    const Result<RuleMatcher> endless = RuleMatcher::compile("(x+x+)+[yz]");
+    // Giving up after a first match was replaced leaves the text whole.
+    const Result<RuleMatcher> endless = RuleMatcher::compile("(x+x+)+[yz]|v");
     ASSERT_TRUE(endless);
-    const Result<std::string> given_up = endless->replace_all(std::string(40, 'x'), "-");
+    const std::string text = "v" + std::string(40, 'x');
+    std::string replaced = text;
+    const Result<void> given_up = endless->replace_all(replaced, "-");
     ASSERT_FALSE(given_up);
     EXPECT_EQ(given_up.reason(), "匹配时回溯太多，超出了上限");
+    EXPECT_EQ(replaced, text);
 }
 
 // Every default rule finds in every kind of package the tests make exactly what it found with
