@@ -1,7 +1,7 @@
 #include "engine/local_store.h"
 
-#include "engine/durable_file.h"
 #include "engine/file_texts.h"
+#include "text/durable_file.h"
 #include "text/encoding.h"
 #include "text/path_text.h"
 #include "text/temporary_files.h"
@@ -24,8 +24,9 @@ void create_picture_folder(const package::PackagePlace& place) {
 }
 
 Result<> write_picture_file(const std::filesystem::path& file, std::string_view bytes) {
-    Result<NewFile> picture = NewFile::create(file.parent_path(), text::temporary_beside(file),
-                                              TemporaryFiles::unnamed_where_possible);
+    Result<text::NewFile> picture =
+        text::NewFile::create(file.parent_path(), text::temporary_beside(file),
+                              text::TemporaryFiles::unnamed_where_possible);
     if (!picture) {
         return picture.failure();
     }

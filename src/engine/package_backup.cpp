@@ -21,7 +21,7 @@ std::string backup_file_name(std::string_view base_name, const text::LocalTime& 
 }
 
 Result<std::optional<std::filesystem::path>> back_up_package(
-    const BackupPlace& place, const text::LocalTime& now, TemporaryFiles temporaries,
+    const BackupPlace& place, const text::LocalTime& now, text::TemporaryFiles temporaries,
     const std::function<void()>& part_copied) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(place.package_file, error)) {
@@ -32,7 +32,7 @@ Result<std::optional<std::filesystem::path>> back_up_package(
     if (!source) {
         return Failure{"无法读取数据包 " + package};
     }
-    Result<NewFile> copy = NewFile::create(place.folder, place.temporary, temporaries);
+    Result<text::NewFile> copy = text::NewFile::create(place.folder, place.temporary, temporaries);
     if (!copy) {
         return Failure{
             with_reason("无法在 " + text::utf8_of(place.folder) + " 创建备份文件", copy.failure())};

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/durable_file.h"
+#include "text/durable_file.h"
 #include "text/result.h"
 #include "text/timestamp.h"
 
@@ -37,7 +37,7 @@ struct BackupPlace {
 // in one second) gets "_2", "_3" and so on. A missing package needs no backup: nothing is made and
 // nothing failed.
 Result<std::optional<std::filesystem::path>> back_up_package(
-    const BackupPlace& place, const text::LocalTime& now, TemporaryFiles temporaries,
+    const BackupPlace& place, const text::LocalTime& now, text::TemporaryFiles temporaries,
     const std::function<void()>& part_copied);
 
 }  // namespace picmove::engine

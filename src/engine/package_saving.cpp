@@ -5,10 +5,10 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/durable_file.h"
 #include "engine/file_texts.h"
 #include "engine/package_backup.h"
 #include "package/tmall536.h"
+#include "text/durable_file.h"
 #include "text/encoding.h"
 #include "text/path_text.h"
 #include "text/replaced_file.h"
@@ -27,11 +27,11 @@ void notify(const SaveFaultHook& hook, SaveStage stage) {
 }
 
 // The text in a new file in the package folder, on the disk but without its name yet.
-Result<NewFile> written_beside(std::string_view text, const std::filesystem::path& package,
-                               const SaveFaultHook& hook, TemporaryFiles temporaries) {
+Result<text::NewFile> written_beside(std::string_view text, const std::filesystem::path& package,
+                                     const SaveFaultHook& hook, text::TemporaryFiles temporaries) {
     const std::string name = text::utf8_of(package);
-    Result<NewFile> file =
-        NewFile::create(package.parent_path(), text::temporary_beside(package), temporaries);
+    Result<text::NewFile> file =
+        text::NewFile::create(package.parent_path(), text::temporary_beside(package), temporaries);
     if (!file) {
         return Failure{with_reason("无法在数据包所在文件夹创建文件 " + name, file.failure())};
     }
@@ -57,7 +57,7 @@ Result<NewFile> written_beside(std::string_view text, const std::filesystem::pat
 }
 
 // Renames the new file over the package; when that fails the package is as it was.
-Result<> replace_package(NewFile& file, const std::filesystem::path& package,
+Result<> replace_package(text::NewFile& file, const std::filesystem::path& package,
                          const SaveFaultHook& hook) {
     const std::string name = text::utf8_of(package);
     if (Result<> named = file.name_temporarily(); !named) {
@@ -67,7 +67,7 @@ Result<> replace_package(NewFile& file, const std::filesystem::path& package,
     if (Result<> replaced = file.replace(package); !replaced) {
         return Failure{with_reason("无法替换 " + name, replaced.failure())};
     }
-    flush_folder_to_disk(package.parent_path());
+    text::flush_folder_to_disk(package.parent_path());
     notify(hook, SaveStage::replaced);
     return {};
 }
@@ -77,7 +77,7 @@ std::string two_digits(int value) {
 }
 
 // Gives the new file the set-aside name beside the package, never one that a file has already.
-Result<std::filesystem::path> set_aside(NewFile& file, const std::filesystem::path& package,
+Result<std::filesystem::path> set_aside(text::NewFile& file, const std::filesystem::path& package,
                                         const text::LocalTime& now, const SaveFaultHook& hook) {
     const std::string name = text::utf8_of(package.filename()) + std::string(kSetAsideEnding) +
                              std::to_string(now.year) + two_digits(now.month) +
@@ -89,7 +89,7 @@ Result<std::filesystem::path> set_aside(NewFile& file, const std::filesystem::pa
             text::utf8_path(number == 1 ? name : name + "-" + std::to_string(number));
         Result<> named = file.name_as_new(candidate);
         if (named) {
-            flush_folder_to_disk(package.parent_path());
+            text::flush_folder_to_disk(package.parent_path());
             notify(hook, SaveStage::set_aside);
             return candidate;
         }
@@ -201,7 +201,7 @@ SaveResult save_run_text(const PackageText& package, const std::optional<std::st
 SaveResult save_package(const std::string& package_text, const package::PackagePlace& place,
                         const std::optional<package::PackageStamp>& listed, bool backup,
                         const text::LocalTime& now, const text::LogSink& log,
-                        const SaveFaultHook& hook, TemporaryFiles temporaries) {
+                        const SaveFaultHook& hook, text::TemporaryFiles temporaries) {
     const auto fail = [&](std::string reason) {
         log("  文件保存失败！" + reason + "\r\n");
         return Failure{std::move(reason)};
@@ -229,7 +229,7 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
     };
     const std::string changed =
         "数据包 " + text::utf8_of(place.file) + " 在处理期间被改动过，已保持原样；";
-    const auto put_aside = [&](Result<NewFile>& written) -> SaveResult {
+    const auto put_aside = [&](Result<text::NewFile>& written) -> SaveResult {
         if (!written) {
             return fail(changed + "处理结果也无法另存：" + written.reason());
         }
@@ -249,7 +249,7 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
     remove_temporaries_of(place, *file, backup_temporary_of);
     if (replaced_meanwhile()) {
         say_why();
-        Result<NewFile> written = written_beside(bytes, *file, hook, temporaries);
+        Result<text::NewFile> written = written_beside(bytes, *file, hook, temporaries);
         return put_aside(written);
     }
     SavedPackage saved;
@@ -276,7 +276,7 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
             notify(hook, SaveStage::backup_made);
         }
     }
-    Result<NewFile> written = written_beside(bytes, *file, hook, temporaries);
+    Result<text::NewFile> written = written_beside(bytes, *file, hook, temporaries);
     if (!written) {
         return fail(written.reason());
     }

@@ -21,11 +21,11 @@
 #include <string_view>
 
 #include "engine/cleanup_passes.h"
-#include "engine/durable_file.h"
 #include "engine/package_backup.h"
 #include "engine/package_text.h"
 #include "package/package_file.h"
 #include "package/package_place.h"
+#include "text/durable_file.h"
 #include "text/log_sink.h"
 #include "text/result.h"
 #include "text/timestamp.h"
@@ -76,11 +76,11 @@ inline constexpr std::string_view kSetAsideEnding = ".moved-";
 // listed: the package file that the text was listed from or last saved to; when the file is no
 // longer that one, unchanged, the text is set aside beside it (a failed save that names the file
 // it went to). Nothing: the file is taken as it is found, its text as read from GBK.
-SaveResult save_package(const std::string& package_text, const package::PackagePlace& place,
-                        const std::optional<package::PackageStamp>& listed, bool backup,
-                        const text::LocalTime& now, const text::LogSink& log,
-                        const SaveFaultHook& hook = {},
-                        TemporaryFiles temporaries = TemporaryFiles::unnamed_where_possible);
+SaveResult save_package(
+    const std::string& package_text, const package::PackagePlace& place,
+    const std::optional<package::PackageStamp>& listed, bool backup, const text::LocalTime& now,
+    const text::LogSink& log, const SaveFaultHook& hook = {},
+    text::TemporaryFiles temporaries = text::TemporaryFiles::unnamed_where_possible);
 
 // The completion of a run: clean-up passes, 5.36 encoding when switched on, the completion line
 // of the last worker, save. The encoding goes only into the file: the package text stays decoded

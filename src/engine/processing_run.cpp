@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "engine/durable_file.h"
 #include "engine/file_texts.h"
 #include "engine/local_store.h"
 #include "engine/run_report.h"
 #include "net/network.h"
+#include "text/durable_file.h"
 #include "text/large_pages.h"
 #include "text/path_text.h"
 #include "text/replaced_file.h"
@@ -32,7 +32,7 @@ Result<> check_run_start(const package::PackagePlace& place,
                        " 是只读文件，处理结果无法保存，请去掉只读属性后再处理！"};
     }
     if (Result<> writable =
-            check_takes_new_files(file->parent_path(), text::temporary_beside(*file));
+            text::check_takes_new_files(file->parent_path(), text::temporary_beside(*file));
         !writable) {
         return Failure{with_reason("数据包所在的文件夹 " + text::utf8_of(file->parent_path()) +
                                        " 无法写入，处理结果无法保存",
@@ -51,7 +51,7 @@ Result<> check_run_start(const package::PackagePlace& place,
     const std::filesystem::path folder = exists ? pictures : pictures.parent_path();
     const std::filesystem::path probe =
         exists ? text::temporary_beside(pictures / "picture") : text::temporary_beside(pictures);
-    if (Result<> writable = check_takes_new_files(folder, probe); !writable) {
+    if (Result<> writable = text::check_takes_new_files(folder, probe); !writable) {
         return Failure{with_reason("图片文件夹 " + text::utf8_of(pictures) + " 无法写入图片",
                                    writable.failure())};
     }

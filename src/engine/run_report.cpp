@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/durable_file.h"
 #include "engine/file_texts.h"
 #include "engine/picture_source.h"
+#include "text/durable_file.h"
 #include "text/encoding.h"
 #include "text/path_text.h"
 #include "text/replaced_file.h"
@@ -130,9 +130,9 @@ Result<> write_run_report(const std::filesystem::path& file, std::string_view re
     }
     // What a write that was killed before its rename left.
     text::remove_temporaries_beside(*target);
-    Result<NewFile> written =
-        NewFile::create(target->parent_path(), text::temporary_beside(*target),
-                        TemporaryFiles::unnamed_where_possible);
+    Result<text::NewFile> written =
+        text::NewFile::create(target->parent_path(), text::temporary_beside(*target),
+                              text::TemporaryFiles::unnamed_where_possible);
     if (!written) {
         return Failure{with_reason("无法创建搬家报告 " + name, written.failure())};
     }
@@ -149,7 +149,7 @@ Result<> write_run_report(const std::filesystem::path& file, std::string_view re
     if (!step) {
         return Failure{with_reason("无法写入搬家报告 " + name, step.failure())};
     }
-    flush_folder_to_disk(target->parent_path());
+    text::flush_folder_to_disk(target->parent_path());
     return {};
 }
 

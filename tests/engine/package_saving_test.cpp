@@ -246,11 +246,11 @@ TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
         {"new text does not fit, no backup", 100, 6000, false, false, {"items.csv"}, "无法写入 "},
         {"both fit", 100, 200, true, true, {"items.csv", "items_957备份.csv"}, nullptr},
     };
-    for (const TemporaryFiles kind :
-         {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
+    for (const text::TemporaryFiles kind :
+         {text::TemporaryFiles::unnamed_where_possible, text::TemporaryFiles::named}) {
         for (const auto& c : cases) {
             const std::string label =
-                c.name + std::string(kind == TemporaryFiles::named ? " named" : "");
+                c.name + std::string(kind == text::TemporaryFiles::named ? " named" : "");
             fs::remove_all(folder_);
             fs::create_directories(folder_);
             lines_.clear();
@@ -301,12 +301,12 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
         {SaveStage::named, 1, false, true},
         {SaveStage::replaced, 1, true, false},
     };
-    for (const TemporaryFiles kind :
-         {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
+    for (const text::TemporaryFiles kind :
+         {text::TemporaryFiles::unnamed_where_possible, text::TemporaryFiles::named}) {
         for (const auto& c : cases) {
             const std::string label = std::to_string(static_cast<int>(c.stage)) + "/" +
                                       std::to_string(c.occurrence) + " named " +
-                                      std::to_string(kind == TemporaryFiles::named);
+                                      std::to_string(kind == text::TemporaryFiles::named);
             write(place_.file, old_text);
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
@@ -334,7 +334,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
                         << label << " " << name;
                 }
             }
-            if (kind == TemporaryFiles::unnamed_where_possible && !c.may_leave_temporary) {
+            if (kind == text::TemporaryFiles::unnamed_where_possible && !c.may_leave_temporary) {
                 EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
             }
             EXPECT_TRUE(save_package("next", place_, std::nullopt, false, {}, sink()).ok())
@@ -469,10 +469,11 @@ TEST_F(SavingTest, SetAsideNeverReplacesAFileAndTakesTheNextNumber) {
 // On a full disk the text set aside is whole or not there at all, and the package stays.
 TEST_F(SavingTest, FullDiskLeavesNoPartOfTheTextSetAside) {
     constexpr rlim_t kRoom = 4096;
-    for (const TemporaryFiles kind :
-         {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
+    for (const text::TemporaryFiles kind :
+         {text::TemporaryFiles::unnamed_where_possible, text::TemporaryFiles::named}) {
         for (const std::size_t size : {std::size_t{6000}, std::size_t{200}}) {
-            SCOPED_TRACE(std::to_string(size) + (kind == TemporaryFiles::named ? " named" : ""));
+            SCOPED_TRACE(std::to_string(size) +
+                         (kind == text::TemporaryFiles::named ? " named" : ""));
             fs::remove_all(folder_);
             fs::create_directories(folder_);
             lines_.clear();
@@ -519,12 +520,12 @@ TEST_F(SavingTest, KillWhileSettingAsideLeavesThePackageAndNoPartOfTheText) {
                           {SaveStage::part_written, 3, false},
                           {SaveStage::written, 1, false},
                           {SaveStage::set_aside, 1, true}};
-    for (const TemporaryFiles kind :
-         {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
+    for (const text::TemporaryFiles kind :
+         {text::TemporaryFiles::unnamed_where_possible, text::TemporaryFiles::named}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(static_cast<int>(c.stage)) + "/" +
                          std::to_string(c.occurrence) +
-                         (kind == TemporaryFiles::named ? " named" : ""));
+                         (kind == text::TemporaryFiles::named ? " named" : ""));
             write(place_.file, "old");
             const std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
             append(place_.file, "more");
@@ -550,7 +551,7 @@ TEST_F(SavingTest, KillWhileSettingAsideLeavesThePackageAndNoPartOfTheText) {
             if (c.aside_expected) {
                 EXPECT_TRUE(read(aside) == new_text);
             }
-            if (kind == TemporaryFiles::unnamed_where_possible) {
+            if (kind == text::TemporaryFiles::unnamed_where_possible) {
                 EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{});
             }
             EXPECT_TRUE(save_package("next", place_, std::nullopt, false, {}, sink()).ok());

@@ -2,14 +2,16 @@
 
 // Files that appear whole or not at all. A new file is written without a name where the system
 // allows it, so that a process killed while writing leaves nothing behind; it gets a name only
-// once its bytes are all there, and a name that is taken is never replaced by accident.
+// once its bytes are all there, and a name that is taken is never replaced by accident. What
+// differs between systems (unnamed files, flushing to the disk, renaming over a file) lives in the
+// file of each system.
 
 #include <filesystem>
 #include <string_view>
 
 #include "text/result.h"
 
-namespace picmove::engine {
+namespace picmove::text {
 
 enum class TemporaryFiles {
     unnamed_where_possible,
@@ -61,4 +63,4 @@ Result<> check_takes_new_files(const std::filesystem::path& folder,
 // Puts a folder's entries (a rename just made in it) on the disk.
 void flush_folder_to_disk(const std::filesystem::path& folder);
 
-}  // namespace picmove::engine
+}  // namespace picmove::text

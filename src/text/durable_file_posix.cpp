@@ -1,5 +1,3 @@
-#include "engine/durable_file.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +6,9 @@
 #include <string>
 #include <utility>
 
-namespace picmove::engine {
+#include "text/durable_file.h"
+
+namespace picmove::text {
 namespace {
 
 Failure last_error() {
@@ -166,4 +166,4 @@ void flush_folder_to_disk(const std::filesystem::path& folder) {
     ::close(descriptor);
 }
 
-}  // namespace picmove::engine
+}  // namespace picmove::text
