@@ -1,15 +1,12 @@
 #include "config/ini_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <system_error>
 
 #include "text/encoding.h"
 #include "text/file_bytes.h"
 #include "text/gbk_search.h"
 #include "text/replaced_file.h"
-#include "text/temporary_files.h"
 
 namespace picmove::config {
 namespace {
@@ -93,11 +90,6 @@ Place find_place(const std::vector<std::string>& lines, std::string_view section
         }
     }
     return place;
-}
-
-// The reason a stream operation just failed; streams leave it in errno.
-Failure last_failure() {
-    return failure_of({errno != 0 ? errno : EIO, std::generic_category()});
 }
 
 }  // namespace
@@ -227,55 +219,21 @@ void IniFile::set_value(std::string_view section, std::string_view key, std::str
 }
 
 Result<> IniFile::save(const std::filesystem::path& path) const {
-    const std::optional<std::filesystem::path> file = text::file_behind_links(path);
-    if (!file) {
-        return failure_of(std::make_error_code(std::errc::too_many_symbolic_link_levels));
-    }
-    if (text::is_write_protected(*file)) {
-        return Failure{"文件是只读的", std::make_error_code(std::errc::permission_denied)};
-    }
-    std::error_code error;
-    if (file->has_parent_path()) {
-        std::filesystem::create_directories(file->parent_path(), error);
-        if (error) {
-            return failure_of(error);
-        }
-    }
-    // The new text goes to a file of its own that then takes the file's name: a process killed
-    // or a disk full while writing leaves the old file whole.
-    text::remove_temporaries_beside(*file);
-    const std::filesystem::path temporary = text::temporary_beside(*file);
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    std::string bytes;
     if (utf16_) {
-        out << kUtf16Mark;
+        bytes = kUtf16Mark;
         const std::string line_end = text::gbk_to_utf16le(line_end_);
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            out << (utf16_lines_[i] ? *utf16_lines_[i] : text::gbk_to_utf16le(lines_[i]))
-                << line_end;
+            bytes += utf16_lines_[i] ? *utf16_lines_[i] : text::gbk_to_utf16le(lines_[i]);
+            bytes += line_end;
         }
     } else {
         for (const auto& line : lines_) {
-            out << line << line_end_;
+            bytes += line;
+            bytes += line_end_;
         }
     }
-    out.close();
-    if (out.fail()) {
-        const Failure failure = last_failure();
-        std::filesystem::remove(temporary, error);
-        return failure;
-    }
-    const std::filesystem::perms old = std::filesystem::status(*file, error).permissions();
-    if (!error && old != std::filesystem::perms::unknown) {
-        std::filesystem::permissions(temporary, old, error);
-    }
-    std::filesystem::rename(temporary, *file, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return failure_of(error);
-    }
-    return {};
+    return text::replace_file(path, bytes, {.make_folder = true});
 }
 
 }  // namespace picmove::config

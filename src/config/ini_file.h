@@ -28,7 +28,9 @@ class IniFile {
     // section at the end of the file.
     void set_value(std::string_view section, std::string_view key, std::string_view value);
 
-    // Writes the file, creating its folder.
+    // Writes the file, creating its folder. The file holds the old or the new text at every
+    // moment, whatever stops the save; a symbolic link stays a link to the file it names, and a
+    // read-only file is not written.
     Result<> save(const std::filesystem::path& path) const;
 
     // Whether a "[section]" line is anywhere in the file: a file without one gives no value.

@@ -5,11 +5,9 @@
 
 #include "engine/file_texts.h"
 #include "engine/picture_source.h"
-#include "text/durable_file.h"
 #include "text/encoding.h"
 #include "text/path_text.h"
 #include "text/replaced_file.h"
-#include "text/temporary_files.h"
 
 namespace picmove::engine {
 namespace {
@@ -121,36 +119,21 @@ std::string run_report_text(const std::vector<std::string>& rows,
 
 Result<> write_run_report(const std::filesystem::path& file, std::string_view report) {
     const std::string name = text::utf8_of(file);
-    const std::optional<std::filesystem::path> target = text::file_behind_links(file);
-    if (!target) {
-        return Failure{"无法找到符号链接 " + name + " 所指的文件"};
+    const text::ReplaceResult written = text::replace_file(file, report);
+    if (written) {
+        return {};
     }
-    if (text::is_write_protected(*target)) {
-        return Failure{"搬家报告 " + name + " 是只读文件，没有替换"};
+    switch (written.failed_at) {
+        case text::ReplaceStep::following_links:
+            return Failure{"无法找到符号链接 " + name + " 所指的文件"};
+        case text::ReplaceStep::write_protected:
+            return Failure{"搬家报告 " + name + " 是只读文件，没有替换"};
+        case text::ReplaceStep::creating:
+            return Failure{with_reason("无法创建搬家报告 " + name, written.failure())};
+        case text::ReplaceStep::writing:
+            break;
     }
-    // What a write that was killed before its rename left.
-    text::remove_temporaries_beside(*target);
-    Result<text::NewFile> written =
-        text::NewFile::create(target->parent_path(), text::temporary_beside(*target),
-                              text::TemporaryFiles::unnamed_where_possible);
-    if (!written) {
-        return Failure{with_reason("无法创建搬家报告 " + name, written.failure())};
-    }
-    Result<> step = written->write(report);
-    if (step) {
-        step = written->flush_to_disk();
-    }
-    if (step) {
-        step = written->name_temporarily();
-    }
-    if (step) {
-        step = written->replace(*target);
-    }
-    if (!step) {
-        return Failure{with_reason("无法写入搬家报告 " + name, step.failure())};
-    }
-    text::flush_folder_to_disk(target->parent_path());
-    return {};
+    return Failure{with_reason("无法写入搬家报告 " + name, written.failure())};
 }
 
 }  // namespace picmove::engine

@@ -18,12 +18,20 @@ enum class TemporaryFiles {
     named,  // what a folder that refuses unnamed files gets; tests ask for it to try that path
 };
 
+// Who may open a new file, from the moment it is made: whom the system's defaults let (the
+// owner's umask), or its owner alone, for a file that holds the seller's login.
+enum class NewFileAccess {
+    system_default,
+    owner_only,
+};
+
 class NewFile {
   public:
     // A file in folder, unnamed where the system allows it, else created under temporary_name,
     // which must not exist yet.
     static Result<NewFile> create(const std::filesystem::path& folder,
-                                  const std::filesystem::path& temporary_name, TemporaryFiles kind);
+                                  const std::filesystem::path& temporary_name, TemporaryFiles kind,
+                                  NewFileAccess access = NewFileAccess::system_default);
 
     NewFile(NewFile&& other) noexcept;
     NewFile& operator=(NewFile&&) = delete;

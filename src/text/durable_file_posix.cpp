@@ -44,10 +44,12 @@ Result<> link_descriptor(int descriptor, const std::filesystem::path& name) {
 }  // namespace
 
 Result<NewFile> NewFile::create(const std::filesystem::path& folder,
-                                const std::filesystem::path& temporary_name, TemporaryFiles kind) {
+                                const std::filesystem::path& temporary_name, TemporaryFiles kind,
+                                NewFileAccess access) {
+    const mode_t mode = access == NewFileAccess::owner_only ? S_IRUSR | S_IWUSR : 0666;
 #ifdef O_TMPFILE
     if (kind == TemporaryFiles::unnamed_where_possible) {
-        const int descriptor = ::open(folder_text(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        const int descriptor = ::open(folder_text(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (descriptor >= 0) {
             return NewFile(descriptor, temporary_name, false);
         }
@@ -60,7 +62,7 @@ Result<NewFile> NewFile::create(const std::filesystem::path& folder,
     (void)kind;
 #endif
     const int descriptor =
-        ::open(temporary_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        ::open(temporary_name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
     if (descriptor < 0) {
         return last_error();
     }

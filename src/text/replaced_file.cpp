@@ -2,10 +2,29 @@
 
 #include <system_error>
 
+#include "text/temporary_files.h"
+
 namespace picmove::text {
 namespace {
 
 constexpr int kMostLinks = 40;
+
+ReplaceResult failed(ReplaceStep step, Failure failure) {
+    ReplaceResult result(std::move(failure));
+    result.failed_at = step;
+    return result;
+}
+
+// The permissions the new file takes from the one it replaces, if that one is there.
+std::optional<std::filesystem::perms> kept_permissions(const std::filesystem::path& file,
+                                                       NewFileAccess access) {
+    std::error_code error;
+    const std::filesystem::perms old = std::filesystem::status(file, error).permissions();
+    if (error || old == std::filesystem::perms::unknown) {
+        return std::nullopt;
+    }
+    return access == NewFileAccess::owner_only ? old & std::filesystem::perms::owner_all : old;
+}
 
 }  // namespace
 
@@ -30,6 +49,53 @@ bool is_write_protected(const std::filesystem::path& file) {
     return !error && std::filesystem::is_regular_file(status) &&
            (status.permissions() & std::filesystem::perms::owner_write) ==
                std::filesystem::perms::none;
+}
+
+ReplaceResult replace_file(const std::filesystem::path& path, std::string_view bytes,
+                           const ReplaceOptions& options) {
+    const std::optional<std::filesystem::path> file = file_behind_links(path);
+    if (!file) {
+        return failed(ReplaceStep::following_links,
+                      failure_of(std::make_error_code(std::errc::too_many_symbolic_link_levels)));
+    }
+    if (is_write_protected(*file)) {
+        return failed(ReplaceStep::write_protected,
+                      Failure{"文件是只读的", std::make_error_code(std::errc::permission_denied)});
+    }
+    const std::filesystem::path folder = file->parent_path();
+    if (options.make_folder && !folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (error) {
+            return failed(ReplaceStep::creating, failure_of(error));
+        }
+    }
+    remove_temporaries_beside(*file);
+    Result<NewFile> written =
+        NewFile::create(folder, temporary_beside(*file), options.temporaries, options.access);
+    if (!written) {
+        return failed(ReplaceStep::creating, written.failure());
+    }
+    // Set before the first byte: whoever may open the file then could read all that follows.
+    if (const auto permissions = kept_permissions(*file, options.access)) {
+        // A file system that keeps no permissions still takes the bytes, which matter most.
+        static_cast<void>(written->set_permissions(*permissions));
+    }
+    Result<> step = written->write(bytes);
+    if (step) {
+        step = written->flush_to_disk();
+    }
+    if (step) {
+        step = written->name_temporarily();
+    }
+    if (step) {
+        step = written->replace(*file);
+    }
+    if (!step) {
+        return failed(ReplaceStep::writing, step.failure());
+    }
+    flush_folder_to_disk(folder);
+    return {};
 }
 
 }  // namespace picmove::text

@@ -6,6 +6,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
+
+#include "text/durable_file.h"
+#include "text/result.h"
 
 namespace picmove::text {
 
@@ -17,5 +21,33 @@ std::optional<std::filesystem::path> file_behind_links(std::filesystem::path pat
 // the folder's rights, and the system lets an administrator write anyway, so the bit is what
 // tells.
 bool is_write_protected(const std::filesystem::path& file);
+
+struct ReplaceOptions {
+    // The new file's readers from its first byte on. With owner_only it keeps the owner's bits of
+    // the file it replaces and no others; otherwise it takes that file's permissions whole.
+    NewFileAccess access = NewFileAccess::system_default;
+    bool make_folder = false;  // the file's folder is made when it is missing
+    TemporaryFiles temporaries = TemporaryFiles::unnamed_where_possible;
+};
+
+// Where a replace that failed stopped, so that the caller can say it in its own words.
+enum class ReplaceStep {
+    following_links,  // the links go round in a circle or cannot be read
+    write_protected,
+    creating,  // the new file could not be made beside the file (its folder, when asked)
+    writing,   // writing, flushing or renaming it
+};
+struct [[nodiscard]] ReplaceResult : Result<> {
+    using Result<>::Result;
+    ReplaceStep failed_at{};
+};
+
+// Replaces the file that path leads to with bytes. They go to a new file in its folder that is
+// flushed to the disk and then renamed over it, and the folder is flushed too: the file holds the
+// old or the new bytes at every moment, and a process killed or a disk full on the way leaves the
+// old one whole. A symbolic link stays a link to the file it names, and a write-protected file is
+// not replaced. What a killed replace left beside the file goes first.
+ReplaceResult replace_file(const std::filesystem::path& path, std::string_view bytes,
+                           const ReplaceOptions& options = {});
 
 }  // namespace picmove::text

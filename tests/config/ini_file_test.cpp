@@ -240,12 +240,14 @@ TEST_F(IniFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (int round = 0;; ++round) {
+            // Far more saves than the longest wait takes: the kill ends them.
+            for (int round = 0; round < 100000; ++round) {
                 auto ini = IniFile::load(path);
                 ini->set_value("DL_PIC", "fall", round % 2 == 0 ? "2" : "1");
                 ini->set_value("DL_PIC", "x", std::string(round % 2 == 0 ? 250000 : 10, 'x'));
                 static_cast<void>(ini->save(path));
             }
+            ::_exit(0);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
         ::kill(child, SIGKILL);
