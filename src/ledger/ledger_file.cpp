@@ -1,15 +1,11 @@
 #include "ledger/ledger_file.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <string>
 #include <system_error>
 
+#include "text/durable_file.h"
 #include "text/error_words.h"
+#include "text/own_file.h"
 #include "text/path_text.h"
 
 namespace picmove::ledger {
@@ -19,43 +15,12 @@ namespace fs = std::filesystem;
 
 constexpr int kMostSetAsideNumbers = 100;
 
-Failure system_failure(const std::string& what, int number) {
-    const std::error_code code(number, std::generic_category());
+Failure system_failure(const std::string& what, const std::error_code& code) {
     return Failure{what + "（" + text::error_words(code) + "）", code};
-}
-
-// 0 when this process may reach path so, otherwise the system's error number.
-int access_error(const fs::path& path, int access) {
-    return ::faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-Result<> make_file(const fs::path& file) {
-    const int descriptor = ::open(
-        file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (descriptor < 0) {
-        return system_failure("无法建立上传记录 " + text::utf8_of(file), errno);
-    }
-    // A umask cannot widen the mode, but one may leave the user unable to write.
-    const bool private_mode = ::fchmod(descriptor, S_IRUSR | S_IWUSR) == 0;
-    const int number = errno;
-    ::close(descriptor);
-    if (!private_mode) {
-        return system_failure("无法将上传记录 " + text::utf8_of(file) + " 设为只有本人可读",
-                              number);
-    }
-    return {};
 }
 
 std::string two_digits(int value) {
     return (value < 10 ? "0" : "") + std::to_string(value);
-}
-
-// 0 when from was renamed to to, or when there was no from.
-int rename_new(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    return errno;
 }
 
 }  // namespace
@@ -66,37 +31,43 @@ Result<> prepare_ledger_file(const fs::path& file) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-        return system_failure("无法建立上传记录的文件夹 " + text::utf8_of(folder), error.value());
+        return system_failure("无法建立上传记录的文件夹 " + text::utf8_of(folder), error);
     }
-    if (const int number = access_error(folder, W_OK | X_OK); number != 0) {
-        return system_failure("上传记录的文件夹 " + text::utf8_of(folder) + " 不能写入", number);
+    if (const std::error_code refusal = text::folder_write_refusal(folder)) {
+        return system_failure("上传记录的文件夹 " + text::utf8_of(folder) + " 不能写入", refusal);
     }
-    struct stat status {};
-    if (::lstat(file.c_str(), &status) != 0) {
-        const int number = errno;
-        if (number != ENOENT) {
-            return system_failure("无法查看上传记录 " + name, number);
+    text::OwnFileCheck check = text::check_own_file(file, text::Links::refused);
+    if (check.state == text::OwnFileState::missing) {
+        Result<> made = text::create_own_file(file);
+        if (made) {
+            return {};
         }
-        Result<> made = make_file(file);
+        if (made.failure().code != std::errc::file_exists) {
+            return system_failure("无法建立上传记录 " + name, made.failure().code);
+        }
         // Another program that shares the ledger made it meanwhile: it is checked as found.
-        if (made || made.failure().code != std::error_code(EEXIST, std::generic_category()) ||
-            ::lstat(file.c_str(), &status) != 0) {
-            return made;
-        }
+        check = text::check_own_file(file, text::Links::refused);
     }
-    if (!S_ISREG(status.st_mode)) {
-        return Failure{"上传记录 " + name + " 不是普通文件"};
+    switch (check.state) {
+        case text::OwnFileState::fine:
+            return {};
+        case text::OwnFileState::missing:
+            // Made by another program and gone again at once.
+            return system_failure("无法建立上传记录 " + name,
+                                  std::make_error_code(std::errc::file_exists));
+        case text::OwnFileState::not_plain:
+            return Failure{"上传记录 " + name + " 不是普通文件"};
+        case text::OwnFileState::someone_elses:
+            return Failure{"上传记录 " + name + " 属于别的用户"};
+        case text::OwnFileState::open_to_others:
+            return Failure{"上传记录 " + name +
+                           " 别的用户也能读取，请将它设为只有本人可读写（0600）"};
+        case text::OwnFileState::unwritable:
+            return system_failure("上传记录 " + name + " 不能写入", check.error);
+        case text::OwnFileState::unseen:
+            break;
     }
-    if (status.st_uid != ::geteuid()) {
-        return Failure{"上传记录 " + name + " 属于别的用户"};
-    }
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        return Failure{"上传记录 " + name + " 别的用户也能读取，请将它设为只有本人可读写（0600）"};
-    }
-    if (const int number = access_error(file, W_OK); number != 0) {
-        return system_failure("上传记录 " + name + " 不能写入", number);
-    }
-    return {};
+    return system_failure("无法查看上传记录 " + name, check.error);
 }
 
 Result<fs::path> set_aside_corrupt(const fs::path& file, const text::LocalTime& now) {
@@ -106,12 +77,12 @@ Result<fs::path> set_aside_corrupt(const fs::path& file, const text::LocalTime& 
     for (int number = 1; number <= kMostSetAsideNumbers; ++number) {
         const fs::path aside =
             file.parent_path() / (number == 1 ? stem : stem + "-" + std::to_string(number));
-        const int error = rename_new(file, aside);
-        if (error == EEXIST) {
-            continue;
-        }
-        if (error != 0) {
-            return system_failure("无法将损坏的上传记录 " + text::utf8_of(file) + " 移开", error);
+        if (Result<> moved = text::rename_as_new(file, aside); !moved) {
+            if (moved.failure().code == std::errc::file_exists) {
+                continue;
+            }
+            return system_failure("无法将损坏的上传记录 " + text::utf8_of(file) + " 移开",
+                                  moved.failure().code);
         }
         // The log and index belong to the file they were made for; left behind, SQLite would
         // apply them to the fresh file.
@@ -120,10 +91,11 @@ Result<fs::path> set_aside_corrupt(const fs::path& file, const text::LocalTime& 
             companion += ending;
             fs::path companion_aside = aside;
             companion_aside += ending;
-            if (const int moved = rename_new(companion, companion_aside);
-                moved != 0 && moved != ENOENT) {
+            if (Result<> moved = text::rename_as_new(companion, companion_aside);
+                !moved && moved.failure().code != std::errc::no_such_file_or_directory) {
                 return system_failure(
-                    "无法将损坏的上传记录的 " + std::string(ending + 1) + " 文件移开", moved);
+                    "无法将损坏的上传记录的 " + std::string(ending + 1) + " 文件移开",
+                    moved.failure().code);
             }
         }
         return aside;

@@ -68,6 +68,10 @@ class NewFile {
 Result<> check_takes_new_files(const std::filesystem::path& folder,
                                const std::filesystem::path& temporary_name);
 
+// Renames from to to only if no file has that name yet (a failure with the code file_exists
+// otherwise).
+Result<> rename_as_new(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Puts a folder's entries (a rename just made in it) on the disk.
 void flush_folder_to_disk(const std::filesystem::path& folder);
 

@@ -159,6 +159,13 @@ Result<> check_takes_new_files(const std::filesystem::path& folder,
     return {};
 }
 
+Result<> rename_as_new(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        return last_error();
+    }
+    return {};
+}
+
 void flush_folder_to_disk(const std::filesystem::path& folder) {
     const int descriptor = ::open(folder_text(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) {
