@@ -1,13 +1,9 @@
 #include "net/cookie_store.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -17,7 +13,9 @@
 #include "net/stored_cookie.h"
 #include "text/error_words.h"
 #include "text/gbk_search.h"
+#include "text/own_file.h"
 #include "text/path_text.h"
+#include "text/replaced_file.h"
 #include "text/text_pieces.h"
 
 namespace picmove::net {
@@ -40,42 +38,25 @@ std::int64_t now_seconds() {
 }
 
 // What stands in the way, with the system's words for why.
-Failure system_failure(const std::string& what, int number) {
-    const std::error_code code(number, std::generic_category());
+Failure system_failure(const std::string& what, const std::error_code& code) {
     return Failure{what + "（" + text::error_words(code) + "）", code};
 }
 
-// The jar holds login cookies: nobody but the user may read it, from its first byte on. Only the
-// user's own plain file is made so, keeping its owner's bits, so that a jar the user made
-// read-only stays read-only; anything else is left as it is.
-bool make_private(const fs::path& jar) {
-    struct stat file {};
-    if (::stat(jar.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_uid != ::geteuid()) {
-        return false;
-    }
-    if ((file.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
-        return true;
-    }
-    return ::chmod(jar.c_str(), file.st_mode & S_IRWXU) == 0;
-}
-
-// A missing jar is made, empty, where its folder can be made or written.
+// The jar holds login cookies: nobody but the user may read it, from its first byte on. A missing
+// jar is made, empty, where its folder can be made or written; only the user's own plain file is
+// made private, keeping its owner's bits, so that a jar the user made read-only stays read-only;
+// anything else is left as it is.
 void prepare_jar(const fs::path& jar) {
     std::error_code error;
     if (!fs::exists(jar, error)) {
         fs::create_directories(jar.parent_path(), error);
-        std::ofstream create(jar, std::ios::app);
+        static_cast<void>(text::create_own_file(jar));
     }
-    make_private(jar);
+    text::keep_to_owner(jar);
 }
 
-// 0 when this process may reach path so, otherwise the system's error number.
-int access_error(const fs::path& path, int access) {
-    return ::faccessat(AT_FDCWD, path.c_str(), access, AT_EACCESS) == 0 ? 0 : errno;
-}
-
-// libcurl writes the jar under another name in the jar's folder and renames that over it, so the
-// folder must take new files even when the jar is there.
+// The jar is replaced by a new file in its folder, so the folder must take new files even when the
+// jar is there.
 Result<> jar_state(const fs::path& jar) {
     if (jar.empty()) {
         return Failure{"没有指定登录信息文件"};
@@ -90,31 +71,57 @@ Result<> jar_state(const fs::path& jar) {
     if (!fs::is_directory(folder_status)) {
         const std::string missing = "文件夹 " + folder_name + " 不存在";
         if (error && error != std::errc::no_such_file_or_directory) {
-            return system_failure(missing, error.value());
+            return system_failure(missing, error);
         }
         return Failure{missing};
     }
-    if (const int number = access_error(folder, W_OK | X_OK); number != 0) {
-        return system_failure("文件夹 " + folder_name + " 不能写入", number);
+    if (const std::error_code refusal = text::folder_write_refusal(folder)) {
+        return system_failure("文件夹 " + folder_name + " 不能写入", refusal);
     }
-    struct stat file {};
-    if (::stat(jar.c_str(), &file) != 0) {
-        const int number = errno;
-        return number == ENOENT ? Result<>() : system_failure("无法查看该文件", number);
+    const text::OwnFileCheck check = text::check_own_file(jar, text::Links::followed);
+    switch (check.state) {
+        case text::OwnFileState::fine:
+        case text::OwnFileState::missing:
+            return {};
+        case text::OwnFileState::not_plain:
+            return Failure{"该位置不是普通文件"};
+        case text::OwnFileState::someone_elses:
+            return Failure{"文件属于别的用户，写进去的登录信息会被别人读到"};
+        case text::OwnFileState::open_to_others:
+            return Failure{"文件无法设为只有本人可读"};
+        case text::OwnFileState::unwritable:
+            return system_failure("文件不能写入", check.error);
+        case text::OwnFileState::unseen:
+            break;
     }
-    if (!S_ISREG(file.st_mode)) {
-        return Failure{"该位置不是普通文件"};
+    return system_failure("无法查看该文件", check.error);
+}
+
+// The cookies in memory as lines of a Netscape cookie jar.
+std::vector<std::string> jar_lines(CurlShare& share) {
+    EasyHandle easy = shared_handle(share);
+    curl_slist* list = nullptr;
+    curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &list);
+    std::vector<std::string> lines;
+    for (const curl_slist* line = list; line; line = line->next) {
+        lines.emplace_back(line->data);
     }
-    if (file.st_uid != ::geteuid()) {
-        return Failure{"文件属于别的用户，写进去的登录信息会被别人读到"};
+    curl_slist_free_all(list);
+    return lines;
+}
+
+// The jar file's text: the cookies that have not expired, under the line that tells the format.
+std::string jar_text(const std::vector<std::string>& lines) {
+    const std::int64_t now = now_seconds();
+    std::string text = "# Netscape HTTP Cookie File\n\n";
+    for (const std::string& line : lines) {
+        const auto cookie = parse_jar_line(line);
+        if (cookie && (cookie->expires == 0 || cookie->expires > now)) {
+            text += line;
+            text += '\n';
+        }
     }
-    if (const int number = access_error(jar, W_OK); number != 0) {
-        return system_failure("文件不能写入", number);
-    }
-    if ((file.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-        return Failure{"文件无法设为只有本人可读"};
-    }
-    return {};
+    return text;
 }
 
 std::string join_cookies(const std::vector<const StoredCookie*>& cookies) {
@@ -158,16 +165,10 @@ std::string CookieStore::stored_cookies(std::string_view address) const {
         return {};
     }
     std::vector<StoredCookie> cookies;
-    {
-        EasyHandle easy = shared_handle(share_);
-        curl_slist* lines = nullptr;
-        curl_easy_getinfo(easy.get(), CURLINFO_COOKIELIST, &lines);
-        for (const curl_slist* line = lines; line; line = line->next) {
-            if (auto cookie = parse_jar_line(line->data)) {
-                cookies.push_back(std::move(*cookie));
-            }
+    for (const std::string& line : jar_lines(share_)) {
+        if (auto cookie = parse_jar_line(line)) {
+            cookies.push_back(std::move(*cookie));
         }
-        curl_slist_free_all(lines);
     }
     const std::int64_t now = now_seconds();
     std::vector<const StoredCookie*> all;
@@ -213,17 +214,18 @@ void CookieStore::store_received_cookies(std::string_view raw_headers, std::stri
 }
 
 Result<> CookieStore::save() {
+    // One write at a time, each of the cookies as they are when it starts: a write that began
+    // earlier never ends last with fewer cookies.
+    const std::lock_guard lock(saving_);
     if (Result<> state = file_ok(); !state) {
         return state;
     }
-    EasyHandle easy = shared_handle(share_);
-    const std::string jar = jar_.string();
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIEJAR, jar.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "FLUSH");
-    // Without the jar name the handle's clean-up does not write the file a second time.
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIEJAR, nullptr);
-    if (!make_private(jar_)) {
-        return Failure{"无法把登录信息文件设为只有本人可读 " + text::utf8_of(jar_)};
+    const text::ReplaceResult written = text::replace_file(
+        jar_, jar_text(jar_lines(share_)), {.access = text::NewFileAccess::owner_only});
+    if (!written) {
+        return Failure{
+            "无法写入登录信息文件 " + text::utf8_of(jar_) + "（" + written.reason() + "）",
+            written.failure().code};
     }
     return {};
 }

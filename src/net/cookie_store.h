@@ -7,6 +7,7 @@
 // reach the same cookies through the libcurl share of their Network.
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -40,13 +41,15 @@ class CookieStore {
     // Every Set-Cookie line of a raw header block, stored for "http://" + host.
     void store_received_cookies(std::string_view raw_headers, std::string_view host);
 
-    // Writes the jar file from the cookies in memory; a failure when file_ok() is not, and the
-    // jar is then left as it was.
+    // Writes the jar file from the cookies in memory; a failure when file_ok() is not, or when
+    // the write cannot finish, and the jar is then left as it was. The jar holds the old or the
+    // new cookies at every moment, and a symbolic link stays a link to the file it names.
     Result<> save();
 
   private:
     CurlShare& share_;
     std::filesystem::path jar_;
+    std::mutex saving_;
 };
 
 }  // namespace picmove::net

@@ -4,21 +4,28 @@
 #include "net/cookie_store.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "net/com_request.h"
+#include "net/curl_share.h"
 #include "net/direct_request.h"
 #include "net/network.h"
+#include "net/stored_cookie.h"
 #include "net/timed_request.h"
 #include "net_test_helpers.h"
+#include "support/file_size_limit.h"
 #include "support/recording_server.h"
 
 namespace picmove::net {
@@ -230,6 +237,102 @@ TEST(CookieStore, AJarThatCannotBeWrittenIsReadAndLeftAsItIs) {
         EXPECT_EQ(file_text(jar), bytes);
         EXPECT_EQ(fs::status(jar).permissions(), mode);
         EXPECT_EQ(std::distance(fs::directory_iterator(jar.parent_path()), {}), 1);
+    }
+}
+
+// A write of the jar that cannot finish, for a full disk, leaves the jar as it was; a jar that is
+// a symbolic link stays one, and the file it names takes the cookies, for the user alone.
+TEST(CookieStore, AJarWriteKeepsTheJarWholeAndALinkALink) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool link, full_disk;
+    };
+    const Case cases[] = {
+        {"a full disk", false, true},
+        {"through a link", true, false},
+        {"through a link, a full disk", true, true},
+    };
+    const std::string shop = "https://shop.example.com/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TestFolder dir;
+        const fs::path real = dir / "cookies.txt";
+        NetworkSettings settings;
+        settings.cookie_jar = real;
+        if (c.link) {
+            { Network first(settings); }
+            settings.cookie_jar = dir / "link.txt";
+            fs::create_symlink("cookies.txt", settings.cookie_jar);
+        }
+        Network network(settings);
+        CookieStore& store = network.cookie_store();
+        ASSERT_TRUE(store.add_cookie(shop, "kept=" + std::string(3000, 'k') + "; Max-Age=3600"));
+        const std::string before = file_text(real);
+        ASSERT_NE(before.find(std::string(3000, 'k')), std::string::npos);
+        {
+            std::optional<test::FileSizeLimit> full;
+            if (c.full_disk) {
+                full.emplace(before.size() + 100);
+            }
+            ASSERT_TRUE(store.add_cookie(shop, "new=" + std::string(3000, 'n') + "; Max-Age=3600"));
+            EXPECT_EQ(store.save().ok(), !c.full_disk);
+        }
+        EXPECT_EQ(file_text(real) == before, c.full_disk);
+        EXPECT_EQ(file_text(real).find(std::string(3000, 'n')) != std::string::npos, !c.full_disk);
+        EXPECT_EQ(fs::is_symlink(settings.cookie_jar), c.link);
+        EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), c.link ? 2 : 1);
+    }
+}
+
+// A process killed at any moment while it writes the jar leaves a jar that reads whole: every
+// cookie it had before, and the changing one in one of its forms.
+TEST(CookieStore, AKilledJarWriteLeavesAWholeJar) {
+    test::TestFolder dir;
+    const std::filesystem::path jar = dir / "cookies.txt";
+    const std::string shop = "https://shop.example.com/";
+    const std::string later = "; Expires=Fri, 01 Jan 2100 00:00:00 GMT";
+    {
+        CurlShare share;
+        CookieStore store(share, jar);
+        for (int i = 0; i < 50; ++i) {
+            ASSERT_TRUE(store.add_cookie(shop, "kept" + std::to_string(i) + "=K" + later));
+        }
+    }
+    const std::string long_value(100000, 'x');
+    std::mt19937 random(11);
+    for (int kill = 0; kill < 10; ++kill) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            CurlShare share;
+            CookieStore store(share, jar);
+            // Far more writes than the longest wait takes: the kill ends them.
+            for (int round = 0; round < 100000; ++round) {
+                static_cast<void>(store.add_cookie(
+                    shop, "changing=" + (round % 2 == 0 ? long_value : "short") + later));
+            }
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+        ::kill(child, SIGKILL);
+        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        CurlShare share;
+        CookieStore store(share, jar);
+        const std::string cookies = store.stored_cookies(shop);
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_NE(cookies.find("kept" + std::to_string(i) + "=K"), std::string::npos)
+                << kill << ": " << i;
+        }
+        const std::string text = file_text(jar);
+        EXPECT_TRUE(text.ends_with('\n')) << kill;
+        const auto changing = text.find("\tchanging\t");
+        if (changing != std::string::npos) {
+            const std::string value =
+                text.substr(changing + 10, text.find('\n', changing) - changing - 10);
+            EXPECT_TRUE(value == long_value || value == "short") << kill << ": " << value.size();
+        }
     }
 }
 
