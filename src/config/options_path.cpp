@@ -1,8 +1,9 @@
 #include "config/options_path.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
+
+#include "text/user_folders.h"
 
 namespace picmove::config {
 
@@ -20,16 +21,8 @@ bool can_write_in(const std::filesystem::path& dir) {
 }
 
 std::filesystem::path user_config_dir() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
-        return std::filesystem::path(xdg) / "picmove";
-    }
-    if (const char* app_data = std::getenv("APPDATA"); app_data != nullptr && *app_data != '\0') {
-        return std::filesystem::path(app_data) / "picmove";
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::filesystem::path(home) / ".config" / "picmove";
-    }
-    return {};
+    const std::filesystem::path home = text::user_config_home();
+    return home.empty() ? home : home / "picmove";
 }
 
 bool installed_program(const std::filesystem::path& program_dir) {

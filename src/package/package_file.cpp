@@ -1,7 +1,5 @@
 #include "package/package_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "text/encoding.h"
@@ -56,22 +54,17 @@ bool holds_text_after_zero(std::string_view bytes) {
 }
 
 bool PackageStamp::operator==(const PackageStamp& other) const {
-    return path == other.path && device == other.device && inode == other.inode &&
-           size == other.size && modified.tv_sec == other.modified.tv_sec &&
-           modified.tv_nsec == other.modified.tv_nsec;
+    return path == other.path && file == other.file;
 }
 
 std::optional<PackageStamp> stamp_package(const std::filesystem::path& path) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    const std::optional<text::FileIdentity> file = text::identity_of(path);
+    if (!file) {
         return std::nullopt;
     }
     PackageStamp stamp;
     stamp.path = path;
-    stamp.device = static_cast<std::uintmax_t>(status.st_dev);
-    stamp.inode = static_cast<std::uintmax_t>(status.st_ino);
-    stamp.size = static_cast<std::uintmax_t>(status.st_size);
-    stamp.modified = status.st_mtim;
+    stamp.file = *file;
     return stamp;
 }
 

@@ -2,12 +2,12 @@
 
 // Reading a data package into the package text, and the stamp that tells whether it changed since.
 
-#include <cstdint>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "text/file_identity.h"
 
 namespace picmove::package {
 
@@ -41,10 +41,7 @@ bool holds_text_after_zero(std::string_view bytes);
 // its last change to the nanosecond); and how its text is stored there, which saving keeps.
 struct PackageStamp {
     std::filesystem::path path;  // as the seller named it
-    std::uintmax_t device = 0;
-    std::uintmax_t inode = 0;
-    std::uintmax_t size = 0;
-    std::timespec modified{};
+    text::FileIdentity file;
     PackageEncoding encoding = PackageEncoding::gbk;
     bool whole = true;  // see PackageRead
 

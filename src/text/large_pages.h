@@ -3,7 +3,8 @@
 // Buffers of many megabytes that are filled once: a package text, the candidates of a listing.
 // Fresh memory costs a page fault for every 4 KiB page it touches, which on some machines, virtual
 // ones above all, costs more than the work done in the page; large pages of 2 MiB take hundreds
-// of times fewer. Only advice: where the system gives none, the memory works the same.
+// of times fewer. Only advice: where the system gives none, the memory works the same. How to ask
+// differs between systems and lives in the file of each system.
 
 #include <cstddef>
 #include <memory>

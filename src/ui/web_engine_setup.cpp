@@ -4,19 +4,16 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
-#if defined(Q_OS_UNIX)
-#include <unistd.h>
-#endif
+#include "text/system_user.h"
 
 namespace picmove::ui {
 
 void prepare_web_engine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#if defined(Q_OS_UNIX)
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+    if (text::runs_as_administrator() &&
+        !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
-#endif
     // A language already given to Chromium on its command line stays.
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--lang=")) {

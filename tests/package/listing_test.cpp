@@ -350,7 +350,7 @@ TEST_F(ListingTest, StampOfTheListedFile) {
     std::ofstream(other, std::ios::binary) << "<img src='http://127.0.0.1/2.jpg'>";
     fs::last_write_time(other, fs::last_write_time(path));
     fs::rename(other, path);
-    EXPECT_EQ(fs::file_size(path), again.result.stamp->size);
+    EXPECT_EQ(fs::file_size(path), again.result.stamp->file.size);
     EXPECT_FALSE(is_unchanged(*again.result.stamp, path));
 }
 

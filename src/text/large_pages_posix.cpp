@@ -1,9 +1,9 @@
-#include "text/large_pages.h"
-
 #include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
+
+#include "text/large_pages.h"
 
 namespace picmove::text {
 
