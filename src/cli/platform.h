@@ -2,7 +2,8 @@
 
 // What the command line needs from the system it runs on: where the program lies (its options
 // folder is beside it), whether standard error is a terminal (for a progress line drawn in
-// place), and the signals that would end the process caught, so that a run can save first.
+// place), and the signals that would end the process caught, so that a run can save first. What
+// differs between systems lives in the file of each system.
 
 #include <filesystem>
 

@@ -1,7 +1,5 @@
 #include "service/request_deadlines.h"
 
-#include <cstring>
-
 namespace picmove::service {
 
 RequestDeadlines::RequestDeadlines()
@@ -16,10 +14,7 @@ void RequestDeadlines::add(Key connection, int fd, Clock::time_point deadline) {
     std::lock_guard lock(guard_);
     Watched& watched = connections_[connection];
     watched.fd = fd;
-    watched.peer_length = sizeof(watched.peer);
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&watched.peer), &watched.peer_length) != 0) {
-        watched.peer_length = 0;
-    }
+    watched.peer = peer_of(fd);
     set_locked(connection, watched, deadline);
 }
 
@@ -80,13 +75,8 @@ void RequestDeadlines::end_overdue(std::stop_token stop) {
         }
         const Key connection = by_deadline_.begin()->second;
         Watched& watched = connections_.at(connection);
-        sockaddr_storage peer{};
-        socklen_t peer_length = sizeof(peer);
-        if (watched.peer_length != 0 &&
-            getpeername(watched.fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) == 0 &&
-            peer_length == watched.peer_length &&
-            std::memcmp(&peer, &watched.peer, peer_length) == 0) {
-            ::shutdown(watched.fd, SHUT_RDWR);
+        if (watched.peer.length != 0 && peer_of(watched.fd) == watched.peer) {
+            shut_down_socket(watched.fd);
         }
         set_locked(connection, watched, std::nullopt);
     }

@@ -5,8 +5,6 @@
 // as long as it likes; one thread of its own ends the connections that are past their deadline,
 // however many are open, by shutting their sockets down so that the server sees them close.
 
-#include <sys/socket.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +13,8 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+
+#include "service/service_socket.h"
 
 namespace picmove::service {
 
@@ -43,8 +43,7 @@ class RequestDeadlines {
         int fd = -1;
         // Whom the socket was connected to, looked at again before it is shut down, so that a
         // socket number taken by a newer connection is never touched.
-        sockaddr_storage peer{};
-        socklen_t peer_length = 0;
+        SocketPeer peer;
         std::optional<Clock::time_point> deadline;
     };
 

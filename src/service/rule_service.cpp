@@ -1,8 +1,6 @@
 #include "service/rule_service.h"
 
 #include <microhttpd.h>
-#include <netdb.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,15 +34,7 @@ unsigned int whole_seconds(std::chrono::milliseconds limit) {
 std::string client_address(MHD_Connection* connection) {
     const MHD_ConnectionInfo* info =
         MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    char host[NI_MAXHOST] = {};
-    if (info == nullptr || info->client_addr == nullptr ||
-        getnameinfo(
-            info->client_addr,
-            info->client_addr->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in),
-            host, sizeof(host), nullptr, 0, NI_NUMERICHOST) != 0) {
-        return "-";
-    }
-    return host;
+    return numeric_host(info == nullptr ? nullptr : info->client_addr);
 }
 
 // What the service keeps of one connection: the target of the request being read, as the
@@ -260,7 +250,7 @@ bool RuleService::start(const std::string& host, int port) {
     }
     port_ = bound_port(sock);
     if (!server_->start(sock)) {
-        ::close(sock);
+        close_socket(sock);
         return false;
     }
     host_ = host;

@@ -1,8 +1,14 @@
 #pragma once
 
-// The service's listening socket, with a backlog that holds a burst of start-ups.
+// The service's sockets: the listening one, with a backlog that holds a burst of start-ups, and
+// what the service asks of its connections' sockets. The system's socket calls live in the file of
+// each system.
 
+#include <array>
+#include <cstddef>
 #include <string>
+
+struct sockaddr;
 
 namespace picmove::service {
 
@@ -12,5 +18,23 @@ int listening_socket(const std::string& host, int port, int backlog);
 
 // The port a bound socket listens on.
 int bound_port(int sock);
+
+void close_socket(int sock);
+
+// The address of a connected socket's peer as the system holds it, so that a socket number taken
+// by a newer connection is told from the one it was; length 0 when the system does not say.
+struct SocketPeer {
+    std::array<unsigned char, 128> bytes{};
+    std::size_t length = 0;
+
+    bool operator==(const SocketPeer&) const = default;
+};
+SocketPeer peer_of(int sock);
+
+// Ends both directions of a connection, so that whoever serves it sees it close.
+void shut_down_socket(int sock);
+
+// The host of a client's address as numbers ("127.0.0.1", "::1"), or "-".
+std::string numeric_host(const sockaddr* address);
 
 }  // namespace picmove::service

@@ -1,15 +1,10 @@
-#include "cli/platform.h"
-
-#include <atomic>
-#include <csignal>
-#include <cstdio>
-
-#ifdef _WIN32
-#include <io.h>
-#else
 #include <signal.h>
 #include <unistd.h>
-#endif
+
+#include <atomic>
+#include <cstdio>
+
+#include "cli/platform.h"
 
 namespace picmove::cli {
 namespace {
@@ -33,18 +28,10 @@ std::filesystem::path program_directory(const char* argv0) {
 }
 
 bool standard_error_is_terminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
     return isatty(fileno(stderr)) != 0;
-#endif
 }
 
 void catch_stop_signals() {
-#ifdef _WIN32
-    std::signal(SIGINT, &on_stop_signal);
-    std::signal(SIGTERM, &on_stop_signal);
-#else
     struct sigaction action {};
     action.sa_handler = &on_stop_signal;
     sigemptyset(&action.sa_mask);
@@ -57,7 +44,6 @@ void catch_stop_signals() {
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
-#endif
 }
 
 int stop_signals_seen() {

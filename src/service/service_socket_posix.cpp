@@ -1,12 +1,13 @@
-#include "service/service_socket.h"
-
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include "service/service_socket.h"
 
 namespace picmove::service {
 
@@ -51,6 +52,37 @@ int bound_port(int sock) {
         return 0;
     }
     return std::atoi(service);
+}
+
+void close_socket(int sock) {
+    ::close(sock);
+}
+
+SocketPeer peer_of(int sock) {
+    static_assert(sizeof(sockaddr_storage) <= sizeof(SocketPeer::bytes));
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    SocketPeer peer;
+    if (getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        std::memcpy(peer.bytes.data(), &address, length);
+        peer.length = length;
+    }
+    return peer;
+}
+
+void shut_down_socket(int sock) {
+    ::shutdown(sock, SHUT_RDWR);
+}
+
+std::string numeric_host(const sockaddr* address) {
+    char host[NI_MAXHOST] = {};
+    if (address == nullptr ||
+        getnameinfo(address,
+                    address->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in),
+                    host, sizeof(host), nullptr, 0, NI_NUMERICHOST) != 0) {
+        return "-";
+    }
+    return host;
 }
 
 }  // namespace picmove::service

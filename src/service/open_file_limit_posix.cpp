@@ -1,6 +1,6 @@
-#include "service/open_file_limit.h"
-
 #include <sys/resource.h>
+
+#include "service/open_file_limit.h"
 
 namespace picmove::service {
 
