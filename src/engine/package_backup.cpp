@@ -54,11 +54,7 @@ Result<std::optional<std::filesystem::path>> back_up_package(
     if (source.bad()) {
         return Failure{"无法读取数据包 " + package};
     }
-    const auto permissions = std::filesystem::status(place.package_file, error).permissions();
-    if (!error && permissions != std::filesystem::perms::unknown) {
-        // A copy that cannot take the package's permissions keeps the default ones.
-        static_cast<void>(copy->set_permissions(permissions));
-    }
+    copy->take_permissions_of(place.package_file);
     if (Result<> flushed = copy->flush_to_disk(); !flushed) {
         return Failure{with_reason("无法写入数据包的备份", flushed.failure())};
     }

@@ -42,13 +42,7 @@ Result<text::NewFile> written_beside(std::string_view text, const std::filesyste
         }
         notify(hook, SaveStage::part_written);
     }
-    std::error_code error;
-    const auto old_permissions = std::filesystem::status(package, error).permissions();
-    if (!error && old_permissions != std::filesystem::perms::unknown) {
-        // A package that cannot keep its permissions gets the default ones; its text is what
-        // matters.
-        static_cast<void>(file->set_permissions(old_permissions));
-    }
+    file->take_permissions_of(package);
     if (Result<> flushed = file->flush_to_disk(); !flushed) {
         return Failure{with_reason("无法写入磁盘 " + name, flushed.failure())};
     }

@@ -41,7 +41,10 @@ class NewFile {
     ~NewFile();
 
     Result<> write(std::string_view bytes);
-    Result<> set_permissions(std::filesystem::perms permissions);
+    // Gives the file the permissions of another file, when that one is there: its owner's alone
+    // for a file made owner_only. A file system that keeps no permissions leaves the file the
+    // default ones, which does not stop its bytes.
+    void take_permissions_of(const std::filesystem::path& other);
     // Puts the written bytes on the disk, so that a power cut after the file is named cannot
     // leave it empty.
     Result<> flush_to_disk();
@@ -56,11 +59,12 @@ class NewFile {
     Result<> replace(const std::filesystem::path& target);
 
   private:
-    NewFile(int descriptor, std::filesystem::path temporary_name, bool named);
+    NewFile(int descriptor, std::filesystem::path temporary_name, bool named, NewFileAccess access);
 
     int descriptor_ = -1;
     std::filesystem::path temporary_name_;
     bool named_ = false;  // whether temporary_name_ is on the disk and ours to remove
+    NewFileAccess access_ = NewFileAccess::system_default;
 };
 
 // Whether a new file can be made in folder, or the system's reason why not; nothing is left there.

@@ -51,7 +51,7 @@ Result<NewFile> NewFile::create(const std::filesystem::path& folder,
     if (kind == TemporaryFiles::unnamed_where_possible) {
         const int descriptor = ::open(folder_text(folder), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (descriptor >= 0) {
-            return NewFile(descriptor, temporary_name, false);
+            return NewFile(descriptor, temporary_name, false, access);
         }
         if (!refuses_unnamed_files(errno)) {
             return last_error();
@@ -66,16 +66,21 @@ Result<NewFile> NewFile::create(const std::filesystem::path& folder,
     if (descriptor < 0) {
         return last_error();
     }
-    return NewFile(descriptor, temporary_name, true);
+    return NewFile(descriptor, temporary_name, true, access);
 }
 
-NewFile::NewFile(int descriptor, std::filesystem::path temporary_name, bool named)
-    : descriptor_(descriptor), temporary_name_(std::move(temporary_name)), named_(named) {}
+NewFile::NewFile(int descriptor, std::filesystem::path temporary_name, bool named,
+                 NewFileAccess access)
+    : descriptor_(descriptor),
+      temporary_name_(std::move(temporary_name)),
+      named_(named),
+      access_(access) {}
 
 NewFile::NewFile(NewFile&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       temporary_name_(std::move(other.temporary_name_)),
-      named_(std::exchange(other.named_, false)) {}
+      named_(std::exchange(other.named_, false)),
+      access_(other.access_) {}
 
 NewFile::~NewFile() {
     if (descriptor_ >= 0) {
@@ -100,12 +105,13 @@ Result<> NewFile::write(std::string_view bytes) {
     return {};
 }
 
-Result<> NewFile::set_permissions(std::filesystem::perms permissions) {
-    const auto mode = static_cast<mode_t>(permissions & std::filesystem::perms::mask);
-    if (::fchmod(descriptor_, mode) != 0) {
-        return last_error();
+void NewFile::take_permissions_of(const std::filesystem::path& other) {
+    struct stat status {};
+    if (::stat(other.c_str(), &status) != 0) {
+        return;
     }
-    return {};
+    const mode_t kept = access_ == NewFileAccess::owner_only ? S_IRWXU : 07777;
+    ::fchmod(descriptor_, status.st_mode & kept);
 }
 
 Result<> NewFile::flush_to_disk() {

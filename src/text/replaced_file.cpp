@@ -15,17 +15,6 @@ ReplaceResult failed(ReplaceStep step, Failure failure) {
     return result;
 }
 
-// The permissions the new file takes from the one it replaces, if that one is there.
-std::optional<std::filesystem::perms> kept_permissions(const std::filesystem::path& file,
-                                                       NewFileAccess access) {
-    std::error_code error;
-    const std::filesystem::perms old = std::filesystem::status(file, error).permissions();
-    if (error || old == std::filesystem::perms::unknown) {
-        return std::nullopt;
-    }
-    return access == NewFileAccess::owner_only ? old & std::filesystem::perms::owner_all : old;
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> file_behind_links(std::filesystem::path path) {
@@ -77,10 +66,7 @@ ReplaceResult replace_file(const std::filesystem::path& path, std::string_view b
         return failed(ReplaceStep::creating, written.failure());
     }
     // Set before the first byte: whoever may open the file then could read all that follows.
-    if (const auto permissions = kept_permissions(*file, options.access)) {
-        // A file system that keeps no permissions still takes the bytes, which matter most.
-        static_cast<void>(written->set_permissions(*permissions));
-    }
+    written->take_permissions_of(*file);
     Result<> step = written->write(bytes);
     if (step) {
         step = written->flush_to_disk();
