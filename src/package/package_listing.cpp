@@ -149,6 +149,11 @@ std::vector<RuleOutcome> run_rules(std::string_view text,
         pool.emplace_back(work);
     }
     work();
+    // The helpers write into outcomes: they end before it is handed on, whether or not the
+    // compiler builds it in the caller's place.
+    for (std::jthread& helper : pool) {
+        helper.join();
+    }
     return outcomes;
 }
 
