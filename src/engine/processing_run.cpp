@@ -123,7 +123,7 @@ void ProcessingRun::pause() {
 
 void ProcessingRun::resume() {
     awaiting_login_ = false;
-    ++logins_;
+    ++resumes_;
     gate_.resume();
 }
 
@@ -145,8 +145,8 @@ int ProcessingRun::take_row() {
     return taken + 1;
 }
 
-void ProcessingRun::wait_for_login(int row, int login) {
-    if (login != logins_.load()) {
+void ProcessingRun::wait_for_login(int row, int resumes) {
+    if (resumes != resumes_.load()) {
         // The row went up with a login the seller has replaced since: it waits for no new one.
         const std::lock_guard lock(retry_mutex_);
         retry_rows_.push_back(row);
@@ -174,14 +174,14 @@ void ProcessingRun::work(int thread) {
         if (row == 0) {
             break;
         }
-        const int login = logins_.load();
+        const int resumes = resumes_.load();
         auto& taken_at = row_taken_at_[static_cast<std::size_t>(thread - 1)];
         taken_at = std::chrono::steady_clock::now().time_since_epoch().count();
         const RowInHand held{thread, row, row_total_,
                              setup_.rows[static_cast<std::size_t>(row - 1)]};
         RowEnding ending = rows_.handle(held);
         if (ending.result == RowResult::login_lost) {
-            wait_for_login(row, login);
+            wait_for_login(row, resumes);
         } else {
             account(row, std::move(ending));
         }

@@ -113,9 +113,9 @@ class ProcessingRun {
     // The 1-based number of the row taken, or 0 when every row has been taken. Rows waiting for a
     // new login come first.
     int take_row();
-    // The login is no longer taken: the run pauses and the row waits for the resume. login: the
+    // The login is no longer taken: the run pauses and the row waits for the resume. resumes: the
     // resumes counted when the row was taken; a row that met a login replaced since just waits.
-    void wait_for_login(int row, int login);
+    void wait_for_login(int row, int resumes);
     // Ends the rows the upload step held that it can decide now, or every one at the run's end.
     void settle_held(bool run_end);
     // Counts a row that has ended, keeps its report and selects it when it is finished.
@@ -157,7 +157,7 @@ class ProcessingRun {
     std::atomic<int> protected_{0};
     std::atomic<bool> awaiting_login_{false};
     // How many times the run was resumed: a row taken before the last resume met the old login.
-    std::atomic<int> logins_{0};
+    std::atomic<int> resumes_{0};
     std::mutex retry_mutex_;
     std::vector<int> retry_rows_;  // rows to upload again after a new login
     // By row position; each row's entry is written by the one worker that finishes it.

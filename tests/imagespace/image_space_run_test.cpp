@@ -376,6 +376,35 @@ TEST_F(SimulatedRun, ALoginThatEndsPausesTheRunAndItsRowsGoUpAfterTheNewLogin) {
     EXPECT_LE(simulator_->counters().uploads, 6u);
 }
 
+// Both workers' uploads go with a login that has ended; one worker learns it first and the run
+// pauses, while the other's look at the manager page, asked with the old login, comes back only
+// after the seller has logged in anew and the run goes on. That late answer is no reason to pause
+// again: the row goes up with the new login.
+TEST_F(SimulatedRun, ALoginFoundGoneAfterTheResumeByARowTakenBeforeItDoesNotPauseAgain) {
+    simulator_->expire_session_after(0);
+    simulator_->hold_uploads_after(0);
+    simulator_->hold_ended_login_pages_after(1);
+    observer_->on_login_expired([this] {
+        log_in();
+        current_->resume();
+        simulator_->release_ended_login_pages();
+    });
+    const auto end = run(2, false, [&](engine::ProcessingRun&) {
+        // Both uploads are on their way with the old login before either answer comes.
+        ASSERT_TRUE(test::wait_until([&] { return simulator_->counters().uploads == 2; }));
+        simulator_->release_uploads();
+    });
+    ASSERT_TRUE(end.has_value());
+    EXPECT_EQ(observer_->logins_expired(), 1);
+    EXPECT_EQ(observer_->lines_with("处理已暂停").size(), 1u);
+    EXPECT_EQ(saved(), package_of({uploaded(0), uploaded(1)}));
+    EXPECT_EQ(end->counts.done, 2);
+    EXPECT_EQ(end->counts.upload_failed, 0);
+    // The login before the run, each worker's look with the old login, the new login.
+    EXPECT_EQ(simulator_->counters().manager_pages, 4u);
+    EXPECT_EQ(simulator_->counters().uploads, 4u);
+}
+
 // Rows that share a picture upload it once and take its address and its check's verdict. A
 // fourth picture passes, so that the check knows what its answers look like.
 TEST_F(SimulatedRun, RowsWithTheSamePictureUploadItOnce) {

@@ -4,6 +4,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <set>
@@ -63,6 +64,24 @@ std::string picture_file_name(std::string_view file_id) {
     return "O1CN01" + std::string(file_id) + "_!!2200.jpg";
 }
 
+// Answers of one kind that wait for their release once the first few have gone out.
+struct AnswerHold {
+    std::optional<std::size_t> answered_first;  // nothing: none is held
+    bool released = false;
+
+    // Whether the answer of a request of this kind that has just come is held.
+    bool takes() {
+        if (!answered_first || released) {
+            return false;
+        }
+        if (*answered_first == 0) {
+            return true;
+        }
+        --*answered_first;
+        return false;
+    }
+};
+
 }  // namespace
 
 struct MarketplaceSimulator::Impl {
@@ -84,6 +103,10 @@ struct MarketplaceSimulator::Impl {
     bool form_failing = false;
     std::optional<std::string> answered_url;
     std::optional<std::size_t> uploads_until_expiry;
+    AnswerHold upload_hold;
+    AnswerHold ended_login_page_hold;
+    bool stopping = false;
+    std::condition_variable held_let_go;
     std::chrono::milliseconds delay{0};
     std::map<std::string, std::string> stored;        // picture file name: bytes
     std::map<std::string, StoredUpload> uploads;      // by file id
@@ -113,12 +136,34 @@ struct MarketplaceSimulator::Impl {
         }
         // The wait is outside the lock, so that slow answers still overlap.
         std::this_thread::sleep_for(wait);
-        const std::lock_guard lock(mutex);
+        std::unique_lock lock(mutex);
         if (empty) {
             response.set_content("", "text/html");
             return;
         }
+        AnswerHold* hold = hold_of(request);
+        const bool held = hold != nullptr && hold->takes();
         serve(request, response, body);
+        held_let_go.wait(lock, [&] { return !held || hold->released || stopping; });
+    }
+
+    AnswerHold* hold_of(const httplib::Request& request) {
+        if (request.path == "//api/upload.api") {
+            return &upload_hold;
+        }
+        if (request.path == "/redaction/manager.htm" && !logged_in(request)) {
+            return &ended_login_page_hold;
+        }
+        return nullptr;
+    }
+
+    void hold(AnswerHold& which, std::optional<std::size_t> answered_first) {
+        {
+            const std::lock_guard lock(mutex);
+            which.answered_first = answered_first;
+            which.released = !answered_first;
+        }
+        held_let_go.notify_all();
     }
 
     void count(const httplib::Request& request) {
@@ -365,6 +410,11 @@ struct MarketplaceSimulator::Impl {
 MarketplaceSimulator::MarketplaceSimulator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 MarketplaceSimulator::~MarketplaceSimulator() {
+    {
+        const std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+    }
+    impl_->held_let_go.notify_all();
     impl_->server->stop();
     if (impl_->thread.joinable()) {
         impl_->thread.join();
@@ -490,7 +540,28 @@ void MarketplaceSimulator::set_answered_url(std::optional<std::string> url) {
 
 void MarketplaceSimulator::expire_session_after(std::size_t uploads) {
     const std::lock_guard lock(impl_->mutex);
+    if (uploads == 0) {
+        impl_->sessions.clear();
+        impl_->uploads_until_expiry.reset();
+        return;
+    }
     impl_->uploads_until_expiry = uploads;
+}
+
+void MarketplaceSimulator::hold_uploads_after(std::size_t answered) {
+    impl_->hold(impl_->upload_hold, answered);
+}
+
+void MarketplaceSimulator::release_uploads() {
+    impl_->hold(impl_->upload_hold, std::nullopt);
+}
+
+void MarketplaceSimulator::hold_ended_login_pages_after(std::size_t answered) {
+    impl_->hold(impl_->ended_login_page_hold, answered);
+}
+
+void MarketplaceSimulator::release_ended_login_pages() {
+    impl_->hold(impl_->ended_login_page_hold, std::nullopt);
 }
 
 void MarketplaceSimulator::forget_upload(std::string_view file_id) {

@@ -98,9 +98,17 @@ class MarketplaceSimulator {
     // Uploads are stored but answered with this url instead of the picture's (a quote, a
     // script); nullopt: the picture's own. An empty url leaves the item out of the answer.
     void set_answered_url(std::optional<std::string> url);
-    // Every login made so far ends once this many more uploads have been stored; a login made
-    // after that counts.
+    // Every login made so far ends once this many more uploads have been stored (0: now); a
+    // login made after that counts.
     void expire_session_after(std::size_t uploads);
+    // Answers on their way: of the uploads, or of the manager pages asked with a login that no
+    // longer counts, the first `answered` from now go out at once; each later one is made when
+    // it is asked but goes out only at its release, as an answer still on its way while the
+    // seller logs in anew.
+    void hold_uploads_after(std::size_t answered);
+    void release_uploads();
+    void hold_ended_login_pages_after(std::size_t answered);
+    void release_ended_login_pages();
 
     // The picture is gone from the image space, as when the seller deleted it there: its address
     // answers 404 and it leaves the stored uploads.
