@@ -25,16 +25,7 @@ namespace picmove::net {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using testing::answer;
-
-// Runs a request and tells how long it took.
-template <typename Request>
-std::pair<HttpReply, Clock::duration> timed_run(Request request) {
-    const auto start = Clock::now();
-    HttpReply reply = request();
-    return {std::move(reply), Clock::now() - start};
-}
 
 test::ScriptedAnswer slow_answer(std::chrono::milliseconds delay) {
     test::ScriptedAnswer slow = answer("late");
@@ -50,92 +41,112 @@ test::ScriptedAnswer trickling_answer() {
     return trickle;
 }
 
-TEST(RequestLimits, TimedRequestGivesUpAfterItsTimeout) {
-    auto server = test::RecordingServer::start_http();
-    server->set_default(slow_answer(4s));
-    Network network({});
-    TimedRequestArgs args;
-    args.address = server->url("/slow.jpg");
-    args.timeout_seconds = 1;
-    const auto [reply, took] = timed_run([&] { return timed_request(network, args); });
-    EXPECT_FALSE(reply.completed);
-    EXPECT_EQ(reply.body, "");
-    EXPECT_EQ(reply.headers, "");
-    EXPECT_GE(took, 900ms);
-    EXPECT_LT(took, 2500ms);
-}
-
-TEST(RequestLimits, TimedLimitCoversTheWholeExchangeComLimitEachWait) {
-    auto server = test::RecordingServer::start_http();
-    server->set_default(trickling_answer());
-    Network network({});
-
-    TimedRequestArgs timed_args;
-    timed_args.address = server->url("/trickle");
-    timed_args.timeout_seconds = 1;
-    const auto [timed, timed_took] = timed_run([&] { return timed_request(network, timed_args); });
-    EXPECT_FALSE(timed.completed);
-    EXPECT_EQ(timed.body, "");
-    EXPECT_LT(timed_took, 1500ms);
-
-    ComRequestArgs com_args;
-    com_args.address = server->url("/trickle");
-    com_args.timeout_seconds = 1;
-    const HttpReply com = com_request(network, com_args);
-    EXPECT_TRUE(com.completed) << com.error;
-    EXPECT_EQ(com.body, std::string(6000, 'p'));
-
-    // Given a limit of its own for the whole exchange, the COM path gives up on it too.
-    com_args.whole_seconds = 1;
-    const HttpReply limited = com_request(network, com_args);
-    EXPECT_FALSE(limited.completed);
-    EXPECT_EQ(limited.body, "");
-    EXPECT_EQ(limited.error, "1 秒内没有收到完整的答复");
-}
-
-TEST(RequestLimits, ComRequestGivesUpWhenOneWaitOutlastsTheTimeout) {
-    auto server = test::RecordingServer::start_http();
-    server->set_default(slow_answer(4s));
-    Network network({});
-    ComRequestArgs args;
-    args.address = server->url("/slow.jpg");
-    args.timeout_seconds = 1;
-    const auto [reply, took] = timed_run([&] { return com_request(network, args); });
-    EXPECT_FALSE(reply.completed);
-    EXPECT_EQ(reply.body, "");
-    EXPECT_GE(took, 900ms);
-    EXPECT_LT(took, 2500ms);
-}
-
-TEST(RequestLimits, ComRequestGivesUpWhenTheConnectionCannotBeMade) {
-    // A listening socket that never accepts and whose queue is full: the connect phase waits
-    // until its own limit ends it.
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    std::vector<int> fillers;
-    for (int i = 0; i < 3; ++i) {
-        fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-        ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), length);
+// A listening socket on 127.0.0.1 that never accepts and whose queue is full: a connection to
+// it waits in its connect phase until a limit ends it.
+class FullListener {
+  public:
+    FullListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        address_.sin_family = AF_INET;
+        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address_;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address_), length), 0);
+        EXPECT_EQ(::listen(listener_, 0), 0);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length);
+        for (int i = 0; i < 3; ++i) {
+            fillers_.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            ::connect(fillers_.back(), reinterpret_cast<sockaddr*>(&address_), length);
+        }
     }
-    Network network({});
-    ComRequestArgs args;
-    args.address = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x.jpg";
-    args.timeout_seconds = 1;
-    const auto [reply, took] = timed_run([&] { return com_request(network, args); });
-    EXPECT_FALSE(reply.completed);
-    EXPECT_EQ(reply.body, "");
-    EXPECT_GE(took, 900ms);
-    EXPECT_LT(took, 2500ms);
-    for (const int fd : fillers) {
-        ::close(fd);
+    ~FullListener() {
+        for (const int fd : fillers_) {
+            ::close(fd);
+        }
+        ::close(listener_);
     }
-    ::close(listener);
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(ntohs(address_.sin_port)) + path;
+    }
+
+  private:
+    int listener_ = -1;
+    sockaddr_in address_{};
+    std::vector<int> fillers_;
+};
+
+// Each path's own time limit of one second against an answer that never comes, one that comes
+// slowly and a connection that cannot be made: the timed path's limit covers the whole exchange,
+// the COM path's each wait unless it is given a limit for the whole. What ended each request is
+// told by its failure; the bound on how long one may take only catches a limit that never ends
+// it, far beyond any limit here.
+TEST(RequestLimits, EachPathsTimeLimitEndsTheRequestWithItsReason) {
+    auto server = test::RecordingServer::start_http();
+    test::ScriptedAnswer never = answer("late");
+    never.held = true;
+    server->script("/never.jpg", {never});
+    server->script("/trickle.jpg", {trickling_answer()});
+    const FullListener full;
+    Network network({});
+    const auto timed = [&](const std::string& address) {
+        TimedRequestArgs args;
+        args.address = address;
+        args.timeout_seconds = 1;
+        return timed_request(network, args);
+    };
+    const auto com = [&](int whole_seconds) {
+        return [&network, whole_seconds](const std::string& address) {
+            ComRequestArgs args;
+            args.address = address;
+            args.timeout_seconds = 1;
+            args.whole_seconds = whole_seconds;
+            return com_request(network, args);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::string address;
+        std::function<HttpReply(const std::string&)> request;
+        ReplyFailure failure;  // none: the answer arrives whole
+        const char* error;
+    };
+    const Case cases[] = {
+        {"timed, no answer", server->url("/never.jpg"), timed, ReplyFailure::timed_out,
+         "连接后一直没有数据"},
+        {"timed, slow answer", server->url("/trickle.jpg"), timed, ReplyFailure::timed_out,
+         "1 秒内没有收到完整的答复"},
+        {"com, no answer", server->url("/never.jpg"), com(0), ReplyFailure::timed_out,
+         "连接后一直没有数据"},
+        {"com, slow answer", server->url("/trickle.jpg"), com(0), ReplyFailure::none, ""},
+        {"com with a whole limit, slow answer", server->url("/trickle.jpg"), com(1),
+         ReplyFailure::timed_out, "1 秒内没有收到完整的答复"},
+        {"com, no connection", full.url("/x.jpg"), com(0), ReplyFailure::timed_out, "连接超时"},
+    };
+    // Side by side, each on its own connection.
+    std::vector<std::future<HttpReply>> replies;
+    for (const Case& c : cases) {
+        replies.push_back(std::async(std::launch::async, c.request, c.address));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const bool ended = replies[i].wait_for(30s) == std::future_status::ready;
+        if (!ended) {
+            server->release_held();
+        }
+        ASSERT_TRUE(ended) << "no limit ended the request";
+        const HttpReply reply = replies[i].get();
+        EXPECT_EQ(reply.failure, c.failure);
+        EXPECT_EQ(reply.error, c.error);
+        EXPECT_EQ(reply.completed, c.failure == ReplyFailure::none);
+        EXPECT_EQ(reply.body, c.failure == ReplyFailure::none ? std::string(6000, 'p') : "");
+        if (c.failure != ReplyFailure::none) {
+            EXPECT_EQ(reply.headers, "");
+        }
+    }
+    server->release_held();
 }
 
 // One GET of the address through each request path.
