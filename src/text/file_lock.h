@@ -15,10 +15,15 @@ namespace picmove::text {
 
 class FileLock {
   public:
-    // Takes the lock of file without waiting: nothing while another holder has it, in this
-    // process or another. A missing file is made, empty and readable by the user only; a
-    // symbolic link, or anything but a plain file, is refused.
-    static Result<std::optional<FileLock>> try_take(const std::filesystem::path& file);
+    // An exclusive lock has one holder; shared ones have any number, while nobody holds the
+    // file exclusively.
+    enum class Kind { exclusive, shared };
+
+    // Takes the lock of file without waiting: nothing while another holder has it in a way
+    // that excludes this one, in this process or another. A missing file is made, empty and
+    // readable by the user only; a symbolic link, or anything but a plain file, is refused.
+    static Result<std::optional<FileLock>> try_take(const std::filesystem::path& file,
+                                                    Kind kind = Kind::exclusive);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

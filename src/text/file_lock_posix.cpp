@@ -21,7 +21,7 @@ Failure system_failure(const std::string& what, int number) {
 
 }  // namespace
 
-Result<std::optional<FileLock>> FileLock::try_take(const std::filesystem::path& file) {
+Result<std::optional<FileLock>> FileLock::try_take(const std::filesystem::path& file, Kind kind) {
     const std::string name = utf8_of(file);
     // Read access is all a lock needs, so a file made read-only still serves. O_NONBLOCK keeps a
     // FIFO put in its place from holding the open.
@@ -40,7 +40,7 @@ Result<std::optional<FileLock>> FileLock::try_take(const std::filesystem::path& 
     if (!S_ISREG(status.st_mode)) {
         return Failure{"锁文件 " + name + " 不是普通文件"};
     }
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(descriptor, (kind == Kind::shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
         const int number = errno;
         if (number == EWOULDBLOCK) {
             return std::optional<FileLock>();

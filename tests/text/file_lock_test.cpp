@@ -1,5 +1,5 @@
-// The lock of a file: one holder at a time, in this process or another, let go when its holder
-// goes, killed or not; and only ever on a plain file of its own.
+// The lock of a file: one holder at a time, or shared holders side by side, in this process or
+// another, let go when its holder goes, killed or not; and only ever on a plain file of its own.
 
 #include "text/file_lock.h"
 
@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Taken: the lock; nothing: another holds it. A failure fails the test.
-std::optional<FileLock> take(const fs::path& file) {
-    Result<std::optional<FileLock>> taken = FileLock::try_take(file);
+std::optional<FileLock> take(const fs::path& file,
+                             FileLock::Kind kind = FileLock::Kind::exclusive) {
+    Result<std::optional<FileLock>> taken = FileLock::try_take(file, kind);
     EXPECT_TRUE(taken.ok()) << (taken.ok() ? "" : taken.reason());
     return taken.ok() ? std::move(*taken) : std::nullopt;
 }
@@ -43,6 +44,27 @@ TEST(FileLock, OneHolderAtATimeUntilItGoes) {
     ASSERT_EQ(::stat(file.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(status.st_size, 0);
+}
+
+// Shared holders stand side by side; an exclusive one waits until the last of them has gone,
+// and keeps every other holder out meanwhile.
+TEST(FileLock, SharedHoldersTogetherAnExclusiveOneAlone) {
+    const test::TestFolder folder;
+    const fs::path file = folder / "ledger-open.lock";
+    constexpr FileLock::Kind kShared = FileLock::Kind::shared;
+    std::optional<FileLock> first = take(file, kShared);
+    std::optional<FileLock> second = take(file, kShared);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(second.has_value());
+    EXPECT_FALSE(take(file).has_value());
+    first.reset();
+    EXPECT_FALSE(take(file).has_value()) << "one shared holder is left";
+    second.reset();
+    std::optional<FileLock> alone = take(file);
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_FALSE(take(file, kShared).has_value());
+    alone.reset();
+    EXPECT_TRUE(take(file, kShared).has_value());
 }
 
 // The system lets go of the lock of a process killed while it holds it.
