@@ -25,8 +25,7 @@ std::string two_digits(int value) {
 
 }  // namespace
 
-Result<> prepare_ledger_file(const fs::path& file) {
-    const std::string name = text::utf8_of(file);
+Result<> prepare_ledger_folder(const fs::path& file) {
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
     std::error_code error;
     fs::create_directories(folder, error);
@@ -35,6 +34,14 @@ Result<> prepare_ledger_file(const fs::path& file) {
     }
     if (const std::error_code refusal = text::folder_write_refusal(folder)) {
         return system_failure("上传记录的文件夹 " + text::utf8_of(folder) + " 不能写入", refusal);
+    }
+    return {};
+}
+
+Result<> prepare_ledger_file(const fs::path& file) {
+    const std::string name = text::utf8_of(file);
+    if (Result<> folder = prepare_ledger_folder(file); !folder) {
+        return folder;
     }
     text::OwnFileCheck check = text::check_own_file(file, text::Links::refused);
     if (check.state == text::OwnFileState::missing) {

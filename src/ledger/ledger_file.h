@@ -15,6 +15,8 @@ namespace picmove::ledger {
 // when it is the user's own plain file that the user may write and nobody else may read; the
 // folder must take new files, since SQLite keeps its write-ahead log beside the file.
 Result<> prepare_ledger_file(const std::filesystem::path& file);
+// The folder part of that alone: made when missing, and able to take new files.
+Result<> prepare_ledger_folder(const std::filesystem::path& file);
 
 // Renames a file SQLite cannot read to "<name>.corrupt-<YYYYMMDD-HHMMSS>" beside it, never over
 // another file, and its write-ahead log and index with it; nothing is deleted. Gives the new name.

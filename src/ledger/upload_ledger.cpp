@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "ledger/ledger_file.h"
@@ -23,6 +24,8 @@ struct UploadLedger::Connection {
 
     sqlite3* db;
     std::mutex mutex;
+    // The openers' lock, held shared while the connection is open and let go once it is closed.
+    std::optional<text::FileLock> opened;
 };
 
 namespace {
@@ -95,6 +98,14 @@ Result<bool> answers(sqlite3* db, const char* pragma, std::string_view expected,
     return what.empty() ? Result<bool>(false) : Result<bool>(Failure{what});
 }
 
+// The lock beside the ledger that every opener holds shared for as long as its connection is
+// open, and that a corrupt file is set aside under, held alone: a file is never moved from under
+// another program's connection, which would go on writing into the file set aside.
+fs::path openers_lock_file(const fs::path& file) {
+    const fs::path name = file.filename();
+    return file.parent_path() / (name.stem().string() + "-open.lock");
+}
+
 }  // namespace
 
 Result<UploadLedger> UploadLedger::open(const fs::path& file,
@@ -109,8 +120,10 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
             return prepared.failure();
         }
         sqlite3* handle = nullptr;
-        const int opened = sqlite3_open_v2(file.c_str(), &handle,
-                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        // The check above found no symbolic link; none put in its place since is followed.
+        const int opened = sqlite3_open_v2(
+            file.c_str(), &handle,
+            SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
         auto connection = std::make_unique<Connection>(handle);
         if (opened != SQLITE_OK) {
             return handle == nullptr ? Failure{"无法打开上传记录 " + name}
@@ -152,25 +165,80 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
         }
         return Connected{std::move(connection)};
     };
-    Result<Connected> first = connect();
-    if (!first) {
-        return first.failure();
+    // The file itself is looked at only with the lock held: a corrupt one may be on its way aside.
+    if (Result<> folder = prepare_ledger_folder(file); !folder) {
+        return folder.failure();
     }
-    if (first->connection) {
-        return UploadLedger(std::move(first->connection), file, std::nullopt);
+    const fs::path lock_file = openers_lock_file(file);
+    std::optional<fs::path> aside;
+    // With the lock held alone, a file still corrupt is set aside and a fresh one made; another
+    // program may have done so meanwhile. False when another program has the file open.
+    const auto mend_alone = [&]() -> Result<bool> {
+        Result<std::optional<text::FileLock>> alone =
+            text::FileLock::try_take(lock_file, text::FileLock::Kind::exclusive);
+        if (!alone) {
+            return alone.failure();
+        }
+        if (!alone->has_value()) {
+            return false;
+        }
+        Result<Connected> again = connect();
+        if (!again) {
+            return again.failure();
+        }
+        if (again->connection) {
+            return true;
+        }
+        Result<fs::path> moved = set_aside_corrupt(file, text::current_local_time());
+        if (!moved) {
+            return moved.failure();
+        }
+        aside = *moved;
+        Result<Connected> fresh = connect();
+        if (!fresh) {
+            return fresh.failure();
+        }
+        if (!fresh->connection) {
+            return Failure{"新建的上传记录 " + name + " 也无法读取"};
+        }
+        return true;
+    };
+    bool found_corrupt = false;
+    const auto until = std::chrono::steady_clock::now() + busy_timeout;
+    for (;;) {
+        Result<std::optional<text::FileLock>> shared =
+            text::FileLock::try_take(lock_file, text::FileLock::Kind::shared);
+        if (!shared) {
+            return shared.failure();
+        }
+        if (shared->has_value()) {
+            Result<Connected> connected = connect();
+            if (!connected) {
+                return connected.failure();
+            }
+            if (connected->connection) {
+                connected->connection->opened = std::move(*shared);
+                return UploadLedger(std::move(connected->connection), file, aside);
+            }
+            found_corrupt = true;
+            shared->reset();
+            Result<bool> mended = mend_alone();
+            if (!mended) {
+                return mended.failure();
+            }
+            if (*mended) {
+                // The next round takes the sound file with the lock shared, as every opener.
+                continue;
+            }
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return Failure{
+                found_corrupt ? "上传记录 " + name + " 无法读取，另一个程序正在使用它，所以没有移开"
+                              : "上传记录 " + name + " 正被另一个程序重建，请稍后再试",
+                std::make_error_code(std::errc::device_or_resource_busy)};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    Result<fs::path> aside = set_aside_corrupt(file, text::current_local_time());
-    if (!aside) {
-        return aside.failure();
-    }
-    Result<Connected> fresh = connect();
-    if (!fresh) {
-        return fresh.failure();
-    }
-    if (!fresh->connection) {
-        return Failure{"新建的上传记录 " + name + " 也无法读取"};
-    }
-    return UploadLedger(std::move(fresh->connection), file, *aside);
 }
 
 UploadLedger::UploadLedger(std::unique_ptr<Connection> connection, fs::path file,

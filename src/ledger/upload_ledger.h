@@ -27,7 +27,9 @@ class UploadLedger {
     static constexpr std::chrono::milliseconds kBusyTimeout{5000};
 
     // Opens the ledger at file, making it (and its folder) when missing, and brings its tables
-    // to the current version. A file SQLite cannot read is set aside and a fresh one made.
+    // to the current version. A file SQLite cannot read is set aside and a fresh one made, but
+    // only while no other program has the ledger open; otherwise opening fails and the file
+    // stays, once busy_timeout has passed.
     static Result<UploadLedger> open(const std::filesystem::path& file,
                                      std::chrono::milliseconds busy_timeout = kBusyTimeout);
 

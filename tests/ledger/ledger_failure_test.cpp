@@ -1,13 +1,17 @@
-// The ledger's bad days: files it must not use, a corrupt file, another program holding the file
-// and a full disk. Each fails the one operation with a reason and keeps what the file held.
+// The ledger's bad days: files it must not use, a corrupt file (also one that another program
+// holds or finds corrupt at the same time), another program holding the file and a full disk. Each
+// fails the one operation with a reason and keeps what the file held.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <latch>
+#include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ledger/upload_ledger.h"
@@ -189,6 +193,74 @@ TEST(LedgerFailureTest, ACorruptFileIsSetAsideWholeAndAFreshOneMade) {
         ASSERT_TRUE(ledger->record(entry(key(), "https://127.0.0.1/img/fresh.jpg")).ok());
         const Result<std::optional<UploadEntry>> found = ledger->find(key());
         ASSERT_TRUE(found.ok());
+        EXPECT_TRUE(found->has_value());
+    }
+}
+
+// The files set aside beside the ledger.
+std::size_t set_aside_files(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const auto& item : fs::directory_iterator(folder)) {
+        count += item.path().filename().string().starts_with("uploads.sqlite.corrupt-") ? 1 : 0;
+    }
+    return count;
+}
+
+// The window keeps its ledger open while picmove-cli opens the same file. A file gone corrupt
+// under the window's connection is not moved from under it: the second opener fails with the
+// reason and leaves it where it is; once the window has closed it, the next opener sets it aside.
+TEST(LedgerFailureTest, ACorruptFileAnotherOpenerHoldsStaysWhereItIs) {
+    const picmove::test::TestFolder folder;
+    const fs::path file = folder / "uploads.sqlite";
+    const std::string garbage(4096, '\xA5');
+    {
+        Result<UploadLedger> window = UploadLedger::open(file);
+        ASSERT_TRUE(window.ok()) << window.reason();
+        test::write_bytes(file, garbage);
+
+        const Result<UploadLedger> cli = UploadLedger::open(file, std::chrono::milliseconds(50));
+        ASSERT_FALSE(cli.ok());
+        EXPECT_NE(cli.reason().find("另一个程序"), std::string::npos) << cli.reason();
+        EXPECT_EQ(cli.failure().code, std::errc::device_or_resource_busy);
+        EXPECT_EQ(test::file_bytes(file), garbage);
+        EXPECT_EQ(set_aside_files(folder.path()), 0u);
+    }
+    Result<UploadLedger> next = UploadLedger::open(file);
+    ASSERT_TRUE(next.ok()) << next.reason();
+    EXPECT_TRUE(next->set_aside().has_value());
+    EXPECT_EQ(set_aside_files(folder.path()), 1u);
+}
+
+// Two programs that find the same file corrupt at once: one sets it aside and makes a fresh one,
+// the other finds the fresh one sound when its turn comes and takes it instead of setting it
+// aside too. Both then keep their entries in the one fresh file.
+TEST(LedgerFailureTest, TwoOpenersOfACorruptFileSetItAsideOnceAndShareTheFreshOne) {
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const picmove::test::TestFolder folder;
+        const fs::path file = folder / "uploads.sqlite";
+        test::write_bytes(file, std::string(4096, '\xA5'));
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        std::optional<Result<UploadLedger>> opened[2];
+        std::latch start(2);
+        {
+            std::jthread first([&] {
+                start.arrive_and_wait();
+                opened[0].emplace(UploadLedger::open(file));
+            });
+            std::jthread second([&] {
+                start.arrive_and_wait();
+                opened[1].emplace(UploadLedger::open(file));
+            });
+        }
+        for (const auto& ledger : opened) {
+            ASSERT_TRUE(ledger->ok()) << ledger->reason();
+        }
+        EXPECT_NE((*opened[0])->set_aside().has_value(), (*opened[1])->set_aside().has_value());
+        EXPECT_EQ(set_aside_files(folder.path()), 1u);
+        ASSERT_TRUE((*opened[0])->record(entry(key(), "https://127.0.0.1/img/first.jpg")).ok());
+        const Result<std::optional<UploadEntry>> found = (*opened[1])->find(key());
+        ASSERT_TRUE(found.ok()) << found.reason();
         EXPECT_TRUE(found->has_value());
     }
 }

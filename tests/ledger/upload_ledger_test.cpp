@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,7 +267,9 @@ TEST(UploadLedgerTest, AnAccountsUploadTurnHasOneHolderAtATime) {
 
     std::vector<std::filesystem::path> turns;
     for (const auto& made : std::filesystem::directory_iterator(folder.path())) {
-        if (made.path().extension() == ".lock") {
+        // Named after the account's digest, beside the openers' lock of the ledger.
+        if (std::regex_match(made.path().filename().string(),
+                             std::regex(R"(uploads-[0-9a-f]{16}\.lock)"))) {
             turns.push_back(made.path());
         }
     }
