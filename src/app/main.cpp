@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QImageReader>
 #include <QStandardPaths>
 #include <iostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/package_hand_over.h"
 #include "config/options_path.h"
+#include "ui/preview_decoding.h"
 #include "ui/standard_texts.h"
 #include "ui/web_engine_setup.h"
 
@@ -25,6 +27,9 @@ int main(int argc, char** argv) {
     // The desktop matches the window to its menu entry and icon by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.picmove.Picmove"));
     picmove::ui::install_chinese_standard_texts(application);
+    // Every picture reader of the process, the preview's among them, refuses a picture that
+    // would take more memory than this.
+    QImageReader::setAllocationLimit(picmove::ui::kPreviewDecodeLimitMegabytes);
     // The program lives on in the tray while its window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
 

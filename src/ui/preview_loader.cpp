@@ -1,8 +1,6 @@
 #include "ui/preview_loader.h"
 
-#include <QBuffer>
 #include <QByteArray>
-#include <QImageReader>
 #include <QMetaObject>
 #include <algorithm>
 #include <atomic>
@@ -12,6 +10,7 @@
 #include "engine/picture_source.h"
 #include "engine/run_gate.h"
 #include "package/address_list.h"
+#include "ui/preview_decoding.h"
 #include "ui/qt_text.h"
 
 namespace picmove::ui {
@@ -26,62 +25,10 @@ struct PreviewLoader::Fetch {
 namespace {
 
 constexpr char kLocalMarker = '#';
-// About what a reader goes through in two or three seconds: a 790 pixels wide detail picture
-// may be 126000 tall.
-constexpr qint64 kMostPixels = 100'000'000;
-
-QString failure_text(const char* what, const QString& why) {
-    return QString::fromUtf8(what) + QStringLiteral("\n原因：") + why;
-}
-
-qint64 pixels(QSize size) {
-    return qint64(size.width()) * size.height();
-}
-
-// The picture scaled to fit the box. A reader that can decodes straight to that size, row by
-// row (PNG and JPEG can), so a long detail picture takes the memory of the few pixels drawn; one
-// that cannot decodes the whole picture first, and then its full size is what counts. A picture
-// whose header claims more pixels than the reader goes through in a few seconds is refused before
-// it is read: even at the small size, its rows would keep the thread busy for minutes. The
-// allocation limit set on every reader refuses the rest whose headers lie.
-PreviewLoader::Look decoded(const std::string& bytes, QSize box) {
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        const bool shrinks = size.width() > box.width() || size.height() > box.height();
-        const QSize drawn =
-            shrinks ? size.scaled(box, Qt::KeepAspectRatio).expandedTo({1, 1}) : size;
-        const QSize held = reader.supportsOption(QImageIOHandler::ScaledSize) ? drawn : size;
-        constexpr qint64 kLimit = qint64(PreviewLoader::kDecodeLimitMegabytes) * 1024 * 1024;
-        if (pixels(size) > kMostPixels || pixels(held) * 4 > kLimit) {
-            return {
-                {},
-                failure_text(
-                    "图片无法显示",
-                    QStringLiteral("图片尺寸过大（%1×%2）").arg(size.width()).arg(size.height()))};
-        }
-        if (shrinks) {
-            reader.setScaledSize(drawn);
-        }
-    }
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        return {{}, failure_text("图片无法显示", QStringLiteral("不是能显示的图片格式或已损坏"))};
-    }
-    if (picture.width() > box.width() || picture.height() > box.height()) {
-        picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    return {std::move(picture), {}};
-}
-
 // The row's picture as the run gets it; nothing when the look was stopped meanwhile.
-std::optional<PreviewLoader::Look> look_at_row(net::Network& network,
-                                               const package::PackagePlace& place,
-                                               const std::string& row_text, engine::RunGate& gate,
-                                               QSize box) {
+std::optional<PreviewLook> look_at_row(net::Network& network, const package::PackagePlace& place,
+                                       const std::string& row_text, engine::RunGate& gate,
+                                       QSize box) {
     const engine::PictureSource source(
         network, place, gate, {PreviewLoader::kConnectSeconds, PreviewLoader::kAnswerSeconds});
     const char marker = row_text.empty() ? '\0' : row_text.front();
@@ -91,10 +38,9 @@ std::optional<PreviewLoader::Look> look_at_row(net::Network& network,
         return std::nullopt;
     }
     if (picture->why) {
-        return PreviewLoader::Look{
-            {}, failure_text("图片未能取得", qt_text(engine::reason_words(*picture->why)))};
+        return failed_look("图片未能取得", qt_text(engine::reason_words(*picture->why)));
     }
-    return decoded(picture->bytes, box);
+    return decode_preview(picture->bytes, box, [&gate] { return gate.stopped(); });
 }
 
 // A local row's picture is a file of its package; a downloaded one is the same in any package.
@@ -110,10 +56,7 @@ QByteArray cache_key(const package::PackagePlace& place, const std::string& row_
 }  // namespace
 
 PreviewLoader::PreviewLoader(net::Network& network, QSize box, QObject* parent)
-    : QObject(parent), network_(network), box_(box) {
-    // The limit holds for every reader of the program; none of its own pictures comes near it.
-    QImageReader::setAllocationLimit(kDecodeLimitMegabytes);
-}
+    : QObject(parent), network_(network), box_(box) {}
 
 PreviewLoader::~PreviewLoader() {
     stop();
@@ -135,7 +78,7 @@ void PreviewLoader::look_at(const package::PackagePlace& place, const std::strin
     // The thread is joined before the loader goes, so it may hand its result to the loader; a
     // queued call the loader does not live to take is dropped with it.
     running->thread = std::jthread([this, running, number, key, place, row_text, box = box_] {
-        if (const std::optional<Look> look =
+        if (const std::optional<PreviewLook> look =
                 look_at_row(network_, place, row_text, running->gate, box)) {
             QMetaObject::invokeMethod(
                 this, [this, number, key, result = *look] { deliver(number, key, result); },
@@ -154,7 +97,7 @@ void PreviewLoader::stop() {
     join_finished_fetches();
 }
 
-void PreviewLoader::deliver(std::uint64_t number, const QByteArray& key, const Look& look) {
+void PreviewLoader::deliver(std::uint64_t number, const QByteArray& key, const PreviewLook& look) {
     join_finished_fetches();
     if (!look.picture.isNull()) {
         cache_.insert(key, new QImage(look.picture), look.picture.sizeInBytes());

@@ -3,7 +3,7 @@
 // The pictures of the preview beside the address list: a row's picture is read from the
 // Assistant's file of a local row or fetched as the run fetches it, off the window's thread, and
 // decoded there to the preview's size. The window never waits: the newest row asked for is the one
-// shown, and a fetch for an older one is stopped.
+// shown, and a fetch or decode for an older one is stopped.
 //
 // Decoded pictures are kept for the session, up to 64 MB: a preview is a few hundred kilobytes at
 // most while the encoded bytes may take megabytes, so the decoded ones let hundreds of rows show
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "package/package_place.h"
+#include "ui/preview_decoding.h"
 
 namespace picmove::net {
 class Network;
@@ -32,18 +33,10 @@ class PreviewLoader final : public QObject {
 
   public:
     static constexpr qsizetype kCacheBytes = 64 * 1024 * 1024;
-    // No decoded picture, not even on its way to the preview's size, takes more memory.
-    static constexpr int kDecodeLimitMegabytes = 64;
     // The preview's own limits for each of its requests, far shorter than a run's: a host that
     // never answers says so within seconds instead of leaving the preview loading for a minute.
     static constexpr int kConnectSeconds = 3;
     static constexpr int kAnswerSeconds = 5;
-
-    // What a look at a row came to: the picture, or why there is none.
-    struct Look {
-        QImage picture;
-        QString failure;
-    };
 
     // Pictures come through the network, which outlives the loader, and are scaled to fit box.
     PreviewLoader(net::Network& network, QSize box, QObject* parent = nullptr);
@@ -65,7 +58,7 @@ class PreviewLoader final : public QObject {
   private:
     struct Fetch;
 
-    void deliver(std::uint64_t number, const QByteArray& key, const Look& look);
+    void deliver(std::uint64_t number, const QByteArray& key, const PreviewLook& look);
     void join_finished_fetches();
 
     net::Network& network_;

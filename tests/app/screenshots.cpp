@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QDir>
+#include <QImageReader>
 #include <QLinearGradient>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -53,6 +54,7 @@
 #include "ui/main_window.h"
 #include "ui/navigation_bar.h"
 #include "ui/picture_preview.h"
+#include "ui/preview_decoding.h"
 #include "ui/run_controls.h"
 #include "ui/standard_texts.h"
 #include "ui/start_page.h"
@@ -448,6 +450,7 @@ int main(int argc, char** argv) {
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
     picmove::ui::install_chinese_standard_texts(application);
+    QImageReader::setAllocationLimit(picmove::ui::kPreviewDecodeLimitMegabytes);
     QApplication::setQuitOnLastWindowClosed(false);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);

@@ -1,8 +1,8 @@
 // The preview of the row selected in the address list: a local row's file, a downloaded picture
 // fetched off the window's thread and kept for the next look, a failure's reason, a picture too
-// large to decode, the newest selection winning, and a window closed while a fetch is on its way;
-// the preview beside the list, never over its rows, and the width the seller gives it kept in the
-// options file.
+// large to decode, a decode stopped at its next read once its row is left, the newest selection
+// winning, and a window closed while a fetch is on its way; the preview beside the list, never
+// over its rows, and the width the seller gives it kept in the options file.
 
 #include "ui/picture_preview.h"
 
@@ -15,13 +15,16 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSplitter>
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/ui/run_window_test_base.h"
+#include "ui/preview_decoding.h"
 #include "ui/preview_loader.h"
 
 namespace picmove::ui {
@@ -46,7 +49,8 @@ std::string png_of(int width, int height) {
 }
 
 // A long detail picture as sellers' descriptions have them: 790 x 24000 pixels, about 100 KB.
-std::string long_detail_png() {
+// Its last 300 rows are white.
+QImage long_detail() {
     QImage picture(790, 24000, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
@@ -54,7 +58,19 @@ std::string long_detail_png() {
         painter.fillRect(0, top, picture.width(), 300, QColor(0xC2, 0x18, 0x5B));
     }
     painter.end();
-    return png_bytes(picture);
+    return picture;
+}
+
+std::string long_detail_png() {
+    return png_bytes(long_detail());
+}
+
+std::string long_detail_jpeg() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    long_detail().save(&buffer, "JPEG");
+    return bytes.toStdString();
 }
 
 std::uint32_t crc32_of(const std::string& bytes) {
@@ -83,6 +99,37 @@ std::string hostile_png() {
                big_endian(crc32_of(body));
     };
     return "\x89PNG\r\n\x1A\n" + chunk(header) + chunk(data) + chunk("IEND");
+}
+
+// The long detail picture decoded for a preview box, as PNG and as JPEG: decoded to its end, it
+// was read in many small reads, each asking whether its row was left; its row left before the
+// first read or a third of the way, the reads stop at the next one and nothing comes of them,
+// not even the grey rest a JPEG reader makes of a cut-off file.
+TEST(PreviewDecoding, ADecodeStopsAtTheReadAfterItsRowWasLeft) {
+    const QSize box(300, 380);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {{"png", long_detail_png()}, {"jpeg", long_detail_jpeg()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        const std::optional<PreviewLook> whole = decode_preview(c.bytes, box, [&] {
+            ++reads;
+            return false;
+        });
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(whole->picture.size(), QSize(790, 24000).scaled(box, Qt::KeepAspectRatio));
+        EXPECT_GE(reads, 12);
+        for (const int left_after : {0, reads / 3}) {
+            int asked = 0;
+            const std::optional<PreviewLook> stopped =
+                decode_preview(c.bytes, box, [&] { return ++asked > left_after; });
+            EXPECT_FALSE(stopped.has_value()) << left_after;
+            EXPECT_LT(asked, reads / 2) << left_after;
+        }
+    }
 }
 
 class PicturePreviewTest : public RunWindowTest {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImageReader>
 
+#include "ui/preview_decoding.h"
 #include "ui/standard_texts.h"
 #include "ui/web_engine_setup.h"
 
@@ -26,6 +28,9 @@ int main(int argc, char** argv) {
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
     picmove::ui::install_chinese_standard_texts(application);
+    // Every picture reader of the process, the preview's among them, refuses a picture that
+    // would take more memory than this.
+    QImageReader::setAllocationLimit(picmove::ui::kPreviewDecodeLimitMegabytes);
     QApplication::setQuitOnLastWindowClosed(false);
     return RUN_ALL_TESTS();
 }
