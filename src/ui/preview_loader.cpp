@@ -2,10 +2,8 @@
 
 #include <QByteArray>
 #include <QMetaObject>
-#include <algorithm>
-#include <atomic>
-#include <optional>
-#include <thread>
+#include <QThread>
+#include <utility>
 
 #include "engine/picture_source.h"
 #include "engine/run_gate.h"
@@ -14,33 +12,27 @@
 #include "ui/qt_text.h"
 
 namespace picmove::ui {
-
-struct PreviewLoader::Fetch {
-    // Its stop flag ends the transfer; nothing else of a run's gate is used.
-    engine::RunGate gate;
-    std::atomic<bool> ended{false};
-    std::jthread thread;
-};
-
 namespace {
 
 constexpr char kLocalMarker = '#';
-// The row's picture as the run gets it; nothing when the look was stopped meanwhile.
+
+// The row's picture as the run gets it; nothing when the look was left meanwhile (the gate is
+// stopped then too, which ends the fetch).
 std::optional<PreviewLook> look_at_row(net::Network& network, const package::PackagePlace& place,
                                        const std::string& row_text, engine::RunGate& gate,
-                                       QSize box) {
+                                       QSize box, const LookLeft& left) {
     const engine::PictureSource source(
         network, place, gate, {PreviewLoader::kConnectSeconds, PreviewLoader::kAnswerSeconds});
     const char marker = row_text.empty() ? '\0' : row_text.front();
     const std::optional<engine::Picture> picture =
         source.acquire(marker, package::row_address(row_text));
-    if (!picture) {
+    if (!picture || left()) {
         return std::nullopt;
     }
     if (picture->why) {
         return failed_look("图片未能取得", qt_text(engine::reason_words(*picture->why)));
     }
-    return decode_preview(picture->bytes, box, [&gate] { return gate.stopped(); });
+    return decode_preview(picture->bytes, box, left);
 }
 
 // A local row's picture is a file of its package; a downloaded one is the same in any package.
@@ -56,53 +48,90 @@ QByteArray cache_key(const package::PackagePlace& place, const std::string& row_
 }  // namespace
 
 PreviewLoader::PreviewLoader(net::Network& network, QSize box, QObject* parent)
-    : QObject(parent), network_(network), box_(box) {}
+    : QObject(parent), network_(network), box_(box) {
+    worker_ = QThread::create([this] { work(); });
+    worker_->setParent(this);
+    worker_->setObjectName(QStringLiteral("previewLoader"));
+    worker_->start();
+}
 
 PreviewLoader::~PreviewLoader() {
     stop();
-    // The threads end here, before anything they use goes away.
-    fetches_.clear();
+    {
+        const std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    asked_.notify_all();
+    // The worker ends here, before anything it uses goes away; a result it queued for the loader
+    // goes with the loader.
+    worker_->wait();
 }
 
 void PreviewLoader::look_at(const package::PackagePlace& place, const std::string& row_text) {
     stop();
-    const std::uint64_t number = ++wanted_;
     const QByteArray key = cache_key(place, row_text);
     if (const QImage* cached = cache_.object(key)) {
         emit pictureReady(*cached);
         return;
     }
     emit loading();
-    auto fetch = std::make_unique<Fetch>();
-    Fetch* running = fetch.get();
-    // The thread is joined before the loader goes, so it may hand its result to the loader; a
-    // queued call the loader does not live to take is dropped with it.
-    running->thread = std::jthread([this, running, number, key, place, row_text, box = box_] {
-        if (const std::optional<PreviewLook> look =
-                look_at_row(network_, place, row_text, running->gate, box)) {
-            QMetaObject::invokeMethod(
-                this, [this, number, key, result = *look] { deliver(number, key, result); },
-                Qt::QueuedConnection);
-        }
-        running->ended = true;
-    });
-    fetches_.push_back(std::move(fetch));
+    {
+        const std::lock_guard lock(mutex_);
+        pending_ = Request{wanted_.load(), key, place, row_text};
+    }
+    asked_.notify_one();
 }
 
 void PreviewLoader::stop() {
+    const std::lock_guard lock(mutex_);
     ++wanted_;
-    for (const auto& fetch : fetches_) {
-        fetch->gate.stop();
+    pending_.reset();
+    stop_current();
+}
+
+void PreviewLoader::stop_current() {
+    if (current_gate_ != nullptr) {
+        current_gate_->stop();
     }
-    join_finished_fetches();
+}
+
+void PreviewLoader::work() {
+    for (;;) {
+        // A gate of its own for each look: a stopped gate stays stopped.
+        engine::RunGate gate;
+        Request request;
+        {
+            std::unique_lock lock(mutex_);
+            asked_.wait(lock, [this] { return closing_ || pending_.has_value(); });
+            if (closing_) {
+                return;
+            }
+            request = std::move(*pending_);
+            pending_.reset();
+            current_gate_ = &gate;
+        }
+        const LookLeft left = [this, number = request.number] { return wanted_.load() != number; };
+        std::optional<PreviewLook> look =
+            look_at_row(network_, request.place, request.row_text, gate, box_, left);
+        {
+            const std::lock_guard lock(mutex_);
+            current_gate_ = nullptr;
+        }
+        if (look) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, number = request.number, key = std::move(request.key),
+                 result = std::move(*look)] { deliver(number, key, result); },
+                Qt::QueuedConnection);
+        }
+    }
 }
 
 void PreviewLoader::deliver(std::uint64_t number, const QByteArray& key, const PreviewLook& look) {
-    join_finished_fetches();
     if (!look.picture.isNull()) {
         cache_.insert(key, new QImage(look.picture), look.picture.sizeInBytes());
     }
-    if (number != wanted_) {
+    if (number != wanted_.load()) {
         return;
     }
     if (look.picture.isNull()) {
@@ -110,12 +139,6 @@ void PreviewLoader::deliver(std::uint64_t number, const QByteArray& key, const P
     } else {
         emit pictureReady(look.picture);
     }
-}
-
-// Only threads that have ended are joined: the window does not wait for a transfer to stop.
-void PreviewLoader::join_finished_fetches() {
-    std::erase_if(fetches_,
-                  [](const std::unique_ptr<Fetch>& fetch) { return fetch->ended.load(); });
 }
 
 }  // namespace picmove::ui

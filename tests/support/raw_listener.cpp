@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 #include <utility>
 
@@ -53,6 +55,11 @@ std::size_t RawListener::connections() const {
     return connections_;
 }
 
+std::size_t RawListener::most_open_at_once() const {
+    const std::lock_guard lock(mutex_);
+    return most_open_;
+}
+
 void RawListener::serve() {
     while (!stop_) {
         pollfd waiting{listener_, POLLIN, 0};
@@ -95,7 +102,19 @@ void RawListener::answer(int connection) {
         return;
     }
     const std::lock_guard lock(mutex_);
+    // A connection its peer has closed reads as ended or reset; one still open has nothing to
+    // read, or the bytes its peer sent on.
+    std::erase_if(open_, [](int open) {
+        char byte = 0;
+        const ssize_t got = ::recv(open, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+            return false;
+        }
+        ::close(open);
+        return true;
+    });
     open_.push_back(connection);
+    most_open_ = std::max(most_open_, open_.size());
 }
 
 }  // namespace picmove::test

@@ -4,7 +4,7 @@
 // head and answers with fixed bytes, or with none at all, for the peers that a picture host can
 // be besides a web server: one that sends bare bytes without a status line, or one that takes
 // the connection and never says anything. Connections stay open until the listener goes, unless
-// it closes them after its answer.
+// it closes them after its answer; it tells how many of them a client kept open at once.
 
 #include <atomic>
 #include <cstddef>
@@ -26,6 +26,9 @@ class RawListener {
     // "http://127.0.0.1:PORT" followed by path.
     std::string url(std::string_view path) const;
     std::size_t connections() const;
+    // The most connections that were open at once, each counted from its request's head until
+    // its peer closed it; only for a listener that keeps its connections open.
+    std::size_t most_open_at_once() const;
 
   private:
     void serve();
@@ -39,6 +42,7 @@ class RawListener {
     mutable std::mutex mutex_;
     std::vector<int> open_;  // connections held open
     std::size_t connections_ = 0;
+    std::size_t most_open_ = 0;
     std::thread thread_;
 };
 

@@ -1,7 +1,8 @@
 // The preview of the row selected in the address list: a local row's file, a downloaded picture
 // fetched off the window's thread and kept for the next look, a failure's reason, a picture too
 // large to decode, a decode stopped at its next read once its row is left, the newest selection
-// winning, and a window closed while a fetch is on its way; the preview beside the list, never
+// winning over a fetch or decode still on its way and one fetch at a time however fast the rows
+// change, and a window closed while a fetch is on its way; the preview beside the list, never
 // over its rows, and the width the seller gives it kept in the options file.
 
 #include "ui/picture_preview.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSplitter>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "support/raw_listener.h"
 #include "tests/ui/run_window_test_base.h"
 #include "ui/preview_decoding.h"
 #include "ui/preview_loader.h"
@@ -155,8 +158,19 @@ class PicturePreviewTest : public RunWindowTest {
     // The img elements of the description, then the Assistant's local pictures by name.
     int list_with_local(const std::vector<std::string>& paths,
                         const std::vector<std::string>& local_names) {
-        std::string text = package_with(paths);
-        text.resize(text.size() - 2);  // the line end
+        std::vector<std::string> addresses;
+        for (const auto& path : paths) {
+            addresses.push_back(server->url(path));
+        }
+        return list_addresses_with_local(addresses, local_names);
+    }
+    int list_addresses_with_local(const std::vector<std::string>& addresses,
+                                  const std::vector<std::string>& local_names) {
+        std::string text = "title,description\r\n\"x\",\"";
+        for (const auto& address : addresses) {
+            text += "<img src='" + address + "'>";
+        }
+        text += "\"";
         text.insert(text.find("title,description") + 17, ",picture");
         text += ",\"";
         for (const auto& name : local_names) {
@@ -256,20 +270,83 @@ TEST_F(PicturePreviewTest, APictureThatCannotShowSaysWhy) {
     }
 }
 
-TEST_F(PicturePreviewTest, TheNewestSelectionWinsOverAFetchStillOnItsWay) {
+// A row left while its picture is still on its way, or still being decoded, for a row whose
+// picture shows at once: the newest row's picture shows, and the row left behind shows its whole
+// picture when it is selected again. A JPEG decode stopped halfway gives a picture whose rest is
+// grey, which is neither shown nor kept.
+TEST_F(PicturePreviewTest, TheNewestSelectionWinsOverAFetchOrDecodeStillOnItsWay) {
     server->script("/held.png", {[] {
                        test::ScriptedAnswer held = served(png_of(20, 20));
                        held.held = true;
                        return held;
                    }()});
-    ASSERT_EQ(list_with_local({"/held.png", "/small.png"}, {}), 2);
-    select(0);
-    EXPECT_TRUE(shows_text_with("正在载入图片"));
-    ASSERT_TRUE(wait_for([&] { return requests_for("/held.png") == 1; }));
-    select(1);
+    write_file(dir.filePath(QStringLiteral("shop/long.tbi")), long_detail_jpeg());
+    ASSERT_EQ(list_with_local({"/held.png", "/small.png"}, {"long"}), 3);
+    select(row_of(row("/small.png")));
     ASSERT_TRUE(wait_for([&] { return shows_picture(); }));
-    EXPECT_EQ(picture_size(), QSize(40, 30));
+    const QSize box = preview()->picture_box();
+    struct Case {
+        const char* name;
+        std::string row;
+        QSize whole;
+        QColor bottom;  // of the whole picture, near enough for JPEG
+    };
+    const Case cases[] = {
+        {"a fetch", row("/held.png"), {20, 20}, Qt::darkGreen},
+        {"a decode", "#long:1:0:|", QSize(790, 24000).scaled(box, Qt::KeepAspectRatio), Qt::white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(row_of(c.row));
+        EXPECT_TRUE(shows_text_with("正在载入图片"));
+        ASSERT_TRUE(wait_for([&] { return requests_for("/held.png") == 1; }));
+        select(row_of(row("/small.png")));
+        ASSERT_TRUE(wait_for([&] { return shows_picture(); }));
+        EXPECT_EQ(picture_size(), QSize(40, 30));
+    }
     server->release_held();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        select(row_of(c.row));
+        ASSERT_TRUE(wait_for([&] { return shows_picture() && picture_size() == c.whole; }));
+        const QImage shown = preview()->pixmap().toImage();
+        const QColor bottom = shown.pixelColor(shown.width() / 2, shown.height() - 1);
+        EXPECT_LT(std::max({std::abs(bottom.red() - c.bottom.red()),
+                            std::abs(bottom.green() - c.bottom.green()),
+                            std::abs(bottom.blue() - c.bottom.blue())}),
+                  24)
+            << bottom.name().toStdString();
+    }
+}
+
+// Selections one after another, each fetch reaching a host that never answers, then a burst of
+// them faster than any fetch: one worker fetches one picture at a time, the fetch of a row left
+// behind is stopped (its connection closed) before the next one starts, and the newest row's
+// picture is the one shown.
+TEST_F(PicturePreviewTest, ManySelectionsInARowFetchOneAtATimeAndTheNewestWins) {
+    const test::RawListener silent("", false);
+    constexpr std::size_t kSilent = 6;
+    std::vector<std::string> addresses;
+    for (std::size_t i = 0; i < kSilent; ++i) {
+        addresses.push_back(silent.url("/silent" + std::to_string(i) + ".png"));
+    }
+    ASSERT_EQ(list_addresses_with_local(addresses, {"tall"}), static_cast<int>(kSilent) + 1);
+    for (std::size_t i = 0; i < kSilent; ++i) {
+        select(row_of("'" + addresses[i]));
+        ASSERT_TRUE(wait_for([&] { return silent.connections() > i; })) << i;
+    }
+    for (const std::string& address : addresses) {
+        select(row_of("'" + address));
+    }
+    select(row_of("#tall:1:0:|"));
+    ASSERT_TRUE(wait_for([&] { return shows_picture(); }));
+    const QSize box = preview()->picture_box();
+    EXPECT_EQ(picture_size(), QSize(box.height() / 4, box.height()));
+    EXPECT_EQ(silent.most_open_at_once(), 1U);
+    EXPECT_LE(silent.connections(), 2 * kSilent);
+    const auto* loader = window.collect_page()->findChild<PreviewLoader*>();
+    ASSERT_NE(loader, nullptr);
+    EXPECT_EQ(loader->findChildren<QThread*>().size(), 1);
 }
 
 TEST_F(PicturePreviewTest, ClosingTheWindowStopsAFetchOnItsWay) {
