@@ -147,6 +147,10 @@ ChildEnd ChildProcess::wait(std::chrono::milliseconds most) {
         end.exit_code = end.exited ? WEXITSTATUS(status) : 0;
         // Linux counts it in KiB.
         end.peak_mebibytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        const auto seconds = [](const timeval& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+        };
+        end.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
     pid_ = -1;
     return end;

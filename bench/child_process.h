@@ -19,6 +19,7 @@ struct ChildEnd {
     int exit_code = 0;
     bool hung = false;  // killed because it outlasted the deadline
     double peak_mebibytes = 0;
+    double cpu_seconds = 0;  // user and system
 };
 
 class ChildProcess {

@@ -11,11 +11,9 @@
 // listing_bench --list PACKAGE [--tmall536] (one listing, as the benchmark runs it)
 
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "listing_packages.h"
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
 #include "package/package_listing.h"
@@ -41,26 +40,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using picmove::bench::Clock;
+using picmove::bench::listing_shapes;
+using picmove::bench::ListingShape;
 using picmove::bench::seconds_since;
+using picmove::bench::spec_of;
 
 constexpr int kRuns = 3;
-
-struct Shape {
-    const char* name;
-    const char* file_name;
-    int filler_bytes;
-    picmove::testing::PackageShape shape = picmove::testing::PackageShape::assistant_export;
-};
-
-// The long items of a shop with rich descriptions, and many short ones: listing costs per byte
-// and per row, and each shape weighs one of them more. Packages that other programs write for
-// the Assistant hold more picture-column entries and the mobile descriptions.
-constexpr Shape kShapes[] = {
-    {"long items", "long", 4000},
-    {"short items", "short", 300},
-    {"written for import", "import", 1000, picmove::testing::PackageShape::written_for_import},
-    {"dense in pictures", "dense", 0, picmove::testing::PackageShape::dense_pictures},
-};
 
 struct Figures {
     double wall = 0;
@@ -110,54 +95,17 @@ std::optional<Figures> best_run(const std::vector<std::string>& command, const f
     return best;
 }
 
-std::optional<fs::path> program_on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "/usr/bin");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        const fs::path candidate = fs::path(folder) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) {
-            return candidate;
-        }
-    }
-    return std::nullopt;
-}
-
-picmove::testing::PackageSpec spec_of(const Shape& shape,
-                                      picmove::testing::PackageEncoding encoding) {
-    return {.items = 0,
-            .encoding = encoding,
-            .seed = 42,
-            .filler_bytes = shape.filler_bytes,
-            .shape = shape.shape};
-}
-
-// How many items of this shape make a package of about that size.
-int items_for(const fs::path& dir, picmove::testing::PackageSpec spec, double megabytes) {
-    // Items are sized from a small sample of the same shape.
-    spec.items = 200;
-    const auto sample = picmove::testing::generate_package(dir, "sample", spec);
-    const double per_item = static_cast<double>(fs::file_size(sample.package)) / spec.items;
-    return static_cast<int>(megabytes * 1e6 / per_item);
-}
-
-picmove::testing::GeneratedPackage generate(const fs::path& dir, const Shape& shape,
-                                            double megabytes) {
-    auto spec = spec_of(shape, picmove::testing::PackageEncoding::gbk_csv);
-    spec.items = items_for(dir, spec, megabytes);
-    return picmove::testing::generate_package(dir, shape.file_name, spec);
-}
-
 // The listing's peak memory for one content as GBK, as UTF-16 and, of the same size as the GBK
 // one, as a 5.36 package listed with its cells decoded.
 bool print_memory_in_every_encoding(const fs::path& dir, const fs::path& self, double megabytes) {
     using picmove::testing::PackageEncoding;
-    const Shape& shape = kShapes[0];
+    const ListingShape& shape = listing_shapes()[0];
     auto gbk = spec_of(shape, PackageEncoding::gbk_csv);
-    gbk.items = items_for(dir, gbk, megabytes);
+    gbk.items = picmove::bench::items_for(dir, gbk, megabytes);
     auto utf16 = gbk;
     utf16.encoding = PackageEncoding::utf16le_tsv;
     auto tmall536 = spec_of(shape, PackageEncoding::tmall536_tsv);
-    tmall536.items = items_for(dir, tmall536, megabytes);
+    tmall536.items = picmove::bench::items_for(dir, tmall536, megabytes);
     struct Encoding {
         const char* name;
         picmove::testing::PackageSpec spec;
@@ -239,26 +187,20 @@ int main(int argc, char** argv) {
     const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "picmove_bench";
     const double megabytes = argc > 2 ? std::stod(argv[2]) : 90;
     fs::create_directories(dir);
-    const auto rg = program_on_path("rg");
+    const auto rg = picmove::bench::program_on_path("rg");
     if (!rg) {
         std::cerr << "ripgrep (rg) is not installed; scripts/deps installs it\n";
         return 1;
     }
     const fs::path self = fs::read_symlink("/proc/self/exe");
 
-    // The rules a listing without protected pictures runs: all but the last.
     const auto rules = picmove::rules::default_rule_patterns();
     const fs::path rule_file = dir / "rules.txt";
-    {
-        std::ofstream file(rule_file, std::ios::binary);
-        for (std::size_t i = 0; i + 1 < rules.size(); ++i) {
-            file << rules[i] << "\n";
-        }
-    }
+    picmove::bench::write_rg_rule_file(rule_file);
 
     std::cout << std::fixed << std::setprecision(3);
-    for (const Shape& shape : kShapes) {
-        const auto generated = generate(dir, shape, megabytes);
+    for (const ListingShape& shape : listing_shapes()) {
+        const auto generated = picmove::bench::generate_shape(dir, shape, megabytes);
         const double package_megabytes = fs::file_size(generated.package) / 1e6;
         std::cout << shape.name << ": " << generated.package.string() << ", " << package_megabytes
                   << " MB\n";
