@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "text/gbk_search.h"
@@ -126,30 +128,69 @@ std::optional<std::string> convert_alone(iconv_t fallback, std::string_view char
     return std::string(buffer, static_cast<std::size_t>(out_ptr - buffer));
 }
 
-Conversion convert(std::string_view in, Source source, const Encodings& encodings) {
-    Conversion converted;
-    std::string& out = converted.text;
-    if (in.empty()) {
-        return converted;
+const auto kNoConversion = reinterpret_cast<iconv_t>(-1);
+
+}  // namespace
+
+// The conversions of one direction, opened once for any number of texts: the fallback at the
+// first character the main conversion refuses, as most texts have none.
+class Conversions {
+  public:
+    explicit Conversions(const Encodings& encodings)
+        : encodings_(encodings), main_(iconv_open(encodings.to, encodings.from)) {}
+    ~Conversions() {
+        for (const iconv_t cd : {main_, fallback_}) {
+            if (cd != kNoConversion) {
+                iconv_close(cd);
+            }
+        }
     }
-    const auto none = reinterpret_cast<iconv_t>(-1);
-    iconv_t cd = iconv_open(encodings.to, encodings.from);
-    if (cd == none) {
-        converted.whole = false;
-        return converted;
+    Conversions(const Conversions&) = delete;
+    Conversions& operator=(const Conversions&) = delete;
+
+    bool opened() const { return main_ != kNoConversion; }
+
+    // Appends in, converted, to out; false when some of it became "?".
+    bool append(std::string_view in, Source source, std::string& out);
+
+  private:
+    // The character converted alone by the fallback, or nothing.
+    std::optional<std::string> fallback_for(std::string_view character);
+
+    const Encodings encodings_;
+    iconv_t main_;
+    iconv_t fallback_ = kNoConversion;
+    bool fallback_opened_ = false;
+};
+
+std::optional<std::string> Conversions::fallback_for(std::string_view character) {
+    if (encodings_.fallback_from == nullptr || character.empty()) {
+        return std::nullopt;
     }
-    // Opened at the first character the conversion refuses: most texts have none.
-    iconv_t fallback = none;
-    bool fallback_opened = false;
-    const std::string replacement = question_mark(encodings.to);
-    out.resize(encodings.room(in));
+    if (!fallback_opened_) {
+        fallback_ = iconv_open(encodings_.fallback_to, encodings_.fallback_from);
+        fallback_opened_ = true;
+    }
+    if (fallback_ == kNoConversion) {
+        return std::nullopt;
+    }
+    return convert_alone(fallback_, character);
+}
+
+bool Conversions::append(std::string_view in, Source source, std::string& out) {
+    bool whole = true;
+    const std::string replacement = question_mark(encodings_.to);
+    // A text before that stopped inside a character leaves nothing behind for this one.
+    iconv(main_, nullptr, nullptr, nullptr, nullptr);
+    const std::size_t start = out.size();
+    std::size_t used = start;
+    out.resize(start + encodings_.room(in));
     char* in_ptr = const_cast<char*>(in.data());
     std::size_t in_left = in.size();
-    std::size_t used = 0;
     while (in_left > 0) {
         char* out_ptr = out.data() + used;
         std::size_t out_left = out.size() - used;
-        const std::size_t result = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+        const std::size_t result = iconv(main_, &in_ptr, &in_left, &out_ptr, &out_left);
         used = out.size() - out_left;
         if (result != static_cast<std::size_t>(-1)) {
             break;
@@ -157,39 +198,60 @@ Conversion convert(std::string_view in, Source source, const Encodings& encoding
         if (errno == E2BIG) {
             // By what the rest of the input may take, not by doubling: a few characters past the
             // first room must not cost a second copy of a package's text.
-            out.resize(out.size() + std::max(out.size() / 8, in_left * 2) + 16);
+            out.resize(out.size() + std::max((out.size() - start) / 8, in_left * 2) + 16);
             continue;
         }
         // EILSEQ or EINVAL: the character at in_ptr cannot be converted or is cut off.
         const std::string_view rest(in_ptr, in_left);
-        const std::size_t unit = std::min(rest.size(), encodings.fallback_unit(rest));
-        std::optional<std::string> stand_in;
-        if (encodings.fallback_from != nullptr && unit > 0) {
-            if (!fallback_opened) {
-                fallback = iconv_open(encodings.fallback_to, encodings.fallback_from);
-                fallback_opened = true;
-            }
-            if (fallback != none) {
-                stand_in = convert_alone(fallback, rest.substr(0, unit));
-            }
-        }
+        const std::size_t unit = std::min(rest.size(), encodings_.fallback_unit(rest));
+        const std::optional<std::string> stand_in = fallback_for(rest.substr(0, unit));
         const std::size_t skip = stand_in ? unit : std::min(in_left, unit_length(source, rest));
-        converted.whole = converted.whole && stand_in.has_value();
+        whole = whole && stand_in.has_value();
         const std::string& bytes = stand_in ? *stand_in : replacement;
         if (out.size() - used < bytes.size()) {
-            out.resize(out.size() * 2 + bytes.size());
+            out.resize(out.size() + (out.size() - start) + bytes.size());
         }
         out.replace(used, bytes.size(), bytes);
         used += bytes.size();
         in_ptr += skip;
         in_left -= skip;
     }
-    if (fallback != none) {
-        iconv_close(fallback);
-    }
-    iconv_close(cd);
     out.resize(used);
+    return whole;
+}
+
+namespace {
+
+Conversion convert(std::string_view in, Source source, const Encodings& encodings) {
+    Conversion converted;
+    if (in.empty()) {
+        return converted;
+    }
+    Conversions conversions(encodings);
+    if (!conversions.opened()) {
+        converted.whole = false;
+        return converted;
+    }
+    converted.whole = conversions.append(in, source, converted.text);
     return converted;
+}
+
+const Encodings kGbkToUtf8{"CP936", "UTF-8", "GB18030", "UTF-8", gb18030_character};
+
+// Eight bytes at a time: the rows of a listing are close to a million, nearly all of them ASCII.
+bool is_ascii(std::string_view text) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t seen = 0;
+    std::size_t at = 0;
+    for (; at + sizeof seen <= text.size(); at += sizeof seen) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        seen |= word;
+    }
+    for (; at < text.size(); ++at) {
+        seen |= static_cast<unsigned char>(text[at]);
+    }
+    return (seen & kHighBits) == 0;
 }
 
 std::string_view even_part(std::string_view utf16le) {
@@ -215,8 +277,23 @@ bool is_utf8(std::string_view text) {
 }
 
 std::string gbk_to_utf8(std::string_view gbk) {
-    return convert(gbk, Source::gbk, {"CP936", "UTF-8", "GB18030", "UTF-8", gb18030_character})
-        .text;
+    return convert(gbk, Source::gbk, kGbkToUtf8).text;
+}
+
+GbkToUtf8::GbkToUtf8() = default;
+GbkToUtf8::~GbkToUtf8() = default;
+
+void GbkToUtf8::append(std::string_view gbk, std::string& out) {
+    if (is_ascii(gbk)) {
+        out.append(gbk);
+        return;
+    }
+    if (!conversions_) {
+        conversions_ = std::make_unique<Conversions>(kGbkToUtf8);
+    }
+    if (conversions_->opened()) {
+        conversions_->append(gbk, Source::gbk, out);
+    }
 }
 
 std::string utf8_to_gbk(std::string_view utf8) {

@@ -9,12 +9,31 @@
 // them; every sequence of code page 936 means what it says there. The conversions to GBK still put
 // "?" for a character GBK lacks: they are for texts that must be GBK.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace picmove::text {
 
+class Conversions;
+
 std::string gbk_to_utf8(std::string_view gbk);
+
+// gbk_to_utf8 for many texts in turn, each appended to an output: the conversion is opened once
+// for all of them, and a text of ASCII alone, as nearly every row of a listing is, is copied as it
+// is.
+class GbkToUtf8 {
+  public:
+    GbkToUtf8();
+    ~GbkToUtf8();
+    GbkToUtf8(const GbkToUtf8&) = delete;
+    GbkToUtf8& operator=(const GbkToUtf8&) = delete;
+
+    void append(std::string_view gbk, std::string& out);
+
+  private:
+    std::unique_ptr<Conversions> conversions_;  // opened at the first text that is not ASCII
+};
 std::string utf8_to_gbk(std::string_view utf8);
 // Input without byte-order mark; an odd last byte is dropped.
 std::string utf16le_to_gbk(std::string_view utf16le);

@@ -223,6 +223,36 @@ TEST(Encoding, Gb18030TextConvertsWholeCharacterByCharacter) {
     EXPECT_EQ(utf8_to_gbk("ǹ😀中"), "??\xD6\xD0");
 }
 
+// Texts converted one after another into one output come out as each alone would, whatever the
+// text before left unfinished: ASCII (copied as it is, its high bits looked for eight bytes at a
+// time and in the bytes after), GBK, what only GB18030 holds, and bytes that make no character.
+TEST(Encoding, TextsInTurnConvertAsEachAlone) {
+    const std::vector<std::string> texts = {
+        "\"http://127.0.0.1:1/a.jpg",
+        "",
+        "\xA8",
+        "abc",
+        "\xCD\xBC\xC6\xAC",
+        "\x94\x39\xFC",
+        "#name:1:0:|http://127.0.0.1:1/b.png",
+        "\xA8\xBF\x94\x39\xFC\x36",
+        "abcdefgh\xD6\xD0",
+        "abcdefghijklmno\x80",
+        "\x80" + std::string(15, 'a'),
+        std::string(200, '\x80'),
+        "\xA8 \xFF" + kBarChar,
+        "http://127.0.0.1:1/last.jpg",
+    };
+    GbkToUtf8 conversion;
+    std::string out = "before\n";
+    std::string expected = out;
+    for (const std::string& text : texts) {
+        conversion.append(text, out);
+        expected += gbk_to_utf8(text);
+        ASSERT_EQ(out, expected) << text;
+    }
+}
+
 // A four-byte character is lead byte, digit, lead byte, digit: no search, split or text between
 // markers takes a digit inside it, or the bytes across its middle, for a character of their own.
 TEST(GbkSearch, NeverMatchesInsideAFourByteCharacter) {
