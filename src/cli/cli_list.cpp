@@ -20,6 +20,27 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitUnreadablePackage = 2;
 
+// Rows go out in writes of about this many bytes: close to a million rows, each written alone,
+// cost more than the listing that found them.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// The rows in UTF-8, one a line, each after prefix, gathered in chunk (kept from one package to
+// the next, so that its memory is fresh only once) and written a chunk at a time.
+void print_rows(const std::vector<std::string>& rows, std::string_view prefix,
+                text::GbkToUtf8& conversion, std::string& chunk, std::ostream& out) {
+    for (const std::string& row : rows) {
+        chunk.append(prefix);
+        conversion.append(row, chunk);
+        chunk += '\n';
+        if (chunk.size() >= kChunk) {
+            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            chunk.clear();
+        }
+    }
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    chunk.clear();
+}
+
 }  // namespace
 
 int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -59,6 +80,9 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     // With several packages each row says whose it is.
     const bool several = packages.size() > 1;
+    text::GbkToUtf8 conversion;
+    std::string chunk;
+    chunk.reserve(kChunk + kChunk / 4);
     int exit_code = kExitOk;
     for (const PackageInput& input : packages) {
         if (const Result<> readable = readable_package(input.file, input.shown); !readable) {
@@ -74,12 +98,7 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
             exit_code = kExitUnreadablePackage;
             continue;
         }
-        for (const auto& row : list.rows()) {
-            if (several) {
-                out << input.shown << '\t';
-            }
-            out << text::gbk_to_utf8(row) << '\n';
-        }
+        print_rows(list.rows(), several ? input.shown + '\t' : "", conversion, chunk, out);
     }
     out.flush();
     return exit_code;

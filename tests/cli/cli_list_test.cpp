@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,57 @@ TEST_F(CliListTest, RowsWithCharactersGbkLacksPrintWhole) {
         EXPECT_EQ(listed.exit_code, 0) << listed.err;
         EXPECT_EQ(listed.out, expected);
     }
+}
+
+// Rows go out gathered in large writes. Tens of thousands of them, ASCII, GBK, what only GB18030
+// holds and bytes that make no character mixed, print as each row converted alone, with the
+// package's name before each when there are two.
+TEST_F(CliListTest, ManyRowsOfEveryKindPrintAsEachConvertedAlone) {
+    const std::vector<std::string> words = {
+        "a",        text::utf8_to_gbk("图片"),
+        "\xA8\xBF", text::utf16le_to_gb18030(text::utf8_to_utf16le("😀")).text,
+        "\xA8",     "\x80"};
+    constexpr int kPictures = 40000;
+    std::string description;
+    std::vector<std::string> rows;
+    for (int i = 0; i < kPictures; ++i) {
+        // Every seventh picture is one before it again, which stays one row.
+        const int n = i % 7 == 6 ? i - 3 : i;
+        const std::string address = "http://127.0.0.1:1/" + std::to_string(n) + "/" +
+                                    words[static_cast<std::size_t>(n) % words.size()] + ".jpg";
+        description += "<img src=\"\"" + address + "\"\">";
+        if (n == i) {
+            rows.push_back("\"" + address);
+        }
+    }
+    const fs::path first = dir_ / "many.csv";
+    const fs::path second = dir_ / "many_again.csv";
+    for (const fs::path& package : {first, second}) {
+        std::ofstream(package, std::ios::binary) << "t,d\r\nx,\"" + description + "\"\r\n";
+    }
+    const auto printed = [&rows](const std::vector<std::string>& names) {
+        std::string lines;
+        for (const std::string& name : names) {
+            for (const std::string& row : rows) {
+                lines += (name.empty() ? "" : name + "\t") + text::gbk_to_utf8(row) + "\n";
+            }
+        }
+        return lines;
+    };
+    const auto first_difference = [](const std::string& a, const std::string& b) {
+        return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
+    };
+    const CliRun alone = run("list " + quoted(first));
+    EXPECT_EQ(alone.exit_code, 0) << alone.err;
+    const std::string alone_expected = printed({""});
+    EXPECT_TRUE(alone.out == alone_expected)
+        << "differs at byte " << first_difference(alone.out, alone_expected);
+
+    const CliRun both = run("list " + quoted(first) + " " + quoted(second));
+    EXPECT_EQ(both.exit_code, 0) << both.err;
+    const std::string both_expected = printed({first.string(), second.string()});
+    EXPECT_TRUE(both.out == both_expected)
+        << "differs at byte " << first_difference(both.out, both_expected);
 }
 
 }  // namespace
