@@ -8,7 +8,6 @@
 #include "config/ini_file.h"
 #include "config/moving_config.h"
 #include "config/settings.h"
-#include "package/memory_address_list.h"
 #include "package/package_listing.h"
 #include "text/encoding.h"
 #include "text/timestamp.h"
@@ -24,22 +23,31 @@ constexpr int kExitUnreadablePackage = 2;
 // cost more than the listing that found them.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
-// The rows in UTF-8, one a line, each after prefix, gathered in chunk (kept from one package to
-// the next, so that its memory is fresh only once) and written a chunk at a time.
-void print_rows(const std::vector<std::string>& rows, std::string_view prefix,
-                text::GbkToUtf8& conversion, std::string& chunk, std::ostream& out) {
-    for (const std::string& row : rows) {
-        chunk.append(prefix);
-        conversion.append(row, chunk);
-        chunk += '\n';
-        if (chunk.size() >= kChunk) {
-            out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            chunk.clear();
+// The rows in UTF-8, one a line, each after a prefix, gathered in one buffer (kept from one
+// package to the next, so that its memory is fresh only once) and written a chunk at a time.
+class RowPrinter {
+  public:
+    explicit RowPrinter(std::ostream& out) : out_(out) { chunk_.reserve(kChunk + kChunk / 4); }
+
+    void print(std::string_view prefix, std::string_view row) {
+        chunk_.append(prefix);
+        conversion_.append(row, chunk_);
+        chunk_ += '\n';
+        if (chunk_.size() >= kChunk) {
+            flush();
         }
     }
-    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    chunk.clear();
-}
+
+    void flush() {
+        out_.write(chunk_.data(), static_cast<std::streamsize>(chunk_.size()));
+        chunk_.clear();
+    }
+
+  private:
+    std::ostream& out_;
+    text::GbkToUtf8 conversion_;
+    std::string chunk_;
+};
 
 }  // namespace
 
@@ -80,9 +88,7 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     // With several packages each row says whose it is.
     const bool several = packages.size() > 1;
-    text::GbkToUtf8 conversion;
-    std::string chunk;
-    chunk.reserve(kChunk + kChunk / 4);
+    RowPrinter printer(out);
     int exit_code = kExitOk;
     for (const PackageInput& input : packages) {
         if (const Result<> readable = readable_package(input.file, input.shown); !readable) {
@@ -90,15 +96,15 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
             exit_code = kExitUnreadablePackage;
             continue;
         }
-        package::MemoryAddressList list;
+        const std::string prefix = several ? input.shown + '\t' : "";
         const package::ListingResult result =
-            package::list_package(input.file, *patterns, switches, log, list);
+            package::read_package_rows(input.file, *patterns, switches, log,
+                                       [&](std::string_view row) { printer.print(prefix, row); });
+        printer.flush();
         if (!result.package_read) {
             err << "picmove-cli: 无法读取数据包：" << input.shown << "\n";
             exit_code = kExitUnreadablePackage;
-            continue;
         }
-        print_rows(list.rows(), several ? input.shown + '\t' : "", conversion, chunk, out);
     }
     out.flush();
     return exit_code;

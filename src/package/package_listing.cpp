@@ -329,6 +329,105 @@ void repair_special_code(std::string& text, const text::LogSink& log) {
     }
 }
 
+// What the rules found: each rule's candidates, in the package text or in texts of their own,
+// and whether each, in rule order, is the first of its row text.
+struct FoundRows {
+    std::vector<RuleOutcome> outcomes;
+    std::vector<char> first;
+};
+
+// A listing up to its rows: the package read into result, its text prepared and the rules run
+// over it. Nothing when it was stopped before the rules were through (logged, and result says so).
+std::optional<FoundRows> find_rows(const std::filesystem::path& path,
+                                   const std::vector<std::string>& rule_patterns,
+                                   const ListingSwitches& switches, const text::LogSink& log,
+                                   std::stop_token stop, ListingResult& result) {
+    log("  开始提取待处理图片地址……\r\n");
+    // Taken before reading: a change made while reading shows as a different file at the start.
+    result.stamp = stamp_package(path);
+    Result<std::string> bytes = text::read_file_bytes(path);
+    result.package_read = bytes.ok();
+    if (!bytes) {
+        result.stamp.reset();
+    } else {
+        result.text_after_zero = holds_text_after_zero(*bytes);
+        if (result.text_after_zero) {
+            log(kTextAfterZeroLine);
+        }
+        // The text steps are full passes of their own over a big package.
+        if (!stop.stop_requested()) {
+            PackageRead read = read_package_text(std::move(*bytes));
+            result.decoded_whole = read.whole;
+            if (!read.whole) {
+                log(kNotDecodedWholeLine);
+            }
+            if (result.stamp) {
+                result.stamp->encoding = read.encoding;
+                result.stamp->whole = read.whole;
+            }
+            result.package_text = prepare_package_text(std::move(read.text), switches, log);
+        }
+    }
+    FoundRows found;
+    bool ran = false;
+    if (!stop.stop_requested()) {
+        found.outcomes = run_rules(result.package_text, rule_patterns, switches, stop);
+        ran = every_rule_ran(found.outcomes, log);
+    }
+    if (!ran) {
+        result.stopped = true;
+        log(kListingStoppedLine);
+        return std::nullopt;
+    }
+    // Only the first of every row text becomes a row: most candidates need no text of their
+    // own until then.
+    const CandidatesInRuleOrder candidates(found.outcomes);
+    found.first =
+        first_of_each(candidates.size(), [&candidates](std::size_t i) { return candidates[i]; });
+    return found;
+}
+
+// The rows as texts of their own, the found candidates given up as their rows are made.
+std::vector<std::string> make_rows(FoundRows& found) {
+    const std::vector<char>& first = found.first;
+    std::vector<std::string> rows(static_cast<std::size_t>(std::ranges::count(first, 1)));
+    text::advise_large_pages(rows.data(), rows.size() * sizeof(std::string));
+    std::size_t position = 0;
+    std::size_t row = 0;
+    for (RuleOutcome& outcome : found.outcomes) {
+        // The rows of a rule made side by side, each part from where the kept ones before it end.
+        const std::size_t count = outcome.candidates.size();
+        const std::size_t parts = parts_for(count);
+        std::vector<std::size_t> first_row(parts + 1, row);
+        for (std::size_t part = 0; part < parts; ++part) {
+            const auto [begin, end] = part_range(count, parts, part);
+            first_row[part + 1] =
+                first_row[part] +
+                static_cast<std::size_t>(
+                    std::count(first.begin() + static_cast<std::ptrdiff_t>(position + begin),
+                               first.begin() + static_cast<std::ptrdiff_t>(position + end), 1));
+        }
+        in_parts(parts, [&](std::size_t part) {
+            const auto [begin, end] = part_range(count, parts, part);
+            std::size_t at = first_row[part];
+            for (std::size_t i = begin; i < end; ++i) {
+                if (first[position + i] != 0) {
+                    rows[at++] = std::string(outcome.candidates[i]);
+                }
+            }
+        });
+        position += count;
+        row = first_row[parts];
+        // A rule's candidates go as its rows come, so that the two are not held whole at once.
+        outcome = RuleOutcome();
+    }
+    return rows;
+}
+
+void log_row_count(const text::LogSink& log, int row_count) {
+    log("  读取成功，成功提取了：  " + std::to_string(row_count) + "  张不重复待处理图片\r\n");
+}
+
 }  // namespace
 
 std::string prepare_package_text(std::string text, const ListingSwitches& switches,
@@ -380,85 +479,37 @@ ListingResult list_package(const std::filesystem::path& path,
                            AddressList& list, std::stop_token stop) {
     ListingResult result;
     list.clear();
-    log("  开始提取待处理图片地址……\r\n");
-    // Taken before reading: a change made while reading shows as a different file at the start.
-    result.stamp = stamp_package(path);
-    Result<std::string> bytes = text::read_file_bytes(path);
-    result.package_read = bytes.ok();
-    if (!bytes) {
-        result.stamp.reset();
-    } else {
-        result.text_after_zero = holds_text_after_zero(*bytes);
-        if (result.text_after_zero) {
-            log(kTextAfterZeroLine);
-        }
-        // The text steps are full passes of their own over a big package.
-        if (!stop.stop_requested()) {
-            PackageRead read = read_package_text(std::move(*bytes));
-            result.decoded_whole = read.whole;
-            if (!read.whole) {
-                log(kNotDecodedWholeLine);
-            }
-            if (result.stamp) {
-                result.stamp->encoding = read.encoding;
-                result.stamp->whole = read.whole;
-            }
-            result.package_text = prepare_package_text(std::move(read.text), switches, log);
-        }
-    }
-    std::vector<RuleOutcome> outcomes;
-    bool ran = false;
-    if (!stop.stop_requested()) {
-        outcomes = run_rules(result.package_text, rule_patterns, switches, stop);
-        ran = every_rule_ran(outcomes, log);
-    }
-    if (!ran) {
-        result.stopped = true;
-        log(kListingStoppedLine);
+    std::optional<FoundRows> found =
+        find_rows(path, rule_patterns, switches, log, std::move(stop), result);
+    if (!found) {
         return result;
     }
-    // Only the first of every row text becomes a row: most candidates need no text of their
-    // own until then.
-    const std::vector<char> first = [&outcomes] {
-        const CandidatesInRuleOrder candidates(outcomes);
-        return first_of_each(candidates.size(),
-                             [&candidates](std::size_t i) { return candidates[i]; });
-    }();
-    std::vector<std::string> rows(static_cast<std::size_t>(std::ranges::count(first, 1)));
-    text::advise_large_pages(rows.data(), rows.size() * sizeof(std::string));
-    std::size_t position = 0;
-    std::size_t row = 0;
-    for (RuleOutcome& outcome : outcomes) {
-        // The rows of a rule made side by side, each part from where the kept ones before it end.
-        const std::size_t count = outcome.candidates.size();
-        const std::size_t parts = parts_for(count);
-        std::vector<std::size_t> first_row(parts + 1, row);
-        for (std::size_t part = 0; part < parts; ++part) {
-            const auto [begin, end] = part_range(count, parts, part);
-            first_row[part + 1] =
-                first_row[part] +
-                static_cast<std::size_t>(
-                    std::count(first.begin() + static_cast<std::ptrdiff_t>(position + begin),
-                               first.begin() + static_cast<std::ptrdiff_t>(position + end), 1));
-        }
-        in_parts(parts, [&](std::size_t part) {
-            const auto [begin, end] = part_range(count, parts, part);
-            std::size_t at = first_row[part];
-            for (std::size_t i = begin; i < end; ++i) {
-                if (first[position + i] != 0) {
-                    rows[at++] = std::string(outcome.candidates[i]);
-                }
-            }
-        });
-        position += count;
-        row = first_row[parts];
-        // A rule's candidates go as its rows come, so that the two are not held whole at once.
-        outcome = RuleOutcome();
-    }
-    list.take_rows(std::move(rows));
+    list.take_rows(make_rows(*found));
     result.row_count = list.row_count();
-    log("  读取成功，成功提取了：  " + std::to_string(result.row_count) +
-        "  张不重复待处理图片\r\n");
+    log_row_count(log, result.row_count);
+    return result;
+}
+
+ListingResult read_package_rows(const std::filesystem::path& path,
+                                const std::vector<std::string>& rule_patterns,
+                                const ListingSwitches& switches, const text::LogSink& log,
+                                const RowReader& read_row, std::stop_token stop) {
+    ListingResult result;
+    const std::optional<FoundRows> found =
+        find_rows(path, rule_patterns, switches, log, std::move(stop), result);
+    if (!found) {
+        return result;
+    }
+    result.row_count = static_cast<int>(std::ranges::count(found->first, 1));
+    log_row_count(log, result.row_count);
+    std::size_t position = 0;
+    for (const RuleOutcome& outcome : found->outcomes) {
+        for (const std::string_view candidate : outcome.candidates) {
+            if (found->first[position++] != 0) {
+                read_row(candidate);
+            }
+        }
+    }
     return result;
 }
 

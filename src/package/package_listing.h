@@ -4,6 +4,7 @@
 // No window code here; the window runs it off its own thread, the command line directly.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -79,5 +80,15 @@ ListingResult list_package(const std::filesystem::path& path,
                            const std::vector<std::string>& rule_patterns,
                            const ListingSwitches& switches, const text::LogSink& log,
                            AddressList& list, std::stop_token stop = {});
+
+// The same listing for a caller that only reads its rows, as the command line prints them: each
+// row, in list order, is handed to read_row after the row count's log line, as a view that holds
+// until read_row returns. No row is made a text of its own: for close to a million rows that
+// costs more fresh memory, and so more time, than the rest of the listing.
+using RowReader = std::function<void(std::string_view row)>;
+ListingResult read_package_rows(const std::filesystem::path& path,
+                                const std::vector<std::string>& rule_patterns,
+                                const ListingSwitches& switches, const text::LogSink& log,
+                                const RowReader& read_row, std::stop_token stop = {});
 
 }  // namespace picmove::package

@@ -29,6 +29,13 @@ std::vector<std::string> list_rows(const fs::path& package, bool protected_pictu
     const auto result = list_package(
         package, rules::default_rule_patterns(), switches, [](std::string_view) {}, list);
     EXPECT_TRUE(result.package_read);
+    // Read row by row, as the command line prints them, the rows are the same.
+    std::vector<std::string> read;
+    const auto read_result = read_package_rows(
+        package, rules::default_rule_patterns(), switches, [](std::string_view) {},
+        [&read](std::string_view row) { read.emplace_back(row); });
+    EXPECT_EQ(read_result.row_count, result.row_count);
+    EXPECT_EQ(read, list.rows());
     return list.rows();
 }
 

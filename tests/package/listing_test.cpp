@@ -283,6 +283,23 @@ TEST_F(ListingTest, StopEndsTheListingWithNothingListed) {
             EXPECT_EQ(static_cast<std::size_t>(result.row_count), held);
             EXPECT_EQ(log.back(), counted(result.row_count));
         }
+
+        // Read row by row, the listing stops alike and hands no row.
+        std::stop_source read_stop;
+        std::vector<std::string> read_log;
+        int handed = 0;
+        const ListingResult read = read_package_rows(
+            generated.package, rules(), {},
+            [&](std::string_view message) {
+                read_log.emplace_back(message);
+                if (stop_asked) {
+                    read_stop.request_stop();
+                }
+            },
+            [&handed](std::string_view) { ++handed; }, read_stop.get_token());
+        EXPECT_EQ(read.stopped, stop_asked);
+        EXPECT_EQ(read_log, log);
+        EXPECT_EQ(handed, result.row_count);
     }
 }
 
