@@ -49,6 +49,7 @@ struct Workspace {
     fs::path package;
     fs::path local_pictures;  // the Assistant's .tbi files
     fs::path picture_folder;
+    fs::path report;  // the run report every run writes beside the package
     fs::path options;
     fs::path standard_output;
     std::string original;
@@ -96,14 +97,15 @@ int temporary_files(const Workspace& w) {
     return count;
 }
 
-// Files beside the package that are none of the package, its backups, its picture folder, the
-// Assistant's folder or our temporary files.
+// Files beside the package that are none of the package, its backups, its picture folder, its run
+// report, the Assistant's folder or our temporary files.
 int stray_files(const Workspace& w) {
     int count = 0;
     for (const auto& entry : fs::directory_iterator(w.folder)) {
         const fs::path& path = entry.path();
         if (path != w.package && path != w.local_pictures && path != w.picture_folder &&
-            !name_holds(path, kBackupMark) && !name_holds(path, kTemporaryMark)) {
+            path != w.report && !name_holds(path, kBackupMark) &&
+            !name_holds(path, kTemporaryMark)) {
             ++count;
         }
     }
@@ -190,6 +192,7 @@ int main(int argc, char** argv) {
     w.package = generated.package;
     w.local_pictures = generated.picture_dir;
     w.picture_folder = root / "shop" / fs::path(u8"shop描述图片");
+    w.report = root / "shop" / fs::path(u8"shop_搬家报告.csv");
     w.options = root / "run" / "options.ini";
     w.standard_output = root / "run" / "out.txt";
     w.original = picmove::testing::served_locally(read_file(w.package), server->url(""));
