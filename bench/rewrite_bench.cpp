@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/package_saving.h"
-#include "engine/package_text.h"
+#include "engine/rewrite/package_saving.h"
+#include "engine/rewrite/package_text.h"
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
 #include "package/package_listing.h"

@@ -27,12 +27,12 @@
 #include "stopwatch.h"
 #include "support/package_generator.h"
 #include "tests/ui/unattended.h"
-#include "ui/address_list_view.h"
-#include "ui/collect_page.h"
-#include "ui/main_window.h"
-#include "ui/skin.h"
-#include "ui/standard_texts.h"
-#include "ui/web_engine_setup.h"
+#include "ui/bridge/standard_texts.h"
+#include "ui/bridge/web_engine_setup.h"
+#include "ui/skin/skin.h"
+#include "ui/widgets/address_list_view.h"
+#include "ui/windows/collect_page.h"
+#include "ui/windows/main_window.h"
 #include "window_wait.h"
 
 namespace {

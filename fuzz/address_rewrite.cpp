@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/address_replacements.h"
-#include "engine/whole_address.h"
+#include "engine/rewrite/address_replacements.h"
+#include "engine/rewrite/whole_address.h"
 #include "fuzz_input.h"
 
 namespace picmove::fuzz {

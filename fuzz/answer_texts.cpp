@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/picture_bytes.h"
+#include "engine/run/picture_bytes.h"
 #include "fuzz_input.h"
 #include "imagespace/folder_list.h"
 #include "imagespace/protection_texts.h"

@@ -1,7 +1,7 @@
 // Comma-separated text as a report handed to the window may hold anything: read into records,
 // which, written again with every field quoted, read back the same.
 
-#include "engine/csv_records.h"
+#include "engine/report/csv_records.h"
 
 #include <string>
 #include <vector>

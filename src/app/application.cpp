@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "config/moving_config.h"
-#include "engine/network_limits.h"
+#include "engine/run/network_limits.h"
 #include "imagespace/image_space_upload.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/picture_upload.h"
@@ -22,16 +22,16 @@
 #include "rules/rule_list.h"
 #include "service/rule_service.h"
 #include "text/path_text.h"
-#include "ui/collect_page.h"
-#include "ui/config_page.h"
-#include "ui/desktop_opener.h"
-#include "ui/help_page.h"
-#include "ui/image_space_login.h"
-#include "ui/loading_window.h"
-#include "ui/log_box.h"
-#include "ui/main_window.h"
-#include "ui/run_controls.h"
-#include "ui/start_page.h"
+#include "ui/bridge/desktop_opener.h"
+#include "ui/widgets/log_box.h"
+#include "ui/windows/collect_page.h"
+#include "ui/windows/config_page.h"
+#include "ui/windows/help_page.h"
+#include "ui/windows/image_space_login.h"
+#include "ui/windows/loading_window.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/run_controls.h"
+#include "ui/windows/start_page.h"
 
 namespace picmove::app {
 namespace {

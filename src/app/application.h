@@ -16,9 +16,9 @@
 #include "config/moving_options.h"
 #include "config/settings.h"
 #include "ledger/upload_ledger.h"
-#include "ui/package_file_chooser.h"
-#include "ui/skin.h"
-#include "ui/user_messages.h"
+#include "ui/bridge/package_file_chooser.h"
+#include "ui/bridge/user_messages.h"
+#include "ui/skin/skin.h"
 
 namespace picmove::net {
 class Network;

@@ -10,9 +10,9 @@
 #include "app/command_line.h"
 #include "app/package_hand_over.h"
 #include "config/options_path.h"
-#include "ui/preview_decoding.h"
-#include "ui/standard_texts.h"
-#include "ui/web_engine_setup.h"
+#include "ui/bridge/preview_decoding.h"
+#include "ui/bridge/standard_texts.h"
+#include "ui/bridge/web_engine_setup.h"
 
 int main(int argc, char** argv) {
     // Answered before any window or the browser engine exists, so that it works without a

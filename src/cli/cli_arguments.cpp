@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "config/options_path.h"
-#include "engine/file_texts.h"
+#include "engine/rewrite/file_texts.h"
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"

@@ -7,7 +7,7 @@
 #include "cli/window_login.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
-#include "engine/network_limits.h"
+#include "engine/run/network_limits.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
 #include "net/network.h"

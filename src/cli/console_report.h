@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "engine/run_observer.h"
+#include "engine/run/run_observer.h"
 
 namespace picmove::cli {
 

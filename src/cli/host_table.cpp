@@ -1,6 +1,6 @@
 #include "cli/host_table.h"
 
-#include "engine/host_summary.h"
+#include "engine/report/host_summary.h"
 
 namespace picmove::cli {
 

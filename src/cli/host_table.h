@@ -6,7 +6,7 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/row_report.h"
+#include "engine/report/row_report.h"
 
 namespace picmove::cli {
 

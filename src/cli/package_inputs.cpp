@@ -4,7 +4,7 @@
 #include <set>
 #include <string_view>
 
-#include "engine/own_file_names.h"
+#include "engine/rewrite/own_file_names.h"
 #include "text/gbk_search.h"
 #include "text/path_text.h"
 

@@ -1,7 +1,7 @@
 #include "cli/report_files.h"
 
 #include "cli/package_inputs.h"
-#include "engine/run_report.h"
+#include "engine/report/run_report.h"
 #include "text/path_text.h"
 
 namespace picmove::cli {

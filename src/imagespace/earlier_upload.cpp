@@ -1,6 +1,6 @@
 #include "imagespace/earlier_upload.h"
 
-#include "engine/picture_bytes.h"
+#include "engine/run/picture_bytes.h"
 #include "net/direct_request.h"
 #include "text/text_pieces.h"
 

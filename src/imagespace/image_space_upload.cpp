@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/picture_source.h"
+#include "engine/run/picture_source.h"
 #include "imagespace/folder_refresh.h"
 #include "imagespace/picture_delete.h"
 #include "text/encoding.h"

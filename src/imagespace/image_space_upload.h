@@ -16,7 +16,7 @@
 #include <string>
 
 #include "config/moving_options.h"
-#include "engine/upload_step.h"
+#include "engine/run/upload_step.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/picture_upload.h"
 #include "imagespace/protection_check.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/failure_reason.h"
+#include "engine/report/failure_reason.h"
 #include "imagespace/protection_texts.h"
 #include "imagespace/publishing_form.h"
 #include "imagespace/session_request.h"

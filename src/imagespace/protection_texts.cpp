@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "engine/failure_reason.h"
-#include "engine/picture_bytes.h"
+#include "engine/report/failure_reason.h"
+#include "engine/run/picture_bytes.h"
 #include "imagespace/query_value.h"
 #include "text/gbk_search.h"
 #include "text/text_pieces.h"

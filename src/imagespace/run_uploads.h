@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/package_text.h"
-#include "engine/upload_step.h"
+#include "engine/rewrite/package_text.h"
+#include "engine/run/upload_step.h"
 #include "imagespace/session.h"
 #include "imagespace/upload_request.h"
 #include "ledger/upload_entry.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/failure_reason.h"
+#include "engine/report/failure_reason.h"
 #include "imagespace/session.h"
 #include "net/http_reply.h"
 

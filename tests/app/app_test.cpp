@@ -24,11 +24,11 @@
 #include "tests/ui/ui_test_support.h"
 #include "text/encoding.h"
 #include "text/path_text.h"
-#include "ui/collect_page.h"
-#include "ui/loading_window.h"
-#include "ui/log_box.h"
-#include "ui/main_window.h"
-#include "ui/navigation_bar.h"
+#include "ui/widgets/log_box.h"
+#include "ui/widgets/navigation_bar.h"
+#include "ui/windows/collect_page.h"
+#include "ui/windows/loading_window.h"
+#include "ui/windows/main_window.h"
 
 namespace picmove::app {
 namespace {

@@ -33,14 +33,14 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/package_hand_over.h"
-#include "engine/run_report.h"
+#include "engine/report/run_report.h"
 #include "rules/rule_list.h"
 #include "support/recording_server.h"
 #include "support/test_pictures.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/collect_page.h"
-#include "ui/main_window.h"
-#include "ui/run_controls.h"
+#include "ui/windows/collect_page.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/run_controls.h"
 
 namespace picmove::app {
 namespace {

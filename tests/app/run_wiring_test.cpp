@@ -14,9 +14,9 @@
 #include "support/test_certificates.h"
 #include "support/test_pictures.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/collect_page.h"
-#include "ui/main_window.h"
-#include "ui/run_controls.h"
+#include "ui/windows/collect_page.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/run_controls.h"
 
 namespace picmove::app {
 namespace {

@@ -19,11 +19,11 @@
 #include "support/recording_server.h"
 #include "tests/ui/fake_desktop.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/desktop_opener.h"
-#include "ui/help_page.h"
-#include "ui/loading_window.h"
-#include "ui/main_window.h"
-#include "ui/start_page.h"
+#include "ui/bridge/desktop_opener.h"
+#include "ui/windows/help_page.h"
+#include "ui/windows/loading_window.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/start_page.h"
 
 namespace picmove::app {
 namespace {

@@ -28,12 +28,12 @@
 #include "support/test_pictures.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/gbk_search.h"
-#include "ui/address_list_view.h"
-#include "ui/collect_page.h"
-#include "ui/image_space_login.h"
-#include "ui/login_window.h"
-#include "ui/main_window.h"
-#include "ui/run_controls.h"
+#include "ui/widgets/address_list_view.h"
+#include "ui/windows/collect_page.h"
+#include "ui/windows/image_space_login.h"
+#include "ui/windows/login_window.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/run_controls.h"
 
 namespace picmove::app {
 namespace {

@@ -20,8 +20,8 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/package_text.h"
-#include "engine/picture_bytes.h"
+#include "engine/rewrite/package_text.h"
+#include "engine/run/picture_bytes.h"
 #include "net/cookie_store.h"
 #include "net/network.h"
 #include "support/marketplace_simulator.h"

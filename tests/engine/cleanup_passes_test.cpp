@@ -1,4 +1,4 @@
-#include "engine/cleanup_passes.h"
+#include "engine/rewrite/cleanup_passes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/local_store.h"
+#include "engine/run/local_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "engine/own_file_names.h"
+#include "engine/rewrite/own_file_names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/package_backup.h"
-#include "engine/run_report.h"
+#include "engine/report/run_report.h"
+#include "engine/rewrite/package_backup.h"
 #include "text/path_text.h"
 
 namespace picmove::engine {

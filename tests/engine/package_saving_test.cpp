@@ -1,4 +1,4 @@
-#include "engine/package_saving.h"
+#include "engine/rewrite/package_saving.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

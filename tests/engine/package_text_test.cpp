@@ -1,4 +1,4 @@
-#include "engine/package_text.h"
+#include "engine/rewrite/package_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "engine/address_replacements.h"
-#include "engine/cleanup_passes.h"
-#include "engine/upload_step.h"
-#include "engine/whole_address.h"
+#include "engine/rewrite/address_replacements.h"
+#include "engine/rewrite/cleanup_passes.h"
+#include "engine/rewrite/whole_address.h"
+#include "engine/run/upload_step.h"
 #include "package/package_listing.h"
 #include "rules/rule_list.h"
 

@@ -1,10 +1,10 @@
-#include "engine/picture_bytes.h"
+#include "engine/run/picture_bytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "engine/picture_source.h"
+#include "engine/run/picture_source.h"
 #include "support/test_pictures.h"
 #include "text/encoding.h"
 

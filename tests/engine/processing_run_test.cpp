@@ -1,6 +1,6 @@
 // Runs against pictures served from 127.0.0.1, with real files in a temporary package folder.
 
-#include "engine/processing_run.h"
+#include "engine/run/processing_run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "config/settings.h"
-#include "engine/local_store.h"
-#include "engine/network_limits.h"
-#include "engine/picture_bytes.h"
+#include "engine/run/local_store.h"
+#include "engine/run/network_limits.h"
+#include "engine/run/picture_bytes.h"
 #include "net/network.h"
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"

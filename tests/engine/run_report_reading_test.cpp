@@ -1,4 +1,4 @@
-#include "engine/run_report_reading.h"
+#include "engine/report/run_report_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/csv_records.h"
-#include "engine/run_report.h"
+#include "engine/report/csv_records.h"
+#include "engine/report/run_report.h"
 #include "engine/run_test_support.h"
 #include "support/test_folder.h"
 #include "text/encoding.h"

@@ -1,4 +1,4 @@
-#include "engine/run_report.h"
+#include "engine/report/run_report.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_observer.h"
+#include "engine/run/run_observer.h"
 
 namespace picmove::engine::testing {
 

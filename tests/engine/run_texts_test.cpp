@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "engine/completion_texts.h"
-#include "engine/failure_reason.h"
-#include "engine/run_progress.h"
+#include "engine/report/completion_texts.h"
+#include "engine/report/failure_reason.h"
+#include "engine/run/run_progress.h"
 #include "support/seller_words.h"
 
 namespace picmove::engine {

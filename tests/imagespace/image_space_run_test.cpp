@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/processing_run.h"
+#include "engine/run/processing_run.h"
 #include "engine/run_test_support.h"
 #include "imagespace/earlier_upload.h"
 #include "imagespace/folder_refresh.h"

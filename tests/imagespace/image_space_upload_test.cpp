@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/processing_run.h"
+#include "engine/run/processing_run.h"
 #include "engine/run_test_support.h"
 #include "net/network.h"
 #include "support/recording_server.h"

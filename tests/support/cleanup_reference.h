@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/cleanup_passes.h"
+#include "engine/rewrite/cleanup_passes.h"
 #include "text/log_sink.h"
 
 namespace picmove::testing {

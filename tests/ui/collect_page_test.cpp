@@ -1,6 +1,6 @@
 // Choosing and listing a package, and the address list's own actions.
 
-#include "ui/collect_page.h"
+#include "ui/windows/collect_page.h"
 
 #include <QClipboard>
 #include <QDate>
@@ -22,7 +22,7 @@
 #include "net/network.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/encoding.h"
-#include "ui/address_list_view.h"
+#include "ui/widgets/address_list_view.h"
 
 namespace picmove::ui {
 namespace {

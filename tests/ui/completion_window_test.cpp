@@ -1,12 +1,12 @@
 // The completion window shows its longest figures and remarks whole, each inside its own label.
 
-#include "ui/completion_window.h"
+#include "ui/windows/completion_window.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
-#include "engine/completion_texts.h"
+#include "engine/report/completion_texts.h"
 #include "tests/ui/ui_test_support.h"
 
 namespace picmove::ui {

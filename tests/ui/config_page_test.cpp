@@ -1,7 +1,7 @@
 // The options page: loading options.ini at start-up, "保存配置" with its messages, and the live
 // options that a run reads.
 
-#include "ui/config_page.h"
+#include "ui/windows/config_page.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -14,7 +14,7 @@
 #include "config/moving_config.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/encoding.h"
-#include "ui/skin.h"
+#include "ui/skin/skin.h"
 
 namespace picmove::ui {
 namespace {

@@ -1,7 +1,7 @@
 // Opening pages, files and folders with the desktop's programs: the window goes on while the
 // desktop's opener runs, and the seller reads what no program opened.
 
-#include "ui/desktop_opener.h"
+#include "ui/bridge/desktop_opener.h"
 
 #include <QDir>
 #include <QSignalSpy>

@@ -27,8 +27,8 @@
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/image_space_login.h"
-#include "ui/login_window.h"
+#include "ui/windows/image_space_login.h"
+#include "ui/windows/login_window.h"
 
 namespace picmove::ui::testing {
 

@@ -3,7 +3,7 @@
 // the session; "取消" and "确认" too early as the seller would meet them; and a certificate the
 // configured CAs do not sign is never accepted.
 
-#include "ui/image_space_login.h"
+#include "ui/windows/image_space_login.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The log box: timestamped lines from the window's thread and from workers, each worker's lines
 // in the order it wrote them.
 
-#include "ui/log_box.h"
+#include "ui/widgets/log_box.h"
 
 #include <QSignalSpy>
 #include <QtTest/QTest>

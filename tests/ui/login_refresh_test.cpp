@@ -21,9 +21,9 @@
 #include "imagespace/folder_refresh.h"
 #include "support/recording_server.h"
 #include "tests/ui/image_space_login_fixture.h"
-#include "ui/controls.h"
-#include "ui/image_space_login.h"
-#include "ui/login_window.h"
+#include "ui/widgets/controls.h"
+#include "ui/windows/image_space_login.h"
+#include "ui/windows/login_window.h"
 
 namespace picmove::ui {
 namespace {

@@ -8,8 +8,8 @@
 #include "config/moving_options.h"
 #include "net/network.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/skin.h"
+#include "ui/skin/skin.h"
+#include "ui/windows/main_window.h"
 
 namespace picmove::ui::testing {
 

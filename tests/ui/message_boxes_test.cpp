@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "tests/ui/ui_test_support.h"
-#include "ui/package_file_chooser.h"
-#include "ui/run_controls.h"
-#include "ui/user_messages.h"
+#include "ui/bridge/package_file_chooser.h"
+#include "ui/bridge/user_messages.h"
+#include "ui/windows/run_controls.h"
 
 namespace picmove::ui {
 namespace {

@@ -5,7 +5,7 @@
 // The reference pictures are made by this test: run it with PICMOVE_WRITE_REFERENCES=1 and look
 // at the files in tests/ui/reference before committing them.
 
-#include "ui/navigation_bar.h"
+#include "ui/widgets/navigation_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,8 +23,8 @@
 #include "net/network.h"
 #include "tests/ui/main_window_test_base.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/skin.h"
+#include "ui/skin/skin.h"
+#include "ui/windows/main_window.h"
 
 namespace picmove::ui {
 namespace {

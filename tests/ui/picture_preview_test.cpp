@@ -5,7 +5,7 @@
 // change, and a window closed while a fetch is on its way; the preview beside the list, never
 // over its rows, and the width the seller gives it kept in the options file.
 
-#include "ui/picture_preview.h"
+#include "ui/widgets/picture_preview.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -27,8 +27,8 @@
 
 #include "support/raw_listener.h"
 #include "tests/ui/run_window_test_base.h"
-#include "ui/preview_decoding.h"
-#include "ui/preview_loader.h"
+#include "ui/bridge/preview_decoding.h"
+#include "ui/bridge/preview_loader.h"
 
 namespace picmove::ui {
 namespace {

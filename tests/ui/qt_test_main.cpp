@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QImageReader>
 
-#include "ui/preview_decoding.h"
-#include "ui/standard_texts.h"
-#include "ui/web_engine_setup.h"
+#include "ui/bridge/preview_decoding.h"
+#include "ui/bridge/standard_texts.h"
+#include "ui/bridge/web_engine_setup.h"
 
 // The embedded browser's engine is not built with the sanitizers: it frees some objects through a
 // base of another size and keeps a few allocations for the process's lifetime. Neither is ours.

@@ -1,7 +1,7 @@
 // The report window: a run report as a table that sorts by its columns and narrows to the pictures
 // that failed, read only, with a button that opens the report's folder.
 
-#include "ui/report_window.h"
+#include "ui/windows/report_window.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_report.h"
-#include "engine/run_report_reading.h"
+#include "engine/report/run_report.h"
+#include "engine/report/run_report_reading.h"
 #include "tests/ui/fake_desktop.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/desktop_opener.h"
+#include "ui/bridge/desktop_opener.h"
 
 namespace picmove::ui {
 namespace {

@@ -2,7 +2,7 @@
 // rows selected in the list, the completion window and the status bar, against pictures served
 // from 127.0.0.1.
 
-#include "ui/run_controls.h"
+#include "ui/windows/run_controls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,18 +19,18 @@
 #include <optional>
 
 #include "config/moving_options.h"
-#include "engine/completion_texts.h"
-#include "engine/local_store.h"
-#include "engine/processing_run.h"
+#include "engine/report/completion_texts.h"
+#include "engine/run/local_store.h"
+#include "engine/run/processing_run.h"
 #include "net/network.h"
 #include "support/recording_server.h"
 #include "tests/ui/run_window_test_base.h"
 #include "tests/ui/ui_test_support.h"
 #include "text/encoding.h"
-#include "ui/address_list_view.h"
-#include "ui/collect_page.h"
-#include "ui/main_window.h"
-#include "ui/skin.h"
+#include "ui/skin/skin.h"
+#include "ui/widgets/address_list_view.h"
+#include "ui/windows/collect_page.h"
+#include "ui/windows/main_window.h"
 
 namespace picmove::ui {
 namespace {

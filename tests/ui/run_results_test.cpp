@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/run_report_reading.h"
+#include "engine/report/run_report_reading.h"
 #include "tests/ui/fake_desktop.h"
 #include "tests/ui/run_window_test_base.h"
-#include "ui/completion_window.h"
-#include "ui/controls.h"
+#include "ui/widgets/controls.h"
+#include "ui/windows/completion_window.h"
 
 namespace picmove::ui {
 namespace {

@@ -26,11 +26,11 @@
 #include "support/recording_server.h"
 #include "support/test_pictures.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/address_list_view.h"
-#include "ui/collect_page.h"
-#include "ui/main_window.h"
-#include "ui/run_controls.h"
-#include "ui/skin.h"
+#include "ui/skin/skin.h"
+#include "ui/widgets/address_list_view.h"
+#include "ui/windows/collect_page.h"
+#include "ui/windows/main_window.h"
+#include "ui/windows/run_controls.h"
 
 namespace picmove::ui::testing {
 

@@ -1,6 +1,6 @@
 // The finished rows of a run as ranges of neighbouring list positions.
 
-#include "ui/selected_rows.h"
+#include "ui/widgets/selected_rows.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tests/ui/run_window_test_base.h"
-#include "ui/config_page.h"
+#include "ui/windows/config_page.h"
 
 namespace picmove::ui {
 namespace {

@@ -2,7 +2,7 @@
 // brightness from the three sliders; the navigation bar's host left as it was; and the platform's
 // look when the skin data is not a skin.
 
-#include "ui/skin.h"
+#include "ui/skin/skin.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,8 +20,8 @@
 #include "net/network.h"
 #include "tests/ui/main_window_test_base.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/main_window.h"
-#include "ui/skin_scheme.h"
+#include "ui/skin/skin_scheme.h"
+#include "ui/windows/main_window.h"
 
 namespace picmove::ui {
 namespace {

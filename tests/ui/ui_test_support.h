@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "ui/package_file_chooser.h"
-#include "ui/user_messages.h"
+#include "ui/bridge/package_file_chooser.h"
+#include "ui/bridge/user_messages.h"
 
 namespace picmove::ui::testing {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <utility>
 
-#include "ui/package_file_chooser.h"
-#include "ui/user_messages.h"
+#include "ui/bridge/package_file_chooser.h"
+#include "ui/bridge/user_messages.h"
 
 namespace picmove::ui::unattended {
 

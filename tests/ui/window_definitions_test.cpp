@@ -26,13 +26,13 @@
 #include "net/network.h"
 #include "tests/ui/main_window_test_base.h"
 #include "tests/ui/ui_test_support.h"
-#include "ui/completion_window.h"
-#include "ui/controls.h"
-#include "ui/exit_window.h"
-#include "ui/loading_window.h"
-#include "ui/login_window.h"
-#include "ui/main_window.h"
-#include "ui/skin.h"
+#include "ui/skin/skin.h"
+#include "ui/widgets/controls.h"
+#include "ui/windows/completion_window.h"
+#include "ui/windows/exit_window.h"
+#include "ui/windows/loading_window.h"
+#include "ui/windows/login_window.h"
+#include "ui/windows/main_window.h"
 
 namespace picmove::ui {
 namespace {

@@ -1,0 +1,139 @@
+#include "engine/report/run_report.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/rewrite/file_texts.h"
+#include "engine/run/picture_source.h"
+#include "text/encoding.h"
+#include "text/path_text.h"
+#include "text/replaced_file.h"
+
+namespace picmove::engine {
+namespace {
+
+// A field as a spreadsheet reads it back unchanged: quoted, quotes doubled, and a text that a
+// spreadsheet would run as a formula (an address in a crafted package can begin with "=") behind
+// an apostrophe.
+void append_field(std::string& line, std::string_view value) {
+    line += '"';
+    if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string::npos) {
+        line += '\'';
+    }
+    for (const char c : value) {
+        if (c == '"') {
+            line += '"';
+        }
+        line += c;
+    }
+    line += '"';
+}
+
+}  // namespace
+
+std::filesystem::path run_report_name(std::string_view base_name, int number) {
+    std::string name(base_name);
+    if (number == 1) {
+        name += kReportEnding;
+    } else {
+        name += kReportEnding.substr(0, kReportEnding.find('.'));
+        name += "_" + std::to_string(number) + ".csv";
+    }
+    return text::utf8_path(name);
+}
+
+std::filesystem::path run_report_path(const package::PackagePlace& place) {
+    return text::utf8_path(place.directory) / run_report_name(place.base_name);
+}
+
+std::string source_host(std::string_view row_text, bool entry_address_asked) {
+    if (row_text.empty()) {
+        return {};
+    }
+    const char marker = row_text[0];
+    const std::string address = download_address(marker, row_text.substr(1));
+    if (marker == '#' && (!entry_address_asked || address.empty())) {
+        return "本地图片";
+    }
+    std::size_t start = address.find("://");
+    if (start != std::string::npos) {
+        start += 3;
+    } else if (address.starts_with("//")) {
+        start = 2;
+    } else {
+        return {};
+    }
+    const std::size_t end = address.find_first_of("/?#\\", start);
+    std::string host = address.substr(start, end == std::string::npos ? end : end - start);
+    if (const std::size_t user = host.rfind('@'); user != std::string::npos) {
+        host.erase(0, user + 1);
+    }
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text::gbk_to_utf8(host);
+}
+
+std::string unsaved_addresses_note(const std::optional<SaveResult>& save) {
+    if (save && *save) {
+        return {};
+    }
+    if (save && !save->set_aside.empty()) {
+        return "数据包在处理期间被改动过，没有保存；新地址在另存的文件 " +
+               text::utf8_of(save->set_aside) + " 中";
+    }
+    return "数据包没有保存，新地址不在数据包中";
+}
+
+std::string run_report_text(const std::vector<std::string>& rows,
+                            const std::vector<RowReport>& reports, std::string_view unsaved) {
+    std::string report = "\xEF\xBB\xBF";
+    for (const std::string_view heading : kReportHeadings) {
+        if (heading != kReportHeadings.front()) {
+            report += ',';
+        }
+        append_field(report, heading);
+    }
+    report += "\r\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string& row = rows[i];
+        const RowReport shown = i < reports.size() ? reports[i] : RowReport{};
+        append_field(report, std::to_string(i + 1));
+        report += ',';
+        append_field(report, row.empty() ? "" : text::gbk_to_utf8(std::string_view(row).substr(1)));
+        report += ',';
+        append_field(report, source_host(row, shown.entry_address_asked));
+        report += ',';
+        append_field(report, outcome_text(shown.outcome));
+        report += ',';
+        std::string reason = shown.why ? reason_words(*shown.why) : "";
+        if (!unsaved.empty() && is_moved(shown.outcome)) {
+            reason += (reason.empty() ? "" : "；") + std::string(unsaved);
+        }
+        append_field(report, reason);
+        report += ',';
+        append_field(report, shown.new_address);
+        report += "\r\n";
+    }
+    return report;
+}
+
+Result<> write_run_report(const std::filesystem::path& file, std::string_view report) {
+    const std::string name = text::utf8_of(file);
+    const text::ReplaceResult written = text::replace_file(file, report);
+    if (written) {
+        return {};
+    }
+    switch (written.failed_at) {
+        case text::ReplaceStep::following_links:
+            return Failure{"无法找到符号链接 " + name + " 所指的文件"};
+        case text::ReplaceStep::write_protected:
+            return Failure{"搬家报告 " + name + " 是只读文件，没有替换"};
+        case text::ReplaceStep::creating:
+            return Failure{with_reason("无法创建搬家报告 " + name, written.failure())};
+        case text::ReplaceStep::writing:
+            break;
+    }
+    return Failure{with_reason("无法写入搬家报告 " + name, written.failure())};
+}
+
+}  // namespace picmove::engine

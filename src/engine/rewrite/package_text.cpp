@@ -1,0 +1,124 @@
+#include "engine/rewrite/package_text.h"
+
+#include <utility>
+
+#include "text/encoding.h"
+#include "text/gbk_search.h"
+#include "text/path_text.h"
+
+namespace picmove::engine {
+
+PackageText::PackageText(std::string gbk_text) : text_(std::move(gbk_text)) {}
+
+void PackageText::set_escaped_slashes(bool escaped) {
+    const std::lock_guard lock(run_lock_);
+    escaped_slashes_ = escaped;
+}
+
+bool PackageText::rewrite_row(std::string_view row_text, std::string_view new_address) {
+    if (row_text.empty()) {
+        return false;
+    }
+    if (row_text[0] == '#') {
+        return true;
+    }
+    const std::lock_guard lock(run_lock_);
+    return record(row_text.substr(0, 1), row_text.substr(1), new_address,
+                  address_end_of(row_text[0]));
+}
+
+void PackageText::delete_row_address(std::string_view row_text) {
+    if (row_text.empty()) {
+        return;
+    }
+    const std::lock_guard lock(run_lock_);
+    record({}, row_text.substr(1), {}, address_end_of(row_text[0]));
+}
+
+bool PackageText::record(std::string_view marker, std::string_view address,
+                         std::string_view new_address, AddressEnd end) {
+    std::string escaped_address;
+    std::string escaped_new_address;
+    const bool escaped = escaped_slashes_ && address.find('/') != std::string_view::npos;
+    if (escaped) {
+        escaped_address = text::replace_all(address, "/", "\\/");
+        escaped_new_address = text::replace_all(new_address, "/", "\\/");
+    }
+    bool changed = record_one(marker, address, new_address, end);
+    if (escaped) {
+        changed = record_one(marker, escaped_address, escaped_new_address, end) || changed;
+    }
+    if (changed || marker.empty()) {
+        return changed;
+    }
+    // A row that an earlier run moved already, as when a save failed and the rows were kept.
+    return places_->holds(marker, new_address, end) ||
+           (escaped && places_->holds(marker, escaped_new_address, end));
+}
+
+bool PackageText::record_one(std::string_view marker, std::string_view address,
+                             std::string_view new_address, AddressEnd end) {
+    if (!places_) {
+        places_.emplace(text_);
+    }
+    const bool changed = places_->take(marker, address, end);
+    pending_bytes_ += marker;
+    pending_bytes_ += address;
+    pending_bytes_ += marker;
+    pending_bytes_ += new_address;
+    pending_.push_back({marker.size() + address.size(), marker.size() + new_address.size(), end});
+    return changed;
+}
+
+void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log) {
+    const std::lock_guard lock(run_lock_);
+    settled();
+    places_.reset();
+    engine::run_cleanup_passes(text_, switches, log);
+}
+
+std::string PackageText::text() const {
+    const std::lock_guard lock(run_lock_);
+    return settled();
+}
+
+void PackageText::read(const std::function<void(const std::string&)>& read) const {
+    const std::lock_guard lock(run_lock_);
+    read(settled());
+}
+
+bool PackageText::last_rewrites_in_one_pass() const {
+    const std::lock_guard lock(run_lock_);
+    return one_pass_;
+}
+
+const std::string& PackageText::settled() const {
+    if (!pending_.empty()) {
+        std::vector<AddressReplacement> replacements;
+        replacements.reserve(pending_.size());
+        const std::string_view bytes = pending_bytes_;
+        std::size_t at = 0;
+        for (const Pending& pending : pending_) {
+            replacements.push_back(
+                {bytes.substr(at, pending.pattern_size),
+                 bytes.substr(at + pending.pattern_size, pending.replacement_size), pending.end});
+            at += pending.pattern_size + pending.replacement_size;
+        }
+        places_.reset();
+        one_pass_ = apply_address_replacements(text_, replacements);
+        pending_bytes_ = {};
+        pending_ = {};
+    }
+    return text_;
+}
+
+std::string local_picture_address(char row_marker, const std::filesystem::path& stored) {
+    std::string path = text::utf8_to_gbk(text::utf8_of(stored));
+    if (row_marker == '>') {
+        return path;
+    }
+    const std::size_t first = path.find_first_not_of("/\\");
+    return "FILE:///" + (first == std::string::npos ? std::string() : path.substr(first));
+}
+
+}  // namespace picmove::engine

@@ -1,0 +1,50 @@
+#include "ui/bridge/queued_run_observer.h"
+
+namespace picmove::ui {
+
+QueuedRunObserver::QueuedRunObserver(QObject* receiver, text::LogSink log,
+                                     std::function<void(const std::vector<int>&)> rows_finished,
+                                     std::function<void(const engine::RunEnd&)> run_ended,
+                                     std::function<void()> login_expired)
+    : receiver_(receiver),
+      log_(std::move(log)),
+      rows_finished_(std::move(rows_finished)),
+      run_ended_(std::move(run_ended)),
+      login_expired_(std::move(login_expired)) {}
+
+void QueuedRunObserver::log(std::string_view message) {
+    log_(message);
+}
+
+void QueuedRunObserver::row_finished(int position) {
+    std::lock_guard lock(finished_guard_);
+    finished_.push_back(position);
+    if (!hand_over_posted_) {
+        hand_over_posted_ = true;
+        QMetaObject::invokeMethod(
+            receiver_, [this] { hand_over_finished_rows(); }, Qt::QueuedConnection);
+    }
+}
+
+void QueuedRunObserver::login_expired() {
+    QMetaObject::invokeMethod(
+        receiver_, [this] { login_expired_(); }, Qt::QueuedConnection);
+}
+
+// The end of a run is posted after its last row, so the rows always reach the window first.
+void QueuedRunObserver::run_ended(const engine::RunEnd& end) {
+    QMetaObject::invokeMethod(
+        receiver_, [this, end] { run_ended_(end); }, Qt::QueuedConnection);
+}
+
+void QueuedRunObserver::hand_over_finished_rows() {
+    std::vector<int> rows;
+    {
+        std::lock_guard lock(finished_guard_);
+        rows.swap(finished_);
+        hand_over_posted_ = false;
+    }
+    rows_finished_(rows);
+}
+
+}  // namespace picmove::ui
