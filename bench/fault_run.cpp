@@ -11,10 +11,21 @@
 // those limits allow: the rows that wait, five workers at a time, each try of each waiting the
 // limit and 3 s more.
 //
-// fault_run [ROWS_PER_BEHAVIOUR]   (default 5: all five workers meet each behaviour at once)
+// Then a big run: a package of 958,000 rows, one in 97 of them missing and one in 89 an HTML
+// page, from a local server that answers at once. Prints the package's size and picmove-cli's
+// peak resident memory beside its bound, three times the package plus 100 MB, which the end of
+// the run (the save, the report and the summary by host) must stay within; checks the counts and
+// that the report has a line for every row.
+//
+// fault_run [ROWS_PER_BEHAVIOUR] [BIG_RUN_ROWS]   (default 5: all five workers meet each
+//                                                 behaviour at once; 958000; 0 leaves a part out)
+// fault_run --measure PEAK_FILE ERROR_FILE PROGRAM [ARGUMENT...]   (the big run's launcher)
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -28,6 +39,8 @@
 #include "local_package.h"
 #include "peak_memory.h"
 #include "stopwatch.h"
+#include "support/recording_server.h"
+#include "support/test_pictures.h"
 #include "text/encoding.h"
 
 namespace {
@@ -49,6 +62,10 @@ constexpr int kWorkers = 5;
 constexpr int kLowSpeedSeconds = 5;
 constexpr int kMostMebibytes = 300;
 constexpr auto kMostForARun = std::chrono::minutes(10);
+constexpr int kBigRunRows = 958000;
+constexpr int kMissingEvery = 97;
+constexpr int kPageEvery = 89;
+constexpr auto kMostForTheBigRun = std::chrono::minutes(60);
 
 struct Row {
     std::string behaviour;
@@ -213,10 +230,106 @@ PolicyRun run_policy(int policy, int rows_per_behaviour, const fs::path& root,
     return result;
 }
 
+std::string big_run_row(const std::string& server, int row) {
+    const std::string path = "/p/" + std::to_string(row) + ".jpg";
+    return "\"" + path + "\",\"<p><img src=\"\"" + server + path + "\"\"></p>\"\r\n";
+}
+
+bool big_run(int rows, const fs::path& root) {
+    bool held = true;
+    const auto fail = [&](const std::string& what) {
+        held = false;
+        std::cout << "  FAILED: " << what << "\n";
+    };
+    auto server = picmove::test::RecordingServer::start_http();
+    picmove::test::ScriptedAnswer picture;
+    picture.body = picmove::test::jpeg_picture(std::string(300, 'j'));
+    server->set_default(picture);
+    picmove::test::ScriptedAnswer missing;
+    missing.status = 404;
+    picmove::test::ScriptedAnswer page;
+    page.headers = {{"Content-Type", "text/html"}};
+    page.body = "<html><body>no picture here</body></html>";
+    const fs::path dir = root / "big";
+    fs::create_directories(dir);
+    const fs::path package = dir / "shop.csv";
+    const fs::path options = dir / "options.ini";
+    int failing = 0;
+    {
+        std::string text = "title,description\r\n";
+        for (int row = 0; row < rows; ++row) {
+            text += big_run_row(server->url(""), row);
+            const std::string path = "/p/" + std::to_string(row) + ".jpg";
+            if (row % kMissingEvery == kMissingEvery - 1) {
+                server->script(path, {missing});
+                ++failing;
+            } else if (row % kPageEvery == kPageEvery - 1) {
+                server->script(path, {page});
+                ++failing;
+            }
+        }
+        write_file(package, text);
+    }
+    write_file(options, "[DL_PIC]\r\nfall=1\r\n[PR_INFO]\r\nbackups=" +
+                            picmove::text::utf8_to_gbk("假") + "\r\n");
+    const double package_mebibytes = static_cast<double>(fs::file_size(package)) / 1024 / 1024;
+    const double bound = 3 * package_mebibytes + 100e6 / 1024 / 1024;
+
+    const fs::path peak_file = dir / "move.peak";
+    const auto start = picmove::bench::Clock::now();
+    std::optional<ChildProcess> run =
+        ChildProcess::start({fs::read_symlink("/proc/self/exe").string(), "--measure",
+                             peak_file.string(), (dir / "err.txt").string(), PICMOVE_CLI, "move",
+                             package.string(), "--options", options.string()},
+                            dir / "out.txt");
+    if (!run) {
+        fail("cannot start picmove-cli");
+        return held;
+    }
+    const ChildEnd end = run->wait(kMostForTheBigRun);
+    const double seconds = picmove::bench::seconds_since(start);
+    const double peak = picmove::bench::measured_peak_mebibytes(peak_file);
+    server.reset();
+
+    const Completion counts = completion_of(read_file(dir / "out.txt"));
+    const std::string report = read_file(dir / "shop_搬家报告.csv");
+    std::size_t report_lines = 0;
+    for (std::size_t at = report.find("\r\n"); at != std::string::npos;
+         at = report.find("\r\n", at + 2)) {
+        ++report_lines;
+    }
+    std::cout << "big run of " << rows << " rows: total " << counts.total << ", done "
+              << counts.done << ", failed " << counts.failed << "; wall time " << seconds
+              << " s; package " << package_mebibytes << " MiB; picmove-cli peak memory " << peak
+              << " MiB (bound 3 x package + 100 MB: " << bound << " MiB, "
+              << (peak <= bound ? "met" : "NOT MET") << ")\n";
+    if (!end.exited || end.exit_code != 0) {
+        fail(end.hung ? "picmove-cli hung" : "picmove-cli did not save the package");
+    }
+    if (counts.total != rows || counts.failed != failing || counts.done + counts.failed != rows) {
+        fail("the counts are not the package's " + std::to_string(rows) + " rows, " +
+             std::to_string(failing) + " of them failing");
+    }
+    if (report_lines != static_cast<std::size_t>(rows) + 1) {
+        fail("the report has " + std::to_string(report_lines) + " lines");
+    }
+    if (peak > bound) {
+        fail("the peak memory passes its bound");
+    }
+    return held;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 5 && std::string_view(argv[1]) == "--measure") {
+        if (std::freopen(argv[3], "w", stderr) == nullptr) {
+            return 127;
+        }
+        return picmove::bench::run_measured({argv + 4, argv + argc}, argv[2]);
+    }
     const int rows_per_behaviour = argc > 1 ? std::stoi(argv[1]) : kWorkers;
+    const int big_run_rows = argc > 2 ? std::stoi(argv[2]) : kBigRunRows;
     const fs::path root = fs::temp_directory_path() / "picmove_fault_run";
     fs::remove_all(root);
     fs::create_directories(root);
@@ -224,11 +337,17 @@ int main(int argc, char** argv) {
     bool held = true;
     std::map<std::string, int> requests_under_2;
     for (const int policy : {1, 2, 3}) {
+        if (rows_per_behaviour == 0) {
+            break;
+        }
         PolicyRun run = run_policy(policy, rows_per_behaviour, root, requests_under_2);
         held = held && run.held;
         if (policy == 2) {
             requests_under_2 = std::move(run.requests);
         }
+    }
+    if (big_run_rows > 0) {
+        held = big_run(big_run_rows, root) && held;
     }
     std::cout << "benchmark's own peak memory (the server): "
               << picmove::bench::peak_resident_mebibytes() << " MiB\n";

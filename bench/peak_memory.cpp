@@ -25,6 +25,10 @@ double status_mebibytes(std::string_view name) {
     return 0;
 }
 
+void reset_peak_resident() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
 int run_measured(const std::vector<std::string>& command, const std::filesystem::path& peak_file) {
     if (command.empty()) {
         return 127;

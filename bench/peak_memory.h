@@ -16,6 +16,10 @@ double peak_resident_mebibytes();
 // its program started, without what the process that started it held).
 double status_mebibytes(std::string_view name);
 
+// Brings this process's "VmHWM" down to what it holds now, so that it tells the peak of what
+// follows alone.
+void reset_peak_resident();
+
 // The kernel's record of a child's peak holds the memory of the process that started it as well,
 // when the child shares that memory until it starts its program (as posix_spawn does): started
 // from a big benchmark, even /bin/true "peaks" at the benchmark's size. So a benchmark starts the
