@@ -1,6 +1,7 @@
 #include "text/replaced_file.h"
 
 #include <system_error>
+#include <utility>
 
 #include "text/temporary_files.h"
 
@@ -42,6 +43,13 @@ bool is_write_protected(const std::filesystem::path& file) {
 
 ReplaceResult replace_file(const std::filesystem::path& path, std::string_view bytes,
                            const ReplaceOptions& options) {
+    return replace_file(
+        path, [&bytes] { return std::exchange(bytes, std::string_view()); }, options);
+}
+
+ReplaceResult replace_file(const std::filesystem::path& path,
+                           const std::function<std::string_view()>& next_part,
+                           const ReplaceOptions& options) {
     const std::optional<std::filesystem::path> file = file_behind_links(path);
     if (!file) {
         return failed(ReplaceStep::following_links,
@@ -67,7 +75,14 @@ ReplaceResult replace_file(const std::filesystem::path& path, std::string_view b
     }
     // Set before the first byte: whoever may open the file then could read all that follows.
     written->take_permissions_of(*file);
-    Result<> step = written->write(bytes);
+    Result<> step;
+    while (step) {
+        const std::string_view part = next_part();
+        if (part.empty()) {
+            break;
+        }
+        step = written->write(part);
+    }
     if (step) {
         step = written->flush_to_disk();
     }

@@ -5,6 +5,7 @@
 // not replaced.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -48,6 +49,11 @@ struct [[nodiscard]] ReplaceResult : Result<> {
 // old one whole. A symbolic link stays a link to the file it names, and a write-protected file is
 // not replaced. What a killed replace left beside the file goes first.
 ReplaceResult replace_file(const std::filesystem::path& path, std::string_view bytes,
+                           const ReplaceOptions& options = {});
+// The same with the bytes a part at a time, so that a big file never stands whole in memory:
+// next_part gives the next part, and empty at their end.
+ReplaceResult replace_file(const std::filesystem::path& path,
+                           const std::function<std::string_view()>& next_part,
                            const ReplaceOptions& options = {});
 
 }  // namespace picmove::text

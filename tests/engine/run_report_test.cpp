@@ -24,6 +24,16 @@ namespace fs = std::filesystem;
 using testing::read_file;
 using testing::write_file;
 
+// Writes a report of these bytes, given in parts of 64 KiB as a big run's report is.
+Result<> write_run_report(const fs::path& file, std::string_view report) {
+    constexpr std::size_t kPart = 64 << 10;
+    return engine::write_run_report(file, [&] {
+        const std::string_view part = report.substr(0, kPart);
+        report.remove_prefix(part.size());
+        return part;
+    });
+}
+
 TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
     const std::vector<std::string> rows = {
         "\"http://127.0.0.1:8080/a.jpg",
@@ -57,6 +67,41 @@ TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
         "\"图片有保护\",\"\"\r\n"
         // A row the run did not reach before its stop.
         "\"6\",\"http://127.0.0.1/图.jpg\",\"127.0.0.1\",\"未处理（已停止）\",\"\",\"\"\r\n");
+}
+
+// A big run's report goes to its file a part at a time: the parts are whole lines, and joined
+// they are the report that one part would give.
+TEST(RunReport, ItsPartsAreWholeLinesThatJoinToTheWholeReport) {
+    std::vector<std::string> rows;
+    std::vector<RowReport> reports;
+    for (int i = 0; i < 50; ++i) {
+        rows.push_back("\"http://127.0.0.1/" + std::string(static_cast<std::size_t>(i), 'a') +
+                       ".jpg");
+        reports.push_back(i % 3 == 0 ? RowReport{RowOutcome::moved, {}, "/shop/items/a.jpg"}
+                                     : RowReport{RowOutcome::failed,
+                                                 FailureReason{FailureKind::http_status, "404"},
+                                                 {}});
+    }
+    // The last row was not reached: it has no report.
+    rows.push_back("\"http://127.0.0.1/last.jpg");
+    const std::string note = "数据包没有保存，新地址不在数据包中";
+    const std::string whole = run_report_text(rows, reports, note);
+    ASSERT_TRUE(
+        whole.ends_with("\"51\",\"http://127.0.0.1/last.jpg\",\"127.0.0.1\","
+                        "\"未处理（已停止）\",\"\",\"\"\r\n"));
+    for (const std::size_t part_size : {std::size_t{1}, std::size_t{100}, std::size_t{1000}}) {
+        SCOPED_TRACE(part_size);
+        RunReportText text(rows, reports, note, part_size);
+        std::string joined;
+        for (std::string_view part = text.next_part(); !part.empty(); part = text.next_part()) {
+            ASSERT_TRUE(part.ends_with("\r\n")) << part;
+            // A part ends with the line that takes it to its size.
+            const std::size_t last_line_after = part.rfind("\r\n", part.size() - 3);
+            EXPECT_LT(last_line_after == part.npos ? 0 : last_line_after + 2, part_size) << part;
+            joined += part;
+        }
+        EXPECT_EQ(joined, whole);
+    }
 }
 
 // The host a picture came from, as the report and the table by host name it: two servers of one
@@ -186,6 +231,28 @@ TEST_F(ReportFileTest, AReadOnlyReportOrAFullDiskLeavesTheEarlierReportAndSaysWh
         return write_run_report(report(), std::string(4096, 'x'));
     }();
     ASSERT_FALSE(full);
+    EXPECT_TRUE(full.reason().starts_with("无法写入搬家报告 " + text::utf8_of(report())))
+        << full.reason();
+    EXPECT_EQ(read_file(report()), "earlier");
+    EXPECT_EQ(names(), std::vector<std::string>{"items_搬家报告.csv"});
+}
+
+// A disk that fills up when the first parts of a report are written leaves the earlier report.
+TEST_F(ReportFileTest, ADiskFullAfterTheFirstPartsLeavesTheEarlierReport) {
+    write_file(report(), "earlier");
+    const std::vector<std::string> rows(200, "\"http://127.0.0.1/a.jpg");
+    const std::vector<RowReport> reports(rows.size());
+    RunReportText parts_of(rows, reports, {}, 100);
+    int parts = 0;
+    const Result<> full = [&] {
+        const test::FileSizeLimit limit(1024);
+        return engine::write_run_report(report(), [&] {
+            ++parts;
+            return parts_of.next_part();
+        });
+    }();
+    ASSERT_FALSE(full);
+    EXPECT_GT(parts, 3);
     EXPECT_TRUE(full.reason().starts_with("无法写入搬家报告 " + text::utf8_of(report())))
         << full.reason();
     EXPECT_EQ(read_file(report()), "earlier");

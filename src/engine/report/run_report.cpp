@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "engine/rewrite/file_texts.h"
 #include "engine/run/picture_source.h"
@@ -84,42 +85,62 @@ std::string unsaved_addresses_note(const std::optional<SaveResult>& save) {
     return "数据包没有保存，新地址不在数据包中";
 }
 
-std::string run_report_text(const std::vector<std::string>& rows,
-                            const std::vector<RowReport>& reports, std::string_view unsaved) {
-    std::string report = "\xEF\xBB\xBF";
-    for (const std::string_view heading : kReportHeadings) {
-        if (heading != kReportHeadings.front()) {
-            report += ',';
+RunReportText::RunReportText(const std::vector<std::string>& rows,
+                             const std::vector<RowReport>& reports, std::string unsaved,
+                             std::size_t part_size)
+    : rows_(rows), reports_(reports), unsaved_(std::move(unsaved)), part_size_(part_size) {}
+
+std::string_view RunReportText::next_part() {
+    part_.clear();
+    if (!header_given_) {
+        header_given_ = true;
+        part_ = "\xEF\xBB\xBF";
+        for (const std::string_view heading : kReportHeadings) {
+            if (heading != kReportHeadings.front()) {
+                part_ += ',';
+            }
+            append_field(part_, heading);
         }
-        append_field(report, heading);
+        part_ += "\r\n";
     }
-    report += "\r\n";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::string& row = rows[i];
-        const RowReport shown = i < reports.size() ? reports[i] : RowReport{};
-        append_field(report, std::to_string(i + 1));
-        report += ',';
-        append_field(report, row.empty() ? "" : text::gbk_to_utf8(std::string_view(row).substr(1)));
-        report += ',';
-        append_field(report, source_host(row, shown.entry_address_asked));
-        report += ',';
-        append_field(report, outcome_text(shown.outcome));
-        report += ',';
+    for (; next_row_ < rows_.size() && part_.size() < part_size_; ++next_row_) {
+        const std::string& row = rows_[next_row_];
+        static const RowReport not_reached;
+        const RowReport& shown = next_row_ < reports_.size() ? reports_[next_row_] : not_reached;
+        append_field(part_, std::to_string(next_row_ + 1));
+        part_ += ',';
+        append_field(part_, row.empty() ? "" : text::gbk_to_utf8(std::string_view(row).substr(1)));
+        part_ += ',';
+        append_field(part_, source_host(row, shown.entry_address_asked));
+        part_ += ',';
+        append_field(part_, outcome_text(shown.outcome));
+        part_ += ',';
         std::string reason = shown.why ? reason_words(*shown.why) : "";
-        if (!unsaved.empty() && is_moved(shown.outcome)) {
-            reason += (reason.empty() ? "" : "；") + std::string(unsaved);
+        if (!unsaved_.empty() && is_moved(shown.outcome)) {
+            reason += (reason.empty() ? "" : "；") + unsaved_;
         }
-        append_field(report, reason);
-        report += ',';
-        append_field(report, shown.new_address);
-        report += "\r\n";
+        append_field(part_, reason);
+        part_ += ',';
+        append_field(part_, shown.new_address);
+        part_ += "\r\n";
     }
-    return report;
+    return part_;
 }
 
-Result<> write_run_report(const std::filesystem::path& file, std::string_view report) {
+std::string run_report_text(const std::vector<std::string>& rows,
+                            const std::vector<RowReport>& reports, std::string unsaved) {
+    RunReportText text(rows, reports, std::move(unsaved));
+    std::string whole;
+    for (std::string_view part = text.next_part(); !part.empty(); part = text.next_part()) {
+        whole += part;
+    }
+    return whole;
+}
+
+Result<> write_run_report(const std::filesystem::path& file,
+                          const std::function<std::string_view()>& next_part) {
     const std::string name = text::utf8_of(file);
-    const text::ReplaceResult written = text::replace_file(file, report);
+    const text::ReplaceResult written = text::replace_file(file, next_part);
     if (written) {
         return {};
     }

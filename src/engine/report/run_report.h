@@ -9,7 +9,9 @@
 // report from an earlier run is replaced whole: a new file is written and then renamed over it.
 
 #include <array>
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,13 +48,38 @@ std::string source_host(std::string_view row_text, bool entry_address_asked);
 // file that holds them), failed, or was not made (nothing). Empty when the package was saved.
 std::string unsaved_addresses_note(const std::optional<SaveResult>& save);
 
-// The whole report. rows: the GBK row texts in list order; reports: by the same positions;
-// unsaved: the note of unsaved_addresses_note.
-std::string run_report_text(const std::vector<std::string>& rows,
-                            const std::vector<RowReport>& reports, std::string_view unsaved = {});
+// The report's text a part at a time, so that the report of a big run never stands whole in
+// memory beside the rows it tells of. rows: the GBK row texts in list order; reports: by the same
+// positions; unsaved: the note of unsaved_addresses_note. Both vectors must outlive it.
+class RunReportText {
+  public:
+    static constexpr std::size_t kPartSize = std::size_t{256} << 10;
 
-// Writes the report in place of the file there. A path that is a symbolic link writes the file it
-// leads to; a report the seller made read-only is not replaced. The reason names the file.
-Result<> write_run_report(const std::filesystem::path& file, std::string_view report);
+    RunReportText(const std::vector<std::string>& rows, const std::vector<RowReport>& reports,
+                  std::string unsaved = {}, std::size_t part_size = kPartSize);
+
+    // The next whole lines, part_size bytes or a line more, fewer only at the end; empty once all
+    // have been given. Valid until the next call.
+    std::string_view next_part();
+
+  private:
+    const std::vector<std::string>& rows_;
+    const std::vector<RowReport>& reports_;
+    const std::string unsaved_;
+    const std::size_t part_size_;
+    bool header_given_ = false;
+    std::size_t next_row_ = 0;
+    std::string part_;
+};
+
+// The whole report at once, its parts joined: for a report of a few rows.
+std::string run_report_text(const std::vector<std::string>& rows,
+                            const std::vector<RowReport>& reports, std::string unsaved = {});
+
+// Writes the report in place of the file there; next_part gives its bytes, a part a call, and
+// empty at their end. A path that is a symbolic link writes the file it leads to; a report the
+// seller made read-only is not replaced. The reason names the file.
+Result<> write_run_report(const std::filesystem::path& file,
+                          const std::function<std::string_view()>& next_part);
 
 }  // namespace picmove::engine

@@ -261,7 +261,7 @@ void ProcessingRun::complete(int thread) {
     name_row_hosts();
     // Every worker is through with the rows. Without a report to write after the save their
     // memory goes back before it, as the save holds the package text twice over with the
-    // rewrites beside it; a report needs them, and is no smaller than they are.
+    // rewrites beside it; a report is written from them, a part at a time, after the save.
     if (!setup_.report) {
         release_rows();
     }
@@ -375,10 +375,10 @@ void ProcessingRun::write_report(RunEnd& end) {
     if (!setup_.report) {
         return;
     }
-    const std::string text =
-        run_report_text(setup_.rows, reports_, unsaved_addresses_note(end.save));
+    RunReportText text(setup_.rows, reports_, unsaved_addresses_note(end.save));
+    const Result<> written = write_run_report(*setup_.report, [&text] { return text.next_part(); });
     release_rows();
-    if (Result<> written = write_run_report(*setup_.report, text); !written) {
+    if (!written) {
         setup_.observer.log("  搬家报告无法保存：" + written.reason() + "\r\n");
         end.report = written.failure();
         return;

@@ -128,8 +128,9 @@ class ProcessingRun {
     void name_row_hosts();
     // The rows' texts are no longer needed: their memory goes back.
     void release_rows();
-    // After the save, when the run writes a report: writes it, with what the save made of the new
-    // addresses, says where it went or why not, and releases the rows.
+    // After the save, when the run writes a report: writes it from the rows a part at a time,
+    // with what the save made of the new addresses, says where it went or why not, and releases
+    // the rows.
     void write_report(RunEnd& end);
 
     RunSetup setup_;
