@@ -79,9 +79,9 @@ engine::RunEnd follow(engine::ProcessingRun& run, ConsoleReport& report) {
     bool stop_asked = false;
     bool told_to_wait = false;
     for (;;) {
-        if (const auto end = report.wait_end(kProgressEvery)) {
+        if (auto end = report.wait_end(kProgressEvery)) {
             report.clear_progress();
-            return *end;
+            return std::move(*end);
         }
         if (report.login_has_expired() && !stop_asked) {
             stop_asked = true;

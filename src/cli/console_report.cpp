@@ -1,5 +1,7 @@
 #include "cli/console_report.h"
 
+#include <utility>
+
 #include "text/timestamp.h"
 
 namespace picmove::cli {
@@ -29,10 +31,10 @@ void ConsoleReport::login_expired() {
     login_expired_ = true;
 }
 
-void ConsoleReport::run_ended(const engine::RunEnd& end) {
+void ConsoleReport::run_ended(engine::RunEnd end) {
     {
         const std::lock_guard lock(mutex_);
-        end_ = end;
+        end_ = std::move(end);
     }
     ended_.notify_all();
 }
@@ -64,7 +66,7 @@ void ConsoleReport::clear_progress() {
 std::optional<engine::RunEnd> ConsoleReport::wait_end(std::chrono::milliseconds wait) {
     std::unique_lock lock(mutex_);
     ended_.wait_for(lock, wait, [this] { return end_.has_value(); });
-    return end_;
+    return std::exchange(end_, std::nullopt);
 }
 
 void ConsoleReport::erase_progress_line() {

@@ -23,7 +23,7 @@ class ConsoleReport final : public engine::RunObserver {
     void log(std::string_view message) override;
     void row_finished(int position) override;
     void login_expired() override;
-    void run_ended(const engine::RunEnd& end) override;
+    void run_ended(engine::RunEnd end) override;
 
     // The marketplace stopped taking the login during the run.
     bool login_has_expired() const { return login_expired_.load(); }
@@ -34,7 +34,7 @@ class ConsoleReport final : public engine::RunObserver {
     // Clears a progress line drawn in place.
     void clear_progress();
 
-    // The end of the run, when it has come within the wait.
+    // The end of the run, when it has come within the wait; it is handed over once.
     std::optional<engine::RunEnd> wait_end(std::chrono::milliseconds wait);
 
   private:

@@ -49,10 +49,10 @@ class RecordingObserver final : public RunObserver {
         const std::lock_guard lock(mutex_);
         return logins_expired_;
     }
-    void run_ended(const RunEnd& end) override {
+    void run_ended(RunEnd end) override {
         {
             const std::lock_guard lock(mutex_);
-            ends_.push_back(end);
+            ends_.push_back(std::move(end));
         }
         ended_.notify_all();
     }

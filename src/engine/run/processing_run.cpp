@@ -273,7 +273,7 @@ void ProcessingRun::complete(int thread) {
     note_end();
     phase_ = Phase::ended;
     end.rows = std::move(reports_);
-    setup_.observer.run_ended(end);
+    setup_.observer.run_ended(std::move(end));
 }
 
 bool ProcessingRun::stop(StopChoice choice) {
@@ -312,7 +312,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     note_end();
     phase_ = Phase::ended;
     end.rows = std::move(reports_);
-    setup_.observer.run_ended(end);
+    setup_.observer.run_ended(std::move(end));
 }
 
 RunCounts ProcessingRun::counts() const {

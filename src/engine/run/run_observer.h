@@ -65,7 +65,8 @@ class RunObserver {
     // could not upload wait for the next resume. The seller logs in anew, then the run is
     // resumed, or it is stopped.
     virtual void login_expired() = 0;
-    virtual void run_ended(const RunEnd& end) = 0;
+    // The end is handed over: a big run's reports of its rows are not worth a copy.
+    virtual void run_ended(RunEnd end) = 0;
 };
 
 }  // namespace picmove::engine

@@ -1,10 +1,13 @@
 #include "ui/bridge/queued_run_observer.h"
 
+#include <memory>
+#include <utility>
+
 namespace picmove::ui {
 
 QueuedRunObserver::QueuedRunObserver(QObject* receiver, text::LogSink log,
                                      std::function<void(const std::vector<int>&)> rows_finished,
-                                     std::function<void(const engine::RunEnd&)> run_ended,
+                                     std::function<void(engine::RunEnd)> run_ended,
                                      std::function<void()> login_expired)
     : receiver_(receiver),
       log_(std::move(log)),
@@ -31,10 +34,15 @@ void QueuedRunObserver::login_expired() {
         receiver_, [this] { login_expired_(); }, Qt::QueuedConnection);
 }
 
-// The end of a run is posted after its last row, so the rows always reach the window first.
-void QueuedRunObserver::run_ended(const engine::RunEnd& end) {
+// The end of a run is posted after its last row, so the rows always reach the window first. It
+// travels behind a pointer, as a queued call may copy what it carries.
+void QueuedRunObserver::run_ended(engine::RunEnd end) {
     QMetaObject::invokeMethod(
-        receiver_, [this, end] { run_ended_(end); }, Qt::QueuedConnection);
+        receiver_,
+        [this, end = std::make_shared<engine::RunEnd>(std::move(end))] {
+            run_ended_(std::move(*end));
+        },
+        Qt::QueuedConnection);
 }
 
 void QueuedRunObserver::hand_over_finished_rows() {

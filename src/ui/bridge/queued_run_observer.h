@@ -22,13 +22,13 @@ class QueuedRunObserver final : public engine::RunObserver {
     // rows_finished gets the positions in the order the rows finished.
     QueuedRunObserver(QObject* receiver, text::LogSink log,
                       std::function<void(const std::vector<int>&)> rows_finished,
-                      std::function<void(const engine::RunEnd&)> run_ended,
+                      std::function<void(engine::RunEnd)> run_ended,
                       std::function<void()> login_expired);
 
     void log(std::string_view message) override;
     void row_finished(int position) override;
     void login_expired() override;
-    void run_ended(const engine::RunEnd& end) override;
+    void run_ended(engine::RunEnd end) override;
 
   private:
     void hand_over_finished_rows();
@@ -36,7 +36,7 @@ class QueuedRunObserver final : public engine::RunObserver {
     QObject* receiver_;
     text::LogSink log_;
     std::function<void(const std::vector<int>&)> rows_finished_;
-    std::function<void(const engine::RunEnd&)> run_ended_;
+    std::function<void(engine::RunEnd)> run_ended_;
     std::function<void()> login_expired_;
 
     std::mutex finished_guard_;

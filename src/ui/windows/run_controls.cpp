@@ -9,6 +9,7 @@
 #include "engine/report/run_report.h"
 #include "engine/run/run_progress.h"
 #include "package/package_file.h"
+#include "text/large_pages.h"
 #include "ui/bridge/qt_text.h"
 #include "ui/bridge/user_messages.h"
 #include "ui/widgets/address_list_view.h"
@@ -38,7 +39,7 @@ RunControls::RunControls(const RunPageControls& controls, PackageState& package,
       observer_(
           this, controls.log->sink(),
           [this](const std::vector<int>& positions) { add_finished_rows(positions); },
-          [this](const engine::RunEnd& end) { end_run(end); }, [this] { log_in_again(); }) {
+          [this](engine::RunEnd end) { end_run(std::move(end)); }, [this] { log_in_again(); }) {
     connect(controls_.start, &QPushButton::clicked, this, &RunControls::start);
     connect(controls_.pause, &QPushButton::clicked, this, &RunControls::pause_or_continue);
     connect(controls_.stop, &QPushButton::clicked, this, &RunControls::stop);
@@ -209,7 +210,7 @@ void RunControls::show_finished_rows() {
     }
 }
 
-void RunControls::end_run(const engine::RunEnd& end) {
+void RunControls::end_run(engine::RunEnd end) {
     controls_.log->write_waiting_lines();
     refresh_timer_.stop();
     show_progress();
@@ -227,6 +228,10 @@ void RunControls::end_run(const engine::RunEnd& end) {
     finished.erase(std::unique(finished.begin(), finished.end()), finished.end());
     finished_in_run_.clear();
     controls_.rows->set_failure_reasons(failure_reasons(end.rows, finished));
+    // The list holds the reasons of the rows that failed now, and the completion window needs
+    // the counts and paths alone: a big run's reports would stay until the next run otherwise.
+    std::vector<engine::RowReport>().swap(end.rows);
+    text::return_free_memory();
     // No row finishes any more; the removal below need not move the run's positions.
     list_position_.clear();
     finished_rows_.clear();
@@ -234,17 +239,18 @@ void RunControls::end_run(const engine::RunEnd& end) {
     if (end.save && *end.save && (*end.save)->stamp) {
         package_.stamp = (*end.save)->stamp;
     }
-    last_end_ = end;
-    const bool save_failed = end.save && !*end.save;
+    last_end_ = std::move(end);
+    const engine::RunEnd& ended = *last_end_;
+    const bool save_failed = ended.save && !*ended.save;
     // Nothing of a run whose save failed reached the file: every row waits for the next try.
-    if (end.kind != engine::RunEndKind::stopped && !save_failed) {
+    if (ended.kind != engine::RunEndKind::stopped && !save_failed) {
         remove_rows_(finished);
     }
     set_running(false);
     if (save_failed) {
-        messages_.inform(kNoticeCaption, std::string(kPackageNotSaved) + end.save->reason());
+        messages_.inform(kNoticeCaption, std::string(kPackageNotSaved) + ended.save->reason());
     }
-    if (end.kind != engine::RunEndKind::stopped) {
+    if (ended.kind != engine::RunEndKind::stopped) {
         controls_.completion->click();
     }
     emit runEnded();

@@ -118,7 +118,7 @@ class RunControls final : public QObject {
     void forget_all_rows();
     void refresh();
     void show_finished_rows();
-    void end_run(const engine::RunEnd& end);
+    void end_run(engine::RunEnd end);
     std::vector<std::pair<int, std::string>> failure_reasons(
         const std::vector<engine::RowReport>& reports, const std::vector<int>& finished) const;
     void set_running(bool running);
@@ -148,6 +148,8 @@ class RunControls final : public QObject {
     // What the list's selection is to be while the run lasts, and whether the list shows it yet.
     SelectedRows finished_rows_;
     bool finished_rows_shown_ = true;
+    // The last run's end without the reports of its rows: the counts and paths that the
+    // completion window shows.
     std::optional<engine::RunEnd> last_end_;
     QTimer refresh_timer_;
 };
