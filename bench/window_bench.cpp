@@ -12,7 +12,10 @@
 // each run, so that what stays is what the runs themselves leave behind.
 //
 // window_bench [ROWS] [MS_PER_ANSWER] [MISSING_EVERY]   (default 60000 rows, 4 ms, every 97th)
-// The end of a big run: window_bench 958000 0
+// window_bench --short-items ITEMS [MS_PER_ANSWER]
+//     a generated package as the Assistant exports short items instead, listed with the default
+//     rules (85500 items: about 958,000 rows), one in 97 of its pictures on other hosts on a
+//     closed port
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -33,13 +36,16 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "config/moving_options.h"
+#include "local_package.h"
 #include "net/network.h"
 #include "package/package_file.h"
 #include "peak_memory.h"
+#include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/recording_server.h"
 #include "support/test_pictures.h"
@@ -146,10 +152,14 @@ struct RunFigures {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rows = argc > 1 ? std::stoi(argv[1]) : 60000;
-    const auto answer_delay = std::chrono::milliseconds(argc > 2 ? std::stoi(argv[2]) : 4);
-    const int missing_every = argc > 3 ? std::max(2, std::stoi(argv[3])) : 97;
-    const std::optional<ServerProcess> server = start_server(rows, answer_delay, missing_every);
+    const bool short_items = argc > 2 && std::string_view(argv[1]) == "--short-items";
+    const int first_figure = short_items ? 2 : 1;
+    const int rows_or_items = argc > first_figure ? std::stoi(argv[first_figure]) : 60000;
+    const auto answer_delay =
+        std::chrono::milliseconds(argc > first_figure + 1 ? std::stoi(argv[first_figure + 1]) : 4);
+    const int missing_every = argc > 3 && !short_items ? std::max(2, std::stoi(argv[3])) : 97;
+    const std::optional<ServerProcess> server =
+        start_server(short_items ? 0 : rows_or_items, answer_delay, missing_every);
     if (!server) {
         std::cerr << "the picture server did not start\n";
         return 1;
@@ -161,18 +171,23 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     const std::string server_url = "http://127.0.0.1:" + std::to_string(server->port);
-    std::string text = "title,description\r\n\"x\",\"";
-    for (int row = 0; row < rows; ++row) {
-        text += "<img src='" + server_url + picture_path(row) + "'>";
-    }
-    text += "\"\r\n";
     QTemporaryDir dir;
     const QString package_path = dir.filePath(QStringLiteral("shop.csv"));
     const fs::path package_file = package_path.toStdU16String();
     // Kept as a file, so that the benchmark's own memory holds no copy of the package.
     const fs::path original = package_file.parent_path() / "original.csv";
-    std::ofstream(original, std::ios::binary) << text;
-    std::string().swap(text);
+    if (short_items) {
+        picmove::bench::short_items_package(package_file.parent_path(), rows_or_items, server_url,
+                                            missing_every);
+        fs::rename(package_file, original);
+    } else {
+        std::string text = "title,description\r\n\"x\",\"";
+        for (int row = 0; row < rows_or_items; ++row) {
+            text += "<img src='" + server_url + picture_path(row) + "'>";
+        }
+        text += "\"\r\n";
+        std::ofstream(original, std::ios::binary) << text;
+    }
 
     picmove::config::LiveOptions options;
     picmove::config::MovingOptions moving;
@@ -186,7 +201,7 @@ int main(int argc, char** argv) {
                                     dir.filePath(QStringLiteral("options.ini")).toStdU16String()});
     picmove::ui::CollectPage& page = *window.collect_page();
     picmove::ui::RunControls& controls = page.run_controls();
-    page.set_rule_patterns(kRules);
+    page.set_rule_patterns(short_items ? picmove::rules::default_rule_patterns() : kRules);
 
     auto* choose = page.findChild<QPushButton*>(QStringLiteral("添加到列表2"));
     auto* list = page.findChild<QPushButton*>(QStringLiteral("添加到列表"));
@@ -200,6 +215,7 @@ int main(int argc, char** argv) {
         peak = std::max(peak, status_mebibytes("VmHWM"));
         picmove::bench::reset_peak_resident();
     };
+    int rows = 0;  // as the first listing gives them
     std::vector<Sample> samples;
     std::optional<RunFigures> figures_now;
     const QRegularExpression progress_figures(
@@ -241,6 +257,9 @@ int main(int argc, char** argv) {
         if (!wait_for([&] { return listed; }, 600s)) {
             std::cerr << "listing did not finish\n";
             return 1;
+        }
+        if (run == 1) {
+            rows = page.address_list()->row_count();
         }
         std::cout << "run " << run << ": listed " << page.address_list()->row_count() << " rows in "
                   << seconds_since(listing_started) << " s\n";
