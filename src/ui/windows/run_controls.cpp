@@ -236,6 +236,9 @@ void RunControls::end_run(engine::RunEnd end) {
     list_position_.clear();
     finished_rows_.clear();
     package_.text = package_text_->text();
+    // The run's threads are through: its copy of the package text goes now, not at the next start.
+    run_.reset();
+    package_text_.reset();
     if (end.save && *end.save && (*end.save)->stamp) {
         package_.stamp = (*end.save)->stamp;
     }
