@@ -337,7 +337,8 @@ int main(int argc, char** argv) {
                   << "  resident memory of the window (package " << figures.package
                   << " MiB): before the run " << figures.before << " MiB, at 99 % of the rows "
                   << figures.at_99 << " MiB, peak of the run's end " << figures.end_peak
-                  << " MiB, after the run " << figures.after << " MiB\n";
+                  << " MiB (3 x package + 100 MB: " << 3 * figures.package + 100e6 / 1024 / 1024
+                  << " MiB), after the run " << figures.after << " MiB\n";
     }
     std::cout << "resident memory after " << kRuns << " runs " << runs.back().after
               << " MiB, after 1 run " << runs.front().after
