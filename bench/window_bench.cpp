@@ -334,15 +334,16 @@ int main(int argc, char** argv) {
                   << "  from the save to the completion window: "
                   << std::chrono::duration<double>(*completion_opened - *saved).count() << " s\n"
                   << "  rows left in the list: " << page.address_list()->row_count() << "\n"
-                  << "  resident memory of the window (package " << figures.package
-                  << " MiB): before the run " << figures.before << " MiB, at 99 % of the rows "
-                  << figures.at_99 << " MiB, peak of the run's end " << figures.end_peak
-                  << " MiB (3 x package + 100 MB: " << 3 * figures.package + 100e6 / 1024 / 1024
-                  << " MiB), after the run " << figures.after << " MiB\n";
+                  << "  resident memory of the window: package " << figures.package
+                  << " MiB, before the run " << figures.before << " MiB, at 99 % of the rows "
+                  << figures.at_99 << " MiB, peak at its end " << figures.end_peak << " MiB (bound "
+                  << 3 * figures.package + 100e6 / 1024 / 1024
+                  << " MiB: 3 x package + 100 MB), after the run " << figures.after << " MiB\n";
     }
     std::cout << "resident memory after " << kRuns << " runs " << runs.back().after
               << " MiB, after 1 run " << runs.front().after
-              << " MiB: " << (runs.back().after / runs.front().after - 1) * 100 << " % more\n"
+              << " MiB: " << (runs.back().after / runs.front().after - 1) * 100
+              << " % more (bound 10 %)\n"
               << "peak resident memory of the window: " << std::max(peak, status_mebibytes("VmHWM"))
               << " MiB\n";
     stop_server(*server);
