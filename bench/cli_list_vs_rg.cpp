@@ -36,6 +36,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 #include "child_process.h"
 #include "listing_packages.h"
 #include "local_package.h"
@@ -44,8 +46,6 @@
 #include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/package_generator.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
 
 namespace {
 
@@ -174,13 +174,13 @@ std::optional<std::string> rows_from_rg(const fs::path& dir, const fs::path& rg,
             return std::nullopt;
         }
         for (const std::string& match : lines_of(*matches)) {
-            if (match.empty() || picmove::text::contains(match, "href") ||
-                picmove::text::contains(match, "item.tao")) {
+            if (match.empty() || picmove::base::contains(match, "href") ||
+                picmove::base::contains(match, "item.tao")) {
                 continue;
             }
-            const std::string row = (picmove::text::contains(match, "|") ? "#" : "") + match;
+            const std::string row = (picmove::base::contains(match, "|") ? "#" : "") + match;
             if (seen.insert(row).second) {
-                rows += picmove::text::gbk_to_utf8(row) + "\n";
+                rows += picmove::base::gbk_to_utf8(row) + "\n";
             }
         }
     }

@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
 #include "child_process.h"
 #include "fault_server.h"
 #include "local_package.h"
@@ -42,7 +43,6 @@
 #include "stopwatch.h"
 #include "support/recording_server.h"
 #include "support/test_pictures.h"
-#include "text/encoding.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ PolicyRun run_policy(int policy, int rows_per_behaviour, const fs::path& root,
     const fs::path options = dir / "options.ini";
     write_file(package, package_text(rows));
     write_file(options, "[DL_PIC]\r\nfall=" + std::to_string(policy) +
-                            "\r\n[PR_INFO]\r\nbackups=" + picmove::text::utf8_to_gbk("假") +
+                            "\r\n[PR_INFO]\r\nbackups=" + picmove::base::utf8_to_gbk("假") +
                             "\r\n[SETTINGS]\r\nlow_speed_time=" + std::to_string(kLowSpeedSeconds) +
                             "\r\n");
 
@@ -161,7 +161,7 @@ PolicyRun run_policy(int policy, int rows_per_behaviour, const fs::path& root,
         return saved.find(row.address + "\"\"") != std::string::npos;
     };
     const auto logged = [&](const std::string& line, const Row& row) {
-        return log.find(line + picmove::text::gbk_to_utf8(row.address)) != std::string::npos;
+        return log.find(line + picmove::base::gbk_to_utf8(row.address)) != std::string::npos;
     };
     std::set<std::string> listed_again;
     for (const std::string& listed : picmove::bench::listed_rows(package)) {
@@ -248,7 +248,7 @@ bool big_run(int items, const fs::path& root) {
     const int rows = static_cast<int>(picmove::bench::listed_rows(package).size());
     const fs::path options = dir / "options.ini";
     write_file(options, "[DL_PIC]\r\nfall=1\r\n[PR_INFO]\r\nbackups=" +
-                            picmove::text::utf8_to_gbk("假") + "\r\n");
+                            picmove::base::utf8_to_gbk("假") + "\r\n");
     const double package_mebibytes = static_cast<double>(fs::file_size(package)) / 1024 / 1024;
     const double bound = 3 * package_mebibytes + 100e6 / 1024 / 1024;
 

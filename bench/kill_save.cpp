@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
 #include "child_process.h"
 #include "local_package.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
 #include "support/test_pictures.h"
-#include "text/encoding.h"
 
 namespace {
 
@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     w.original = picmove::testing::served_locally(read_file(w.package), server->url(""));
     fs::remove(generated.record);
     write_file(w.options, "[DL_PIC]\r\nfall=1\r\n[PR_INFO]\r\nbackups=" +
-                              picmove::text::utf8_to_gbk("真") + "\r\n");
+                              picmove::base::utf8_to_gbk("真") + "\r\n");
 
     // The finished run, which every kill is measured against.
     reset(w);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "base/files/file_bytes.h"
 #include "child_process.h"
 #include "listing_packages.h"
 #include "package/memory_address_list.h"
@@ -34,7 +35,6 @@
 #include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/package_generator.h"
-#include "text/file_bytes.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ void print_steps(const fs::path& package, const std::vector<std::string>& rules)
     using namespace picmove::package;
     const auto quiet = [](std::string_view) {};
     auto start = Clock::now();
-    auto bytes = picmove::text::read_file_bytes(package);
+    auto bytes = picmove::base::read_file_bytes(package);
     const double read = seconds_since(start);
     start = Clock::now();
     const std::string text =

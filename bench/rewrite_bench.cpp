@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text/digests.h"
 #include "engine/rewrite/package_saving.h"
 #include "engine/rewrite/package_text.h"
 #include "package/memory_address_list.h"
@@ -25,7 +26,6 @@
 #include "rules/rule_list.h"
 #include "stopwatch.h"
 #include "support/package_generator.h"
-#include "text/digests.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
             workers.emplace_back([&] {
                 for (std::size_t i = next++; i < rows.size(); i = next++) {
                     const std::string& row = rows[i];
-                    const fs::path stored = picture_dir / (text::md5_hex(row.substr(1)) + ".jpg");
+                    const fs::path stored = picture_dir / (base::md5_hex(row.substr(1)) + ".jpg");
                     package.rewrite_row(row, engine::local_picture_address(row[0], stored));
                 }
             });

@@ -18,9 +18,9 @@
 #include <random>
 #include <string>
 
+#include "base/text/base64.h"
 #include "package/tmall536.h"
 #include "stopwatch.h"
-#include "text/base64.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ Package package_of(int cells, Shape shape) {
             // Against the closing marker, the two overlap.
             html += "#1#a#b#3";
         }
-        const std::string cell = picmove::text::base64_encode(html);
+        const std::string cell = picmove::base::base64_encode(html);
         package.text += "\"item " + std::to_string(item) + "\"\t" + cell + "\t\"" +
                         std::to_string(random() % 1000) + ".00\"\r\n";
         package.cells += cell;
@@ -110,7 +110,7 @@ bool measure(const char* name, const Package& package, int cells, bool comes_bac
     using namespace picmove;
     std::cout << name << ": " << package.text.size() / 1e6 << " MB, " << cells << " cells\n";
     std::string decoded_bytes;
-    const Timed base64 = timed([] {}, [&] { decoded_bytes = text::base64_decode(package.cells); });
+    const Timed base64 = timed([] {}, [&] { decoded_bytes = base::base64_decode(package.cells); });
 
     std::string listed;
     std::string text;

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
+#include "base/text/text_pieces.h"
 #include "engine/run/picture_bytes.h"
 #include "fuzz_input.h"
 #include "imagespace/folder_list.h"
 #include "imagespace/protection_texts.h"
 #include "imagespace/upload_request.h"
-#include "text/encoding.h"
-#include "text/text_pieces.h"
 
 namespace picmove::fuzz {
 namespace {
@@ -19,7 +19,7 @@ constexpr auto npos = std::string_view::npos;
 
 void check_pieces(std::string_view text, std::string_view left, std::string_view right) {
     if (!left.empty()) {
-        const std::vector<std::string> pieces = text::split(text, left);
+        const std::vector<std::string> pieces = base::split(text, left);
         std::string joined;
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             joined += (i == 0 ? "" : std::string(left)) + pieces[i];
@@ -27,14 +27,14 @@ void check_pieces(std::string_view text, std::string_view left, std::string_view
         require(text == joined || text == joined + std::string(left),
                 "the pieces and separators are the text, but for one separator at the end");
     }
-    const std::string trimmed = text::trim_spaces(text);
+    const std::string trimmed = base::trim_spaces(text);
     require(text.find(trimmed) != npos, "trimming keeps a part of the text");
-    require(text::trim_spaces(trimmed) == trimmed, "trimming twice changes nothing");
-    require(text.find(text::text_between(text, left, right)) != npos,
+    require(base::trim_spaces(trimmed) == trimmed, "trimming twice changes nothing");
+    require(text.find(base::text_between(text, left, right)) != npos,
             "the text between is a part of the text");
-    require(text.ends_with(text::text_after_last(text, left)), "the text after ends the text");
-    for (const auto& between : text::all_texts_between(text, left, right)) {
-        require(!between.empty() && text::trim_spaces(between) == between,
+    require(text.ends_with(base::text_after_last(text, left)), "the text after ends the text");
+    for (const auto& between : base::all_texts_between(text, left, right)) {
+        require(!between.empty() && base::trim_spaces(between) == between,
                 "every text between is trimmed and not empty");
         require(text.find(between) != npos, "every text between is a part of the text");
     }
@@ -43,7 +43,7 @@ void check_pieces(std::string_view text, std::string_view left, std::string_view
 void check_answer(std::string_view answer) {
     // A page in UTF-8 is read in its GBK form.
     const std::string page =
-        text::is_utf8(answer) ? text::utf8_to_gbk(answer) : std::string(answer);
+        base::is_utf8(answer) ? base::utf8_to_gbk(answer) : std::string(answer);
     for (const auto& folder : imagespace::folders_of(answer)) {
         require(!folder.id.empty() && page.find(folder.id) != npos, "a folder id of the page");
         require(page.find(folder.name) != npos, "a folder name of the page");

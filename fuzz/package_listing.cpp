@@ -7,10 +7,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text/encoding.h"
 #include "fuzz_input.h"
 #include "package/package_file.h"
 #include "rules/rule_list.h"
-#include "text/encoding.h"
 
 namespace picmove::fuzz {
 namespace {
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text = package::package_text_from_bytes(bytes);
     require(text.find('\0') == std::string::npos, "the package text ends at its first zero");
     if (const package::PackageRead read = package::read_package_text(bytes); utf16 && read.whole) {
-        const std::string back = "\xFF\xFE" + text::gb18030_to_utf16le(read.text);
+        const std::string back = "\xFF\xFE" + base::gb18030_to_utf16le(read.text);
         require(bytes.starts_with(back) &&
                     (bytes.size() == back.size() || bytes.compare(back.size(), 2, "\0\0", 2) == 0),
                 "a UTF-16 package read whole comes back character for character");

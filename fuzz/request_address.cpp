@@ -2,16 +2,16 @@
 
 #include <string>
 
+#include "base/text/gbk_search.h"
 #include "fuzz_input.h"
 #include "net/address.h"
-#include "text/gbk_search.h"
 
 namespace picmove::fuzz {
 namespace {
 
 void check_parts(const net::AddressParts& parts) {
     require(!parts.host.empty(), "a host to connect to");
-    require(text::fold_case(parts.host) == parts.host, "the host is in lower case");
+    require(base::fold_case(parts.host) == parts.host, "the host is in lower case");
     require(parts.port >= 0 && parts.port <= 65535, "a port number");
     require(parts.path.starts_with('/'), "the path starts with a slash");
     for (const auto bytes : {net::PathBytes::gbk, net::PathBytes::utf8}) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
 #include "rules/rule_list.h"
 #include "support/package_generator.h"
-#include "text/base64.h"
-#include "text/encoding.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < packages.size(); ++i) {
         const std::string description = description_of(packages[i]);
         tmall536_package += "\"" + std::to_string(i) + "\"\t" +
-                            picmove::text::base64_encode(picmove::text::gbk_to_utf8(description)) +
+                            picmove::base::base64_encode(picmove::base::gbk_to_utf8(description)) +
                             "\t\"9.5\"\r\n";
         tmall536_fields.push_back("\"" + std::to_string(i) + "\"");
         tmall536_fields.push_back(description);
@@ -120,12 +120,12 @@ int main(int argc, char** argv) {
                        "Set-Cookie: t=deleted; Expires=Thu, 01 Jan 1970 00:00:00 GMT\r\n"
                        "Set-Cookie:_tb_token_=\r\nContent-Length: 0\r\n\r\n"}));
 
-    const std::string options = picmove::text::utf8_to_gbk(
+    const std::string options = picmove::base::utf8_to_gbk(
         "[搬家配置]\r\nqcl=2\r\nqcllr=http://shop.example.com/\r\ntmsj=1\r\n\r\n"
         "[数据包]\r\nbackups=真\r\n\r\n[SETTINGS]\r\nservice = \"http://127.0.0.1:8080/move\"\r\n"
         "max_picture_size=52428800\r\n; note\r\nlow_speed_time=30\r\n");
     write_seed(out / "options_file", "gbk", options);
-    write_seed(out / "options_file", "utf16", "\xFF\xFE" + picmove::text::gbk_to_utf16le(options));
+    write_seed(out / "options_file", "utf16", "\xFF\xFE" + picmove::base::gbk_to_utf16le(options));
 
     write_seed(out / "rule_list", "default",
                fields({"img.alicdn.com", std::string(picmove::rules::default_rule_file()),
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
 
     write_seed(out / "answer_texts", "folders",
                fields({"name\":\"", "\",\"id",
-                       picmove::text::utf8_to_gbk(
+                       picmove::base::utf8_to_gbk(
                            "{\"list\":[{\"name\":\"默认\",\"id\":\"0\",\"type\":\"d\"},"
                            "{\"name\":\" 新品 \",\"id\":\"1234\",\"type\":\"d\"}]}")}));
     write_seed(out / "answer_texts", "upload",

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text/text_pieces.h"
 #include "fuzz_input.h"
 #include "net/cookie_text.h"
-#include "text/text_pieces.h"
 
 namespace picmove::fuzz {
 namespace {
@@ -23,7 +23,7 @@ void check_merged(const std::string& merged) {
     if (!is_ascii(merged)) {
         return;
     }
-    const std::vector<std::string> items = text::split(merged, "; ");
+    const std::vector<std::string> items = base::split(merged, "; ");
     for (std::size_t i = 0; i < items.size(); ++i) {
         require(items[i].find(' ') == std::string::npos, "a merged item holds no space");
         require(!items[i].ends_with("=deleted"), "a deleted cookie is not kept");

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 #include "fuzz_input.h"
 #include "package/tmall536.h"
 #include "support/tmall536_reference.h"
-#include "text/base64.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
 
 namespace picmove::fuzz {
 namespace {
@@ -41,7 +41,7 @@ void any_text(std::string_view input) {
     require(text.size() <= kMostGrowth * decoded.size(), "encoding grows by a bounded factor");
 }
 
-const std::string kFoldedMarker = text::fold_case(package::kTmall536Marker);
+const std::string kFoldedMarker = base::fold_case(package::kTmall536Marker);
 
 // The UTF-8 of a description that comes back byte for byte through GBK, or nothing: the
 // Assistant writes descriptions that GBK holds.
@@ -57,14 +57,14 @@ std::optional<std::string> description_utf8(std::string_view gbk) {
             c = ' ';
         }
     }
-    const std::string utf8 = text::gbk_to_utf8(text::utf8_to_gbk(text::gbk_to_utf8(description)));
-    const std::string back = text::utf8_to_gbk(utf8);
-    if (text::gbk_to_utf8(back) != utf8) {
+    const std::string utf8 = base::gbk_to_utf8(base::utf8_to_gbk(base::gbk_to_utf8(description)));
+    const std::string back = base::utf8_to_gbk(utf8);
+    if (base::gbk_to_utf8(back) != utf8) {
         return std::nullopt;
     }
     // Decoded, the description stands between two markers, and only those: a marker of its own,
     // or its first or last bytes making one with the markers around it, ends it early.
-    const std::string decoded = kFoldedMarker + text::fold_case(back) + kFoldedMarker;
+    const std::string decoded = kFoldedMarker + base::fold_case(back) + kFoldedMarker;
     int markers = 0;
     for (std::size_t at = decoded.find(kFoldedMarker); at != npos;
          at = decoded.find(kFoldedMarker, at + 1)) {
@@ -105,12 +105,12 @@ void assistant_package(const std::vector<std::string_view>& fields) {
             if (!utf8) {
                 return;
             }
-            cells.push_back(text::base64_encode(*utf8));
-            descriptions.push_back(text::utf8_to_gbk(*utf8));
+            cells.push_back(base::base64_encode(*utf8));
+            descriptions.push_back(base::utf8_to_gbk(*utf8));
             package += '\t' + cells.back() + '\t';
         }
     }
-    if (text::fold_case(package).find(kFoldedMarker) != npos) {
+    if (base::fold_case(package).find(kFoldedMarker) != npos) {
         return;
     }
     // The passes replace every occurrence of a cell's text: the round trip holds when a cell's

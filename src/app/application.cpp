@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/text/path_text.h"
 #include "config/moving_config.h"
 #include "engine/run/network_limits.h"
 #include "imagespace/image_space_upload.h"
@@ -21,7 +22,6 @@
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
 #include "service/rule_service.h"
-#include "text/path_text.h"
 #include "ui/bridge/desktop_opener.h"
 #include "ui/widgets/log_box.h"
 #include "ui/windows/collect_page.h"
@@ -137,7 +137,7 @@ bool Application::start() {
     window.config_page()->load();
     if (options_yield_nothing_) {
         window.collect_page()->log_box()->append_line("  配置文件无法读取，各项设置使用默认值：" +
-                                                      text::utf8_of(setup_.options_file) + "\r\n");
+                                                      base::utf8_of(setup_.options_file) + "\r\n");
     }
     for (const config::SettingProblem& problem : setting_problems_) {
         window.collect_page()->log_box()->append_line("  " + config::problem_text(problem) +
@@ -170,7 +170,7 @@ void Application::open_upload_ledger() {
     }
     if (const auto& aside = opened->set_aside()) {
         ledger_line_ =
-            "  上传记录文件已损坏，已移到 " + text::utf8_of(*aside) + "，重新开始记录\r\n";
+            "  上传记录文件已损坏，已移到 " + base::utf8_of(*aside) + "，重新开始记录\r\n";
     }
     uploads_.emplace(std::move(*opened));
     // Without reuse_uploads the runs take nothing from the ledger, but still record what they
@@ -186,7 +186,7 @@ void Application::log_unsaved_logins() {
     }
     if (const Result<> jar = network_->cookie_store().file_ok(); !jar) {
         main_window_->collect_page()->log_box()->append_line(
-            "  登录信息无法保存到 " + text::utf8_of(setup_.cookie_jar) + "：" + jar.reason() +
+            "  登录信息无法保存到 " + base::utf8_of(setup_.cookie_jar) + "：" + jar.reason() +
             "，图片空间的登录只在本次运行中有效\r\n");
     }
 }

@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <fstream>
 
+#include "base/files/file_bytes.h"
+#include "base/text/path_text.h"
 #include "config/options_path.h"
 #include "engine/rewrite/file_texts.h"
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
-#include "text/file_bytes.h"
-#include "text/path_text.h"
 
 namespace picmove::cli {
 
@@ -67,7 +67,7 @@ std::optional<std::vector<std::string>> rule_patterns_for(const PackageArguments
                                                           std::string_view image_host,
                                                           std::ostream& err) {
     if (arguments.rules) {
-        const Result<std::string> wire = text::read_file_bytes(text::utf8_path(*arguments.rules));
+        const Result<std::string> wire = base::read_file_bytes(base::utf8_path(*arguments.rules));
         if (!wire) {
             err << "picmove-cli: 无法读取规则文件：" << *arguments.rules << "（" << wire.reason()
                 << "）\n";

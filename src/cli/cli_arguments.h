@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
-#include "text/result.h"
 
 namespace picmove::cli {
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/text/encoding.h"
 #include "cli/cli_arguments.h"
 #include "cli/cookie_jar.h"
 #include "cli/window_login.h"
@@ -11,7 +12,6 @@
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
 #include "net/network.h"
-#include "text/encoding.h"
 
 namespace picmove::cli {
 namespace {
@@ -76,7 +76,7 @@ int run_folders(const std::vector<std::string>& args, const std::filesystem::pat
         return kExitNotListed;
     }
     for (const imagespace::Folder& folder : *folders) {
-        out << text::gbk_to_utf8(folder.id) << '\t' << text::gbk_to_utf8(folder.name) << '\n';
+        out << base::gbk_to_utf8(folder.id) << '\t' << base::gbk_to_utf8(folder.name) << '\n';
     }
     out.flush();
     return kExitListed;

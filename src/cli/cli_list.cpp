@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/text/encoding.h"
+#include "base/text/timestamp.h"
 #include "cli/cli_arguments.h"
 #include "cli/package_inputs.h"
 #include "config/ini_file.h"
 #include "config/moving_config.h"
 #include "config/settings.h"
 #include "package/package_listing.h"
-#include "text/encoding.h"
-#include "text/timestamp.h"
 
 namespace picmove::cli {
 namespace {
@@ -45,7 +45,7 @@ class RowPrinter {
 
   private:
     std::ostream& out_;
-    text::GbkToUtf8 conversion_;
+    base::GbkToUtf8 conversion_;
     std::string chunk_;
 };
 
@@ -76,8 +76,8 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     if (!patterns) {
         return kExitUsage;
     }
-    const text::LogSink log = [&err](std::string_view message) {
-        err << text::log_line(text::current_local_time(), message);
+    const base::LogSink log = [&err](std::string_view message) {
+        err << base::log_line(base::current_local_time(), message);
     };
     const PackageInputs inputs = packages_of(parsed->packages, false);
     name_skipped(inputs, err);

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <optional>
 
+#include "base/log_sink.h"
+#include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "cli/cli_arguments.h"
 #include "cli/console_report.h"
 #include "cli/cookie_jar.h"
@@ -33,9 +36,6 @@
 #include "package/package_file.h"
 #include "package/package_listing.h"
 #include "package/package_place.h"
-#include "text/encoding.h"
-#include "text/log_sink.h"
-#include "text/path_text.h"
 
 namespace picmove::cli {
 namespace {
@@ -114,7 +114,7 @@ std::optional<ledger::UploadLedger> open_upload_ledger(const std::filesystem::pa
         return std::nullopt;
     }
     if (const auto& aside = opened->set_aside()) {
-        err << "picmove-cli: 上传记录文件已损坏，已移到 " << text::utf8_of(*aside)
+        err << "picmove-cli: 上传记录文件已损坏，已移到 " << base::utf8_of(*aside)
             << "，重新开始记录\n";
     }
     return std::move(*opened);
@@ -155,7 +155,7 @@ PackageOutcome move_package(const PackageInput& input, const MoveCommand& comman
     }
 
     ConsoleReport report(err, standard_error_is_terminal());
-    const text::LogSink log = [&report](std::string_view message) { report.log(message); };
+    const base::LogSink log = [&report](std::string_view message) { report.log(message); };
     const config::MovingOptions initial = command.options.current();
     package::MemoryAddressList list;
     package::ListingResult listing =
@@ -174,7 +174,7 @@ PackageOutcome move_package(const PackageInput& input, const MoveCommand& comman
                           input.shown);
     }
 
-    package::PackagePlace place = package::choose_package(text::utf8_of(package_path));
+    package::PackagePlace place = package::choose_package(base::utf8_of(package_path));
     place.file = package_path;
     const Result<std::optional<std::filesystem::path>> report_file =
         command.reports.for_package(place);
@@ -205,7 +205,7 @@ PackageOutcome move_package(const PackageInput& input, const MoveCommand& comman
     }
     print_hosts(end.rows, out);
     if (end.report && *end.report) {
-        out << "搬家报告：" << text::utf8_of(**end.report) << '\n';
+        out << "搬家报告：" << base::utf8_of(**end.report) << '\n';
     }
     out.flush();
     outcome.rows = end.counts.row_total;
@@ -261,7 +261,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     if (parsed->options && !config::names_failure_policy(*ini)) {
         const std::optional<std::string> fall = ini->value("DL_PIC", "fall");
         err << "picmove-cli: 配置文件"
-            << (fall ? "的图片下载失败处理方式（DL_PIC 节的 fall=" + text::gbk_to_utf8(*fall) +
+            << (fall ? "的图片下载失败处理方式（DL_PIC 节的 fall=" + base::gbk_to_utf8(*fall) +
                            "）不是 1、2 或 3"
                      : std::string("没有设置图片下载失败处理方式（DL_PIC 节的 fall）"))
             << "，为免误删图片地址，不会处理：" << *parsed->options << "\n";
@@ -287,7 +287,7 @@ int run_move(const std::vector<std::string>& args, const std::filesystem::path& 
     std::error_code not_a_folder;
     const bool several =
         packages.size() > 1 ||
-        std::filesystem::is_directory(text::utf8_path(parsed->packages.front()), not_a_folder);
+        std::filesystem::is_directory(base::utf8_path(parsed->packages.front()), not_a_folder);
     if (const Result<> reports = check_report_choice(*parsed, several); !reports) {
         err << "picmove-cli: " << reports.reason() << "\n";
         return kExitNotSaved;

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <optional>
 
+#include "base/text/encoding.h"
 #include "cli/cli_arguments.h"
 #include "cli/window_login.h"
 #include "config/ini_file.h"
@@ -13,7 +14,6 @@
 #include "imagespace/session.h"
 #include "ledger/upload_ledger.h"
 #include "net/network.h"
-#include "text/encoding.h"
 
 namespace picmove::cli {
 namespace {
@@ -104,7 +104,7 @@ int run_uploads(const std::vector<std::string>& args, const std::filesystem::pat
     }
     if (parsed->forget_folder) {
         if (const Result<> forgotten = uploads->forget_folder(
-                *seller, settings->upload_host, text::utf8_to_gbk(*parsed->forget_folder));
+                *seller, settings->upload_host, base::utf8_to_gbk(*parsed->forget_folder));
             !forgotten) {
             err << "picmove-cli: 上传记录无法使用（" << forgotten.reason() << "）\n";
             return kExitNotDone;
@@ -112,14 +112,14 @@ int run_uploads(const std::vector<std::string>& args, const std::filesystem::pat
         return kExitDone;
     }
     const std::optional<std::string> folder =
-        parsed->folder ? std::optional(text::utf8_to_gbk(*parsed->folder)) : std::nullopt;
+        parsed->folder ? std::optional(base::utf8_to_gbk(*parsed->folder)) : std::nullopt;
     const Result<std::vector<ledger::ListedUpload>> listed = uploads->entries(*seller, folder);
     if (!listed) {
         err << "picmove-cli: 上传记录无法使用（" << listed.reason() << "）\n";
         return kExitNotDone;
     }
     for (const ledger::ListedUpload& upload : *listed) {
-        out << local_time_text(upload.time) << '\t' << text::gbk_to_utf8(upload.folder_id) << '\t'
+        out << local_time_text(upload.time) << '\t' << base::gbk_to_utf8(upload.folder_id) << '\t'
             << upload.address << '\t' << upload.size << '\n';
     }
     out.flush();

@@ -5,8 +5,8 @@
 #include <new>
 #include <system_error>
 
-#include "text/error_words.h"
-#include "text/path_text.h"
+#include "base/system/error_words.h"
+#include "base/text/path_text.h"
 
 namespace picmove::cli {
 
@@ -17,15 +17,15 @@ int run_guarded(const std::function<int()>& command, std::ostream& err) {
     try {
         return command();
     } catch (const std::filesystem::filesystem_error& error) {
-        std::string words = text::error_words(error.code());
+        std::string words = base::error_words(error.code());
         for (const std::filesystem::path* path : {&error.path1(), &error.path2()}) {
             if (!path->empty()) {
-                words += "：" + text::utf8_of(*path);
+                words += "：" + base::utf8_of(*path);
             }
         }
         unexpected(words);
     } catch (const std::system_error& error) {
-        unexpected(text::error_words(error.code()));
+        unexpected(base::error_words(error.code()));
     } catch (const std::bad_alloc&) {
         unexpected("内存不足");
     } catch (const std::exception& error) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "text/timestamp.h"
+#include "base/text/timestamp.h"
 
 namespace picmove::cli {
 namespace {
@@ -15,7 +15,7 @@ ConsoleReport::ConsoleReport(std::ostream& err, bool terminal)
     : err_(err), terminal_(terminal), last_plain_(std::chrono::steady_clock::now()) {}
 
 void ConsoleReport::log(std::string_view message) {
-    const std::string line = text::log_line(text::current_local_time(), message);
+    const std::string line = base::log_line(base::current_local_time(), message);
     const std::lock_guard lock(mutex_);
     erase_progress_line();
     err_ << line;

@@ -4,9 +4,9 @@
 #include <set>
 #include <string_view>
 
+#include "base/text/gbk_search.h"
+#include "base/text/path_text.h"
 #include "engine/rewrite/own_file_names.h"
-#include "text/gbk_search.h"
-#include "text/path_text.h"
 
 namespace picmove::cli {
 namespace {
@@ -16,7 +16,7 @@ bool has_package_beside(const std::filesystem::path& file, const std::string& ba
     std::error_code error;
     for (auto it = std::filesystem::directory_iterator(file.parent_path(), error);
          !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const std::string name = text::utf8_of(it->path().filename());
+        const std::string name = base::utf8_of(it->path().filename());
         const std::size_t dot = name.rfind('.');
         std::error_code type_error;
         if (dot != std::string::npos && name.substr(0, dot) == base &&
@@ -33,7 +33,7 @@ void add_folder(const std::filesystem::path& folder, bool recursive,
     std::error_code error;
     const auto take = [&](const std::filesystem::directory_entry& entry) {
         std::error_code type_error;
-        const std::string name = text::utf8_of(entry.path().filename());
+        const std::string name = base::utf8_of(entry.path().filename());
         if (!has_csv_ending(name) || entry.is_directory(type_error)) {
             return;
         }
@@ -44,7 +44,7 @@ void add_folder(const std::filesystem::path& folder, bool recursive,
             why = own_file_reason(entry.path());
         }
         if (why) {
-            skipped.push_back({text::utf8_of(entry.path()), std::move(*why)});
+            skipped.push_back({base::utf8_of(entry.path()), std::move(*why)});
         } else {
             found.push_back(entry.path());
         }
@@ -69,11 +69,11 @@ void add_folder(const std::filesystem::path& folder, bool recursive,
 }  // namespace
 
 bool has_csv_ending(std::string_view name) {
-    return name.size() > 4 && text::fold_case(name.substr(name.size() - 4)) == ".csv";
+    return name.size() > 4 && base::fold_case(name.substr(name.size() - 4)) == ".csv";
 }
 
 std::optional<std::string> own_file_reason(const std::filesystem::path& file) {
-    const std::string name = text::utf8_of(file.filename());
+    const std::string name = base::utf8_of(file.filename());
     if (engine::is_run_report_name(name)) {
         return "这是搬家报告";
     }
@@ -98,14 +98,14 @@ PackageInputs packages_of(const std::vector<std::string>& names, bool recursive)
         }
     };
     for (const std::string& name : names) {
-        const std::filesystem::path path = text::utf8_path(name);
+        const std::filesystem::path path = base::utf8_path(name);
         std::error_code error;
         if (std::filesystem::is_directory(path, error)) {
             std::vector<std::filesystem::path> found;
             std::vector<SkippedFile> skipped;
             add_folder(path, recursive, found, skipped);
             for (std::filesystem::path& file : found) {
-                std::string shown = text::utf8_of(file);
+                std::string shown = base::utf8_of(file);
                 add(std::move(shown), std::move(file));
             }
             inputs.skipped.insert(inputs.skipped.end(), skipped.begin(), skipped.end());

@@ -1,8 +1,8 @@
 #include "cli/report_files.h"
 
+#include "base/text/path_text.h"
 #include "cli/package_inputs.h"
 #include "engine/report/run_report.h"
-#include "text/path_text.h"
 
 namespace picmove::cli {
 
@@ -16,7 +16,7 @@ Result<> check_report_choice(const PackageArguments& parsed, bool several) {
     }
     const std::string& value = named->second;
     std::error_code error;
-    if (several && (std::filesystem::is_regular_file(text::utf8_path(value), error) ||
+    if (several && (std::filesystem::is_regular_file(base::utf8_path(value), error) ||
                     has_csv_ending(value))) {
         return Failure{"处理多个数据包时 --report 须是存放报告的文件夹，不能是文件：" + value};
     }
@@ -32,11 +32,11 @@ Result<std::optional<std::filesystem::path>> ReportFiles::for_package(
     if (has_flag(parsed_, "--no-report")) {
         return std::optional<std::filesystem::path>();
     }
-    std::filesystem::path folder = text::utf8_path(place.directory);
+    std::filesystem::path folder = base::utf8_path(place.directory);
     if (named != parsed_.values.end()) {
         std::error_code error;
         std::filesystem::path file =
-            std::filesystem::absolute(text::utf8_path(named->second), error);
+            std::filesystem::absolute(base::utf8_path(named->second), error);
         if (error || named->second.empty()) {
             return Failure{"无法使用报告文件 " + named->second};
         }

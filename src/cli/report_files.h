@@ -10,9 +10,9 @@
 #include <optional>
 #include <set>
 
+#include "base/result.h"
 #include "cli/cli_arguments.h"
 #include "package/package_place.h"
-#include "text/result.h"
 
 namespace picmove::cli {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include "base/text/encoding.h"
 #include "cli/cookie_jar.h"
 #include "imagespace/folder_refresh.h"
 #include "net/network.h"
-#include "text/encoding.h"
 
 namespace picmove::cli {
 namespace {
@@ -105,7 +105,7 @@ bool confirm_upload_session(net::Network& network, const imagespace::Marketplace
     if (!folders) {
         return false;
     }
-    const std::string folder_id = text::utf8_to_gbk(choice.folder_id);
+    const std::string folder_id = base::utf8_to_gbk(choice.folder_id);
     const bool listed = std::any_of(folders->begin(), folders->end(),
                                     [&](const imagespace::Folder& f) { return f.id == folder_id; });
     if (!listed) {

@@ -9,11 +9,11 @@
 #include <ostream>
 #include <string>
 
+#include "base/result.h"
 #include "cli/cli_arguments.h"
 #include "imagespace/folder_list.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
-#include "text/result.h"
 
 namespace picmove::net {
 class Network;

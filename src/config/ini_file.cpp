@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <system_error>
 
-#include "text/encoding.h"
-#include "text/file_bytes.h"
-#include "text/gbk_search.h"
-#include "text/replaced_file.h"
+#include "base/files/file_bytes.h"
+#include "base/files/replaced_file.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 
 namespace picmove::config {
 namespace {
@@ -70,7 +70,7 @@ Place find_place(const std::vector<std::string>& lines, std::string_view section
             if (inside) {
                 break;
             }
-            inside = text::equals_folded(*name, section);
+            inside = base::equals_folded(*name, section);
             if (inside) {
                 place.section = i;
                 place.section_end = i + 1;
@@ -84,7 +84,7 @@ Place find_place(const std::vector<std::string>& lines, std::string_view section
             place.section_end = i + 1;
         }
         const auto name = key_name(lines[i]);
-        if (name && text::equals_folded(*name, key)) {
+        if (name && base::equals_folded(*name, key)) {
             place.key = i;
             return place;
         }
@@ -100,7 +100,7 @@ Result<IniFile> IniFile::load(const std::filesystem::path& path) {
     if (!std::filesystem::exists(path, error)) {
         return ini;
     }
-    Result<std::string> read = text::read_file_bytes(path);
+    Result<std::string> read = base::read_file_bytes(path);
     if (!read) {
         return read.failure();
     }
@@ -159,7 +159,7 @@ IniFile IniFile::from_utf16(std::string_view utf16le) {
             line.remove_suffix(2);
             any_carriage_return = any_carriage_return || line_end;
         }
-        ini.lines_.push_back(text::utf16le_to_gbk(line));
+        ini.lines_.push_back(base::utf16le_to_gbk(line));
         ini.utf16_lines_.emplace_back(line);
         start = end + 2;
     }
@@ -222,9 +222,9 @@ Result<> IniFile::save(const std::filesystem::path& path) const {
     std::string bytes;
     if (utf16_) {
         bytes = kUtf16Mark;
-        const std::string line_end = text::gbk_to_utf16le(line_end_);
+        const std::string line_end = base::gbk_to_utf16le(line_end_);
         for (std::size_t i = 0; i < lines_.size(); ++i) {
-            bytes += utf16_lines_[i] ? *utf16_lines_[i] : text::gbk_to_utf16le(lines_[i]);
+            bytes += utf16_lines_[i] ? *utf16_lines_[i] : base::gbk_to_utf16le(lines_[i]);
             bytes += line_end;
         }
     } else {
@@ -233,7 +233,7 @@ Result<> IniFile::save(const std::filesystem::path& path) const {
             bytes += line_end_;
         }
     }
-    return text::replace_file(path, bytes, {.make_folder = true});
+    return base::replace_file(path, bytes, {.make_folder = true});
 }
 
 }  // namespace picmove::config

@@ -1,6 +1,6 @@
 #include "config/moving_config.h"
 
-#include "text/encoding.h"
+#include "base/text/encoding.h"
 
 namespace picmove::config {
 namespace {
@@ -46,8 +46,8 @@ StoredOptions read_moving_config(const IniFile& ini) {
     }
 
     const std::string backups =
-        ini.value(kPackageSection, "backups").value_or(text::utf8_to_gbk("假"));
-    options.backup = backups != text::utf8_to_gbk("假");
+        ini.value(kPackageSection, "backups").value_or(base::utf8_to_gbk("假"));
+    options.backup = backups != base::utf8_to_gbk("假");
 
     const std::string qcl = stored(ini, kDownloadSection, "qcl");
     if (qcl.empty() || qcl == "1") {
@@ -64,7 +64,7 @@ StoredOptions read_moving_config(const IniFile& ini) {
     options.clear_alt_texts = stored(ini, kDownloadSection, "qalt") == "1";
     options.delete_protected_pictures = stored(ini, kDownloadSection, "qchd") == "1";
     options.tmall536 = stored(ini, kDownloadSection, "tmsj") == "1";
-    options.replacement_link = text::gbk_to_utf8(stored(ini, kDownloadSection, "qcllr"));
+    options.replacement_link = base::gbk_to_utf8(stored(ini, kDownloadSection, "qcllr"));
     return options;
 }
 
@@ -107,7 +107,7 @@ SaveResult save_moving_config(const std::filesystem::path& file, const ShownOpti
         target.set_value(kDownloadSection, "fall",
                          std::to_string(static_cast<int>(*result.failure_policy)));
     }
-    target.set_value(kPackageSection, "backups", text::utf8_to_gbk(shown.backup ? "真" : "假"));
+    target.set_value(kPackageSection, "backups", base::utf8_to_gbk(shown.backup ? "真" : "假"));
     if (shown.links == LinkHandling::keep) {
         target.set_value(kDownloadSection, "qcl", "1");
     } else if (shown.links == LinkHandling::remove) {
@@ -117,7 +117,7 @@ SaveResult save_moving_config(const std::filesystem::path& file, const ShownOpti
         if (shown.replacement_link.empty()) {
             result.stop = SaveStop::no_replacement_link;
         } else {
-            target.set_value(kDownloadSection, "qcllr", text::utf8_to_gbk(shown.replacement_link));
+            target.set_value(kDownloadSection, "qcllr", base::utf8_to_gbk(shown.replacement_link));
         }
     }
     if (result.stop == SaveStop::saved) {
@@ -135,7 +135,7 @@ SaveResult save_moving_config(const std::filesystem::path& file, const ShownOpti
 void apply_page_options(const PageOptions& page, MovingOptions& options) {
     options.backup = page.backup;
     options.links = page.links;
-    options.replacement_link = text::utf8_to_gbk(page.replacement_link);
+    options.replacement_link = base::utf8_to_gbk(page.replacement_link);
     options.clear_main_image_links = page.clear_main_image_links;
     options.clear_alt_texts = page.clear_alt_texts;
     options.delete_protected_pictures = page.delete_protected_pictures;

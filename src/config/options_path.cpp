@@ -3,7 +3,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "text/user_folders.h"
+#include "base/files/user_folders.h"
 
 namespace picmove::config {
 
@@ -21,7 +21,7 @@ bool can_write_in(const std::filesystem::path& dir) {
 }
 
 std::filesystem::path user_config_dir() {
-    const std::filesystem::path home = text::user_config_home();
+    const std::filesystem::path home = base::user_config_home();
     return home.empty() ? home : home / "picmove";
 }
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <system_error>
 
-#include "text/encoding.h"
+#include "base/text/encoding.h"
 
 namespace picmove::config {
 namespace {
@@ -58,7 +58,7 @@ std::optional<std::uint64_t> number_in_range(std::string_view text, std::uint64_
 
 std::string problem_text(const SettingProblem& problem) {
     const std::string range = std::to_string(problem.least) + "–" + std::to_string(problem.most);
-    const std::string setting = "设置 " + problem.key + "=" + text::gbk_to_utf8(problem.value);
+    const std::string setting = "设置 " + problem.key + "=" + base::gbk_to_utf8(problem.value);
     if (!whole_number(problem.value)) {
         return setting + " 不是数字（范围 " + range + "）";
     }

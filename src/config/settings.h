@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "config/ini_file.h"
-#include "text/result.h"
 
 namespace picmove::config {
 

@@ -1,8 +1,8 @@
 #include "imagespace/earlier_upload.h"
 
+#include "base/text/text_pieces.h"
 #include "engine/run/picture_bytes.h"
 #include "net/direct_request.h"
-#include "text/text_pieces.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -16,8 +16,8 @@ std::string account_of(std::string_view cookie_text, std::string_view account_co
     if (account_cookie.empty()) {
         return {};
     }
-    for (const std::string& item : text::split(cookie_text, ";")) {
-        const std::string pair = text::trim_spaces(item);
+    for (const std::string& item : base::split(cookie_text, ";")) {
+        const std::string pair = base::trim_spaces(item);
         if (pair.size() > account_cookie.size() && pair.starts_with(account_cookie) &&
             pair[account_cookie.size()] == '=') {
             return pair.substr(account_cookie.size() + 1);

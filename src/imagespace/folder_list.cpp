@@ -1,8 +1,8 @@
 #include "imagespace/folder_list.h"
 
-#include "text/encoding.h"
-#include "text/gbk_search.h"
-#include "text/text_pieces.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
+#include "base/text/text_pieces.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -13,32 +13,32 @@ constexpr std::string_view kIdEnd = "\",\"type";
 
 FolderList scan(std::string_view page) {
     FolderList folders;
-    std::size_t at = text::find_text(page, kName);
+    std::size_t at = base::find_text(page, kName);
     while (at != std::string_view::npos) {
         const std::size_t name_start = at + kName.size();
-        const std::size_t name_end = text::find_text(page, kNameEnd, name_start);
+        const std::size_t name_end = base::find_text(page, kNameEnd, name_start);
         if (name_end == std::string_view::npos) {
             break;
         }
         // A name marker before the id means this object had no id of its own: its name is not
         // paired with the next object's id.
-        const std::size_t next = text::find_text(page, kName, name_start);
+        const std::size_t next = base::find_text(page, kName, name_start);
         if (next != std::string_view::npos && next < name_end) {
             at = next;
             continue;
         }
         const std::size_t id_start = name_end + kNameEnd.size();
-        const std::size_t id_end = text::find_text(page, kIdEnd, id_start);
+        const std::size_t id_end = base::find_text(page, kIdEnd, id_start);
         if (id_end == std::string_view::npos) {
             break;
         }
-        std::string id = text::trim_spaces(page.substr(id_start, id_end - id_start));
+        std::string id = base::trim_spaces(page.substr(id_start, id_end - id_start));
         // An id that runs into another object is no id of this folder.
         if (!id.empty() && id.find('"') == std::string::npos) {
             folders.push_back(
-                {text::trim_spaces(page.substr(name_start, name_end - name_start)), std::move(id)});
+                {base::trim_spaces(page.substr(name_start, name_end - name_start)), std::move(id)});
         }
-        at = text::find_text(page, kName, id_end);
+        at = base::find_text(page, kName, id_end);
     }
     return folders;
 }
@@ -49,14 +49,14 @@ FolderList folders_of(std::string_view page) {
     // A page in UTF-8 read as GBK can pair the last byte of a name with the quote after it and
     // hide the marker, losing the folder; its GBK form is scanned instead. A pure ASCII page is
     // the same either way.
-    if (text::is_utf8(page)) {
-        return scan(text::utf8_to_gbk(page));
+    if (base::is_utf8(page)) {
+        return scan(base::utf8_to_gbk(page));
     }
     return scan(page);
 }
 
 std::string folder_caption(const Folder& folder) {
-    return text::gbk_to_utf8(folder.name.empty() ? folder.id : folder.name);
+    return base::gbk_to_utf8(folder.name.empty() ? folder.id : folder.name);
 }
 
 }  // namespace picmove::imagespace

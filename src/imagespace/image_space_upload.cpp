@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "base/text/encoding.h"
 #include "engine/run/picture_source.h"
 #include "imagespace/folder_refresh.h"
 #include "imagespace/picture_delete.h"
-#include "text/encoding.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -22,14 +22,14 @@ std::string row_of_total(const engine::RowInHand& row) {
 // The row's outcome once the package points it at the uploaded picture; a package that holds the
 // row's address nowhere has not had the picture moved.
 engine::UploadEnd rewrite(const engine::RowInHand& row, const std::string& address,
-                          engine::PackageText& package, const text::LogSink& log,
+                          engine::PackageText& package, const base::LogSink& log,
                           engine::UploadOutcome outcome, bool reused) {
     if (package.rewrite_row(row.row_text, address)) {
         return {outcome, address, reused};
     }
     log(thread_lead(row) + "第:" + row_of_total(row) +
         " 张 图片 在数据包中找不到原地址，图片未转移，已留在列表内 " +
-        text::gbk_to_utf8(row.address()) + "\r\n");
+        base::gbk_to_utf8(row.address()) + "\r\n");
     engine::UploadEnd end(engine::UploadOutcome::not_rewritten);
     end.why = engine::FailureReason{engine::FailureKind::address_not_in_package, {}};
     return end;
@@ -64,7 +64,7 @@ void ImageSpaceUpload::use_ledger(ledger::UploadLedger* ledger, std::string acco
     memory_.use(ledger, std::move(account_cookie), reuse_earlier);
 }
 
-void ImageSpaceUpload::run_starting(const text::LogSink& log) {
+void ImageSpaceUpload::run_starting(const base::LogSink& log) {
     run_uploads_.clear();
     memory_.run_starting();
     {
@@ -99,7 +99,7 @@ void ImageSpaceUpload::delete_unusable(const UploadVerdict& verdict) {
 engine::UploadEnd ImageSpaceUpload::upload_row(const engine::RowInHand& row,
                                                const engine::Picture& picture,
                                                engine::PackageText& package,
-                                               const text::LogSink& log,
+                                               const base::LogSink& log,
                                                const std::atomic<bool>& stop) {
     // A picture written as the content of an element is shown at the description's width. The
     // target is read once, so that a new login during the row cannot split its key from its
@@ -144,7 +144,7 @@ engine::UploadEnd ImageSpaceUpload::upload_new(const engine::RowInHand& row,
                                                const engine::Picture& picture,
                                                const PictureUpload& upload, const std::string& key,
                                                engine::PackageText& package,
-                                               const text::LogSink& log,
+                                               const base::LogSink& log,
                                                const std::atomic<bool>& stop) {
     // The ledger learns of a usable upload before the pace's pause: a run killed in the pause,
     // the check or the rewrite leaves it known, and the next run takes it instead of sending it
@@ -197,7 +197,7 @@ engine::UploadEnd ImageSpaceUpload::upload_new(const engine::RowInHand& row,
 
 void ImageSpaceUpload::finish_own_upload(const std::string& key, const PictureUpload& upload,
                                          const UploadResult& values, RunUploads::Check check,
-                                         const engine::UploadEnd& end, const text::LogSink& log) {
+                                         const engine::UploadEnd& end, const base::LogSink& log) {
     run_uploads_.finish(key, {values, check, end.why ? end.why->detail : ""});
     memory_.settle(upload, values, check, log);
 }
@@ -206,7 +206,7 @@ engine::UploadEnd ImageSpaceUpload::reuse_earlier(const engine::RowInHand& row,
                                                   const ledger::UploadEntry& earlier,
                                                   const std::string& key,
                                                   engine::PackageText& package,
-                                                  const text::LogSink& log) {
+                                                  const base::LogSink& log) {
     log(thread_lead(row) + "第:" + row_of_total(row) +
         " 张 图片以前已上传到图片空间，不再上传，使用原来的地址\r\n");
     const UploadResult values{earlier.file_id, std::to_string(earlier.key.size), earlier.address};
@@ -235,7 +235,7 @@ engine::UploadEnd ImageSpaceUpload::reuse_earlier(const engine::RowInHand& row,
 
 void ImageSpaceUpload::finish_earlier(const std::string& key, const ledger::UploadEntry& earlier,
                                       const UploadResult& values, RunUploads::Check check,
-                                      const engine::UploadEnd& end, const text::LogSink& log) {
+                                      const engine::UploadEnd& end, const base::LogSink& log) {
     if (check == RunUploads::Check::passed && earlier.check != ledger::ProtectionCheck::passed) {
         memory_.passed(earlier, log);
     }
@@ -244,7 +244,7 @@ void ImageSpaceUpload::finish_earlier(const std::string& key, const ledger::Uplo
 
 engine::UploadEnd ImageSpaceUpload::reuse(const engine::RowInHand& row,
                                           const RunUploads::Uploaded& earlier,
-                                          engine::PackageText& package, const text::LogSink& log) {
+                                          engine::PackageText& package, const base::LogSink& log) {
     log(thread_lead(row) + "第:" + row_of_total(row) +
         " 张 图片与本次已上传的图片相同，不再上传，使用同一个地址\r\n");
     switch (earlier.check) {
@@ -274,7 +274,7 @@ engine::UploadEnd ImageSpaceUpload::reuse(const engine::RowInHand& row,
 engine::UploadEnd ImageSpaceUpload::check_and_rewrite(const engine::RowInHand& row,
                                                       const UploadResult& uploaded,
                                                       engine::PackageText& package,
-                                                      const text::LogSink& log,
+                                                      const base::LogSink& log,
                                                       RunUploads::Check& check, bool own_upload) {
     if (!options_.current().delete_protected_pictures) {
         return rewrite(row, uploaded.address, package, log, engine::UploadOutcome::uploaded, false);
@@ -292,7 +292,7 @@ engine::UploadEnd ImageSpaceUpload::check_and_rewrite(const engine::RowInHand& r
 engine::UploadEnd ImageSpaceUpload::apply_verdict(const engine::RowInHand& row,
                                                   const UploadResult& uploaded,
                                                   engine::PackageText& package,
-                                                  const text::LogSink& log,
+                                                  const base::LogSink& log,
                                                   const Result<ProtectionCheck::Verdict>& verdict,
                                                   RunUploads::Check& check, bool own_upload) {
     if (!verdict) {

@@ -42,9 +42,9 @@ class ImageSpaceUpload final : public engine::UploadStep {
     // again. What a run uploads is recorded either way.
     void use_ledger(ledger::UploadLedger* ledger, std::string account_cookie, bool reuse_earlier);
 
-    void run_starting(const text::LogSink& log) override;
+    void run_starting(const base::LogSink& log) override;
     engine::UploadEnd upload_row(const engine::RowInHand& row, const engine::Picture& picture,
-                                 engine::PackageText& package, const text::LogSink& log,
+                                 engine::PackageText& package, const base::LogSink& log,
                                  const std::atomic<bool>& stop) override;
     std::vector<engine::SettledRow> settle_held(bool run_end) override;
     void run_ended() override;
@@ -55,36 +55,36 @@ class ImageSpaceUpload final : public engine::UploadStep {
     // The upload of a picture no earlier row of the run has sent up.
     engine::UploadEnd upload_new(const engine::RowInHand& row, const engine::Picture& picture,
                                  const PictureUpload& upload, const std::string& key,
-                                 engine::PackageText& package, const text::LogSink& log,
+                                 engine::PackageText& package, const base::LogSink& log,
                                  const std::atomic<bool>& stop);
     // The protection check of a picture that went up, and what becomes of its row; check says
     // what the check found. An answer without "pass" that cannot be judged before any pass
     // answer has come holds the row (check: held) until settle_held.
     engine::UploadEnd check_and_rewrite(const engine::RowInHand& row, const UploadResult& uploaded,
-                                        engine::PackageText& package, const text::LogSink& log,
+                                        engine::PackageText& package, const base::LogSink& log,
                                         RunUploads::Check& check, bool own_upload);
     // What becomes of the row of an uploaded picture on the check's verdict. A protected picture
     // leaves the image space only when this run uploaded it: an earlier run's upload may be in
     // another package.
     engine::UploadEnd apply_verdict(const engine::RowInHand& row, const UploadResult& uploaded,
-                                    engine::PackageText& package, const text::LogSink& log,
+                                    engine::PackageText& package, const base::LogSink& log,
                                     const Result<ProtectionCheck::Verdict>& verdict,
                                     RunUploads::Check& check, bool own_upload);
     // What the run and the ledger learn once the check of a picture is decided: of one this run
     // uploaded, and of one an earlier run uploaded.
     void finish_own_upload(const std::string& key, const PictureUpload& upload,
                            const UploadResult& values, RunUploads::Check check,
-                           const engine::UploadEnd& end, const text::LogSink& log);
+                           const engine::UploadEnd& end, const base::LogSink& log);
     void finish_earlier(const std::string& key, const ledger::UploadEntry& earlier,
                         const UploadResult& values, RunUploads::Check check,
-                        const engine::UploadEnd& end, const text::LogSink& log);
+                        const engine::UploadEnd& end, const base::LogSink& log);
     // A row whose picture an earlier run uploaded takes that address.
     engine::UploadEnd reuse_earlier(const engine::RowInHand& row,
                                     const ledger::UploadEntry& earlier, const std::string& key,
-                                    engine::PackageText& package, const text::LogSink& log);
+                                    engine::PackageText& package, const base::LogSink& log);
     // A row whose picture went up earlier in the run takes that upload's address and verdict.
     engine::UploadEnd reuse(const engine::RowInHand& row, const RunUploads::Uploaded& earlier,
-                            engine::PackageText& package, const text::LogSink& log);
+                            engine::PackageText& package, const base::LogSink& log);
     // True the first time this run meets this reason.
     bool first_time(const std::string& reason);
 

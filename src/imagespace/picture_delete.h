@@ -6,9 +6,9 @@
 #include <atomic>
 #include <string_view>
 
+#include "base/result.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
-#include "text/result.h"
 
 namespace picmove::net {
 class Network;

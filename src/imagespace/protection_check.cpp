@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "base/text/encoding.h"
 #include "engine/report/failure_reason.h"
 #include "imagespace/protection_texts.h"
 #include "imagespace/publishing_form.h"
 #include "imagespace/session_request.h"
-#include "text/encoding.h"
 
 namespace picmove::imagespace {
 
@@ -22,7 +22,7 @@ std::string ProtectionCheck::obtain_item_id(const std::atomic<bool>* stop) {
     net::DirectRequestArgs args;
     args.address = publishing_form_address(market_);
     args.method = net::RequestMethod::post;
-    args.body_text = text::gbk_to_utf8(
+    args.body_text = base::gbk_to_utf8(
         publishing_form(market_.form_signature, form_token(session_.cookie_text())));
     args.extra_headers = publishing_headers(market_);
     args.stop = stop;

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
-#include "text/result.h"
 
 namespace picmove::net {
 class Network;

@@ -2,11 +2,11 @@
 
 #include <cctype>
 
+#include "base/text/gbk_search.h"
+#include "base/text/text_pieces.h"
 #include "engine/report/failure_reason.h"
 #include "engine/run/picture_bytes.h"
 #include "imagespace/query_value.h"
-#include "text/gbk_search.h"
-#include "text/text_pieces.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -47,12 +47,12 @@ std::string delete_headers(const Marketplace& market) {
 }
 
 std::string item_id_of(std::string_view answer) {
-    return text::text_between(answer, "itemId=", "&catId");
+    return base::text_between(answer, "itemId=", "&catId");
 }
 
 std::string check_query(std::string_view item_id, std::string_view address) {
     return "catId=50010850&module=imgProtect&itemId=" + query_value(item_id) +
-           "&pos=0&pic=" + query_value(text::text_after_last(address, "/"));
+           "&pos=0&pic=" + query_value(base::text_after_last(address, "/"));
 }
 
 namespace {
@@ -88,7 +88,7 @@ CheckVerdict verdict_of(const net::HttpReply& reply, const Marketplace& market) 
     if (!doubt_about(reply, market).empty()) {
         return CheckVerdict::not_checked;
     }
-    return text::contains(reply.body, "pass") ? CheckVerdict::passed : CheckVerdict::without_pass;
+    return base::contains(reply.body, "pass") ? CheckVerdict::passed : CheckVerdict::without_pass;
 }
 
 std::string answer_form(std::string_view answer) {

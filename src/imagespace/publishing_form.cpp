@@ -2,8 +2,8 @@
 
 #include <array>
 
+#include "base/text/gbk_search.h"
 #include "imagespace/query_value.h"
-#include "text/gbk_search.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -262,16 +262,16 @@ std::string publishing_form(std::string_view signature, std::string_view token) 
         form += '=';
         form += field.value == kSignature ? signature : field.value;
     }
-    return text::replace_all(form, "{token}", query_value(token));
+    return base::replace_all(form, "{token}", query_value(token));
 }
 
 std::string form_token(std::string_view cookie_text) {
-    const std::size_t at = text::find_text(cookie_text, "token_=");
+    const std::size_t at = base::find_text(cookie_text, "token_=");
     if (at == std::string_view::npos) {
         return {};
     }
     const std::size_t start = at + 7;
-    const std::size_t end = text::find_text(cookie_text, ";", start);
+    const std::size_t end = base::find_text(cookie_text, ";", start);
     return std::string(
         cookie_text.substr(start, end == std::string_view::npos ? end : end - start));
 }

@@ -3,13 +3,13 @@
 #include <chrono>
 #include <utility>
 
-#include "text/digests.h"
+#include "base/text/digests.h"
 
 namespace picmove::imagespace {
 
 PictureUpload::PictureUpload(std::string_view picture, UploadTarget upload_target,
                              std::string upload_width)
-    : md5(text::md5_hex(picture)),
+    : md5(base::md5_hex(picture)),
       size(picture.size()),
       target(std::move(upload_target)),
       width(std::move(upload_width)) {}

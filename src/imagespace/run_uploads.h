@@ -14,12 +14,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "engine/rewrite/package_text.h"
 #include "engine/run/upload_step.h"
 #include "imagespace/session.h"
 #include "imagespace/upload_request.h"
 #include "ledger/upload_entry.h"
-#include "text/log_sink.h"
 
 namespace picmove::imagespace {
 
@@ -71,7 +71,7 @@ class RunUploads {
         std::optional<ledger::UploadEntry> earlier;  // when it came from the ledger
         std::vector<engine::RowInHand> rows;
         engine::PackageText* package = nullptr;
-        text::LogSink log;
+        base::LogSink log;
     };
     // Finishes the picture's upload as held: later rows of it join it.
     void hold(HeldPicture picture);

@@ -39,7 +39,7 @@ void UploadMemory::run_ended() {
 }
 
 bool UploadMemory::wait_for_turn(const PictureUpload& upload, const std::atomic<bool>& stop,
-                                 const text::LogSink& log) {
+                                 const base::LogSink& log) {
     for (;;) {
         {
             const std::lock_guard lock(mutex_);
@@ -47,7 +47,7 @@ bool UploadMemory::wait_for_turn(const PictureUpload& upload, const std::atomic<
             if (!key || turns_.contains(key->account.hex())) {
                 return true;
             }
-            Result<std::optional<text::FileLock>> taken =
+            Result<std::optional<base::FileLock>> taken =
                 ledger_->try_take_upload_turn(key->account);
             if (!taken) {
                 log("  无法确认有没有另一个上传同时进行（" + taken.reason() +
@@ -79,7 +79,7 @@ bool UploadMemory::wait_for_turn(const PictureUpload& upload, const std::atomic<
     }
 }
 
-void UploadMemory::give_up(const std::string& reason, const text::LogSink& log) {
+void UploadMemory::give_up(const std::string& reason, const base::LogSink& log) {
     if (!failed_) {
         failed_ = true;
         log("  上传记录无法使用（" + reason + "），本次处理不再查找以前上传过的图片\r\n");
@@ -87,7 +87,7 @@ void UploadMemory::give_up(const std::string& reason, const text::LogSink& log) 
 }
 
 std::optional<ledger::UploadKey> UploadMemory::key_of(const PictureUpload& upload,
-                                                      const text::LogSink& log) {
+                                                      const base::LogSink& log) {
     if (ledger_ == nullptr || failed_) {
         return std::nullopt;
     }
@@ -118,7 +118,7 @@ std::optional<ledger::UploadKey> UploadMemory::key_of(const PictureUpload& uploa
 
 std::optional<ledger::UploadEntry> UploadMemory::earlier(const PictureUpload& upload,
                                                          const std::atomic<bool>& stop,
-                                                         const text::LogSink& log) {
+                                                         const base::LogSink& log) {
     std::unique_lock lock(mutex_);
     if (!reuse_) {
         return std::nullopt;
@@ -170,7 +170,7 @@ std::optional<ledger::UploadEntry> UploadMemory::earlier(const PictureUpload& up
 }
 
 void UploadMemory::remember(const PictureUpload& upload, const UploadResult& uploaded,
-                            ledger::ProtectionCheck check, const text::LogSink& log) {
+                            ledger::ProtectionCheck check, const base::LogSink& log) {
     const std::lock_guard lock(mutex_);
     const std::optional<ledger::UploadKey> key = key_of(upload, log);
     if (!key) {
@@ -186,7 +186,7 @@ void UploadMemory::remember(const PictureUpload& upload, const UploadResult& upl
 }
 
 void UploadMemory::settle(const PictureUpload& upload, const UploadResult& uploaded,
-                          RunUploads::Check check, const text::LogSink& log) {
+                          RunUploads::Check check, const base::LogSink& log) {
     switch (check) {
         case RunUploads::Check::not_asked:
         case RunUploads::Check::held:
@@ -210,7 +210,7 @@ void UploadMemory::settle(const PictureUpload& upload, const UploadResult& uploa
     }
 }
 
-void UploadMemory::passed(ledger::UploadEntry entry, const text::LogSink& log) {
+void UploadMemory::passed(ledger::UploadEntry entry, const base::LogSink& log) {
     const std::lock_guard lock(mutex_);
     if (ledger_ == nullptr || failed_) {
         return;

@@ -13,14 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "base/files/file_lock.h"
+#include "base/log_sink.h"
 #include "imagespace/earlier_upload.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/run_uploads.h"
 #include "imagespace/session.h"
 #include "imagespace/upload_request.h"
 #include "ledger/upload_ledger.h"
-#include "text/file_lock.h"
-#include "text/log_sink.h"
 
 namespace picmove::net {
 class Network;
@@ -48,28 +48,28 @@ class UploadMemory {
     // came first. The log says that the run waits, and what ended the wait. Without the ledger
     // nothing is waited for, and a turn that cannot be had lets the run go on, saying why once.
     bool wait_for_turn(const PictureUpload& upload, const std::atomic<bool>& stop,
-                       const text::LogSink& log);
+                       const base::LogSink& log);
 
     // The earlier upload of this picture that the image host still serves, or nothing (always
     // when earlier uploads are not taken). An entry whose picture the host no longer has is
     // forgotten.
     std::optional<ledger::UploadEntry> earlier(const PictureUpload& upload,
                                                const std::atomic<bool>& stop,
-                                               const text::LogSink& log);
+                                               const base::LogSink& log);
     void remember(const PictureUpload& upload, const UploadResult& uploaded,
-                  ledger::ProtectionCheck check, const text::LogSink& log);
+                  ledger::ProtectionCheck check, const base::LogSink& log);
     // What the check of an upload remembered as not checked found: a protected picture has left
     // the image space again and is forgotten; the others keep the check's word.
     void settle(const PictureUpload& upload, const UploadResult& uploaded, RunUploads::Check check,
-                const text::LogSink& log);
+                const base::LogSink& log);
     // An entry whose picture has now passed the check.
-    void passed(ledger::UploadEntry entry, const text::LogSink& log);
+    void passed(ledger::UploadEntry entry, const base::LogSink& log);
 
   private:
     // Nothing when the run goes without the ledger.
-    std::optional<ledger::UploadKey> key_of(const PictureUpload& upload, const text::LogSink& log);
+    std::optional<ledger::UploadKey> key_of(const PictureUpload& upload, const base::LogSink& log);
     // The ledger failed: the rest of the run goes without it.
-    void give_up(const std::string& reason, const text::LogSink& log);
+    void give_up(const std::string& reason, const base::LogSink& log);
 
     net::Network& network_;
     Marketplace market_;
@@ -83,7 +83,7 @@ class UploadMemory {
     std::map<std::string, AddressState> asked_;  // this run: the addresses the host was asked
     // This run: the accounts whose upload turn it has, by their digest; nothing for one whose
     // turn cannot be had, and for which it goes on without.
-    std::map<std::string, std::optional<text::FileLock>> turns_;
+    std::map<std::string, std::optional<base::FileLock>> turns_;
     bool told_waiting_ = false;  // this run
     bool told_stopped_ = false;  // this run
 };

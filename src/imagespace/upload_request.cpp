@@ -1,9 +1,9 @@
 #include "imagespace/upload_request.h"
 
+#include "base/text/gbk_search.h"
+#include "base/text/text_pieces.h"
 #include "imagespace/query_value.h"
 #include "net/address.h"
-#include "text/gbk_search.h"
-#include "text/text_pieces.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -46,9 +46,9 @@ std::string UploadResult::text() const {
 }
 
 UploadResult upload_result(std::string_view answer) {
-    return {text::text_between(answer, "fileId\":\"", "\",\"folderId"),
-            text::text_between(answer, "size\":\"", "\",\"pix"),
-            text::text_between(answer, "url\":\"", "\",\"fileName")};
+    return {base::text_between(answer, "fileId\":\"", "\",\"folderId"),
+            base::text_between(answer, "size\":\"", "\",\"pix"),
+            base::text_between(answer, "url\":\"", "\",\"fileName")};
 }
 
 bool usable_picture_address(std::string_view address) {
@@ -78,7 +78,7 @@ UploadVerdict upload_verdict(const net::HttpReply& reply) {
     if (reply.status != 200) {
         verdict.failure = {FailureKind::http_status, std::to_string(reply.status)};
     } else if (address.empty()) {
-        const std::string message = text::text_between(reply.body, "message\":\"", "\"");
+        const std::string message = base::text_between(reply.body, "message\":\"", "\"");
         if (!message.empty()) {
             verdict.failure = {FailureKind::upload_refused, engine::shown_detail(message)};
         } else {

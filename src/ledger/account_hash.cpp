@@ -1,11 +1,11 @@
 #include "ledger/account_hash.h"
 
-#include "text/digests.h"
+#include "base/text/digests.h"
 
 namespace picmove::ledger {
 
 Result<AccountHash> AccountHash::of_cookie_value(std::string_view value) {
-    std::string hex = text::sha256_hex(value);
+    std::string hex = base::sha256_hex(value);
     if (hex.empty()) {
         return Failure{"无法计算账号的 SHA-256"};
     }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "text/result.h"
+#include "base/result.h"
 
 namespace picmove::ledger {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <system_error>
 
-#include "text/durable_file.h"
-#include "text/error_words.h"
-#include "text/own_file.h"
-#include "text/path_text.h"
+#include "base/files/durable_file.h"
+#include "base/files/own_file.h"
+#include "base/system/error_words.h"
+#include "base/text/path_text.h"
 
 namespace picmove::ledger {
 namespace {
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 constexpr int kMostSetAsideNumbers = 100;
 
 Failure system_failure(const std::string& what, const std::error_code& code) {
-    return Failure{what + "（" + text::error_words(code) + "）", code};
+    return Failure{what + "（" + base::error_words(code) + "）", code};
 }
 
 std::string two_digits(int value) {
@@ -30,22 +30,22 @@ Result<> prepare_ledger_folder(const fs::path& file) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-        return system_failure("无法建立上传记录的文件夹 " + text::utf8_of(folder), error);
+        return system_failure("无法建立上传记录的文件夹 " + base::utf8_of(folder), error);
     }
-    if (const std::error_code refusal = text::folder_write_refusal(folder)) {
-        return system_failure("上传记录的文件夹 " + text::utf8_of(folder) + " 不能写入", refusal);
+    if (const std::error_code refusal = base::folder_write_refusal(folder)) {
+        return system_failure("上传记录的文件夹 " + base::utf8_of(folder) + " 不能写入", refusal);
     }
     return {};
 }
 
 Result<> prepare_ledger_file(const fs::path& file) {
-    const std::string name = text::utf8_of(file);
+    const std::string name = base::utf8_of(file);
     if (Result<> folder = prepare_ledger_folder(file); !folder) {
         return folder;
     }
-    text::OwnFileCheck check = text::check_own_file(file, text::Links::refused);
-    if (check.state == text::OwnFileState::missing) {
-        Result<> made = text::create_own_file(file);
+    base::OwnFileCheck check = base::check_own_file(file, base::Links::refused);
+    if (check.state == base::OwnFileState::missing) {
+        Result<> made = base::create_own_file(file);
         if (made) {
             return {};
         }
@@ -53,42 +53,42 @@ Result<> prepare_ledger_file(const fs::path& file) {
             return system_failure("无法建立上传记录 " + name, made.failure().code);
         }
         // Another program that shares the ledger made it meanwhile: it is checked as found.
-        check = text::check_own_file(file, text::Links::refused);
+        check = base::check_own_file(file, base::Links::refused);
     }
     switch (check.state) {
-        case text::OwnFileState::fine:
+        case base::OwnFileState::fine:
             return {};
-        case text::OwnFileState::missing:
+        case base::OwnFileState::missing:
             // Made by another program and gone again at once.
             return system_failure("无法建立上传记录 " + name,
                                   std::make_error_code(std::errc::file_exists));
-        case text::OwnFileState::not_plain:
+        case base::OwnFileState::not_plain:
             return Failure{"上传记录 " + name + " 不是普通文件"};
-        case text::OwnFileState::someone_elses:
+        case base::OwnFileState::someone_elses:
             return Failure{"上传记录 " + name + " 属于别的用户"};
-        case text::OwnFileState::open_to_others:
+        case base::OwnFileState::open_to_others:
             return Failure{"上传记录 " + name +
                            " 别的用户也能读取，请将它设为只有本人可读写（0600）"};
-        case text::OwnFileState::unwritable:
+        case base::OwnFileState::unwritable:
             return system_failure("上传记录 " + name + " 不能写入", check.error);
-        case text::OwnFileState::unseen:
+        case base::OwnFileState::unseen:
             break;
     }
     return system_failure("无法查看上传记录 " + name, check.error);
 }
 
-Result<fs::path> set_aside_corrupt(const fs::path& file, const text::LocalTime& now) {
+Result<fs::path> set_aside_corrupt(const fs::path& file, const base::LocalTime& now) {
     const std::string stem = file.filename().string() + ".corrupt-" + std::to_string(now.year) +
                              two_digits(now.month) + two_digits(now.day) + "-" +
                              two_digits(now.hour) + two_digits(now.minute) + two_digits(now.second);
     for (int number = 1; number <= kMostSetAsideNumbers; ++number) {
         const fs::path aside =
             file.parent_path() / (number == 1 ? stem : stem + "-" + std::to_string(number));
-        if (Result<> moved = text::rename_as_new(file, aside); !moved) {
+        if (Result<> moved = base::rename_as_new(file, aside); !moved) {
             if (moved.failure().code == std::errc::file_exists) {
                 continue;
             }
-            return system_failure("无法将损坏的上传记录 " + text::utf8_of(file) + " 移开",
+            return system_failure("无法将损坏的上传记录 " + base::utf8_of(file) + " 移开",
                                   moved.failure().code);
         }
         // The log and index belong to the file they were made for; left behind, SQLite would
@@ -98,7 +98,7 @@ Result<fs::path> set_aside_corrupt(const fs::path& file, const text::LocalTime& 
             companion += ending;
             fs::path companion_aside = aside;
             companion_aside += ending;
-            if (Result<> moved = text::rename_as_new(companion, companion_aside);
+            if (Result<> moved = base::rename_as_new(companion, companion_aside);
                 !moved && moved.failure().code != std::errc::no_such_file_or_directory) {
                 return system_failure(
                     "无法将损坏的上传记录的 " + std::string(ending + 1) + " 文件移开",
@@ -107,7 +107,7 @@ Result<fs::path> set_aside_corrupt(const fs::path& file, const text::LocalTime& 
         }
         return aside;
     }
-    return Failure{"无法将损坏的上传记录 " + text::utf8_of(file) + " 移开（同名文件太多）"};
+    return Failure{"无法将损坏的上传记录 " + base::utf8_of(file) + " 移开（同名文件太多）"};
 }
 
 }  // namespace picmove::ledger

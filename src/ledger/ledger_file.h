@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "text/result.h"
-#include "text/timestamp.h"
+#include "base/result.h"
+#include "base/text/timestamp.h"
 
 namespace picmove::ledger {
 
@@ -21,6 +21,6 @@ Result<> prepare_ledger_folder(const std::filesystem::path& file);
 // Renames a file SQLite cannot read to "<name>.corrupt-<YYYYMMDD-HHMMSS>" beside it, never over
 // another file, and its write-ahead log and index with it; nothing is deleted. Gives the new name.
 Result<std::filesystem::path> set_aside_corrupt(const std::filesystem::path& file,
-                                                const text::LocalTime& now);
+                                                const base::LocalTime& now);
 
 }  // namespace picmove::ledger

@@ -5,7 +5,7 @@
 
 #include <sqlite3.h>
 
-#include "text/result.h"
+#include "base/result.h"
 
 namespace picmove::ledger {
 

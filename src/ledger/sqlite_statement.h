@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/result.h"
+#include "base/result.h"
 
 namespace picmove::ledger {
 

@@ -6,11 +6,11 @@
 #include <thread>
 #include <utility>
 
+#include "base/text/path_text.h"
+#include "base/text/timestamp.h"
 #include "ledger/ledger_file.h"
 #include "ledger/ledger_schema.h"
 #include "ledger/sqlite_statement.h"
-#include "text/path_text.h"
-#include "text/timestamp.h"
 
 namespace picmove::ledger {
 
@@ -25,7 +25,7 @@ struct UploadLedger::Connection {
     sqlite3* db;
     std::mutex mutex;
     // The openers' lock, held shared while the connection is open and let go once it is closed.
-    std::optional<text::FileLock> opened;
+    std::optional<base::FileLock> opened;
 };
 
 namespace {
@@ -110,7 +110,7 @@ fs::path openers_lock_file(const fs::path& file) {
 
 Result<UploadLedger> UploadLedger::open(const fs::path& file,
                                         std::chrono::milliseconds busy_timeout) {
-    const std::string name = text::utf8_of(file);
+    const std::string name = base::utf8_of(file);
     // The connection, or none when the file is not a sound SQLite database.
     struct Connected {
         std::unique_ptr<Connection> connection;
@@ -174,8 +174,8 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
     // With the lock held alone, a file still corrupt is set aside and a fresh one made; another
     // program may have done so meanwhile. False when another program has the file open.
     const auto mend_alone = [&]() -> Result<bool> {
-        Result<std::optional<text::FileLock>> alone =
-            text::FileLock::try_take(lock_file, text::FileLock::Kind::exclusive);
+        Result<std::optional<base::FileLock>> alone =
+            base::FileLock::try_take(lock_file, base::FileLock::Kind::exclusive);
         if (!alone) {
             return alone.failure();
         }
@@ -189,7 +189,7 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
         if (again->connection) {
             return true;
         }
-        Result<fs::path> moved = set_aside_corrupt(file, text::current_local_time());
+        Result<fs::path> moved = set_aside_corrupt(file, base::current_local_time());
         if (!moved) {
             return moved.failure();
         }
@@ -206,8 +206,8 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
     bool found_corrupt = false;
     const auto until = std::chrono::steady_clock::now() + busy_timeout;
     for (;;) {
-        Result<std::optional<text::FileLock>> shared =
-            text::FileLock::try_take(lock_file, text::FileLock::Kind::shared);
+        Result<std::optional<base::FileLock>> shared =
+            base::FileLock::try_take(lock_file, base::FileLock::Kind::shared);
         if (!shared) {
             return shared.failure();
         }
@@ -358,10 +358,10 @@ Result<std::vector<ListedUpload>> UploadLedger::entries(
     }
 }
 
-Result<std::optional<text::FileLock>> UploadLedger::try_take_upload_turn(
+Result<std::optional<base::FileLock>> UploadLedger::try_take_upload_turn(
     const AccountHash& account) const {
     // Sixteen digits of the digest tell the accounts of one machine apart.
-    return text::FileLock::try_take(file_.parent_path() /
+    return base::FileLock::try_take(file_.parent_path() /
                                     ("uploads-" + account.hex().substr(0, 16) + ".lock"));
 }
 

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files/file_lock.h"
+#include "base/result.h"
 #include "ledger/account_hash.h"
 #include "ledger/upload_entry.h"
-#include "text/file_lock.h"
-#include "text/result.h"
 
 namespace picmove::ledger {
 
@@ -58,7 +58,7 @@ class UploadLedger {
     // not send the same pictures: a lock on a file beside the ledger that no other run of the
     // account, in this program or another, takes while this one holds it, and that a killed run
     // lets go. Nothing while another run has it.
-    Result<std::optional<text::FileLock>> try_take_upload_turn(const AccountHash& account) const;
+    Result<std::optional<base::FileLock>> try_take_upload_turn(const AccountHash& account) const;
 
   private:
     struct Connection;

@@ -1,8 +1,8 @@
 #include "net/address.h"
 
-#include "text/encoding.h"
-#include "text/gbk_search.h"
-#include "text/text_pieces.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
+#include "base/text/text_pieces.h"
 
 namespace picmove::net {
 namespace {
@@ -29,18 +29,18 @@ std::optional<int> port_of(std::string_view host_text, int default_port) {
 }
 
 std::string host_without_port(std::string_view host_text) {
-    return text::fold_case(host_text.substr(0, host_text.find(':')));
+    return base::fold_case(host_text.substr(0, host_text.find(':')));
 }
 
 // The path starts at the first "/" at or after the host. The search for the host begins where
 // the host begins: a short host such as "h" would otherwise be found inside "http://".
 std::string path_after_host(std::string_view address, std::string_view host,
                             std::size_t host_start) {
-    std::size_t at = text::find_text_folded(address, host, host_start);
+    std::size_t at = base::find_text_folded(address, host, host_start);
     if (at == std::string_view::npos) {
         at = host_start;
     }
-    const std::size_t slash = text::find_text(address, "/", at);
+    const std::size_t slash = base::find_text(address, "/", at);
     return slash == std::string_view::npos ? std::string("/") : std::string(address.substr(slash));
 }
 
@@ -67,10 +67,10 @@ bool is_gbk_trail_byte(unsigned char c) {
 // The bytes the character at the start of rest takes: four for a GB18030 four-byte character,
 // two for a double-byte one, else one.
 std::size_t character_length(std::string_view rest) {
-    if (text::starts_four_byte_character(rest)) {
+    if (base::starts_four_byte_character(rest)) {
         return 4;
     }
-    return rest.size() >= 2 && text::is_gbk_lead_byte(static_cast<unsigned char>(rest[0])) &&
+    return rest.size() >= 2 && base::is_gbk_lead_byte(static_cast<unsigned char>(rest[0])) &&
                    is_gbk_trail_byte(static_cast<unsigned char>(rest[1]))
                ? 2
                : 1;
@@ -91,22 +91,22 @@ void append_escaped(std::string& url, std::string_view bytes) {
 std::optional<AddressParts> split_timed_address(std::string_view address) {
     bool secure = false;
     std::size_t start = 0;
-    const std::size_t http = text::find_text_folded(address, "http://");
-    const std::size_t https = text::find_text_folded(address, "https://");
+    const std::size_t http = base::find_text_folded(address, "http://");
+    const std::size_t https = base::find_text_folded(address, "https://");
     if (https != std::string_view::npos && (http == std::string_view::npos || https < http)) {
         secure = true;
         start = https + 8;
     } else if (http != std::string_view::npos) {
         start = http + 7;
     }
-    const std::size_t end = text::find_text(address, "/", start);
+    const std::size_t end = base::find_text(address, "/", start);
     const std::string_view host_text =
         address.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     return parts_of_host(address, host_text, start, secure);
 }
 
 std::optional<AddressParts> split_direct_address(std::string_view address) {
-    std::string lower = text::fold_case(address);
+    std::string lower = base::fold_case(address);
     const bool secure = lower.substr(0, 5) == "https";
     if (lower.empty() || lower.back() != '/') {
         lower += '/';
@@ -115,21 +115,21 @@ std::optional<AddressParts> split_direct_address(std::string_view address) {
     std::string host_text;
     if (lower.starts_with("https://")) {
         start = 8;
-        host_text = text::text_between(lower, "https://", "/");
+        host_text = base::text_between(lower, "https://", "/");
     } else {
-        const std::size_t http = text::find_text(lower, "http://");
+        const std::size_t http = base::find_text(lower, "http://");
         if (http != std::string::npos) {
             start = http + 7;
         } else {
             lower.insert(0, "http://");
         }
-        host_text = text::text_between(lower, "http://", "/");
+        host_text = base::text_between(lower, "http://", "/");
     }
     return parts_of_host(address, host_text, start, secure);
 }
 
 bool has_web_scheme(std::string_view address) {
-    const std::string scheme = text::fold_case(address.substr(0, 8));
+    const std::string scheme = base::fold_case(address.substr(0, 8));
     return scheme.starts_with("http://") || scheme == "https://";
 }
 
@@ -146,7 +146,7 @@ std::string curl_url(const AddressParts& parts, PathBytes bytes) {
             const std::string_view character = path.substr(i, length);
             std::string utf8;
             if (bytes == PathBytes::utf8) {
-                utf8 = text::gbk_to_utf8(character);
+                utf8 = base::gbk_to_utf8(character);
             }
             // A conversion that failed shows as "?", which no real character gives.
             const bool converted = !utf8.empty() && utf8.find('?') == std::string::npos;

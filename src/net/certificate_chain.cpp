@@ -9,7 +9,7 @@
 #include <exception>
 #include <memory>
 
-#include "text/file_bytes.h"
+#include "base/files/file_bytes.h"
 
 namespace picmove::net {
 namespace {
@@ -41,7 +41,7 @@ Store store_of_bundle(const std::filesystem::path& ca_bundle) {
     if (ca_bundle.empty()) {
         return none;
     }
-    const auto pem = text::read_file_bytes(ca_bundle, kMostBundleBytes);
+    const auto pem = base::read_file_bytes(ca_bundle, kMostBundleBytes);
     if (!pem || pem->size() > static_cast<std::size_t>(INT_MAX)) {
         return none;
     }

@@ -1,9 +1,9 @@
 #include "net/com_request.h"
 
+#include "base/text/gbk_search.h"
 #include "net/address.h"
 #include "net/cookie_text.h"
 #include "net/transfer.h"
-#include "text/gbk_search.h"
 
 namespace picmove::net {
 namespace {
@@ -36,9 +36,9 @@ HttpReply com_request(Network& network, const ComRequestArgs& args) {
     if (!args.cookie_text.empty()) {
         spec.header_lines.push_back("Cookie: " + args.cookie_text);
     }
-    spec.no_answer_body = text::equals_folded(spec.method, "HEAD");
+    spec.no_answer_body = base::equals_folded(spec.method, "HEAD");
     if (!spec.no_answer_body &&
-        (!args.body_text.empty() || text::equals_folded(spec.method, "POST"))) {
+        (!args.body_text.empty() || base::equals_folded(spec.method, "POST"))) {
         spec.send_body = true;
         spec.body = args.body_text;
     }

@@ -8,15 +8,15 @@
 #include <system_error>
 #include <vector>
 
+#include "base/files/own_file.h"
+#include "base/files/replaced_file.h"
+#include "base/system/error_words.h"
+#include "base/text/gbk_search.h"
+#include "base/text/path_text.h"
+#include "base/text/text_pieces.h"
 #include "net/cookie_text.h"
 #include "net/curl_share.h"
 #include "net/stored_cookie.h"
-#include "text/error_words.h"
-#include "text/gbk_search.h"
-#include "text/own_file.h"
-#include "text/path_text.h"
-#include "text/replaced_file.h"
-#include "text/text_pieces.h"
 
 namespace picmove::net {
 namespace {
@@ -39,7 +39,7 @@ std::int64_t now_seconds() {
 
 // What stands in the way, with the system's words for why.
 Failure system_failure(const std::string& what, const std::error_code& code) {
-    return Failure{what + "（" + text::error_words(code) + "）", code};
+    return Failure{what + "（" + base::error_words(code) + "）", code};
 }
 
 // The jar holds login cookies: nobody but the user may read it, from its first byte on. A missing
@@ -50,9 +50,9 @@ void prepare_jar(const fs::path& jar) {
     std::error_code error;
     if (!fs::exists(jar, error)) {
         fs::create_directories(jar.parent_path(), error);
-        static_cast<void>(text::create_own_file(jar));
+        static_cast<void>(base::create_own_file(jar));
     }
-    text::keep_to_owner(jar);
+    base::keep_to_owner(jar);
 }
 
 // The jar is replaced by a new file in its folder, so the folder must take new files even when the
@@ -62,7 +62,7 @@ Result<> jar_state(const fs::path& jar) {
         return Failure{"没有指定登录信息文件"};
     }
     const fs::path folder = jar.has_parent_path() ? jar.parent_path() : fs::path(".");
-    const std::string folder_name = text::utf8_of(folder);
+    const std::string folder_name = base::utf8_of(folder);
     std::error_code error;
     const fs::file_status folder_status = fs::status(folder, error);
     if (fs::exists(folder_status) && !fs::is_directory(folder_status)) {
@@ -75,23 +75,23 @@ Result<> jar_state(const fs::path& jar) {
         }
         return Failure{missing};
     }
-    if (const std::error_code refusal = text::folder_write_refusal(folder)) {
+    if (const std::error_code refusal = base::folder_write_refusal(folder)) {
         return system_failure("文件夹 " + folder_name + " 不能写入", refusal);
     }
-    const text::OwnFileCheck check = text::check_own_file(jar, text::Links::followed);
+    const base::OwnFileCheck check = base::check_own_file(jar, base::Links::followed);
     switch (check.state) {
-        case text::OwnFileState::fine:
-        case text::OwnFileState::missing:
+        case base::OwnFileState::fine:
+        case base::OwnFileState::missing:
             return {};
-        case text::OwnFileState::not_plain:
+        case base::OwnFileState::not_plain:
             return Failure{"该位置不是普通文件"};
-        case text::OwnFileState::someone_elses:
+        case base::OwnFileState::someone_elses:
             return Failure{"文件属于别的用户，写进去的登录信息会被别人读到"};
-        case text::OwnFileState::open_to_others:
+        case base::OwnFileState::open_to_others:
             return Failure{"文件无法设为只有本人可读"};
-        case text::OwnFileState::unwritable:
+        case base::OwnFileState::unwritable:
             return system_failure("文件不能写入", check.error);
-        case text::OwnFileState::unseen:
+        case base::OwnFileState::unseen:
             break;
     }
     return system_failure("无法查看该文件", check.error);
@@ -202,12 +202,12 @@ bool CookieStore::add_cookie(std::string_view url, std::string_view set_cookie) 
 }
 
 void CookieStore::store_received_cookies(std::string_view raw_headers, std::string_view host) {
-    if (!text::contains(raw_headers, "Set-Cookie:")) {
+    if (!base::contains(raw_headers, "Set-Cookie:")) {
         return;
     }
     const std::string url = "http://" + std::string(host) + "/";
-    for (const auto& line : text::split(raw_headers, "\r\n")) {
-        if (text::contains(line, "Set-Cookie") && line.size() > 12) {
+    for (const auto& line : base::split(raw_headers, "\r\n")) {
+        if (base::contains(line, "Set-Cookie") && line.size() > 12) {
             add_cookie(url, std::string_view(line).substr(12));
         }
     }
@@ -220,11 +220,11 @@ Result<> CookieStore::save() {
     if (Result<> state = file_ok(); !state) {
         return state;
     }
-    const text::ReplaceResult written = text::replace_file(
-        jar_, jar_text(jar_lines(share_)), {.access = text::NewFileAccess::owner_only});
+    const base::ReplaceResult written = base::replace_file(
+        jar_, jar_text(jar_lines(share_)), {.access = base::NewFileAccess::owner_only});
     if (!written) {
         return Failure{
-            "无法写入登录信息文件 " + text::utf8_of(jar_) + "（" + written.reason() + "）",
+            "无法写入登录信息文件 " + base::utf8_of(jar_) + "（" + written.reason() + "）",
             written.failure().code};
     }
     return {};

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <vector>
 
-#include "text/gbk_search.h"
-#include "text/text_pieces.h"
+#include "base/text/gbk_search.h"
+#include "base/text/text_pieces.h"
 
 namespace picmove::net {
 namespace {
 
 std::string without_spaces(std::string_view text) {
-    return text::replace_all(text::replace_all(text, " ", ""), "\xA1\xA1", "");
+    return base::replace_all(base::replace_all(text, " ", ""), "\xA1\xA1", "");
 }
 
 std::string item_name(std::string_view item) {
-    return text::trim_spaces(item.substr(0, text::find_text(item, "=")));
+    return base::trim_spaces(item.substr(0, base::find_text(item, "=")));
 }
 
 std::string join(const std::vector<std::string>& items) {
@@ -32,31 +32,31 @@ std::string join(const std::vector<std::string>& items) {
 
 std::string strict_collection(std::string_view raw_headers, std::string_view gate) {
     std::string cookies;
-    if (!text::contains(raw_headers, gate)) {
+    if (!base::contains(raw_headers, gate)) {
         return cookies;
     }
-    for (const auto& line : text::split(raw_headers, "\r\n")) {
-        if (!text::contains(line, "Set-Cookie") || text::text_between(line, "=", ";").empty()) {
+    for (const auto& line : base::split(raw_headers, "\r\n")) {
+        if (!base::contains(line, "Set-Cookie") || base::text_between(line, "=", ";").empty()) {
             continue;
         }
         if (!cookies.empty()) {
             cookies += "; ";
         }
-        cookies += text::trim_spaces(text::text_between(line, "Set-Cookie:", ";"));
+        cookies += base::trim_spaces(base::text_between(line, "Set-Cookie:", ";"));
     }
     return cookies;
 }
 
 std::string full_collection(std::string_view raw_headers) {
     std::string cookies;
-    for (const auto& line : text::split(raw_headers, "\r\n")) {
-        if (!text::contains(line, "Set-Cookie")) {
+    for (const auto& line : base::split(raw_headers, "\r\n")) {
+        if (!base::contains(line, "Set-Cookie")) {
             continue;
         }
-        const std::string piece = text::contains(line, ";")
-                                      ? text::text_between(line, "Set-Cookie:", ";")
-                                      : text::replace_all_folded(line, "Set-Cookie:", "");
-        cookies += text::trim_spaces(piece);
+        const std::string piece = base::contains(line, ";")
+                                      ? base::text_between(line, "Set-Cookie:", ";")
+                                      : base::replace_all_folded(line, "Set-Cookie:", "");
+        cookies += base::trim_spaces(piece);
         cookies += "; ";
     }
     if (!cookies.empty()) {
@@ -66,8 +66,8 @@ std::string full_collection(std::string_view raw_headers) {
 }
 
 std::string cookie_merge(std::string_view held, std::string_view received) {
-    const auto held_items = text::split(without_spaces(held), ";");
-    auto items = text::split(without_spaces(received), ";");
+    const auto held_items = base::split(without_spaces(held), ";");
+    auto items = base::split(without_spaces(received), ";");
     std::vector<std::string> received_names;
     for (const auto& item : items) {
         received_names.push_back(item_name(item));
@@ -85,7 +85,7 @@ std::string cookie_merge(std::string_view held, std::string_view received) {
         }
     }
     std::vector<std::string> unique;
-    for (const auto& item : text::split(join(kept), "; ")) {
+    for (const auto& item : base::split(join(kept), "; ")) {
         if (std::find(unique.begin(), unique.end(), item) == unique.end()) {
             unique.push_back(item);
         }

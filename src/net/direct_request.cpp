@@ -1,10 +1,10 @@
 #include "net/direct_request.h"
 
+#include "base/text/gbk_search.h"
+#include "base/text/text_pieces.h"
 #include "net/address.h"
 #include "net/cookie_text.h"
 #include "net/transfer.h"
-#include "text/gbk_search.h"
-#include "text/text_pieces.h"
 
 namespace picmove::net {
 namespace {
@@ -17,18 +17,18 @@ constexpr std::chrono::seconds kConnectLimit{60};
 constexpr std::chrono::seconds kStallLimit{60};
 
 std::string agent_of(const std::string& headers) {
-    const std::size_t at = text::find_text_folded(headers, "User-Agent:");
+    const std::size_t at = base::find_text_folded(headers, "User-Agent:");
     if (at == std::string::npos) {
         return kDefaultAgent;
     }
     const std::size_t start = at + 11;
-    const std::size_t end = text::find_text(headers, "\r\n", start);
+    const std::size_t end = base::find_text(headers, "\r\n", start);
     std::string agent;
     if (end != std::string::npos) {
-        agent = text::trim_spaces(std::string_view(headers).substr(start, end - start));
+        agent = base::trim_spaces(std::string_view(headers).substr(start, end - start));
     }
     if (agent.empty()) {
-        agent = text::trim_spaces(text::text_between(headers, ":", ""));
+        agent = base::trim_spaces(base::text_between(headers, ":", ""));
     }
     return agent;
 }
@@ -37,16 +37,16 @@ std::string header_text(const DirectRequestArgs& args) {
     std::string headers = args.extra_headers;
     if (headers.empty()) {
         headers = "Accept: */*";
-    } else if (!text::contains(headers, "Accept:")) {
+    } else if (!base::contains(headers, "Accept:")) {
         headers += "\r\nAccept: */*";
     }
-    if (!text::contains(headers, "Referer:")) {
+    if (!base::contains(headers, "Referer:")) {
         headers += "\r\nReferer: " + args.address;
     }
-    if (!text::contains(headers, "Accept-Language:")) {
+    if (!base::contains(headers, "Accept-Language:")) {
         headers += "\r\nAccept-Language: zh-cn";
     }
-    if (!text::contains(headers, "Content-Type:")) {
+    if (!base::contains(headers, "Content-Type:")) {
         headers += "\r\nContent-Type: application/x-www-form-urlencoded";
     }
     if (args.cookie_text && !args.cookie_text->empty()) {
@@ -96,7 +96,7 @@ HttpReply direct_request(Network& network, const DirectRequestArgs& args) {
 
         reply = reply_of(run_transfer(network, spec));
         if (reply.completed) {
-            reply.headers = text::replace_all_folded(reply.headers, "Set-Cookie", "Set-Cookie");
+            reply.headers = base::replace_all_folded(reply.headers, "Set-Cookie", "Set-Cookie");
             reply.cookies = full_collection(reply.headers);
         }
     }

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <vector>
 
-#include "text/gbk_search.h"
+#include "base/text/gbk_search.h"
 
 namespace picmove::net {
 namespace {
@@ -76,12 +76,12 @@ std::optional<StoredCookie> parse_set_cookie(std::string_view url, std::string_v
     for (std::size_t i = 1; i < items.size(); ++i) {
         const std::string& item = items[i];
         const std::size_t eq = item.find('=');
-        const std::string key = text::fold_case(trimmed(std::string_view(item).substr(0, eq)));
+        const std::string key = base::fold_case(trimmed(std::string_view(item).substr(0, eq)));
         const std::string value = eq == std::string::npos
                                       ? std::string()
                                       : trimmed(std::string_view(item).substr(eq + 1));
         if (key == "domain" && !value.empty()) {
-            std::string domain = text::fold_case(value);
+            std::string domain = base::fold_case(value);
             if (domain.front() == '.') {
                 domain.erase(0, 1);
             }
@@ -154,7 +154,7 @@ std::optional<StoredCookie> parse_jar_line(std::string_view line) {
         start = tab + 1;
     }
     fields.push_back(line.substr(start));
-    cookie.domain = text::fold_case(fields[0]);
+    cookie.domain = base::fold_case(fields[0]);
     if (cookie.domain.starts_with('.')) {
         cookie.domain.erase(0, 1);
     }

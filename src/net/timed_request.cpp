@@ -1,10 +1,10 @@
 #include "net/timed_request.h"
 
+#include "base/text/gbk_search.h"
+#include "base/text/text_pieces.h"
 #include "net/address.h"
 #include "net/cookie_text.h"
 #include "net/transfer.h"
-#include "text/gbk_search.h"
-#include "text/text_pieces.h"
 
 namespace picmove::net {
 namespace {
@@ -16,11 +16,11 @@ constexpr const char* kAcceptLine =
 constexpr int kDefaultTimeoutSeconds = 90;
 
 bool holds_more_than_spaces(const std::string& text) {
-    return !text::replace_all(text::replace_all(text, " ", ""), "\xA1\xA1", "").empty();
+    return !base::replace_all(base::replace_all(text, " ", ""), "\xA1\xA1", "").empty();
 }
 
 bool lacks(const std::string& headers, std::string_view name) {
-    return text::find_text_folded(headers, name) == std::string::npos;
+    return base::find_text_folded(headers, name) == std::string::npos;
 }
 
 }  // namespace
@@ -34,15 +34,15 @@ HttpReply timed_request(Network& network, const TimedRequestArgs& args) {
     }
     TransferSpec spec;
     spec.method = args.method.empty() ? std::string("GET") : args.method;
-    const bool post = text::equals_folded(spec.method, "POST");
-    if (!post && !text::equals_folded(spec.method, "GET")) {
+    const bool post = base::equals_folded(spec.method, "POST");
+    if (!post && !base::equals_folded(spec.method, "GET")) {
         reply.error = "请求方法不受支持，没有发出请求";
         return reply;
     }
     spec.url = curl_url(*parts, PathBytes::gbk);
     spec.user_agent = kAgent;
 
-    const bool sends_cookie = !text::trim_spaces(args.cookie_text).empty();
+    const bool sends_cookie = !base::trim_spaces(args.cookie_text).empty();
     if (sends_cookie) {
         spec.cookie = args.cookie_text;
     }

@@ -10,13 +10,13 @@
 #include <memory>
 #include <optional>
 
+#include "base/text/gbk_search.h"
+#include "base/text/text_pieces.h"
 #include "net/cookie_store.h"
 #include "net/curl_share.h"
 #include "net/multi_pool.h"
 #include "net/network.h"
 #include "net/transfer_failure.h"
-#include "text/gbk_search.h"
-#include "text/text_pieces.h"
 
 namespace picmove::net {
 namespace {
@@ -122,11 +122,11 @@ bool refuse_header(std::string_view line, Progress& progress) {
         return false;
     }
     const std::string_view name = line.substr(0, colon);
-    const bool length = text::equals_folded(name, "Content-Length");
-    if (!length && !(progress.refuses_encoding && text::equals_folded(name, "Content-Encoding"))) {
+    const bool length = base::equals_folded(name, "Content-Length");
+    if (!length && !(progress.refuses_encoding && base::equals_folded(name, "Content-Encoding"))) {
         return false;
     }
-    for (const std::string& item : text::split(line.substr(colon + 1), ",")) {
+    for (const std::string& item : base::split(line.substr(colon + 1), ",")) {
         const std::string_view value = trimmed(item);
         if (length) {
             if (progress.length && *progress.length != value) {
@@ -134,7 +134,7 @@ bool refuse_header(std::string_view line, Progress& progress) {
                 return true;
             }
             progress.length = std::string(value);
-        } else if (!value.empty() && !text::equals_folded(value, "identity")) {
+        } else if (!value.empty() && !base::equals_folded(value, "identity")) {
             progress.fault = AnswerFault::unasked_encoding;
             return true;
         }
@@ -328,7 +328,7 @@ std::chrono::milliseconds whole_limit(const TransferSpec& spec, const NetworkSet
 
 std::vector<std::string> header_lines(std::string_view header_text) {
     std::vector<std::string> lines;
-    for (auto& line : text::split(header_text, "\r\n")) {
+    for (auto& line : base::split(header_text, "\r\n")) {
         if (line.empty()) {
             continue;
         }
@@ -349,7 +349,7 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     progress.refuses_encoding =
         !spec.no_answer_body &&
         std::none_of(spec.header_lines.begin(), spec.header_lines.end(), [](const auto& line) {
-            return line.size() > 16 && text::equals_folded(line.substr(0, 16), "Accept-Encoding:");
+            return line.size() > 16 && base::equals_folded(line.substr(0, 16), "Accept-Encoding:");
         });
 
     curl_slist* list = nullptr;

@@ -1,11 +1,11 @@
 #include "net/transfer_failure.h"
 
-#include "text/code_words.h"
+#include "base/text/code_words.h"
 
 namespace picmove::net {
 namespace {
 
-constexpr text::CodeWords kCurlWords[] = {
+constexpr base::CodeWords kCurlWords[] = {
     {CURLE_UNSUPPORTED_PROTOCOL, "协议不受支持"},
     {CURLE_FAILED_INIT, "网络功能无法启动"},
     {CURLE_URL_MALFORMAT, "地址的写法有误"},
@@ -110,7 +110,7 @@ std::string size_words(std::uint64_t bytes) {
 
 std::string curl_words(CURLcode code) {
     const std::string number = "错误 " + std::to_string(static_cast<int>(code));
-    const char* words = text::words_of(kCurlWords, code);
+    const char* words = base::words_of(kCurlWords, code);
     return words ? words + ("，" + number) : number;
 }
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <unordered_map>
 
-#include "text/gbk_search.h"
+#include "base/text/gbk_search.h"
 
 namespace picmove::package {
 
@@ -30,11 +30,11 @@ int exclude_selected_rows(AddressList& list) {
     const int count = list.row_count();
     std::unordered_map<std::string, std::deque<int>> rows_by_text;
     for (int position = 0; position < count; ++position) {
-        rows_by_text[text::fold_case(list.row_text(position))].push_back(position);
+        rows_by_text[base::fold_case(list.row_text(position))].push_back(position);
     }
     std::vector<int> doomed;
     for (const int position : selected) {
-        const auto found = rows_by_text.find(text::fold_case(list.row_text(position)));
+        const auto found = rows_by_text.find(base::fold_case(list.row_text(position)));
         if (found == rows_by_text.end() || found->second.empty()) {
             continue;
         }

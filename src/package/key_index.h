@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/prefix_index.h"
+#include "base/text/prefix_index.h"
 
 namespace picmove::package {
 
@@ -30,7 +30,7 @@ class KeyIndex {
     std::size_t head_length_;
     // No key starts later than this many bytes before the end of a text.
     std::size_t shortest_;
-    text::PrefixIndex keys_;
+    base::PrefixIndex keys_;
     std::uint64_t power_ = 1;
     // A bit per hash bucket of the keys' heads: some four thousand buckets a key, so that a
     // position of the text seldom hits one by chance, up to four million.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "text/encoding.h"
+#include "base/text/encoding.h"
 
 namespace picmove::package {
 
@@ -33,8 +33,8 @@ PackageRead read_package_text(std::string bytes) {
     PackageRead read;
     if (is_utf16(bytes)) {
         read.encoding = PackageEncoding::utf16le;
-        text::Conversion converted =
-            text::utf16le_to_gb18030(std::string_view(bytes).substr(2, end - 2));
+        base::Conversion converted =
+            base::utf16le_to_gb18030(std::string_view(bytes).substr(2, end - 2));
         read.text = std::move(converted.text);
         read.whole = converted.whole;
         return read;
@@ -58,7 +58,7 @@ bool PackageStamp::operator==(const PackageStamp& other) const {
 }
 
 std::optional<PackageStamp> stamp_package(const std::filesystem::path& path) {
-    const std::optional<text::FileIdentity> file = text::identity_of(path);
+    const std::optional<base::FileIdentity> file = base::identity_of(path);
     if (!file) {
         return std::nullopt;
     }

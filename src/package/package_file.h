@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/file_identity.h"
+#include "base/files/file_identity.h"
 
 namespace picmove::package {
 
@@ -41,7 +41,7 @@ bool holds_text_after_zero(std::string_view bytes);
 // its last change to the nanosecond); and how its text is stored there, which saving keeps.
 struct PackageStamp {
     std::filesystem::path path;  // as the seller named it
-    text::FileIdentity file;
+    base::FileIdentity file;
     PackageEncoding encoding = PackageEncoding::gbk;
     bool whole = true;  // see PackageRead
 

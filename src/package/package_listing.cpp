@@ -11,24 +11,24 @@
 #include <thread>
 #include <utility>
 
+#include "base/files/file_bytes.h"
+#include "base/system/large_pages.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 #include "package/package_file.h"
 #include "package/rule_matcher.h"
 #include "package/tmall536.h"
-#include "text/encoding.h"
-#include "text/file_bytes.h"
-#include "text/gbk_search.h"
-#include "text/large_pages.h"
 
 namespace picmove::package {
 namespace {
 
-void skip_rule_line(const text::LogSink& log, std::size_t number, const std::string& reason) {
+void skip_rule_line(const base::LogSink& log, std::size_t number, const std::string& reason) {
     log("  第" + std::to_string(number) + "条提取规则无法使用，已跳过：" + reason + "\r\n");
 }
 
 bool is_dropped_candidate(std::string_view candidate) {
-    return candidate.empty() || text::contains(candidate, "href") ||
-           text::contains(candidate, "item.tao");
+    return candidate.empty() || base::contains(candidate, "href") ||
+           base::contains(candidate, "item.tao");
 }
 
 // The texts of candidates that listing changed ("#" put in front, "\" taken out), kept in blocks
@@ -65,8 +65,8 @@ class ChangedTexts {
     }
 
   private:
-    using Allocator = text::LargePageAllocator<char>;
-    static constexpr std::size_t kBlock = text::kLargePage;
+    using Allocator = base::LargePageAllocator<char>;
+    static constexpr std::size_t kBlock = base::kLargePage;
     struct Block {
         char* bytes;
         std::size_t size;
@@ -76,7 +76,7 @@ class ChangedTexts {
 };
 
 // Hundreds of thousands of candidates, filled once.
-using Candidates = std::vector<std::string_view, text::LargePageAllocator<std::string_view>>;
+using Candidates = std::vector<std::string_view, base::LargePageAllocator<std::string_view>>;
 
 struct RuleOutcome {
     Candidates candidates;  // in the package text or in changed
@@ -105,9 +105,9 @@ RuleOutcome run_rule(std::string_view text, const std::string& pattern, bool tma
             return true;
         }
         // "\" is also the second byte of characters such as 運 (B9 5C), which stay whole.
-        const std::string unescaped = tmall536 ? text::replace_all(found, "\\", "") : "";
+        const std::string unescaped = tmall536 ? base::replace_all(found, "\\", "") : "";
         const std::string_view candidate = tmall536 ? unescaped : found;
-        const std::string_view marker = text::contains(candidate, "|") ? "#" : "";
+        const std::string_view marker = base::contains(candidate, "|") ? "#" : "";
         outcome.candidates.push_back(candidate.size() == found.size() && marker.empty()
                                          ? found
                                          : outcome.changed.hold(marker, candidate));
@@ -183,7 +183,7 @@ class CandidatesInRuleOrder {
 };
 
 // False when a stop came before every rule had run to its end; else logs each rule skipped.
-bool every_rule_ran(const std::vector<RuleOutcome>& outcomes, const text::LogSink& log) {
+bool every_rule_ran(const std::vector<RuleOutcome>& outcomes, const base::LogSink& log) {
     if (std::ranges::any_of(outcomes, &RuleOutcome::stopped)) {
         return false;
     }
@@ -276,7 +276,7 @@ std::vector<char> first_of_each(std::size_t count, const TextAt& text_at) {
         // its own in a text held in memory.
         const std::size_t slots = std::bit_ceil(own * 2 + 2);
         // A kept text's position + 1; 0 when free.
-        std::vector<std::uint32_t, text::LargePageAllocator<std::uint32_t>> kept_at(slots, 0);
+        std::vector<std::uint32_t, base::LargePageAllocator<std::uint32_t>> kept_at(slots, 0);
         for (std::size_t i = 0; i < count; ++i) {
             if (part_of(hashes[i]) != part) {
                 continue;
@@ -296,13 +296,13 @@ std::vector<char> first_of_each(std::size_t count, const TextAt& text_at) {
     return first;
 }
 
-// text::replace_all_folded for a replacement no longer than the pattern, done in place: a
+// base::replace_all_folded for a replacement no longer than the pattern, done in place: a
 // package text is too big to hold twice.
 void replace_all_folded_in_place(std::string& text, std::string_view pattern,
                                  std::string_view replacement) {
     std::vector<std::size_t> found;
-    for (std::size_t at = text::find_text_folded(text, pattern); at != std::string::npos;
-         at = text::find_text_folded(text, pattern, at + pattern.size())) {
+    for (std::size_t at = base::find_text_folded(text, pattern); at != std::string::npos;
+         at = base::find_text_folded(text, pattern, at + pattern.size())) {
         found.push_back(at);
     }
     if (found.empty()) {
@@ -321,8 +321,8 @@ void replace_all_folded_in_place(std::string& text, std::string_view pattern,
 }
 
 // Some exports put a space between the opening quote and the address.
-void repair_special_code(std::string& text, const text::LogSink& log) {
-    if (text::contains(text, "\" http")) {
+void repair_special_code(std::string& text, const base::LogSink& log) {
+    if (base::contains(text, "\" http")) {
         log("  发现特殊代码，正在预处理……\r\n");
         replace_all_folded_in_place(text, "\" http", "\"http");
         log("  预处理完毕……\r\n");
@@ -340,12 +340,12 @@ struct FoundRows {
 // over it. Nothing when it was stopped before the rules were through (logged, and result says so).
 std::optional<FoundRows> find_rows(const std::filesystem::path& path,
                                    const std::vector<std::string>& rule_patterns,
-                                   const ListingSwitches& switches, const text::LogSink& log,
+                                   const ListingSwitches& switches, const base::LogSink& log,
                                    std::stop_token stop, ListingResult& result) {
     log("  开始提取待处理图片地址……\r\n");
     // Taken before reading: a change made while reading shows as a different file at the start.
     result.stamp = stamp_package(path);
-    Result<std::string> bytes = text::read_file_bytes(path);
+    Result<std::string> bytes = base::read_file_bytes(path);
     result.package_read = bytes.ok();
     if (!bytes) {
         result.stamp.reset();
@@ -391,7 +391,7 @@ std::optional<FoundRows> find_rows(const std::filesystem::path& path,
 std::vector<std::string> make_rows(FoundRows& found) {
     const std::vector<char>& first = found.first;
     std::vector<std::string> rows(static_cast<std::size_t>(std::ranges::count(first, 1)));
-    text::advise_large_pages(rows.data(), rows.size() * sizeof(std::string));
+    base::advise_large_pages(rows.data(), rows.size() * sizeof(std::string));
     std::size_t position = 0;
     std::size_t row = 0;
     for (RuleOutcome& outcome : found.outcomes) {
@@ -424,14 +424,14 @@ std::vector<std::string> make_rows(FoundRows& found) {
     return rows;
 }
 
-void log_row_count(const text::LogSink& log, int row_count) {
+void log_row_count(const base::LogSink& log, int row_count) {
     log("  读取成功，成功提取了：  " + std::to_string(row_count) + "  张不重复待处理图片\r\n");
 }
 
 }  // namespace
 
 std::string prepare_package_text(std::string text, const ListingSwitches& switches,
-                                 const text::LogSink& log) {
+                                 const base::LogSink& log) {
     repair_special_code(text, log);
     if (switches.tmall536) {
         decode_tmall536_cells(text, log);
@@ -443,7 +443,7 @@ std::string prepare_package_text(std::string text, const ListingSwitches& switch
 }
 
 MatchedRows match_rules(std::string_view text, const std::vector<std::string>& rule_patterns,
-                        const ListingSwitches& switches, const text::LogSink& log,
+                        const ListingSwitches& switches, const base::LogSink& log,
                         std::stop_token stop) {
     const std::vector<RuleOutcome> outcomes = run_rules(text, rule_patterns, switches, stop);
     MatchedRows matched;
@@ -475,7 +475,7 @@ void remove_duplicate_rows(std::vector<std::string>& rows) {
 
 ListingResult list_package(const std::filesystem::path& path,
                            const std::vector<std::string>& rule_patterns,
-                           const ListingSwitches& switches, const text::LogSink& log,
+                           const ListingSwitches& switches, const base::LogSink& log,
                            AddressList& list, std::stop_token stop) {
     ListingResult result;
     list.clear();
@@ -492,7 +492,7 @@ ListingResult list_package(const std::filesystem::path& path,
 
 ListingResult read_package_rows(const std::filesystem::path& path,
                                 const std::vector<std::string>& rule_patterns,
-                                const ListingSwitches& switches, const text::LogSink& log,
+                                const ListingSwitches& switches, const base::LogSink& log,
                                 const RowReader& read_row, std::stop_token stop) {
     ListingResult result;
     const std::optional<FoundRows> found =

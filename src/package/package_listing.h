@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "package/address_list.h"
 #include "package/package_file.h"
-#include "text/log_sink.h"
 
 namespace picmove::package {
 
@@ -57,7 +57,7 @@ inline constexpr std::string_view kListingStoppedLine = "  已停止提取图片
 // switched on with the repair once more over the decoded descriptions, and the removal of
 // "_.webp".
 std::string prepare_package_text(std::string text, const ListingSwitches& switches,
-                                 const text::LogSink& log);
+                                 const base::LogSink& log);
 
 struct MatchedRows {
     std::vector<std::string> rows;
@@ -68,7 +68,7 @@ struct MatchedRows {
 // A rule that does not compile or whose matching fails is skipped with a log line. A stop ends
 // every rule at its next candidate.
 MatchedRows match_rules(std::string_view text, const std::vector<std::string>& rule_patterns,
-                        const ListingSwitches& switches, const text::LogSink& log,
+                        const ListingSwitches& switches, const base::LogSink& log,
                         std::stop_token stop = {});
 
 // Keeps the first of every exact row text; rows that differ only in letter case all stay.
@@ -78,7 +78,7 @@ void remove_duplicate_rows(std::vector<std::string>& rows);
 // leaves the list empty.
 ListingResult list_package(const std::filesystem::path& path,
                            const std::vector<std::string>& rule_patterns,
-                           const ListingSwitches& switches, const text::LogSink& log,
+                           const ListingSwitches& switches, const base::LogSink& log,
                            AddressList& list, std::stop_token stop = {});
 
 // The same listing for a caller that only reads its rows, as the command line prints them: each
@@ -88,7 +88,7 @@ ListingResult list_package(const std::filesystem::path& path,
 using RowReader = std::function<void(std::string_view row)>;
 ListingResult read_package_rows(const std::filesystem::path& path,
                                 const std::vector<std::string>& rule_patterns,
-                                const ListingSwitches& switches, const text::LogSink& log,
+                                const ListingSwitches& switches, const base::LogSink& log,
                                 const RowReader& read_row, std::stop_token stop = {});
 
 }  // namespace picmove::package

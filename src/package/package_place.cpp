@@ -1,6 +1,6 @@
 #include "package/package_place.h"
 
-#include "text/path_text.h"
+#include "base/text/path_text.h"
 
 namespace picmove::package {
 
@@ -19,7 +19,7 @@ PackagePlace choose_package(std::string_view chosen_path, char separator) {
         place.base_name = name.substr(0, dot);
     }
     if (place.valid()) {
-        place.file = text::utf8_path(path);
+        place.file = base::utf8_path(path);
     }
     return place;
 }

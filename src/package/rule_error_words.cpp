@@ -3,12 +3,12 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include "text/code_words.h"
+#include "base/text/code_words.h"
 
 namespace picmove::package {
 namespace {
 
-constexpr text::CodeWords kWords[] = {
+constexpr base::CodeWords kWords[] = {
     {PCRE2_ERROR_END_BACKSLASH, "规则以 \\ 结尾"},
     {PCRE2_ERROR_UNKNOWN_ESCAPE, "有无法识别的转义"},
     {PCRE2_ERROR_UNSUPPORTED_ESCAPE_SEQUENCE, "有不支持的转义"},
@@ -45,7 +45,7 @@ constexpr text::CodeWords kWords[] = {
 }  // namespace
 
 std::string rule_error_words(int code) {
-    if (const char* words = text::words_of(kWords, code)) {
+    if (const char* words = base::words_of(kWords, code)) {
         return words;
     }
     // PCRE2 numbers the faults of a rule's writing from 100, those of matching below 0.

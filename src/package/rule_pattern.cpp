@@ -1,7 +1,7 @@
 #include "package/rule_pattern.h"
 
+#include "base/text/encoding.h"
 #include "package/rule_error_words.h"
-#include "text/encoding.h"
 
 namespace picmove::package {
 namespace {
@@ -16,7 +16,7 @@ constexpr std::string_view kBeforeClosingLineEnds = R"((?=[\n\r\f]*\z))";
 Failure refused(std::string_view what, std::string_view construct, std::string_view why,
                 std::size_t at) {
     return Failure{with_rule_place(
-        std::string(what) + " " + text::gbk_to_utf8(construct) + " " + std::string(why), at)};
+        std::string(what) + " " + base::gbk_to_utf8(construct) + " " + std::string(why), at)};
 }
 
 constexpr std::string_view kNotOverGbk = "在 GBK 字节上无法保持原意";

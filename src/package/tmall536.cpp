@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/text/base64.h"
+#include "base/text/gbk_search.h"
 #include "package/key_index.h"
 #include "package/tmall536_cells.h"
 #include "package/tmall536_steps.h"
-#include "text/base64.h"
-#include "text/gbk_search.h"
 
 namespace picmove::package {
 namespace {
@@ -107,7 +107,7 @@ std::optional<std::size_t> after_description(std::string_view package, std::size
             at = pos + 1;
             continue;
         }
-        if (text::is_well_formed_base64(
+        if (base::is_well_formed_base64(
                 std::string_view(read).substr(pos + 1, *inner_close - pos - 1))) {
             return std::nullopt;
         }
@@ -139,7 +139,7 @@ std::optional<int> decode_in_one_scan(std::string& text, DecodedCells& decoded) 
             continue;
         }
         const std::string_view cell = package.substr(pos + 1, *close - pos - 1);
-        if (!text::is_well_formed_base64(cell)) {
+        if (!base::is_well_formed_base64(cell)) {
             in = *close + 1;
             continue;
         }
@@ -192,7 +192,7 @@ std::optional<int> decode_in_one_scan(std::string& text, DecodedCells& decoded) 
 std::optional<int> encode_in_one_scan(std::string& text) {
     std::vector<std::size_t> marks;
     for (std::size_t at = find_marker(text, 0); at != npos; at = find_marker(text, at + 1)) {
-        if ((!marks.empty() && at < marks.back() + kMarkerSize) || !text::is_char_start(text, at)) {
+        if ((!marks.empty() && at < marks.back() + kMarkerSize) || !base::is_char_start(text, at)) {
             return std::nullopt;
         }
         marks.push_back(at);
@@ -230,7 +230,7 @@ std::optional<int> encode_in_one_scan(std::string& text) {
 
 }  // namespace
 
-Tmall536Pass decode_tmall536_cells(std::string& package_text, const text::LogSink& log) {
+Tmall536Pass decode_tmall536_cells(std::string& package_text, const base::LogSink& log) {
     log("  正在进行助理5.36数据包的解密处理（可能需要较长时间）……\r\n");
     Tmall536Pass pass;
     DecodedCells decoded_cells;
@@ -245,7 +245,7 @@ Tmall536Pass decode_tmall536_cells(std::string& package_text, const text::LogSin
 }
 
 Tmall536Pass encode_tmall536_cells(std::string& package_text, EncodeOccasion occasion,
-                                   const text::LogSink& log) {
+                                   const base::LogSink& log) {
     log(occasion == EncodeOccasion::run_completed
             ? "  图片处理完成，正在进行助理5.36数据包加密处理（可能需要较长时间）……\r\n"
             : "  图片处理中止，正在进行助理5.36数据包加密处理（可能需要较长时间）……\r\n");

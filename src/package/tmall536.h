@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "text/log_sink.h"
+#include "base/log_sink.h"
 
 namespace picmove::package {
 
@@ -29,10 +29,10 @@ struct Tmall536Pass {
 };
 
 // Decodes every encoded description cell of the package text in place, with its two log lines.
-Tmall536Pass decode_tmall536_cells(std::string& package_text, const text::LogSink& log);
+Tmall536Pass decode_tmall536_cells(std::string& package_text, const base::LogSink& log);
 
 // Encodes every decoded description again, with the start line of the occasion and the end line.
 Tmall536Pass encode_tmall536_cells(std::string& package_text, EncodeOccasion occasion,
-                                   const text::LogSink& log);
+                                   const base::LogSink& log);
 
 }  // namespace picmove::package

@@ -1,8 +1,8 @@
 #include "package/tmall536_cells.h"
 
-#include "text/base64.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 
 namespace picmove::package::tmall536 {
 
@@ -32,7 +32,7 @@ std::optional<std::pair<std::size_t, std::size_t>> CellFinder::next(std::size_t 
 
 std::optional<std::pair<std::size_t, std::size_t>> CellFinder::next_well_formed(std::size_t from) {
     auto cell = next(from);
-    while (cell && !text::is_well_formed_base64(
+    while (cell && !base::is_well_formed_base64(
                        text_.substr(cell->first + 1, cell->second - cell->first - 1))) {
         cell = next(cell->second + 1);
     }
@@ -69,7 +69,7 @@ const DecodedCells::Entry& DecodedCells::entry_in_place(std::string_view cell) {
 }
 
 const DecodedCells::Entry& DecodedCells::add(std::string_view key) {
-    const std::string description = text::utf8_to_gb18030(text::base64_decode(key));
+    const std::string description = base::utf8_to_gb18030(base::base64_decode(key));
     std::string decoded;
     decoded.reserve(description.size() + 2 * kMarkerSize);
     decoded += kTmall536Marker;
@@ -80,7 +80,7 @@ const DecodedCells::Entry& DecodedCells::add(std::string_view key) {
 
 bool is_marker_at(std::string_view text, std::size_t at) {
     return text.size() - at >= kMarkerSize &&
-           text::equals_folded(text.substr(at, kMarkerSize), kTmall536Marker);
+           base::equals_folded(text.substr(at, kMarkerSize), kTmall536Marker);
 }
 
 std::size_t find_marker(std::string_view text, std::size_t from) {
@@ -93,7 +93,7 @@ std::size_t find_marker(std::string_view text, std::size_t from) {
 }
 
 std::string encoded_inner(std::string_view inner) {
-    return text::base64_encode(text::gbk_to_utf8(inner));
+    return base::base64_encode(base::gbk_to_utf8(inner));
 }
 
 }  // namespace picmove::package::tmall536

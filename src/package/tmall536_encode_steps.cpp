@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text/gbk_search.h"
 #include "package/tmall536_steps.h"
-#include "text/gbk_search.h"
 
 namespace picmove::package::tmall536 {
 namespace {
@@ -20,7 +20,7 @@ std::string replace_marked(std::string_view text, std::string_view inner,
     std::size_t done = 0;
     for (std::size_t at = find_marker(text, 0); at != npos;) {
         const std::size_t close = at + kMarkerSize + inner.size();
-        if (text::is_char_start(text, at) && text.substr(at + kMarkerSize, inner.size()) == inner &&
+        if (base::is_char_start(text, at) && text.substr(at + kMarkerSize, inner.size()) == inner &&
             is_marker_at(text, close)) {
             out.append(text, done, at - done);
             out += replacement;
@@ -143,7 +143,7 @@ class MarkerList {
             Marker marker{std::string(text.substr(marks[i], kMarkerSize)),
                           std::string(after),
                           TextHash::of(after),
-                          text::is_char_start(text, marks[i]),
+                          base::is_char_start(text, marks[i]),
                           static_cast<int>(i) - 1,
                           i + 1 < count ? static_cast<int>(i) + 1 : -1,
                           {}};

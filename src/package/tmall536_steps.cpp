@@ -6,9 +6,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/text/base64.h"
+#include "base/text/gbk_search.h"
 #include "package/key_index.h"
-#include "text/base64.h"
-#include "text/gbk_search.h"
 
 namespace picmove::package::tmall536 {
 namespace {
@@ -76,7 +76,7 @@ Keys keys_of(std::string_view text, DecodedCells& decoded) {
                 keys.package_runs.push_back(run);
             }
             const DecodedCells::Entry* entry = decoded.find(run);
-            if (entry == nullptr && text::is_well_formed_base64(run)) {
+            if (entry == nullptr && base::is_well_formed_base64(run)) {
                 entry = &decoded.entry(run);
             }
             if (entry != nullptr &&
@@ -156,7 +156,7 @@ int decode_step_by_step(std::string& text, DecodedCells& decoded) {
         for (std::size_t h = 0; h < holding.size(); ++h) {
             const int p = holding[h];
             Piece& piece = pieces[static_cast<std::size_t>(p)];
-            std::string next = text::replace_all(piece.text, cell, replacement);
+            std::string next = base::replace_all(piece.text, cell, replacement);
             if (next.size() == piece.text.size()) {
                 continue;
             }

@@ -1,8 +1,8 @@
 #include "rules/rule_fetch.h"
 
+#include "base/text/percent_encoding.h"
 #include "net/com_request.h"
 #include "rules/rule_list.h"
-#include "text/percent_encoding.h"
 
 namespace picmove::rules {
 
@@ -10,7 +10,7 @@ FetchedRules fetch_rule_list(net::Network& network, std::string_view base,
                              std::string_view client_id) {
     net::ComRequestArgs args;
     // The identifier comes from the options file; percent-encoding keeps it one query value.
-    args.address = rule_list_address(base, text::percent_encoded(client_id));
+    args.address = rule_list_address(base, base::percent_encoded(client_id));
     const net::HttpReply reply = net::com_request(network, args);
     FetchedRules fetched;
     fetched.entries = split_rule_list(reply.body);

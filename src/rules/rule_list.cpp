@@ -1,8 +1,8 @@
 #include "rules/rule_list.h"
 
-#include "text/base64.h"
-#include "text/gbk_search.h"
-#include "text/text_pieces.h"
+#include "base/text/base64.h"
+#include "base/text/gbk_search.h"
+#include "base/text/text_pieces.h"
 
 namespace picmove::rules {
 namespace {
@@ -22,11 +22,11 @@ std::string escape_for_pattern(std::string_view literal) {
 }  // namespace
 
 std::vector<std::string> split_rule_list(std::string_view answer) {
-    return text::split(answer.substr(0, answer.find('\0')), ".");
+    return base::split(answer.substr(0, answer.find('\0')), ".");
 }
 
 std::string rule_pattern(std::string_view entry) {
-    return text::base64_decode(entry);
+    return base::base64_decode(entry);
 }
 
 std::vector<std::string> rule_patterns(const std::vector<std::string>& entries) {
@@ -44,7 +44,7 @@ std::string encode_rule_list(const std::vector<std::string>& patterns) {
         if (i != 0) {
             wire += '.';
         }
-        wire += text::base64_encode(patterns[i]);
+        wire += base::base64_encode(patterns[i]);
     }
     return wire;
 }
@@ -67,7 +67,7 @@ std::vector<std::string> parse_rule_file(std::string_view file_text,
         if (line.empty() || line.front() == '#') {
             continue;
         }
-        patterns.push_back(text::replace_all(line, "{image_space_host}", host));
+        patterns.push_back(base::replace_all(line, "{image_space_host}", host));
     }
     return patterns;
 }

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <cstring>
 
+#include "base/files/file_bytes.h"
 #include "rules/rule_list.h"
 #include "service/open_file_limit.h"
 #include "service/request_deadlines.h"
 #include "service/service_pages.h"
 #include "service/service_socket.h"
-#include "text/file_bytes.h"
 
 namespace picmove::service {
 namespace {
@@ -208,7 +208,7 @@ ServiceContent default_service_content(std::string_view image_space_host) {
 
 Result<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
                                         std::string_view image_space_host) {
-    const Result<std::string> text = text::read_file_bytes(rule_file, kMostServedFileBytes);
+    const Result<std::string> text = base::read_file_bytes(rule_file, kMostServedFileBytes);
     if (!text) {
         return text.failure();
     }
@@ -217,7 +217,7 @@ Result<std::string> rule_list_from_file(const std::filesystem::path& rule_file,
 
 void load_pages(ServiceContent& content, const std::filesystem::path& dir) {
     for (const auto& name : kPageNames) {
-        if (Result<std::string> page = text::read_file_bytes(dir / name, kMostServedFileBytes)) {
+        if (Result<std::string> page = base::read_file_bytes(dir / name, kMostServedFileBytes)) {
             content.pages[name] = std::move(*page);
         }
     }

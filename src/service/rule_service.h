@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "config/settings.h"
-#include "text/result.h"
 
 namespace picmove::service {
 

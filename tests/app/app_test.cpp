@@ -18,12 +18,12 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "package/package_listing.h"
 #include "rules/rule_list.h"
 #include "support/package_generator.h"
 #include "tests/ui/ui_test_support.h"
-#include "text/encoding.h"
-#include "text/path_text.h"
 #include "ui/widgets/log_box.h"
 #include "ui/widgets/navigation_bar.h"
 #include "ui/windows/collect_page.h"
@@ -107,7 +107,7 @@ TEST_F(ApplicationTest, AnOptionsFileThatGivesNothingIsNamedInTheLog) {
     const Case cases[] = {
         {"garbage", "\x89PNG\r\n\x1A\nfall=1", config::FailurePolicy::download_again, true},
         {"a folder", std::nullopt, config::FailurePolicy::download_again, true},
-        {"UTF-16", "\xFF\xFE" + text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"),
+        {"UTF-16", "\xFF\xFE" + base::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"),
          config::FailurePolicy::keep_address, false},
     };
     for (const Case& c : cases) {
@@ -194,7 +194,7 @@ TEST_F(ApplicationTest, ACookieStoreThatCannotKeepTheLoginIsNamedInTheLog) {
         auto program = started(jar);
         const auto* log = control<QPlainTextEdit>(&program->main_window(), "编辑框2");
         const QString line =
-            QString::fromStdString("登录信息无法保存到 " + text::utf8_of(jar) + "：");
+            QString::fromStdString("登录信息无法保存到 " + base::utf8_of(jar) + "：");
         if (c.reason != nullptr) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return log->toPlainText().contains(line); }, 5000))
                 << log->toPlainText().toStdString();

@@ -35,6 +35,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "base/text/encoding.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
 #include "net/network.h"
@@ -43,7 +44,6 @@
 #include "support/test_certificates.h"
 #include "support/test_pictures.h"
 #include "tests/ui/unattended.h"
-#include "text/encoding.h"
 #include "ui/bridge/preview_decoding.h"
 #include "ui/bridge/standard_texts.h"
 #include "ui/bridge/user_messages.h"
@@ -126,7 +126,7 @@ QString write_sample_package(const QTemporaryDir& dir) {
     if (!file.open(QIODevice::WriteOnly)) {
         return {};
     }
-    const std::string gbk = picmove::text::utf8_to_gbk(csv);
+    const std::string gbk = picmove::base::utf8_to_gbk(csv);
     file.write(gbk.data(), static_cast<qint64>(gbk.size()));
     return path;
 }
@@ -141,7 +141,7 @@ QString write_upload_package(const QTemporaryDir& dir,
         csv += "<img src=\"\"" + server.url(name) + "\"\">";
     }
     csv += "</p>\"\r\n";
-    std::ofstream(path.toStdString(), std::ios::binary) << picmove::text::utf8_to_gbk(csv);
+    std::ofstream(path.toStdString(), std::ios::binary) << picmove::base::utf8_to_gbk(csv);
     return path;
 }
 
@@ -185,7 +185,7 @@ QString write_failing_package(const QTemporaryDir& dir,
         csv += "<img src=\"\"" + server.url(name) + "\"\">";
     }
     csv += "</p>\",\"look:1:0:|;\"\r\n";
-    std::ofstream(path.toStdString(), std::ios::binary) << picmove::text::utf8_to_gbk(csv);
+    std::ofstream(path.toStdString(), std::ios::binary) << picmove::base::utf8_to_gbk(csv);
     QDir(dir.path()).mkpath(QStringLiteral("夏季新款"));
     std::ofstream(QDir(dir.path()).filePath(QStringLiteral("夏季新款/look.tbi")).toStdString(),
                   std::ios::binary)

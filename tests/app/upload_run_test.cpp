@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/application.h"
+#include "base/text/gbk_search.h"
 #include "imagespace/folder_refresh.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/session.h"
@@ -27,7 +28,6 @@
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 #include "tests/ui/ui_test_support.h"
-#include "text/gbk_search.h"
 #include "ui/widgets/address_list_view.h"
 #include "ui/windows/collect_page.h"
 #include "ui/windows/image_space_login.h"
@@ -191,8 +191,8 @@ TEST_F(UploadRun, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeepsRefu
     EXPECT_EQ(simulator_->deleted(), std::vector<std::string>{protected_id});
 
     std::string expected =
-        text::replace_all(package_text_, pictures_->url("/a.jpg"), uploaded_address);
-    expected = text::replace_all(expected, pictures_->url("/p.png"), "");
+        base::replace_all(package_text_, pictures_->url("/a.jpg"), uploaded_address);
+    expected = base::replace_all(expected, pictures_->url("/p.png"), "");
     EXPECT_EQ(file_text(package_), expected);
     // The refused picture waits in the list for the next start.
     auto* rows = control<ui::AddressListView>(&window(), "超级列表框1");
@@ -236,10 +236,10 @@ TEST_F(UploadRun, ALoginThatEndsDuringTheRunAsksForANewOneAndTheRunGoesOn) {
     // protected one is emptied only when its own check was made.
     const auto uploads = simulator_->stored_uploads();
     std::string expected =
-        text::replace_all(package_text_, pictures_->url("/a.jpg"), uploads.at(uploaded_id).address);
+        base::replace_all(package_text_, pictures_->url("/a.jpg"), uploads.at(uploaded_id).address);
     const bool emptied = simulator_->deleted() == std::vector<std::string>{protected_id};
     EXPECT_TRUE(emptied || simulator_->deleted().empty());
-    expected = text::replace_all(expected, pictures_->url("/p.png"),
+    expected = base::replace_all(expected, pictures_->url("/p.png"),
                                  emptied ? "" : uploads.at(protected_id).address);
     EXPECT_EQ(file_text(package_), expected);
 }

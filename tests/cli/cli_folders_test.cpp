@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "net/cookie_store.h"
 #include "net/network.h"
 #include "support/recording_server.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
-#include "text/encoding.h"
-#include "text/path_text.h"
 #include "unwritable_jar.h"
 
 namespace picmove {
@@ -77,7 +77,7 @@ class CliFoldersTest : public ::testing::Test {
     }
 
     std::string unkept_line() const {
-        return "picmove-cli: 登录信息无法保存到 " + text::utf8_of(jar()) + "：";
+        return "picmove-cli: 登录信息无法保存到 " + base::utf8_of(jar()) + "：";
     }
 
     CliRun run_folders() {
@@ -106,7 +106,7 @@ class CliFoldersTest : public ::testing::Test {
 TEST_F(CliFoldersTest, ListsTheFoldersWithTheWindowsLogin) {
     store_login();
     server_->script("/redaction/manager.htm",
-                    {answer(R"([{"name":")" + text::utf8_to_gbk("宝贝图片") +
+                    {answer(R"([{"name":")" + base::utf8_to_gbk("宝贝图片") +
                             R"(","id":"11","type":"0"},{"name":"b","id":"12","type":"0"}])")});
 
     const CliRun listed = run_folders();

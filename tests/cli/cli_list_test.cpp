@@ -8,14 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 #include "rules/rule_list.h"
 #include "support/package_generator.h"
 #include "support/spawned_program.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
-#include "text/base64.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
 
 namespace picmove {
 namespace {
@@ -53,7 +53,7 @@ class CliListTest : public ::testing::Test {
     std::string expected_output(bool protected_pictures) const {
         std::string output;
         for (const auto& row : testing::expected_rows(package_.planted, protected_pictures)) {
-            output += text::gbk_to_utf8(row) + "\n";
+            output += base::gbk_to_utf8(row) + "\n";
         }
         return output;
     }
@@ -91,7 +91,7 @@ TEST_F(CliListTest, OptionsFileAndRuleFileCount) {
     EXPECT_FALSE(with_rules.out.empty());
     std::istringstream lines(with_rules.out);
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(text::fold_case(line).ends_with(".png")) << line;
+        EXPECT_TRUE(base::fold_case(line).ends_with(".png")) << line;
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(CliListTest, RowsWithCharactersGbkLacksPrintWhole) {
     const std::string description = "<p>" + std::string(300, 'x') + "</p><img src=\"" + address +
                                     "\"><img src=\"http://127.0.0.1:1/ǹ.png\">";
     const std::string gbk_description =
-        text::utf16le_to_gb18030(text::utf8_to_utf16le(description)).text;
+        base::utf16le_to_gb18030(base::utf8_to_utf16le(description)).text;
     const std::string expected = "\"" + address + "\n\"http://127.0.0.1:1/ǹ.png\n";
     struct Case {
         const char* name;
@@ -168,12 +168,12 @@ TEST_F(CliListTest, RowsWithCharactersGbkLacksPrintWhole) {
     };
     const Case cases[] = {
         {"GB18030 bytes",
-         "t,d\r\nx,\"" + text::replace_all(gbk_description, "\"", "\"\"") + "\"\r\n", ""},
+         "t,d\r\nx,\"" + base::replace_all(gbk_description, "\"", "\"\"") + "\"\r\n", ""},
         {"UTF-16",
-         "\xFF\xFE" + text::utf8_to_utf16le(
-                          "t,d\r\nx,\"" + text::replace_all(description, "\"", "\"\"") + "\"\r\n"),
+         "\xFF\xFE" + base::utf8_to_utf16le(
+                          "t,d\r\nx,\"" + base::replace_all(description, "\"", "\"\"") + "\"\r\n"),
          ""},
-        {"5.36 cell", "\"t\"\t\"d\"\r\nx\t" + text::base64_encode(description) + "\t\"1\"\r\n",
+        {"5.36 cell", "\"t\"\t\"d\"\r\nx\t" + base::base64_encode(description) + "\t\"1\"\r\n",
          " --tmall536"},
     };
     for (const Case& c : cases) {
@@ -191,8 +191,8 @@ TEST_F(CliListTest, RowsWithCharactersGbkLacksPrintWhole) {
 // package's name before each when there are two.
 TEST_F(CliListTest, ManyRowsOfEveryKindPrintAsEachConvertedAlone) {
     const std::vector<std::string> words = {
-        "a",        text::utf8_to_gbk("图片"),
-        "\xA8\xBF", text::utf16le_to_gb18030(text::utf8_to_utf16le("😀")).text,
+        "a",        base::utf8_to_gbk("图片"),
+        "\xA8\xBF", base::utf16le_to_gb18030(base::utf8_to_utf16le("😀")).text,
         "\xA8",     "\x80"};
     constexpr int kPictures = 40000;
     std::string description;
@@ -216,7 +216,7 @@ TEST_F(CliListTest, ManyRowsOfEveryKindPrintAsEachConvertedAlone) {
         std::string lines;
         for (const std::string& name : names) {
             for (const std::string& row : rows) {
-                lines += (name.empty() ? "" : name + "\t") + text::gbk_to_utf8(row) + "\n";
+                lines += (name.empty() ? "" : name + "\t") + base::gbk_to_utf8(row) + "\n";
             }
         }
         return lines;

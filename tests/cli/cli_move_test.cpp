@@ -20,6 +20,10 @@
 #include <sstream>
 #include <thread>
 
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
+#include "base/text/path_text.h"
 #include "engine/rewrite/package_text.h"
 #include "engine/run/picture_bytes.h"
 #include "net/cookie_store.h"
@@ -32,10 +36,6 @@
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 #include "support/wait_until.h"
-#include "text/base64.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
-#include "text/path_text.h"
 #include "unwritable_jar.h"
 
 namespace picmove {
@@ -179,7 +179,7 @@ class CliMovePolicyTest : public CliMoveTest, public ::testing::WithParamInterfa
                     {"/missing.jpg", ""},     {"/noinput.jpg", ""},
                     {"/placeholder.gif", ""}, {"/slow.jpg", kJpeg + "slow"},
                     {"/dropped.jpg", ""},     {"/f.jpg", kJpeg + "content", '>'}};
-        std::string description = "<P>" + text::utf8_to_gbk("正品保证 質量上乘") + "</P>";
+        std::string description = "<P>" + base::utf8_to_gbk("正品保证 質量上乘") + "</P>";
         for (const auto& p : planted_) {
             description += p.marker == '>' ? "<img>" + server_->url(p.path) + "</img>"
                                            : "<IMG src=\"\"" + server_->url(p.path) + "\"\">";
@@ -221,13 +221,13 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
         const std::string row = p.marker + server_->url(p.path);
         if (p.bytes.empty()) {
             if (policy != 1) {
-                expected = text::replace_all(expected, server_->url(p.path), "");
+                expected = base::replace_all(expected, server_->url(p.path), "");
             } else {
                 left_over += row + "\n";
             }
             continue;
         }
-        expected = text::replace_all(expected, row, p.marker + stored_address(p));
+        expected = base::replace_all(expected, row, p.marker + stored_address(p));
         expected_pictures[engine::picture_file_name(server_->url(p.path), p.bytes)] = p.bytes;
     }
     expected_pictures[engine::picture_file_name("ab12:1:0:|", kLocalJpeg)] = kLocalJpeg;
@@ -256,7 +256,7 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
     const std::string host = "127.0.0.1:" + std::to_string(server_->port());
     EXPECT_EQ(report_line(a_jpg),
               "\",\"" + a_jpg + "\",\"" + host + "\",\"已转移\",\"\",\"" +
-                  text::utf8_of(picture_folder() / engine::picture_file_name(a_jpg, kJpeg)) + "\"");
+                  base::utf8_of(picture_folder() / engine::picture_file_name(a_jpg, kJpeg)) + "\"");
     EXPECT_NE(report_line("ab12:1:0:|").find("\"本地图片\",\"已转移\""), std::string::npos);
     const std::pair<const char*, const char*> failures[] = {
         {"/missing.jpg", "服务器答复 HTTP 404"},
@@ -275,7 +275,7 @@ TEST_P(CliMovePolicyTest, SavesThePackageStoresThePicturesAndLeavesTheFailedRows
               std::string::npos)
         << moved.out;
     EXPECT_NE(moved.out.find("\n本地图片\t1\t0\t\n"), std::string::npos) << moved.out;
-    EXPECT_TRUE(moved.out.ends_with("搬家报告：" + text::utf8_of(report_file) + "\n")) << moved.out;
+    EXPECT_TRUE(moved.out.ends_with("搬家报告：" + base::utf8_of(report_file) + "\n")) << moved.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, CliMovePolicyTest, ::testing::Values(1, 2, 3));
@@ -330,7 +330,7 @@ TEST_F(CliMoveTest, TheReportNamesTheHostAndPortEachPictureCameFrom) {
 std::string served_locally(const std::string& text, const test::RecordingServer& server) {
     std::string served = testing::served_locally(text, server.url(""));
     for (const char* scheme : {"https://", "http://"}) {
-        served = text::replace_all_folded(served, std::string(scheme) + "img.alicdn.com",
+        served = base::replace_all_folded(served, std::string(scheme) + "img.alicdn.com",
                                           server.url("/img.alicdn.com"));
     }
     return served;
@@ -449,7 +449,7 @@ TEST_F(CliMoveTest, TheReportGoesWhereTheCommandSaysOrNowhere) {
     ASSERT_EQ(named.exit_code, 0) << named.err;
     EXPECT_NE(read(elsewhere).find("\"已转移\""), std::string::npos);
     EXPECT_FALSE(fs::exists(beside));
-    EXPECT_TRUE(named.out.ends_with("搬家报告：" + text::utf8_of(elsewhere) + "\n"));
+    EXPECT_TRUE(named.out.ends_with("搬家报告：" + base::utf8_of(elsewhere) + "\n"));
 
     write(package, text);
     const CliRun none = run("move " + quoted(package) + options + " --no-report");
@@ -465,7 +465,7 @@ TEST_F(CliMoveTest, TheReportGoesWhereTheCommandSaysOrNowhere) {
     EXPECT_EQ(refused.exit_code, 0) << refused.err;
     EXPECT_EQ(read(beside), "the seller's own");
     EXPECT_NE(
-        refused.err.find("  搬家报告无法保存：搬家报告 " + text::utf8_of(beside) + " 是只读文件"),
+        refused.err.find("  搬家报告无法保存：搬家报告 " + base::utf8_of(beside) + " 是只读文件"),
         std::string::npos)
         << refused.err;
     EXPECT_EQ(read(package).find(server_->url("/a.jpg")), std::string::npos);
@@ -484,7 +484,7 @@ TEST_F(CliMoveTest, TheReportGoesWhereTheCommandSaysOrNowhere) {
 TEST_F(CliMoveTest, Tmall536CellsAreMovedWholeAndEncodedAgain) {
     server_->set_default(answer(kJpeg));
     const std::string filler =
-        text::utf8_to_gbk("正品保证，質量上乘，運動款式。") + std::string(240, 'x');
+        base::utf8_to_gbk("正品保证，質量上乘，運動款式。") + std::string(240, 'x');
     const auto description = [&](const std::string& pictures) {
         return "<p>" + filler + "</p>" + pictures;
     };
@@ -492,7 +492,7 @@ TEST_F(CliMoveTest, Tmall536CellsAreMovedWholeAndEncodedAgain) {
                                           "\"><img src=\"" + server_->url("/b.jpg") + "\">");
     const std::string second = description("<img src=\"" + server_->url("/c.jpg") + "\">");
     const auto cell = [](const std::string& gbk) {
-        return text::base64_encode(text::gbk_to_utf8(gbk));
+        return base::base64_encode(base::gbk_to_utf8(gbk));
     };
     const fs::path package = dir_ / "shop.csv";
     const std::string header = "\"title\"\t\"description\"\t\"note\"\r\n";
@@ -509,11 +509,11 @@ TEST_F(CliMoveTest, Tmall536CellsAreMovedWholeAndEncodedAgain) {
                engine::local_picture_address(
                    '"', picture_folder() / engine::picture_file_name(server_->url(path), kJpeg));
     };
-    std::string first_moved = text::replace_all(first, "\" http", "\"http");
-    first_moved = text::replace_all(first_moved, "\"" + server_->url("/a.jpg"), stored("/a.jpg"));
-    first_moved = text::replace_all(first_moved, "\"" + server_->url("/b.jpg"), stored("/b.jpg"));
+    std::string first_moved = base::replace_all(first, "\" http", "\"http");
+    first_moved = base::replace_all(first_moved, "\"" + server_->url("/a.jpg"), stored("/a.jpg"));
+    first_moved = base::replace_all(first_moved, "\"" + server_->url("/b.jpg"), stored("/b.jpg"));
     const std::string second_moved =
-        text::replace_all(second, "\"" + server_->url("/c.jpg"), stored("/c.jpg"));
+        base::replace_all(second, "\"" + server_->url("/c.jpg"), stored("/c.jpg"));
     EXPECT_TRUE(read(package) == header + "one\t" + cell(first_moved) + "\t\"ok\"\r\ntwo\t" +
                                      cell(second_moved) + "\t\"ok\"\r\n");
     EXPECT_EQ(run("list " + quoted(package) + " --tmall536").out, "");
@@ -555,7 +555,7 @@ TEST_F(CliMoveTest, QuotedCssAddressesWithParenthesesMoveWhole) {
         "') no-repeat\"\"></div><style>p{background:url(\"" + stored('"', "/a(1).jpg") +
         "\"\")}</style><p style=\"\"background:url" + stored('(', "/c.jpg") + ")x.jpg\"\"></p>";
     const auto cell = [](const std::string& gbk) {
-        return text::base64_encode(text::gbk_to_utf8(gbk));
+        return base::base64_encode(base::gbk_to_utf8(gbk));
     };
     // A 5.36 cell is long enough only with some text besides its pictures.
     const std::string filler = "<p>" + std::string(240, 'x') + "</p>";
@@ -621,7 +621,7 @@ TEST_F(CliMoveTest, Tmall536CellsKeepTheCharactersGbkLacks) {
     server_->set_default(answer(kJpeg));
     const std::string address = server_->url("/ǹ😀.jpg");
     const auto cell = [](const std::string& utf8_picture) {
-        return text::base64_encode("<p>ǹ😀" + std::string(300, 'x') + "</p><img src=\"" +
+        return base::base64_encode("<p>ǹ😀" + std::string(300, 'x') + "</p><img src=\"" +
                                    utf8_picture + "\">");
     };
     const fs::path package = dir_ / "shop.csv";
@@ -636,12 +636,12 @@ TEST_F(CliMoveTest, Tmall536CellsKeepTheCharactersGbkLacks) {
     ASSERT_EQ(server_->requests().size(), 1u);
     EXPECT_EQ(server_->requests()[0].target, "/%C7%B9%F0%9F%98%80.jpg");
 
-    const std::string row_address = text::utf16le_to_gb18030(text::utf8_to_utf16le(address)).text;
+    const std::string row_address = base::utf16le_to_gb18030(base::utf8_to_utf16le(address)).text;
     const fs::path stored = picture_folder() / engine::picture_file_name(row_address, kJpeg);
     EXPECT_EQ(read(stored), kJpeg);
     EXPECT_TRUE(read(package) ==
                 header + "one\t" +
-                    cell(text::gbk_to_utf8(engine::local_picture_address('"', stored))) +
+                    cell(base::gbk_to_utf8(engine::local_picture_address('"', stored))) +
                     "\t\"ok\"\r\n");
 }
 
@@ -665,12 +665,12 @@ TEST_F(CliMoveTest, RefusesPackagesItCouldNotSaveWhole) {
         {"a picture folder GBK cannot hold", dir_ / fs::path(u8"店\U0001F600"),
          "title,description\r\n\"x\",\"" + rows + "\"\r\n", 1, "图片文件夹的路径"},
         {"UTF-16 with an odd last byte", dir_ / "odd",
-         "\xFF\xFE" + text::utf8_to_utf16le("title,description\r\n\"x\",\"" + rows + "\"\r\n") +
+         "\xFF\xFE" + base::utf8_to_utf16le("title,description\r\n\"x\",\"" + rows + "\"\r\n") +
              "x",
          2, "UTF-16文件，但其中有无法识别的字节"},
         {"UTF-16 with half a surrogate pair", dir_ / "half",
-         "\xFF\xFE" + text::utf8_to_utf16le("title,description\r\n\"x\",\"" + rows + "\"") +
-             std::string("\x3D\xD8", 2) + text::utf8_to_utf16le("\r\n"),
+         "\xFF\xFE" + base::utf8_to_utf16le("title,description\r\n\"x\",\"" + rows + "\"") +
+             std::string("\x3D\xD8", 2) + base::utf8_to_utf16le("\r\n"),
          2, "UTF-16文件，但其中有无法识别的字节"},
     };
     for (const auto& c : cases) {
@@ -802,7 +802,7 @@ TEST_F(CliMoveTest, APackageChangedDuringTheRunIsLeftAndTheResultGoesBeside) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string address = hold_the_picture();
-        const std::string before = text::replace_all(listed, "http://127.0.0.1:1/a.jpg", address);
+        const std::string before = base::replace_all(listed, "http://127.0.0.1:1/a.jpg", address);
         const std::string changed = c.replace ? c.changed : before + c.changed;
         write(package, before);
         const fs::path out = dir_ / "out.txt";
@@ -833,7 +833,7 @@ TEST_F(CliMoveTest, APackageChangedDuringTheRunIsLeftAndTheResultGoesBeside) {
         EXPECT_EQ(aside[0].filename().string().size(), std::string("shop.csv.moved-").size() + 15);
         const fs::path stored = picture_folder() / engine::picture_file_name(address, kJpeg);
         EXPECT_TRUE(read(aside[0]) ==
-                    text::replace_all(before, address, engine::local_picture_address('"', stored)));
+                    base::replace_all(before, address, engine::local_picture_address('"', stored)));
         EXPECT_NE(
             read(err).find("在处理期间被改动过，已保持原样；处理结果已另存为 " + aside[0].string()),
             std::string::npos)
@@ -901,7 +901,7 @@ TEST_F(CliMoveTest, AUtf16PackageKeepsTheCharactersGbkLacks) {
     const std::string utf8 = "title,description\r\n\"笑脸😀 爱心♡ 韩元₩ 한국\",\"<img src=\"\"" +
                              address + "\"\">\"\r\n\"조선\",\"\"\r\n";
     const fs::path package = dir_ / "shop.csv";
-    write(package, "\xFF\xFE" + text::utf8_to_utf16le(utf8));
+    write(package, "\xFF\xFE" + base::utf8_to_utf16le(utf8));
 
     const CliRun moved =
         run("move " + quoted(package) + " --options " + quoted(options_with_policy(1)));
@@ -913,9 +913,9 @@ TEST_F(CliMoveTest, AUtf16PackageKeepsTheCharactersGbkLacks) {
     const std::string saved = read(package);
     ASSERT_TRUE(saved.starts_with("\xFF\xFE"));
     const fs::path stored = picture_folder() / engine::picture_file_name(address, kJpeg);
-    EXPECT_EQ(text::utf16le_to_utf8(saved.substr(2)),
-              text::replace_all(utf8, address,
-                                text::gbk_to_utf8(engine::local_picture_address('"', stored))));
+    EXPECT_EQ(base::utf16le_to_utf8(saved.substr(2)),
+              base::replace_all(utf8, address,
+                                base::gbk_to_utf8(engine::local_picture_address('"', stored))));
     EXPECT_EQ(run("list " + quoted(package)).out, "");
 }
 
@@ -931,7 +931,7 @@ TEST_F(CliMoveTest, ARunThatChangedNothingLeavesThePackageAsItIs) {
         std::string bytes;
     };
     const Case cases[] = {
-        {"FF FE before GBK", "\xFF\xFE" + text::utf8_to_gbk("标题,图片\n")},
+        {"FF FE before GBK", "\xFF\xFE" + base::utf8_to_gbk("标题,图片\n")},
         {"a picture that failed", "title,description\r\n\"x\",\"<img src=\"\"" +
                                       server_->url("/missing.jpg") + "\"\">\"\r\n"},
     };
@@ -973,7 +973,7 @@ TEST_F(CliMoveTest, OptionsFileMustNameAFailurePolicy) {
     const Case refused[] = {
         {"settings only", "[SETTINGS]\r\nclient_id=0123456789abcdef\r\n"},
         {"garbage", "\x89PNG\r\n\x1A\n\x00\x00fall=1"},
-        {"UTF-16 without its mark", text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n")},
+        {"UTF-16 without its mark", base::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n")},
     };
     for (const Case& c : refused) {
         write(options, c.bytes);
@@ -985,7 +985,7 @@ TEST_F(CliMoveTest, OptionsFileMustNameAFailurePolicy) {
         EXPECT_TRUE(server_->requests().empty()) << c.name;
     }
     // Policy 1 keeps the failing address, where the default would have deleted it.
-    write(options, "\xFF\xFE" + text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"));
+    write(options, "\xFF\xFE" + base::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"));
     const CliRun moved = run("move " + quoted(package) + " --options " + quoted(options));
     EXPECT_EQ(moved.exit_code, 0) << moved.err;
     EXPECT_NE(read(package).find(server_->url("/missing.jpg")), std::string::npos);
@@ -1279,8 +1279,8 @@ TEST_F(CliUploadTest, UploadsIntoTheChosenFolderEmptiesProtectedPicturesAndKeeps
     const std::string uploaded_address = uploads.at(uploaded_id).address;
     EXPECT_EQ(simulator_->deleted(), std::vector<std::string>{protected_id});
 
-    std::string expected = text::replace_all(before, url("/a.jpg"), uploaded_address);
-    expected = text::replace_all(expected, url("/p.png"), "");
+    std::string expected = base::replace_all(before, url("/a.jpg"), uploaded_address);
+    expected = base::replace_all(expected, url("/p.png"), "");
     EXPECT_EQ(read(package_), expected);
 }
 
@@ -1302,7 +1302,7 @@ TEST_F(CliUploadTest, ALoginThatEndsDuringTheRunSavesWhatWentUpAndSaysToLogInAga
     ASSERT_EQ(uploads.size(), 1u);
     const test::StoredUpload& upload = uploads.begin()->second;
     EXPECT_EQ(read(package_),
-              text::replace_all(before, url(upload.picture == kJpeg ? "/a.jpg" : "/p.png"),
+              base::replace_all(before, url(upload.picture == kJpeg ? "/a.jpg" : "/p.png"),
                                 upload.address));
 }
 
@@ -1443,7 +1443,7 @@ TEST_F(CliUploadTest, UploadsPublicWithoutWatermarkUnlessTold) {
     EXPECT_EQ(upload.folder_id, "11");
     EXPECT_EQ(upload.public_flag, "true");
     EXPECT_EQ(upload.watermark_flag, "false");
-    EXPECT_EQ(read(package_), text::replace_all(before, url("/a.jpg"), upload.address));
+    EXPECT_EQ(read(package_), base::replace_all(before, url("/a.jpg"), upload.address));
 }
 
 // Several packages share one login check and the ledger: a picture they share goes up once.
@@ -1456,7 +1456,7 @@ TEST_F(CliUploadTest, APictureSharedByTwoPackagesGoesUpOnce) {
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
     ASSERT_EQ(simulator_->stored_uploads().size(), 1u);
     const std::string address = simulator_->stored_uploads().begin()->second.address;
-    EXPECT_EQ(read(package_), text::replace_all(text, url("/a.jpg"), address));
+    EXPECT_EQ(read(package_), base::replace_all(text, url("/a.jpg"), address));
     EXPECT_EQ(read(second), read(package_));
     EXPECT_NE(moved.err.find("以前已上传到图片空间"), std::string::npos) << moved.err;
     EXPECT_EQ(simulator_->counters().manager_pages, 1u) << "one login check for the command";
@@ -1481,7 +1481,7 @@ TEST_F(CliUploadTest, AJarThatCannotBeWrittenIsNamedAndTheRunStillUploads) {
     ASSERT_EQ(uploads.size(), 1u);
     const test::StoredUpload& upload = uploads.begin()->second;
     EXPECT_EQ(read(package_),
-              text::replace_all(before, url(upload.picture == kJpeg ? "/a.jpg" : "/p.png"),
+              base::replace_all(before, url(upload.picture == kJpeg ? "/a.jpg" : "/p.png"),
                                 upload.address));
 }
 
@@ -1695,7 +1695,7 @@ TEST_F(CliManyPackagesTest, AFolderTakesEveryCsvAndNamesTheProgramsOwnFilesItSki
     ASSERT_EQ(run("move " + quoted(a) + options).exit_code, 0);
     fs::path backup;
     for (const auto& entry : fs::directory_iterator(shop)) {
-        if (text::utf8_of(entry.path().filename()).ends_with("备份.csv")) {
+        if (base::utf8_of(entry.path().filename()).ends_with("备份.csv")) {
             backup = entry.path();
         }
     }
@@ -1882,7 +1882,7 @@ class CliUploadOnceTest : public CliUploadTest {
         for (int i = 0; i < count; ++i) {
             const auto stored = uploads.find(simulator_->file_id_of(picture(i)));
             if (stored != uploads.end()) {
-                text = text::replace_all(text, server_->url(path(i)), stored->second.address);
+                text = base::replace_all(text, server_->url(path(i)), stored->second.address);
             }
         }
         return text;

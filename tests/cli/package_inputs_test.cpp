@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/text/path_text.h"
 #include "support/test_folder.h"
-#include "text/path_text.h"
 
 namespace picmove::cli {
 namespace {
@@ -54,7 +54,7 @@ TEST(PackageInputs, AFolderGivesEveryCsvButTheProgramsOwnAndSaysWhyItSkipsOne) {
         {"pipe.csv", "不是普通文件"},
     };
     for (const Case& c : cases) {
-        const fs::path file = folder.path() / text::utf8_path(c.name);
+        const fs::path file = folder.path() / base::utf8_path(c.name);
         if (std::string_view(c.name) == "pipe.csv") {
             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
         } else {
@@ -65,14 +65,14 @@ TEST(PackageInputs, AFolderGivesEveryCsvButTheProgramsOwnAndSaysWhyItSkipsOne) {
     std::ofstream(folder.path() / "notes.txt") << "no package";
     fs::create_directory(folder.path() / "old.csv");
 
-    const PackageInputs inputs = packages_of({text::utf8_of(folder.path())}, false);
+    const PackageInputs inputs = packages_of({base::utf8_of(folder.path())}, false);
     std::ostringstream packages;
     for (const PackageInput& input : inputs.packages) {
-        packages << text::utf8_of(input.file.filename()) << "\n";
+        packages << base::utf8_of(input.file.filename()) << "\n";
     }
     std::ostringstream skipped;
     for (const SkippedFile& file : inputs.skipped) {
-        skipped << text::utf8_of(text::utf8_path(file.shown).filename()) << " " << file.why << "\n";
+        skipped << base::utf8_of(base::utf8_path(file.shown).filename()) << " " << file.why << "\n";
     }
     std::vector<Case> in_order(std::begin(cases), std::end(cases));
     std::sort(in_order.begin(), in_order.end(),
@@ -90,7 +90,7 @@ TEST(PackageInputs, AFolderGivesEveryCsvButTheProgramsOwnAndSaysWhyItSkipsOne) {
     EXPECT_EQ(skipped.str(), expected_skipped.str());
 
     // A file named on the command line is taken as it is.
-    const std::string named = text::utf8_of(folder.path() / text::utf8_path("a_95710备份.csv"));
+    const std::string named = base::utf8_of(folder.path() / base::utf8_path("a_95710备份.csv"));
     const PackageInputs taken = packages_of({named}, false);
     ASSERT_EQ(taken.packages.size(), 1u);
     EXPECT_EQ(taken.packages[0].shown, named);

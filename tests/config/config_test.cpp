@@ -6,12 +6,12 @@
 #include <optional>
 #include <sstream>
 
+#include "base/text/encoding.h"
 #include "config/moving_config.h"
 #include "config/options_path.h"
 #include "config/settings.h"
 #include "support/file_size_limit.h"
 #include "support/test_folder.h"
-#include "text/encoding.h"
 
 namespace picmove::config {
 namespace {
@@ -32,7 +32,7 @@ std::string read_file(const fs::path& path) {
 }
 
 std::string gbk(std::string_view utf8) {
-    return text::utf8_to_gbk(utf8);
+    return base::utf8_to_gbk(utf8);
 }
 
 struct LoadCase {
@@ -236,9 +236,9 @@ TEST(OptionsFile, YieldsNothingWhenUnreadableOrWithoutSections) {
     const Case cases[] = {
         {"empty", "", false},
         {"settings only", "[SETTINGS]\r\nclient_id=0123456789abcdef\r\n", false},
-        {"UTF-16 with its mark", "\xFF\xFE" + text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"),
+        {"UTF-16 with its mark", "\xFF\xFE" + base::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"),
          false},
-        {"UTF-16 without its mark", text::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"), true},
+        {"UTF-16 without its mark", base::utf8_to_utf16le("[DL_PIC]\r\nfall=1\r\n"), true},
         {"garbage", "\x89PNG\r\n\x1A\nfall=1", true},
         {"a folder", std::nullopt, true},
     };

@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/text/encoding.h"
 #include "support/file_size_limit.h"
 #include "support/test_folder.h"
-#include "text/encoding.h"
 
 namespace picmove::config {
 namespace {
@@ -81,20 +81,20 @@ TEST_F(IniFileTest, MissingFileIsEmptyAndSavingCreatesItsFolder) {
 TEST_F(IniFileTest, ReadsAndWritesUtf16Files) {
     const std::string mark = "\xFF\xFE";
     const std::string grin = "\x3D\xD8\x00\xDE";  // U+1F600, outside GBK
-    const std::string comment = text::utf8_to_utf16le("; 备注 ") + grin;
+    const std::string comment = base::utf8_to_utf16le("; 备注 ") + grin;
     const fs::path path = write(mark + comment +
-                                text::utf8_to_utf16le("\r\n[DL_PIC]\r\nfall=2\r\n"
+                                base::utf8_to_utf16le("\r\n[DL_PIC]\r\nfall=2\r\n"
                                                       "qcllr=\"链接\"\r\n"));
     auto ini = IniFile::load(path);
     ASSERT_TRUE(ini);
     EXPECT_EQ(ini->value("dl_pic", "FALL"), "2");
-    EXPECT_EQ(ini->value("DL_PIC", "qcllr"), text::utf8_to_gbk("链接"));
+    EXPECT_EQ(ini->value("DL_PIC", "qcllr"), base::utf8_to_gbk("链接"));
     EXPECT_TRUE(ini->has_sections());
     ini->set_value("DL_PIC", "fall", "1");
-    ini->set_value("PR_INFO", "backups", text::utf8_to_gbk("真"));
+    ini->set_value("PR_INFO", "backups", base::utf8_to_gbk("真"));
     ASSERT_TRUE(ini->save(path));
     EXPECT_EQ(read(path), mark + comment +
-                              text::utf8_to_utf16le("\r\n[DL_PIC]\r\nfall=1\r\nqcllr=\"链接\"\r\n"
+                              base::utf8_to_utf16le("\r\n[DL_PIC]\r\nfall=1\r\nqcllr=\"链接\"\r\n"
                                                     "[PR_INFO]\r\nbackups=真\r\n"));
 }
 
@@ -102,32 +102,32 @@ TEST_F(IniFileTest, ReadsAndWritesUtf16Files) {
 // it can be read again.
 TEST_F(IniFileTest, Utf16FileCutInsideACharacterTakesNewKeys) {
     const std::string mark = "\xFF\xFE";
-    const std::string lines = text::utf8_to_utf16le("[DL_PIC]\r\nfall=2\r\nqcllr=链");
+    const std::string lines = base::utf8_to_utf16le("[DL_PIC]\r\nfall=2\r\nqcllr=链");
     const fs::path path = write(mark + lines + lines.substr(lines.size() - 2, 1));
     auto ini = IniFile::load(path);
     ASSERT_TRUE(ini);
     ini->set_value("DL_PIC", "qcl", "1");
-    ini->set_value("PR_INFO", "backups", text::utf8_to_gbk("真"));
+    ini->set_value("PR_INFO", "backups", base::utf8_to_gbk("真"));
     ASSERT_TRUE(ini->save(path));
-    EXPECT_EQ(read(path), mark + text::utf8_to_utf16le("[DL_PIC]\r\nfall=2\r\nqcllr=链\r\nqcl=1\r\n"
+    EXPECT_EQ(read(path), mark + base::utf8_to_utf16le("[DL_PIC]\r\nfall=2\r\nqcllr=链\r\nqcl=1\r\n"
                                                        "[PR_INFO]\r\nbackups=真\r\n"));
     const auto again = IniFile::load(path);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->value("DL_PIC", "qcl"), "1");
-    EXPECT_EQ(again->value("PR_INFO", "backups"), text::utf8_to_gbk("真"));
+    EXPECT_EQ(again->value("PR_INFO", "backups"), base::utf8_to_gbk("真"));
 }
 
 // A UTF-16 file that mixes line ends is written back with CR LF, as a GBK one: a value that ends
 // in a CR of its own keeps it when another key is written.
 TEST_F(IniFileTest, Utf16FileWithMixedLineEndsKeepsItsValues) {
     const std::string mark = "\xFF\xFE";
-    const fs::path path = write(mark + text::utf8_to_utf16le("[DL_PIC]\r\nqcl=2\r\r\nfall=1\n"));
+    const fs::path path = write(mark + base::utf8_to_utf16le("[DL_PIC]\r\nqcl=2\r\r\nfall=1\n"));
     auto ini = IniFile::load(path);
     ASSERT_TRUE(ini);
     ASSERT_EQ(ini->value("DL_PIC", "qcl"), "2\r");
-    ini->set_value("PR_INFO", "backups", text::utf8_to_gbk("真"));
+    ini->set_value("PR_INFO", "backups", base::utf8_to_gbk("真"));
     ASSERT_TRUE(ini->save(path));
-    EXPECT_EQ(read(path), mark + text::utf8_to_utf16le("[DL_PIC]\r\nqcl=2\r\r\nfall=1\r\n"
+    EXPECT_EQ(read(path), mark + base::utf8_to_utf16le("[DL_PIC]\r\nqcl=2\r\r\nfall=1\r\n"
                                                        "[PR_INFO]\r\nbackups=真\r\n"));
     const auto again = IniFile::load(path);
     ASSERT_TRUE(again);
@@ -140,7 +140,7 @@ TEST_F(IniFileTest, Utf16FileWithMixedLineEndsKeepsItsValues) {
 TEST_F(IniFileTest, LastLineEndingInTwoCarriageReturnsKeepsItsValue) {
     const std::string mark = "\xFF\xFE";
     const std::string lines = "[SETTINGS]\nservice=1\nmax_picture_size=2\r\r";
-    for (const std::string& content : {lines, mark + text::utf8_to_utf16le(lines)}) {
+    for (const std::string& content : {lines, mark + base::utf8_to_utf16le(lines)}) {
         const fs::path path = write(content);
         auto ini = IniFile::load(path);
         ASSERT_TRUE(ini);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/files/file_bytes.h"
+#include "base/text/gbk_search.h"
 #include "package/package_file.h"
 #include "support/cleanup_reference.h"
 #include "support/package_generator.h"
 #include "support/test_folder.h"
-#include "text/file_bytes.h"
-#include "text/gbk_search.h"
 
 namespace picmove::engine {
 namespace {
@@ -79,7 +79,7 @@ std::vector<CleanupSwitches> every_choice() {
 void expect_as_boost(const std::string& text, const CleanupSwitches& switches) {
     const Cleaned expected = with_boost(text, switches);
     for (const std::string& line : expected.lines) {
-        ASSERT_FALSE(text::contains(line, "未能完成")) << line;
+        ASSERT_FALSE(base::contains(line, "未能完成")) << line;
     }
     const Cleaned cleaned = with_pcre2(text, switches);
     EXPECT_TRUE(cleaned.text == expected.text) << "from: " << text.substr(0, 300);
@@ -170,7 +170,7 @@ std::vector<std::string> packages_before_and_after(const std::filesystem::path& 
                                         .filler_bytes = 300,
                                         .shape = shapes[i / 3 % 3]};
         const auto generated = testing::generate_package(folder, "shop" + std::to_string(i), spec);
-        Result<std::string> bytes = text::read_file_bytes(generated.package);
+        Result<std::string> bytes = base::read_file_bytes(generated.package);
         EXPECT_TRUE(bytes) << bytes.reason();
         if (!bytes) {
             continue;
@@ -184,16 +184,16 @@ std::vector<std::string> packages_before_and_after(const std::filesystem::path& 
             const std::string address = planted.row.substr(1);
             switch (random() % 4) {
                 case 0:
-                    after = text::replace_all(after, planted.row,
+                    after = base::replace_all(after, planted.row,
                                               planted.row.substr(0, 1) + "FILE:///m/1.jpg");
                     break;
                 case 1:
-                    after = text::replace_all(
+                    after = base::replace_all(
                         after, planted.row,
                         planted.row.substr(0, 1) + "https://img.alicdn.com/imgextra/i1/2/x.jpg");
                     break;
                 case 2:
-                    after = text::replace_all(after, address, "");
+                    after = base::replace_all(after, address, "");
                     break;
                 default:
                     break;

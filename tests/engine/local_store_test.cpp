@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/text/path_text.h"
 #include "engine/run_test_support.h"
 #include "support/file_size_limit.h"
 #include "support/test_folder.h"
-#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -100,7 +100,7 @@ TEST_F(LocalStoreTest, AFailedWriteKeepsThePictureAnotherRowStored) {
         return store_locally(package, place_, ">http://x/a.jpg", "a.jpg", second);
     }();
     ASSERT_FALSE(stored_again);
-    EXPECT_TRUE(stored_again.reason().starts_with(text::utf8_of(stored("a.jpg")) + "（"))
+    EXPECT_TRUE(stored_again.reason().starts_with(base::utf8_of(stored("a.jpg")) + "（"))
         << stored_again.reason();
     EXPECT_EQ(read_file(stored("a.jpg")), first);
     EXPECT_EQ(pictures(), std::vector<std::string>{"a.jpg"});

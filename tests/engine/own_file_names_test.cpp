@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/text/path_text.h"
 #include "engine/report/run_report.h"
 #include "engine/rewrite/package_backup.h"
-#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -15,7 +15,7 @@ namespace {
 // its base name, however many "_" and digits that holds.
 TEST(OwnFileNames, EveryBackupNameSavingMakesIsTold) {
     for (const std::string base : {"a", "店铺_2024", "x_957备份", "1_2"}) {
-        text::LocalTime time;
+        base::LocalTime time;
         for (time.hour = 0; time.hour < 24; ++time.hour) {
             for (time.minute = 0; time.minute < 60; ++time.minute) {
                 for (time.second = 0; time.second < 60; ++time.second) {
@@ -34,7 +34,7 @@ TEST(OwnFileNames, EveryBackupNameSavingMakesIsTold) {
 TEST(OwnFileNames, EveryReportNameIsTold) {
     for (const std::string base : {"a", "店铺_搬家报告", "b_2"}) {
         for (int number = 1; number <= 1000; ++number) {
-            const std::string name = text::utf8_of(run_report_name(base, number));
+            const std::string name = base::utf8_of(run_report_name(base, number));
             EXPECT_TRUE(is_run_report_name(name)) << name;
             EXPECT_FALSE(backup_base_name(name)) << name;
         }

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/files/file_bytes.h"
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
 #include "package/package_file.h"
 #include "package/tmall536.h"
 #include "support/file_size_limit.h"
-#include "text/base64.h"
-#include "text/encoding.h"
-#include "text/file_bytes.h"
 
 namespace picmove::engine {
 namespace {
@@ -63,7 +63,7 @@ class SavingTest : public ::testing::Test {
         std::ofstream(path, std::ios::binary | std::ios::app) << bytes;
     }
     static std::string read(const fs::path& path) {
-        const Result<std::string> bytes = text::read_file_bytes(path);
+        const Result<std::string> bytes = base::read_file_bytes(path);
         return bytes ? *bytes : "<missing>";
     }
     std::vector<std::string> files() const {
@@ -75,7 +75,7 @@ class SavingTest : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    text::LogSink sink() {
+    base::LogSink sink() {
         return [this](std::string_view line) { lines_.emplace_back(line); };
     }
 
@@ -93,7 +93,7 @@ TEST_F(SavingTest, BackupNamesAreNotPadded) {
 
 TEST_F(SavingTest, BackupsAreCopiesAndASecondOneInTheSameSecondGetsANumber) {
     write(place_.file, "old");
-    const text::LocalTime now{2026, 1, 2, 9, 5, 7};
+    const base::LocalTime now{2026, 1, 2, 9, 5, 7};
     const SaveResult first = save_package("new", place_, std::nullopt, true, now, sink());
     const SaveResult second = save_package("newer", place_, std::nullopt, true, now, sink());
     EXPECT_TRUE(first.ok());
@@ -246,11 +246,11 @@ TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
         {"new text does not fit, no backup", 100, 6000, false, false, {"items.csv"}, "无法写入 "},
         {"both fit", 100, 200, true, true, {"items.csv", "items_957备份.csv"}, nullptr},
     };
-    for (const text::TemporaryFiles kind :
-         {text::TemporaryFiles::unnamed_where_possible, text::TemporaryFiles::named}) {
+    for (const base::TemporaryFiles kind :
+         {base::TemporaryFiles::unnamed_where_possible, base::TemporaryFiles::named}) {
         for (const auto& c : cases) {
             const std::string label =
-                c.name + std::string(kind == text::TemporaryFiles::named ? " named" : "");
+                c.name + std::string(kind == base::TemporaryFiles::named ? " named" : "");
             fs::remove_all(folder_);
             fs::create_directories(folder_);
             lines_.clear();
@@ -301,12 +301,12 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
         {SaveStage::named, 1, false, true},
         {SaveStage::replaced, 1, true, false},
     };
-    for (const text::TemporaryFiles kind :
-         {text::TemporaryFiles::unnamed_where_possible, text::TemporaryFiles::named}) {
+    for (const base::TemporaryFiles kind :
+         {base::TemporaryFiles::unnamed_where_possible, base::TemporaryFiles::named}) {
         for (const auto& c : cases) {
             const std::string label = std::to_string(static_cast<int>(c.stage)) + "/" +
                                       std::to_string(c.occurrence) + " named " +
-                                      std::to_string(kind == text::TemporaryFiles::named);
+                                      std::to_string(kind == base::TemporaryFiles::named);
             write(place_.file, old_text);
             const pid_t child = ::fork();
             ASSERT_GE(child, 0);
@@ -334,7 +334,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
                         << label << " " << name;
                 }
             }
-            if (kind == text::TemporaryFiles::unnamed_where_possible && !c.may_leave_temporary) {
+            if (kind == base::TemporaryFiles::unnamed_where_possible && !c.may_leave_temporary) {
                 EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
             }
             EXPECT_TRUE(save_package("next", place_, std::nullopt, false, {}, sink()).ok())
@@ -351,7 +351,7 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
 // as it is, and the run's text goes beside it under a name that is no
 // package's, whether the change came before the save or while the new text was being written.
 TEST_F(SavingTest, PackageChangedDuringTheRunIsLeftAndTheTextGoesBeside) {
-    const text::LocalTime now{2026, 1, 2, 9, 5, 7};
+    const base::LocalTime now{2026, 1, 2, 9, 5, 7};
     const auto replace_with = [](const fs::path& file, const std::string& bytes) {
         const auto time = fs::last_write_time(file);
         write(file.string() + ".other", bytes);
@@ -443,7 +443,7 @@ TEST_F(SavingTest, PackageChangedDuringTheRunIsLeftAndTheTextGoesBeside) {
 // The text set aside takes a name no file has: not a read-only file, nor a symbolic link, which
 // it would otherwise write through; and a read-only package changed meanwhile is set aside too.
 TEST_F(SavingTest, SetAsideNeverReplacesAFileAndTakesTheNextNumber) {
-    const text::LocalTime now{2026, 1, 2, 9, 5, 7};
+    const base::LocalTime now{2026, 1, 2, 9, 5, 7};
     const fs::path aside = folder_ / "items.csv.moved-20260102-090507";
     write(place_.file, "old");
     const std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
@@ -469,11 +469,11 @@ TEST_F(SavingTest, SetAsideNeverReplacesAFileAndTakesTheNextNumber) {
 // On a full disk the text set aside is whole or not there at all, and the package stays.
 TEST_F(SavingTest, FullDiskLeavesNoPartOfTheTextSetAside) {
     constexpr rlim_t kRoom = 4096;
-    for (const text::TemporaryFiles kind :
-         {text::TemporaryFiles::unnamed_where_possible, text::TemporaryFiles::named}) {
+    for (const base::TemporaryFiles kind :
+         {base::TemporaryFiles::unnamed_where_possible, base::TemporaryFiles::named}) {
         for (const std::size_t size : {std::size_t{6000}, std::size_t{200}}) {
             SCOPED_TRACE(std::to_string(size) +
-                         (kind == text::TemporaryFiles::named ? " named" : ""));
+                         (kind == base::TemporaryFiles::named ? " named" : ""));
             fs::remove_all(folder_);
             fs::create_directories(folder_);
             lines_.clear();
@@ -520,12 +520,12 @@ TEST_F(SavingTest, KillWhileSettingAsideLeavesThePackageAndNoPartOfTheText) {
                           {SaveStage::part_written, 3, false},
                           {SaveStage::written, 1, false},
                           {SaveStage::set_aside, 1, true}};
-    for (const text::TemporaryFiles kind :
-         {text::TemporaryFiles::unnamed_where_possible, text::TemporaryFiles::named}) {
+    for (const base::TemporaryFiles kind :
+         {base::TemporaryFiles::unnamed_where_possible, base::TemporaryFiles::named}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(static_cast<int>(c.stage)) + "/" +
                          std::to_string(c.occurrence) +
-                         (kind == text::TemporaryFiles::named ? " named" : ""));
+                         (kind == base::TemporaryFiles::named ? " named" : ""));
             write(place_.file, "old");
             const std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
             append(place_.file, "more");
@@ -551,7 +551,7 @@ TEST_F(SavingTest, KillWhileSettingAsideLeavesThePackageAndNoPartOfTheText) {
             if (c.aside_expected) {
                 EXPECT_TRUE(read(aside) == new_text);
             }
-            if (kind == text::TemporaryFiles::unnamed_where_possible) {
+            if (kind == base::TemporaryFiles::unnamed_where_possible) {
                 EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{});
             }
             EXPECT_TRUE(save_package("next", place_, std::nullopt, false, {}, sink()).ok());
@@ -569,7 +569,7 @@ TEST_F(SavingTest, KillWhileSettingAsideLeavesThePackageAndNoPartOfTheText) {
 TEST_F(SavingTest, CharactersGbkLacksKeepTheirPackageWhole) {
     using package::PackageEncoding;
     const std::string lacking = "标题😀♡₩한 abc";
-    const std::string held = text::utf16le_to_gb18030(text::utf8_to_utf16le(lacking)).text;
+    const std::string held = base::utf16le_to_gb18030(base::utf8_to_utf16le(lacking)).text;
     struct Case {
         const char* name;
         PackageEncoding read_as;
@@ -581,14 +581,14 @@ TEST_F(SavingTest, CharactersGbkLacksKeepTheirPackageWhole) {
     const Case cases[] = {
         {"UTF-16 package of GBK characters",
          PackageEncoding::utf16le,
-         text::utf8_to_gbk("标题 abc"),
-         text::utf8_to_gbk("标题 abc"),
+         base::utf8_to_gbk("标题 abc"),
+         base::utf8_to_gbk("标题 abc"),
          {"  文件保存成功！\r\n"},
          PackageEncoding::gbk},
         {"UTF-16 package with characters GBK lacks",
          PackageEncoding::utf16le,
          held,
-         "\xFF\xFE" + text::utf8_to_utf16le(lacking),
+         "\xFF\xFE" + base::utf8_to_utf16le(lacking),
          {"  数据包含有GBK无法表示的字符，按原来的UTF-16编码保存\r\n", "  文件保存成功！\r\n"},
          PackageEncoding::utf16le},
         {"GBK package with characters GBK lacks",
@@ -619,9 +619,9 @@ TEST_F(SavingTest, CharactersGbkLacksKeepTheirPackageWhole) {
 // backup, and the log says so. A text that differs is written, as ever.
 TEST_F(SavingTest, AnUnchangedTextIsNotWrittenAgain) {
     using package::PackageEncoding;
-    const std::string gbk = text::utf8_to_gbk("标题,图\r\n");
+    const std::string gbk = base::utf8_to_gbk("标题,图\r\n");
     const std::string lacking = "标题😀\r\n";
-    const std::string held = text::utf16le_to_gb18030(text::utf8_to_utf16le(lacking)).text;
+    const std::string held = base::utf16le_to_gb18030(base::utf8_to_utf16le(lacking)).text;
     struct Case {
         const char* name;
         std::string file;
@@ -630,9 +630,9 @@ TEST_F(SavingTest, AnUnchangedTextIsNotWrittenAgain) {
     };
     const Case cases[] = {
         {"GBK package", gbk, gbk, PackageEncoding::gbk},
-        {"UTF-16 package of GBK characters", "\xFF\xFE" + text::utf8_to_utf16le("标题,图\r\n"), gbk,
+        {"UTF-16 package of GBK characters", "\xFF\xFE" + base::utf8_to_utf16le("标题,图\r\n"), gbk,
          PackageEncoding::utf16le},
-        {"UTF-16 package with characters GBK lacks", "\xFF\xFE" + text::utf8_to_utf16le(lacking),
+        {"UTF-16 package with characters GBK lacks", "\xFF\xFE" + base::utf8_to_utf16le(lacking),
          held, PackageEncoding::utf16le},
         {"GBK package with characters GBK lacks", held, held, PackageEncoding::gbk},
     };
@@ -719,21 +719,21 @@ TEST_F(SavingTest, SavingRemovesOnlyTemporaryFilesOfThisPackage) {
 
 TEST_F(SavingTest, Tmall536PackageWithTwoAlikeCellsIsSavedAsItWasRead) {
     const auto cell = [](int n) {
-        return text::base64_encode("<p>描述 " + std::to_string(n) + "</p><img src=\"http://x/" +
+        return base::base64_encode("<p>描述 " + std::to_string(n) + "</p><img src=\"http://x/" +
                                    std::string(300, 'p') + ".jpg\">");
     };
     const std::string file = "\"标题\"\t\"描述\"\r\n\"a\"\t" + cell(1) + "\t\"1\"\r\n\"b\"\t" +
                              cell(2) + "\t\"2\"\r\n\"c\"\t" + cell(1) + "\t\"3\"\r\n";
-    write(place_.file, text::utf8_to_gbk(file));
+    write(place_.file, base::utf8_to_gbk(file));
     std::string listed = package::package_text_from_bytes(read(place_.file));
     EXPECT_EQ(package::decode_tmall536_cells(listed, [](std::string_view) {}).distinct_cells, 2);
-    ASSERT_NE(listed.find(text::utf8_to_gbk("<p>描述 2</p>")), std::string::npos);
+    ASSERT_NE(listed.find(base::utf8_to_gbk("<p>描述 2</p>")), std::string::npos);
 
     PackageText package(listed);
     SaveSwitches switches;
     switches.tmall536 = true;
     EXPECT_TRUE(save_at_run_end(package, switches, {1, 0, 0}, place_, std::nullopt, sink()).ok());
-    EXPECT_EQ(read(place_.file), text::utf8_to_gbk(file));
+    EXPECT_EQ(read(place_.file), base::utf8_to_gbk(file));
 }
 
 // The file gets the encoded cells while the text kept for the next run stays decoded: a retry after
@@ -741,10 +741,10 @@ TEST_F(SavingTest, Tmall536PackageWithTwoAlikeCellsIsSavedAsItWasRead) {
 TEST_F(SavingTest, Tmall536CellsStayDecodedForTheNextRun) {
     const std::string address = "http://x/" + std::string(300, 'p') + ".jpg";
     const auto cell = [&](const std::string& src) {
-        return text::base64_encode("<p>描述</p><img src=\"" + src + "\">");
+        return base::base64_encode("<p>描述</p><img src=\"" + src + "\">");
     };
     const auto file_of = [&](const std::string& src) {
-        return text::utf8_to_gbk("\"a\"\t" + cell(src) + "\t\"1\"\r\n");
+        return base::utf8_to_gbk("\"a\"\t" + cell(src) + "\t\"1\"\r\n");
     };
     std::string decoded = file_of(address);
     package::decode_tmall536_cells(decoded, [](std::string_view) {});
@@ -764,11 +764,11 @@ TEST_F(SavingTest, Tmall536CellsStayDecodedForTheNextRun) {
 
 TEST_F(SavingTest, RunEndAndStopSequences) {
     const std::string description = "<p>" + std::string(300, 'd') + "</p>";
-    const std::string cell = text::base64_encode(description);
+    const std::string cell = base::base64_encode(description);
     // Read from a UTF-16 file with byte-order mark; written back as GBK without it.
     const std::string read_text = package::package_text_from_bytes(
         "\xFF\xFE" +
-        text::utf8_to_utf16le("\"好\"\t" + cell + "\t\"<a href=\"\"x\"\">l</a>\"\r\n"));
+        base::utf8_to_utf16le("\"好\"\t" + cell + "\t\"<a href=\"\"x\"\">l</a>\"\r\n"));
     std::string decoded = read_text;
     package::decode_tmall536_cells(decoded, [](std::string_view) {});
 
@@ -796,7 +796,7 @@ TEST_F(SavingTest, RunEndAndStopSequences) {
     const SaveResult at_end =
         save_at_run_end(completed, switches, {3, 10, 2}, place_, std::nullopt, sink());
     EXPECT_TRUE(at_end.ok());
-    EXPECT_EQ(read(place_.file), text::utf8_to_gbk("\"好\"\t" + cell + "\t\"l\"\r\n"));
+    EXPECT_EQ(read(place_.file), base::utf8_to_gbk("\"好\"\t" + cell + "\t\"l\"\r\n"));
     EXPECT_EQ(
         lines_,
         (std::vector<std::string>{

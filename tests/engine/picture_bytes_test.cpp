@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "base/text/encoding.h"
 #include "engine/run/picture_source.h"
 #include "support/test_pictures.h"
-#include "text/encoding.h"
 
 namespace picmove::engine {
 namespace {
@@ -182,14 +182,14 @@ TEST(LocalPictureRows, OnlyPlainFileNamesAreLookedUp) {
         bool plain;
     };
     const Case cases[] = {
-        {"3f2a9c", true}, {text::utf8_to_gbk("誠信"), true},  // "誠" ends in the byte of "\"
+        {"3f2a9c", true}, {base::utf8_to_gbk("誠信"), true},  // "誠" ends in the byte of "\"
         {"", false},      {".", false},
         {"..", false},    {"../x", false},
         {"a/b", false},   {"a\\b", false},
         {"\\", false},    {"/etc/passwd", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(is_plain_file_name(c.name), c.plain) << text::gbk_to_utf8(c.name);
+        EXPECT_EQ(is_plain_file_name(c.name), c.plain) << base::gbk_to_utf8(c.name);
     }
 
     const package::PackagePlace place{"/shop/items.csv", "/shop/", "items"};

@@ -11,6 +11,10 @@
 #include <set>
 #include <thread>
 
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
+#include "base/text/path_text.h"
 #include "config/settings.h"
 #include "engine/run/local_store.h"
 #include "engine/run/network_limits.h"
@@ -25,10 +29,6 @@
 #include "support/test_pictures.h"
 #include "support/wait_until.h"
 #include "tests/engine/run_test_support.h"
-#include "text/base64.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
-#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -56,7 +56,7 @@ test::ScriptedAnswer answer(std::string body, std::chrono::milliseconds delay = 
 
 std::string gbk_path(const std::filesystem::path& path) {
     const std::u8string utf8 = path.u8string();
-    return text::utf8_to_gbk(std::string(utf8.begin(), utf8.end()));
+    return base::utf8_to_gbk(std::string(utf8.begin(), utf8.end()));
 }
 
 test::ScriptedAnswer dropped() {
@@ -429,7 +429,7 @@ TEST_F(ProcessingRunTest, LocalPictureFilesAreReadOnlyWhenRegularInsideTheFolder
         const std::string why = cases[i].why;
         const auto unreadable = observer_.lines_with(
             "  第:" + std::to_string(i + 1) + "/7 张 本地图片文件无法读取 " +
-            text::utf8_of(tbi_folder / (std::string(cases[i].name) + ".tbi")) + "（" + why);
+            base::utf8_of(tbi_folder / (std::string(cases[i].name) + ".tbi")) + "（" + why);
         const auto kept = observer_.lines_with(std::string(kKeptLine) + rows[i].substr(1));
         EXPECT_EQ(unreadable.size(), why.empty() ? 0u : 1u);
         EXPECT_EQ(kept.size(), why.empty() ? 0u : 1u);
@@ -568,14 +568,14 @@ TEST_F(ProcessingRunTest, APictureThatCannotBeWrittenIsNotCountedNorRewritten) {
 // hold has moved nothing, whatever became of its picture.
 TEST_F(ProcessingRunTest, A536AddressIsRewrittenInItsEscapedFormAndOnlyARewriteCountsAsMoved) {
     const auto escaped = [](const std::string& text) {
-        return text::replace_all(text, "/", "\\/");
+        return base::replace_all(text, "/", "\\/");
     };
     const auto description = [](const std::string& pictures) {
-        return "<p>" + text::utf8_to_gbk("正品保证，運動款式。") + std::string(240, 'x') + "</p>" +
+        return "<p>" + base::utf8_to_gbk("正品保证，運動款式。") + std::string(240, 'x') + "</p>" +
                pictures;
     };
     const auto cell = [](const std::string& gbk) {
-        return text::base64_encode(text::gbk_to_utf8(gbk));
+        return base::base64_encode(base::gbk_to_utf8(gbk));
     };
     const std::string header = "\"title\"\t\"description\"\t\"note\"\r\n";
     const std::string picture = "<img src=\"" + escaped(server_->url("/a.jpg")) + "\">";
@@ -717,7 +717,7 @@ TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
     EXPECT_NE(report.find("\"4\",\"" + server_->url("/hang.jpg") + "\",\"" + host +
                           "\",\"未处理（已停止）\",\"\",\"\"\r\n"),
               std::string::npos);
-    EXPECT_EQ(observer_.lines().back(), "  搬家报告已保存到 " + text::utf8_of(*report_) + "\r\n");
+    EXPECT_EQ(observer_.lines().back(), "  搬家报告已保存到 " + base::utf8_of(*report_) + "\r\n");
     // The run is over: a second stop does nothing.
     EXPECT_FALSE(run->stop(ProcessingRun::StopChoice::save));
     EXPECT_EQ(observer_.end_count(), 1u);
@@ -786,7 +786,7 @@ TEST_F(ProcessingRunTest, DestroyingARunEndsItWithoutSaving) {
 class EvenRowsUpload final : public UploadStep {
   public:
     UploadEnd upload_row(const RowInHand& row, const Picture& picture, PackageText& package,
-                         const text::LogSink&, const std::atomic<bool>&) override {
+                         const base::LogSink&, const std::atomic<bool>&) override {
         {
             const std::lock_guard lock(mutex);
             seen.push_back(row.thread);
@@ -841,7 +841,7 @@ TEST_F(ProcessingRunTest, UploadingRunsTwoWorkersThroughTheUploadStep) {
 // Holds every row it is given until the run's end, then settles each as uploaded.
 class HoldingUpload final : public UploadStep {
   public:
-    UploadEnd upload_row(const RowInHand& row, const Picture&, PackageText&, const text::LogSink&,
+    UploadEnd upload_row(const RowInHand& row, const Picture&, PackageText&, const base::LogSink&,
                          const std::atomic<bool>&) override {
         const std::lock_guard lock(mutex_);
         held_.push_back(row);

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "engine/report/csv_records.h"
 #include "engine/report/run_report.h"
 #include "engine/run_test_support.h"
 #include "support/test_folder.h"
-#include "text/encoding.h"
-#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -70,7 +70,7 @@ TEST(CsvRecords, AQuoteThatDoesNotCloseOrTextAfterAClosingQuoteFails) {
 class ReportReadingTest : public ::testing::Test {
   protected:
     fs::path file(const std::string& name, const std::string& bytes) const {
-        const fs::path path = folder_ / text::utf8_path(name);
+        const fs::path path = folder_ / base::utf8_path(name);
         write_file(path, bytes);
         return path;
     }
@@ -84,7 +84,7 @@ TEST_F(ReportReadingTest, AReportReadsBackAsTheRunWroteIt) {
     const std::vector<std::string> rows = {
         "\"http://127.0.0.1/a.jpg?x=1,2",
         "\"http://127.0.0.1/say\"hi\".jpg",
-        "\"http://127.0.0.1/" + text::utf8_to_gbk("图") + ".jpg",
+        "\"http://127.0.0.1/" + base::utf8_to_gbk("图") + ".jpg",
         "\"=cmd",
     };
     std::vector<RowReport> reports(rows.size());
@@ -145,7 +145,7 @@ TEST_F(ReportReadingTest, AReportIsKnownByItsNameOrItsHeader) {
         EXPECT_EQ(is_run_report(file(c.name, c.bytes)), c.report);
     }
     EXPECT_FALSE(is_run_report(folder_ / "missing.csv"));
-    EXPECT_TRUE(is_run_report(folder_ / text::utf8_path("missing_搬家报告.csv")));
+    EXPECT_TRUE(is_run_report(folder_ / base::utf8_path("missing_搬家报告.csv")));
     fs::create_directory(folder_ / "folder.csv");
     EXPECT_FALSE(is_run_report(folder_ / "folder.csv"));
 }
@@ -158,13 +158,13 @@ TEST_F(ReportReadingTest, WhatIsNoReportSaysWhy) {
     ASSERT_TRUE(saved_again) << saved_again.reason();
     EXPECT_EQ(saved_again->lines, (std::vector<ReportLine>{{"1", "a", "b", "失败", "x,y", ""}}));
 
-    const fs::path missing = folder_ / text::utf8_path("gone_搬家报告.csv");
+    const fs::path missing = folder_ / base::utf8_path("gone_搬家报告.csv");
     struct Case {
         const char* name;
         fs::path path;
         std::string reason;
     };
-    const std::string named = text::utf8_of(folder_.path()) + "/";
+    const std::string named = base::utf8_of(folder_.path()) + "/";
     const Case cases[] = {
         {"missing", missing, "无法读取搬家报告 " + named + "gone_搬家报告.csv（"},
         {"a package under a report's name",

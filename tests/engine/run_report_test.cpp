@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "engine/run_test_support.h"
 #include "support/file_size_limit.h"
 #include "support/seller_words.h"
 #include "support/test_folder.h"
-#include "text/encoding.h"
-#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -41,7 +41,7 @@ TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
         "#ab12:1:0:|http://127.0.0.1/c.jpg",
         "#cd34:1:0:",
         "\"=HYPERLINK(\"\"http://127.0.0.1/x\"\")",
-        "\"http://127.0.0.1/" + text::utf8_to_gbk("图") + ".jpg",
+        "\"http://127.0.0.1/" + base::utf8_to_gbk("图") + ".jpg",
     };
     std::vector<RowReport> reports(rows.size());
     reports[0] = {RowOutcome::moved, {}, "/shop/items/a.jpg"};
@@ -186,7 +186,7 @@ class ReportFileTest : public ::testing::Test {
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(folder_.path())) {
-            found.push_back(text::utf8_of(entry.path().filename()));
+            found.push_back(base::utf8_of(entry.path().filename()));
         }
         std::sort(found.begin(), found.end());
         return found;
@@ -197,7 +197,7 @@ class ReportFileTest : public ::testing::Test {
 TEST_F(ReportFileTest, ItsPathFollowsThePackageName) {
     package::PackagePlace place;
     place.file = folder_.path() / "items.csv";
-    place.directory = text::utf8_of(folder_.path()) + "/";
+    place.directory = base::utf8_of(folder_.path()) + "/";
     place.base_name = "items";
     EXPECT_EQ(run_report_path(place), report());
 }
@@ -231,7 +231,7 @@ TEST_F(ReportFileTest, AReadOnlyReportOrAFullDiskLeavesTheEarlierReportAndSaysWh
         return write_run_report(report(), std::string(4096, 'x'));
     }();
     ASSERT_FALSE(full);
-    EXPECT_TRUE(full.reason().starts_with("无法写入搬家报告 " + text::utf8_of(report())))
+    EXPECT_TRUE(full.reason().starts_with("无法写入搬家报告 " + base::utf8_of(report())))
         << full.reason();
     EXPECT_EQ(read_file(report()), "earlier");
     EXPECT_EQ(names(), std::vector<std::string>{"items_搬家报告.csv"});
@@ -253,7 +253,7 @@ TEST_F(ReportFileTest, ADiskFullAfterTheFirstPartsLeavesTheEarlierReport) {
     }();
     ASSERT_FALSE(full);
     EXPECT_GT(parts, 3);
-    EXPECT_TRUE(full.reason().starts_with("无法写入搬家报告 " + text::utf8_of(report())))
+    EXPECT_TRUE(full.reason().starts_with("无法写入搬家报告 " + base::utf8_of(report())))
         << full.reason();
     EXPECT_EQ(read_file(report()), "earlier");
     EXPECT_EQ(names(), std::vector<std::string>{"items_搬家报告.csv"});
@@ -266,16 +266,16 @@ TEST_F(ReportFileTest, AReportThatCannotBeWrittenSaysWhyInChinese) {
     fs::create_directory(report());
     const fs::path under_a_file = in_the_way / "items_搬家报告.csv";
     const std::pair<fs::path, std::string> cases[] = {
-        {report(), "无法写入搬家报告 " + text::utf8_of(report()) + "（是文件夹，不是文件）"},
+        {report(), "无法写入搬家报告 " + base::utf8_of(report()) + "（是文件夹，不是文件）"},
         {under_a_file,
-         "无法创建搬家报告 " + text::utf8_of(under_a_file) + "（路径中有一段不是文件夹）"},
+         "无法创建搬家报告 " + base::utf8_of(under_a_file) + "（路径中有一段不是文件夹）"},
     };
     for (const auto& [file, reason] : cases) {
         SCOPED_TRACE(file);
         const Result<> written = write_run_report(file, "new");
         ASSERT_FALSE(written);
         EXPECT_EQ(written.reason(), reason);
-        EXPECT_EQ(test::english_word(written.reason(), {text::utf8_of(file)}), "");
+        EXPECT_EQ(test::english_word(written.reason(), {base::utf8_of(file)}), "");
     }
     EXPECT_TRUE(fs::is_directory(report()));
     EXPECT_EQ(names(), (std::vector<std::string>{"in_the_way", "items_搬家报告.csv"}));

@@ -637,7 +637,7 @@ TEST_F(RememberedRun, ARunWaitsForTheSellersUploadTurn) {
         const Result<ledger::AccountHash> seller =
             ledger::AccountHash::of_cookie_value(account_of(session_.cookie_text(), "unb"));
         ASSERT_TRUE(seller.ok());
-        Result<std::optional<text::FileLock>> turn = other->try_take_upload_turn(*seller);
+        Result<std::optional<base::FileLock>> turn = other->try_take_upload_turn(*seller);
         ASSERT_TRUE(turn.ok() && turn->has_value());
         if (then == Then::unusable) {
             turn->reset();
@@ -679,7 +679,7 @@ TEST_F(RememberedRun, ARunWaitsForTheSellersUploadTurn) {
         EXPECT_EQ(observer_->lines_with("无法确认有没有另一个上传同时进行").size(),
                   then == Then::unusable ? 1u : 0u);
         // The run let its turn go at its end.
-        Result<std::optional<text::FileLock>> after = other->try_take_upload_turn(*seller);
+        Result<std::optional<base::FileLock>> after = other->try_take_upload_turn(*seller);
         EXPECT_EQ(after.ok() && after->has_value(), then == Then::released);
     }
 }

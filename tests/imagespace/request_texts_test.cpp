@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 #include "imagespace/folder_list.h"
 #include "imagespace/marketplace.h"
 #include "imagespace/protection_texts.h"
 #include "imagespace/publishing_form.h"
 #include "imagespace/upload_request.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -146,7 +146,7 @@ constexpr const char* kPublishingForm =
     "ct=%24params.fenxiaoProduct&_tb_token_={token}";
 
 std::string expected_form(const std::string& signature, const std::string& token) {
-    return text::replace_all(text::replace_all(kPublishingForm, "{signature}", signature),
+    return base::replace_all(base::replace_all(kPublishingForm, "{signature}", signature),
                              "{token}", token);
 }
 
@@ -355,8 +355,8 @@ TEST(FolderList, NamesAndIdsOfTheSameObjectInPageOrder) {
         std::vector<std::pair<std::string, std::string>> folders;  // name, id
     };
     // The page is GBK, and a marker never starts on the second byte of a character.
-    const std::string description = text::utf8_to_gbk("描述图");
-    const std::string main_picture = text::utf8_to_gbk("主图");
+    const std::string description = base::utf8_to_gbk("描述图");
+    const std::string main_picture = base::utf8_to_gbk("主图");
     const Case cases[] = {
         {"two folders",
          R"([{"name":")" + description + R"(","id":"11","type":"0"},{"name":"  )" + main_picture +
@@ -370,7 +370,7 @@ TEST(FolderList, NamesAndIdsOfTheSameObjectInPageOrder) {
         // Read as GBK, the last byte of 页 would swallow the quote of the right marker.
         {"a page in UTF-8",
          R"([{"name":"详情页","id":"21","type":"0"},{"name":"　主图 ","id":"22","type":"0"}])",
-         {{text::utf8_to_gbk("详情页"), "21"}, {text::utf8_to_gbk("主图"), "22"}}},
+         {{base::utf8_to_gbk("详情页"), "21"}, {base::utf8_to_gbk("主图"), "22"}}},
         // Paired by position, the empty name shifted every later id onto the wrong name.
         {"a name that trims to nothing keeps its own id",
          R"([{"name":"a","id":"1","type":"0"},{"name":"  ","id":"2","type":"0"},)"

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/encoding.h"
 #include "imagespace/earlier_upload.h"
 #include "imagespace/folder_refresh.h"
 #include "imagespace/picture_delete.h"
@@ -27,7 +28,6 @@
 #include "support/marketplace_simulator.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
-#include "text/encoding.h"
 
 namespace picmove::imagespace {
 namespace {
@@ -114,8 +114,8 @@ TEST_F(SimulatedMarketplace, TheLoginFormOpensTheManagerPageWithTheFolders) {
     ASSERT_TRUE(after.ok()) << refresh_problem_text(after);
     // The page comes in UTF-8; the names come out in GBK as every text of the program.
     ASSERT_EQ(after.folders.size(), 2u);
-    EXPECT_EQ(after.folders[0].name, text::utf8_to_gbk("宝贝图片"));
-    EXPECT_EQ(after.folders[1].name, text::utf8_to_gbk("详情"));
+    EXPECT_EQ(after.folders[0].name, base::utf8_to_gbk("宝贝图片"));
+    EXPECT_EQ(after.folders[1].name, base::utf8_to_gbk("详情"));
     EXPECT_EQ(session_.folder_ids(), (std::vector<std::string>{"11", "12"}));
 }
 
@@ -126,7 +126,7 @@ TEST_F(SimulatedMarketplace, AFolderWithoutANameKeepsItsOwnIdAndShiftsNoOther) {
     ASSERT_EQ(refresh.folders.size(), 3u);
     EXPECT_EQ(folder_caption(refresh.folders[1]), "12");
     EXPECT_EQ(refresh.folders[2].id, "13");
-    EXPECT_EQ(refresh.folders[2].name, text::utf8_to_gbk("详情"));
+    EXPECT_EQ(refresh.folders[2].name, base::utf8_to_gbk("详情"));
     ASSERT_TRUE(session_.confirm(login_cookies(network_->cookie_store(), market_),
                                  LoginChoice{"13", true, false}));
     EXPECT_EQ(session_.upload_target().folder_id, "13");

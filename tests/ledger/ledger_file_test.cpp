@@ -37,7 +37,7 @@ TEST(LedgerFileTest, ACorruptFileGoesBesideItselfWithItsCompanionsAndOverNothing
          {},
          "uploads.sqlite.corrupt-20261231-090507-3"},
     };
-    const text::LocalTime now{2026, 12, 31, 9, 5, 7};
+    const base::LocalTime now{2026, 12, 31, 9, 5, 7};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const picmove::test::TestFolder folder;

@@ -253,11 +253,11 @@ TEST(UploadLedgerTest, AnAccountsUploadTurnHasOneHolderAtATime) {
     Result<UploadLedger> cli = UploadLedger::open(file);
     ASSERT_TRUE(window.ok() && cli.ok());
     const auto take = [](UploadLedger& ledger, const AccountHash& account) {
-        Result<std::optional<text::FileLock>> turn = ledger.try_take_upload_turn(account);
+        Result<std::optional<base::FileLock>> turn = ledger.try_take_upload_turn(account);
         EXPECT_TRUE(turn.ok()) << (turn.ok() ? "" : turn.reason());
         return turn.ok() ? std::move(*turn) : std::nullopt;
     };
-    std::optional<text::FileLock> held = take(*window, account("2200000001"));
+    std::optional<base::FileLock> held = take(*window, account("2200000001"));
     ASSERT_TRUE(held.has_value());
     EXPECT_FALSE(take(*cli, account("2200000001")).has_value());
     EXPECT_FALSE(take(*window, account("2200000001")).has_value());
@@ -278,7 +278,7 @@ TEST(UploadLedgerTest, AnAccountsUploadTurnHasOneHolderAtATime) {
         std::filesystem::remove(turn);
         std::filesystem::create_symlink(folder / "elsewhere", turn);
     }
-    const Result<std::optional<text::FileLock>> linked =
+    const Result<std::optional<base::FileLock>> linked =
         window->try_take_upload_turn(account("2200000001"));
     ASSERT_FALSE(linked.ok());
     EXPECT_NE(linked.reason().find("符号链接"), std::string::npos) << linked.reason();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <future>
 
+#include "base/text/base64.h"
 #include "net/com_request.h"
 #include "net/direct_request.h"
 #include "net/network.h"
@@ -19,7 +20,6 @@
 #include "support/raw_listener.h"
 #include "support/recording_server.h"
 #include "support/wait_until.h"
-#include "text/base64.h"
 
 namespace picmove::net {
 namespace {
@@ -517,7 +517,7 @@ TEST(RequestProxies, RequestsGoThroughTheProxyWithItsCredentials) {
         << requests[0].head;
     EXPECT_EQ(requests[0].head.find("Proxy-Authorization"), std::string::npos);
     EXPECT_NE(requests[1].head.find("Proxy-Authorization: Basic " +
-                                    text::base64_encode("user:pass") + "\r\n"),
+                                    base::base64_encode("user:pass") + "\r\n"),
               std::string::npos)
         << requests[1].head;
     EXPECT_TRUE(requests[2].head.starts_with("GET http://pictures.example/t.jpg HTTP/1.1\r\n"));
@@ -550,7 +550,7 @@ TEST(RequestAuthentication, TimedRequestAnswersTheServersQuestionWithItsUser) {
     const auto requests = server->requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].head.find("Authorization"), std::string::npos);
-    EXPECT_NE(requests[1].head.find("Authorization: Basic " + text::base64_encode("seller:pw")),
+    EXPECT_NE(requests[1].head.find("Authorization: Basic " + base::base64_encode("seller:pw")),
               std::string::npos);
 }
 

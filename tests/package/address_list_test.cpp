@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text/path_text.h"
 #include "package/memory_address_list.h"
 #include "package/package_place.h"
-#include "text/path_text.h"
 
 namespace picmove::package {
 namespace {
@@ -64,12 +64,12 @@ TEST(ChoosePackage, SetsPathDirectoryAndBaseName) {
     };
     for (const auto& c : cases) {
         const PackagePlace choice = choose_package(c.chosen, '/');
-        EXPECT_EQ(text::utf8_of(choice.file), c.path) << c.chosen;
+        EXPECT_EQ(base::utf8_of(choice.file), c.path) << c.chosen;
         EXPECT_EQ(choice.directory, c.directory) << c.chosen;
         EXPECT_EQ(choice.base_name, c.base_name) << c.chosen;
         EXPECT_EQ(choice.valid(), !c.base_name.empty());
     }
-    EXPECT_EQ(text::utf8_of(choose_package("D:\\shop\\items", '\\').file), "D:\\shop\\items.csv");
+    EXPECT_EQ(base::utf8_of(choose_package("D:\\shop\\items", '\\').file), "D:\\shop\\items.csv");
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <set>
 #include <stop_token>
 
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
 #include "rules/rule_list.h"
 #include "support/package_generator.h"
 #include "support/test_folder.h"
-#include "text/base64.h"
-#include "text/encoding.h"
 
 namespace picmove::package {
 namespace {
@@ -101,7 +101,7 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
     // A 5.36 description cell whose picture has a space before http.
     const std::string filler = "<p>" + std::string(240, 'x') + "</p>";
     const std::string cell =
-        "\t" + text::base64_encode(filler + "<img src=\" http://127.0.0.1/1.jpg\">") + "\t";
+        "\t" + base::base64_encode(filler + "<img src=\" http://127.0.0.1/1.jpg\">") + "\t";
     const std::string decoded_cell =
         "\t#1#a#b#3#" + filler + "<img src=\"http://127.0.0.1/1.jpg\">#1#a#b#3#\t";
     const std::vector<Case> cases = {
@@ -195,10 +195,10 @@ TEST_F(ListingTest, TextStepsAndCandidateFilters) {
          Log{kStart, kDecode, kDecodeDone, counted(1)},
          ""},
         {"5.36 packages: a character whose second byte is \\ keeps it",
-         text::utf8_to_gbk("<img src=\"http:\\/\\/127.0.0.1\\/運動\\/运\\/1.jpg\">"),
+         base::utf8_to_gbk("<img src=\"http:\\/\\/127.0.0.1\\/運動\\/运\\/1.jpg\">"),
          rules(),
          {.tmall536 = true},
-         Rows{text::utf8_to_gbk("\"http://127.0.0.1/運動/运/1.jpg")},
+         Rows{base::utf8_to_gbk("\"http://127.0.0.1/運動/运/1.jpg")},
          Log{kStart, kDecode, kDecodeDone, counted(1)},
          ""},
         {"5.36 packages: the repair runs on the decoded descriptions too",
@@ -388,7 +388,7 @@ TEST_F(ListingTest, Utf16PackageIsReadAsGbk) {
 // listing says so and marks the listing, and its stamp, as not whole.
 TEST_F(ListingTest, Utf16BytesThatMakeNoCharacterAreReported) {
     const std::string utf16 =
-        "\xFF\xFE" + text::utf8_to_utf16le("<img src='http://127.0.0.1/1.jpg'>");
+        "\xFF\xFE" + base::utf8_to_utf16le("<img src='http://127.0.0.1/1.jpg'>");
     struct Case {
         const char* name;
         std::string bytes;
@@ -399,8 +399,8 @@ TEST_F(ListingTest, Utf16BytesThatMakeNoCharacterAreReported) {
         {"an odd last byte", utf16 + "x", false},
         {"half a surrogate pair", utf16 + std::string("\x3D\xD8", 2) + utf16.substr(2), false},
         {"an odd byte after a zero character", utf16 + std::string("\0\0x", 3), true},
-        {"a GBK file that starts with FF FE", "\xFF\xFE" + text::utf8_to_gbk("标题,图片\n"), true},
-        {"an odd GBK file that starts with FF FE", "\xFF\xFE" + text::utf8_to_gbk("标题,图片\r\n"),
+        {"a GBK file that starts with FF FE", "\xFF\xFE" + base::utf8_to_gbk("标题,图片\n"), true},
+        {"an odd GBK file that starts with FF FE", "\xFF\xFE" + base::utf8_to_gbk("标题,图片\r\n"),
          false},
     };
     for (const Case& c : cases) {
@@ -419,12 +419,12 @@ TEST_F(ListingTest, Utf16BytesThatMakeNoCharacterAreReported) {
 // from UTF-16, so that saving can write them back; a GBK file's stamp says GBK.
 TEST_F(ListingTest, Utf16CharactersGbkLacksAreHeld) {
     const std::string utf8 = "<p>😀♡₩한</p><img src='http://127.0.0.1/1.jpg'>";
-    const Listed listed = list("\xFF\xFE" + text::utf8_to_utf16le(utf8), rules());
-    EXPECT_EQ(text::gbk_to_utf8(listed.result.package_text), utf8);
+    const Listed listed = list("\xFF\xFE" + base::utf8_to_utf16le(utf8), rules());
+    EXPECT_EQ(base::gbk_to_utf8(listed.result.package_text), utf8);
     EXPECT_EQ(listed.rows, std::vector<std::string>{"'http://127.0.0.1/1.jpg"});
     ASSERT_TRUE(listed.result.stamp);
     EXPECT_EQ(listed.result.stamp->encoding, PackageEncoding::utf16le);
-    const Listed gbk = list(text::utf8_to_gbk("<p>图</p>"), rules());
+    const Listed gbk = list(base::utf8_to_gbk("<p>图</p>"), rules());
     ASSERT_TRUE(gbk.result.stamp);
     EXPECT_EQ(gbk.result.stamp->encoding, PackageEncoding::gbk);
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/files/file_bytes.h"
+#include "base/text/gbk_search.h"
 #include "package/package_file.h"
 #include "package/package_listing.h"
 #include "package/rule_error_words.h"
@@ -18,8 +20,6 @@
 #include "support/package_generator.h"
 #include "support/seller_words.h"
 #include "support/test_folder.h"
-#include "text/file_bytes.h"
-#include "text/gbk_search.h"
 
 namespace picmove::package {
 namespace {
@@ -262,12 +262,12 @@ TEST(RuleMatcher, DefaultRulesOnGeneratedPackagesMatchAsBoostRegexDid) {
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const auto generated = testing::generate_package(folder.path(), "shop", kind.spec);
-        Result<std::string> bytes = text::read_file_bytes(generated.package);
+        Result<std::string> bytes = base::read_file_bytes(generated.package);
         ASSERT_TRUE(bytes);
         const std::string text = prepare_package_text(package_text_from_bytes(std::move(*bytes)),
                                                       {}, [](std::string_view) {});
         // 5.36 descriptions may escape their slashes, which the rules take for slashes.
-        const std::string escaped = text::replace_all(text, "/", "\\/");
+        const std::string escaped = base::replace_all(text, "/", "\\/");
         for (std::size_t i = 0; i < rules.size(); ++i) {
             SCOPED_TRACE("rule " + std::to_string(i + 1));
             for (const std::string* searched : {&text, &escaped}) {

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 #include "support/tmall536_reference.h"
-#include "text/base64.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
 
 namespace picmove::package {
 namespace {
 
 const std::string kMarker(kTmall536Marker);
 
-text::LogSink collect(std::vector<std::string>& lines) {
+base::LogSink collect(std::vector<std::string>& lines) {
     return [&lines](std::string_view line) { lines.emplace_back(line); };
 }
 
@@ -30,8 +30,8 @@ std::string html_description(int n) {
 }
 
 TEST(Tmall536, ThreeCellsTwoAlikeComeBackIdentical) {
-    const std::string a = text::base64_encode(html_description(1));
-    const std::string b = text::base64_encode(html_description(2));
+    const std::string a = base::base64_encode(html_description(1));
+    const std::string b = base::base64_encode(html_description(2));
     const std::string package = "\"id\"\t\"desc\"\t\"price\"\r\n1\t" + a + "\t\"9.5\"\r\n2\t" + b +
                                 "\t\"3.0\"\r\n3\t" + a + "\t\"7\"\r\n";
     std::string text = package;
@@ -40,9 +40,9 @@ TEST(Tmall536, ThreeCellsTwoAlikeComeBackIdentical) {
     EXPECT_EQ(decoded.distinct_cells, 2);
     EXPECT_FALSE(decoded.step_by_step);
     EXPECT_EQ(text, "\"id\"\t\"desc\"\t\"price\"\r\n1\t" + kMarker +
-                        text::utf8_to_gbk(html_description(1)) + kMarker + "\t\"9.5\"\r\n2\t" +
-                        kMarker + text::utf8_to_gbk(html_description(2)) + kMarker +
-                        "\t\"3.0\"\r\n3\t" + kMarker + text::utf8_to_gbk(html_description(1)) +
+                        base::utf8_to_gbk(html_description(1)) + kMarker + "\t\"9.5\"\r\n2\t" +
+                        kMarker + base::utf8_to_gbk(html_description(2)) + kMarker +
+                        "\t\"3.0\"\r\n3\t" + kMarker + base::utf8_to_gbk(html_description(1)) +
                         kMarker + "\t\"7\"\r\n");
 
     const Tmall536Pass encoded =
@@ -70,10 +70,10 @@ TEST(Tmall536, RoundTripEdges) {
         {"line breaks", "<p>a</p>\r\n<p>b</p>\n" + long_text, "<p>a</p>\r\n<p>b</p>\n" + long_text},
     };
     for (const auto& c : cases) {
-        std::string text = "1\t" + text::base64_encode(c.description) + "\t\"2\"";
+        std::string text = "1\t" + base::base64_encode(c.description) + "\t\"2\"";
         decode_tmall536_cells(text, [](std::string_view) {});
         encode_tmall536_cells(text, EncodeOccasion::run_completed, [](std::string_view) {});
-        EXPECT_EQ(text, "1\t" + text::base64_encode(c.comes_back) + "\t\"2\"") << c.name;
+        EXPECT_EQ(text, "1\t" + base::base64_encode(c.comes_back) + "\t\"2\"") << c.name;
         EXPECT_EQ(text.find('\n'), std::string::npos) << c.name;
     }
 }
@@ -83,7 +83,7 @@ TEST(Tmall536, RoundTripEdges) {
 TEST(Tmall536, DecodedCellsHoldWhatGbkLacksAsGb18030) {
     const std::string long_text(300, 'x');
     const std::string package =
-        "1\t" + text::base64_encode("<p>ǹ😀" + long_text + "</p>") + "\t\"2\"";
+        "1\t" + base::base64_encode("<p>ǹ😀" + long_text + "</p>") + "\t\"2\"";
     std::string text = package;
     decode_tmall536_cells(text, [](std::string_view) {});
     EXPECT_EQ(text, "1\t" + kMarker + "<p>\xA8\xBF\x94\x39\xFC\x36" + long_text + "</p>" + kMarker +
@@ -114,8 +114,8 @@ TEST(Tmall536, ItemsAlikeButForLetterCaseKeepTheirOwnText) {
          "<p>" + std::string(300, 'X') + "</p>"},
     };
     for (const auto& c : cases) {
-        const std::string first = text::base64_encode(c.first);
-        const std::string second = text::base64_encode(c.second);
+        const std::string first = base::base64_encode(c.first);
+        const std::string second = base::base64_encode(c.second);
         const std::string package =
             "1\t" + first + "\t\"a\"\r\n2\t" + second + "\t\"b\"\r\n3\t" + first + "\t\"c\"";
         std::string text = package;
@@ -135,8 +135,8 @@ TEST(Tmall536, ItemsAlikeButForLetterCaseKeepTheirOwnText) {
 }
 
 TEST(Tmall536, CellsThatAreNotDecoded) {
-    const std::string b64_300 = text::base64_encode(std::string(225, 'q'));  // 300 characters
-    const std::string b64_304 = text::base64_encode(std::string(228, 'q'));
+    const std::string b64_300 = base::base64_encode(std::string(225, 'q'));  // 300 characters
+    const std::string b64_304 = base::base64_encode(std::string(228, 'q'));
     struct Case {
         const char* name;
         std::string text;
@@ -192,7 +192,7 @@ class TrickyPackage {
                 return "ab\tcd" + std::string(static_cast<std::size_t>(pick(226, 400)), 'z') +
                        "\t<p>";
             case 3:
-                return "\t" + text::base64_encode(std::string(240, 'n')) + "\t:";  // nested
+                return "\t" + base::base64_encode(std::string(240, 'n')) + "\t:";  // nested
             case 4:
                 return "<b>好</b>" + std::string(static_cast<std::size_t>(pick(230, 260)), '-');
             default:
@@ -202,7 +202,7 @@ class TrickyPackage {
 
     std::string cell() {
         const std::string& d = descriptions_[static_cast<std::size_t>(pick(0, 5))];
-        std::string c = text::base64_encode(d);
+        std::string c = base::base64_encode(d);
         if (pick(0, 4) == 0) {
             for (char& ch : c) {
                 if (pick(0, 3) == 0 && std::isalpha(static_cast<unsigned char>(ch))) {
@@ -273,7 +273,7 @@ TEST(Tmall536, GivesTheTextOfThePlainIteration) {
 // Whole packages of the shapes that one scan cannot decide, each item's description chosen by
 // describe(item): every pass gives the plain iteration's text, cell by cell where the shape needs.
 TEST(Tmall536, PackageShapesGiveThePlainIterationsText) {
-    const auto utf8 = [](const std::string& d) { return text::base64_encode(d); };
+    const auto utf8 = [](const std::string& d) { return base::base64_encode(d); };
     struct Case {
         const char* name;
         std::function<std::string(int)> row;  // the package row of item i

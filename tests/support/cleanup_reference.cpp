@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "text/gbk_search.h"
+#include "base/text/gbk_search.h"
 
 namespace picmove::testing {
 namespace {
@@ -20,7 +20,7 @@ constexpr const char* kUnquotedAlt = "alt=.*? ";
 constexpr std::string_view kEmptySrc = "src=\"\"\"\"";
 
 void replace_matches(std::string& text, const char* pattern, const std::string& format,
-                     const text::LogSink& log) {
+                     const base::LogSink& log) {
     std::string why;
     try {
         const boost::regex expression(
@@ -53,12 +53,12 @@ std::string literal_format(std::string_view text) {
 }  // namespace
 
 void reference_cleanup_passes(std::string& package_text, const engine::CleanupSwitches& switches,
-                              const text::LogSink& log) {
-    package_text = text::replace_all(package_text, "<img></img>", "");
+                              const base::LogSink& log) {
+    package_text = base::replace_all(package_text, "<img></img>", "");
 
     const bool links_changed = switches.hyperlinks == config::LinkHandling::remove ||
                                switches.hyperlinks == config::LinkHandling::replace;
-    if (links_changed && text::contains(package_text, "href")) {
+    if (links_changed && base::contains(package_text, "href")) {
         log("  根据设置，正在进行描述超链接处理……\r\n");
         if (switches.hyperlinks == config::LinkHandling::remove) {
             replace_matches(package_text, kAnchorTags, "", log);
@@ -69,18 +69,18 @@ void reference_cleanup_passes(std::string& package_text, const engine::CleanupSw
         log("  描述超链接处理完毕\r\n");
     }
 
-    if (switches.clear_main_image_links && text::contains(package_text, "|http")) {
+    if (switches.clear_main_image_links && base::contains(package_text, "|http")) {
         log("  根据设置，正在进行清除主图链接处理……\r\n");
         replace_matches(package_text, kMainImageLink, "|;", log);
         log("  清除主图链接处理完毕\r\n");
     }
 
     if (switches.clear_alt_texts &&
-        (text::contains(package_text, "alt=") || text::contains(package_text, kEmptySrc))) {
+        (base::contains(package_text, "alt=") || base::contains(package_text, kEmptySrc))) {
         log("  根据设置，正在进行清除图片ALT信息……\r\n");
         replace_matches(package_text, kQuotedAlt, "", log);
         replace_matches(package_text, kUnquotedAlt, "", log);
-        package_text = text::replace_all(package_text, kEmptySrc, "");
+        package_text = base::replace_all(package_text, kEmptySrc, "");
         log("  行清除图片ALT信息处理完毕\r\n");
     }
 }

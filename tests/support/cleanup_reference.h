@@ -5,14 +5,14 @@
 
 #include <string>
 
+#include "base/log_sink.h"
 #include "engine/rewrite/cleanup_passes.h"
-#include "text/log_sink.h"
 
 namespace picmove::testing {
 
 // The passes and their log lines; where Boost gives up on a pattern, the line that says so has
 // words of its own.
 void reference_cleanup_passes(std::string& package_text, const engine::CleanupSwitches& switches,
-                              const text::LogSink& log);
+                              const base::LogSink& log);
 
 }  // namespace picmove::testing

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "text/base64.h"
-#include "text/digests.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
+#include "base/text/base64.h"
+#include "base/text/digests.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 
 namespace picmove::testing {
 namespace {
@@ -121,7 +121,7 @@ class Writer {
     Writer(const PackageSpec& spec, std::filesystem::path picture_dir)
         : spec_(spec), random_(spec.seed), picture_dir_(std::move(picture_dir)) {
         for (const auto& phrase : kPhrases) {
-            phrases_.push_back(text::utf8_to_gbk(phrase));
+            phrases_.push_back(base::utf8_to_gbk(phrase));
         }
     }
 
@@ -153,7 +153,7 @@ class Writer {
             if (i != 0) {
                 line += sep;
             }
-            line += to_gbk ? text::utf8_to_gbk(fields[i]) : fields[i];
+            line += to_gbk ? base::utf8_to_gbk(fields[i]) : fields[i];
         }
         return line.append(line_end);
     }
@@ -284,7 +284,7 @@ class Writer {
         const int count =
             spec_.shape == PackageShape::dense_pictures ? 1 : 1 + static_cast<int>(next(4));
         for (int i = 0; i < count; ++i) {
-            const std::string name = text::md5_hex("picture" + std::to_string(counter_++));
+            const std::string name = base::md5_hex("picture" + std::to_string(counter_++));
             std::string online;
             if (next(5) != 0) {
                 online = "https://img.alicdn.com/bao/uploaded/i" + std::to_string(next(4) + 1) +
@@ -314,7 +314,7 @@ class Writer {
             case 2:
                 return id + "_" + letters + "-" + std::to_string(next(9) + 1);
             default:
-                return text::md5_hex("picture" + id);
+                return base::md5_hex("picture" + id);
         }
     }
 
@@ -401,7 +401,7 @@ class Writer {
             return "SKU-" + std::to_string(item);
         }
         if (column == "propAlias") {
-            return quoted("1627207:28320:" + text::utf8_to_gbk("酒红色") + ";");
+            return quoted("1627207:28320:" + base::utf8_to_gbk("酒红色") + ";");
         }
         if (column == "features") {
             return quoted("mysize_tp:-1;sku_tp:0;");
@@ -413,7 +413,7 @@ class Writer {
             return quoted(phrase());
         }
         if (column == "input_custom_cpv") {
-            return quoted("1627207:-1001:" + text::utf8_to_gbk("自定义") + ";");
+            return quoted("1627207:-1001:" + base::utf8_to_gbk("自定义") + ";");
         }
         return "0";
     }
@@ -455,8 +455,8 @@ class Writer {
                std::to_string(item % 500) + quote + sep;
         if (spec_.encoding == PackageEncoding::tmall536_tsv) {
             // The cell holds the HTML itself, its quotes not doubled.
-            out += text::base64_encode(
-                       text::gbk_to_utf8(text::replace_all(description(item), "\"\"", "\""))) +
+            out += base::base64_encode(
+                       base::gbk_to_utf8(base::replace_all(description(item), "\"\"", "\""))) +
                    sep;
         } else {
             out += "\"" + description(item) + "\"" + sep;
@@ -502,7 +502,7 @@ GeneratedPackage generate_package(const std::filesystem::path& dir, const std::s
 
     std::ofstream package(generated.package, std::ios::binary | std::ios::trunc);
     if (spec.encoding == PackageEncoding::utf16le_tsv) {
-        package << "\xFF\xFE" << text::gbk_to_utf16le(text);
+        package << "\xFF\xFE" << base::gbk_to_utf16le(text);
     } else {
         package << text;
     }
@@ -562,7 +562,7 @@ std::vector<std::string> expected_rows(const std::vector<PlantedAddress>& plante
 
 std::string served_locally(std::string text, const std::string& base_url) {
     for (const char* scheme : {"https://", "http://"}) {
-        text = text::replace_all_folded(
+        text = base::replace_all_folded(
             text, std::string(scheme) + std::string(kOtherHostsOrigin) + "/", base_url + "/");
     }
     return text;

@@ -4,10 +4,10 @@
 #include <optional>
 #include <set>
 
+#include "base/text/base64.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
 #include "package/tmall536.h"
-#include "text/base64.h"
-#include "text/encoding.h"
-#include "text/gbk_search.h"
 
 namespace picmove::testing {
 namespace {
@@ -19,13 +19,13 @@ std::string replace_marked(const std::string& text, const std::string& inner,
     const std::string whole = kMarker + inner + kMarker;
     std::string out;
     std::size_t done = 0;
-    for (std::size_t at = text::find_text_folded(text, whole); at != std::string::npos;) {
+    for (std::size_t at = base::find_text_folded(text, whole); at != std::string::npos;) {
         if (text.compare(at + kMarker.size(), inner.size(), inner) == 0) {
             out += text.substr(done, at - done) + replacement;
             done = at + whole.size();
-            at = text::find_text_folded(text, whole, done);
+            at = base::find_text_folded(text, whole, done);
         } else {
-            at = text::find_text_folded(text, whole, at + 1);
+            at = base::find_text_folded(text, whole, at + 1);
         }
     }
     return out + text.substr(done);
@@ -45,7 +45,7 @@ std::string reference_tmall536_decode(std::string text) {
             if (rejected.contains(c)) {
                 continue;
             }
-            if (!text::is_well_formed_base64(c)) {
+            if (!base::is_well_formed_base64(c)) {
                 rejected.insert(c);
                 rejected_one = true;
                 break;
@@ -59,8 +59,8 @@ std::string reference_tmall536_decode(std::string text) {
         if (!chosen) {
             return text;
         }
-        text = text::replace_all(
-            text, *chosen, kMarker + text::utf8_to_gb18030(text::base64_decode(*chosen)) + kMarker);
+        text = base::replace_all(
+            text, *chosen, kMarker + base::utf8_to_gb18030(base::base64_decode(*chosen)) + kMarker);
     }
 }
 
@@ -74,7 +74,7 @@ std::string reference_tmall536_encode(std::string text) {
         }
         const std::string inner = m[1].str();
         std::string next =
-            replace_marked(text, inner, text::base64_encode(text::gbk_to_utf8(inner)));
+            replace_marked(text, inner, base::base64_encode(base::gbk_to_utf8(inner)));
         if (next == text) {
             return text;
         }

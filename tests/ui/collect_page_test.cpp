@@ -18,10 +18,10 @@
 #include <QtTest/QTest>
 #include <algorithm>
 
+#include "base/text/encoding.h"
 #include "config/moving_options.h"
 #include "net/network.h"
 #include "tests/ui/ui_test_support.h"
-#include "text/encoding.h"
 #include "ui/widgets/address_list_view.h"
 
 namespace picmove::ui {
@@ -45,7 +45,7 @@ class CollectPageTest : public ::testing::Test {
         const QString path = dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        const std::string gbk = text::utf8_to_gbk(utf8_content);
+        const std::string gbk = base::utf8_to_gbk(utf8_content);
         file.write(gbk.data(), static_cast<qint64>(gbk.size()));
         return path;
     }
@@ -65,7 +65,7 @@ class CollectPageTest : public ::testing::Test {
     std::vector<std::string> rows() {
         std::vector<std::string> texts;
         for (int i = 0; i < list().row_count(); ++i) {
-            texts.push_back(text::gbk_to_utf8(list().row_text(i)));
+            texts.push_back(base::gbk_to_utf8(list().row_text(i)));
         }
         return texts;
     }
@@ -98,7 +98,7 @@ TEST_F(CollectPageTest, ChooseAndListFillsTheListTheCountAndTheLog) {
               (std::vector<std::string>{"\"http://a.example/1.jpg", "\"http://b.example/图.png",
                                         "\"http://a.example/1.JPG"}));
     // The row keeps the package's GBK bytes; the list shows them as text.
-    EXPECT_EQ(list().row_text(1), text::utf8_to_gbk("\"http://b.example/图.png"));
+    EXPECT_EQ(list().row_text(1), base::utf8_to_gbk("\"http://b.example/图.png"));
     EXPECT_EQ(list().model()->index(1, 0).data().toString(),
               QStringLiteral("\"http://b.example/图.png"));
     EXPECT_EQ(count_label(), QStringLiteral("3"));
@@ -228,7 +228,7 @@ TEST_F(CollectPageTest, ExcludeSelectedGoesByTextAndRefreshesTheCount) {
 
 TEST_F(CollectPageTest, CopyPutsTheCurrentAddressWithoutItsMarkerOnTheClipboard) {
     list().append_rows(
-        {"\"http://a.example/1.jpg", text::utf8_to_gbk("#图1:1:0:|http://a.example/2.jpg")});
+        {"\"http://a.example/1.jpg", base::utf8_to_gbk("#图1:1:0:|http://a.example/2.jpg")});
     list().setCurrentIndex(list().model()->index(1, 0));
     menu_item("复制图片地址")->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(),

@@ -11,9 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
+#include "base/text/encoding.h"
 #include "config/moving_config.h"
 #include "tests/ui/ui_test_support.h"
-#include "text/encoding.h"
 #include "ui/skin/skin.h"
 
 namespace picmove::ui {
@@ -82,7 +82,7 @@ TEST_F(ConfigPageTest, LoadsWhatTheFileHolds) {
         {"fall 5 keeps the definition's item and no policy", "[DL_PIC]\r\nfall=5\r\n", 2, 0,
          "单选框1", false, false},
         {"fall 1", "[DL_PIC]\r\nfall=1\r\n", 0, 1, "单选框1", false, false},
-        {"GBK 真 ticks the backup", "[PR_INFO]\r\nbackups=" + text::utf8_to_gbk("真") + "\r\n", 2,
+        {"GBK 真 ticks the backup", "[PR_INFO]\r\nbackups=" + base::utf8_to_gbk("真") + "\r\n", 2,
          3, "单选框1", true, false},
         {"qcl 7 selects no radio button", "[DL_PIC]\r\nqcl=7\r\nqztlj=1\r\n", 2, 3, nullptr, false,
          true},
@@ -134,7 +134,7 @@ TEST_F(ConfigPageTest, SavedOptionsComeBackAtTheNextStart) {
     EXPECT_TRUE(live.backup && live.tmall536 && live.clear_main_image_links &&
                 live.clear_alt_texts && live.delete_protected_pictures);
     EXPECT_EQ(live.links, config::LinkHandling::replace);
-    EXPECT_EQ(live.replacement_link, text::utf8_to_gbk("https://店.example/"));
+    EXPECT_EQ(live.replacement_link, base::utf8_to_gbk("https://店.example/"));
 }
 
 TEST_F(ConfigPageTest, SaveStopsWithTheTwoMessages) {

@@ -66,7 +66,7 @@ TEST(LogBox, LinesFromWorkersAreWrittenTogether) {
 // goes on logging and from the window's thread. Nothing it is given shows anywhere, not even in a
 // box made later, and what was waiting to be written goes with the box.
 TEST(LogBox, ASinkThatOutlivesTheBoxWritesNowhere) {
-    text::LogSink sink;
+    base::LogSink sink;
     std::atomic<int> logged = 0;
     std::jthread worker;
     {

@@ -18,6 +18,7 @@
 #include <deque>
 #include <optional>
 
+#include "base/text/encoding.h"
 #include "config/moving_options.h"
 #include "engine/report/completion_texts.h"
 #include "engine/run/local_store.h"
@@ -26,7 +27,6 @@
 #include "support/recording_server.h"
 #include "tests/ui/run_window_test_base.h"
 #include "tests/ui/ui_test_support.h"
-#include "text/encoding.h"
 #include "ui/skin/skin.h"
 #include "ui/widgets/address_list_view.h"
 #include "ui/windows/collect_page.h"
@@ -437,7 +437,7 @@ TEST_F(RunWindowTest, StartRefusesAPackageItCouldNotSaveSafely) {
         {"UTF-16 bytes that make no character",
          [&] {
              write_file(package_path(),
-                        "\xFF\xFE" + text::utf8_to_utf16le(package_with({"/a.jpg"})) + "x");
+                        "\xFF\xFE" + base::utf8_to_utf16le(package_with({"/a.jpg"})) + "x");
              EXPECT_EQ(choose_and_list(package_path()), 1);
              return package_path();
          },
@@ -451,7 +451,7 @@ TEST_F(RunWindowTest, StartRefusesAPackageItCouldNotSaveSafely) {
          "数据包 " + package_path().toStdString() +
              " 是只读文件，处理结果无法保存，请去掉只读属性后再处理！"},
     };
-    ASSERT_EQ(text::gbk_to_utf8(text::utf8_to_gbk("店😀")), "店?");
+    ASSERT_EQ(base::gbk_to_utf8(base::utf8_to_gbk("店😀")), "店?");
     // Hyperlink handling lets a run start with an empty list.
     config::MovingOptions moving = options.current();
     moving.links = config::LinkHandling::remove;

@@ -1,6 +1,6 @@
 #include "engine/report/failure_reason.h"
 
-#include "text/encoding.h"
+#include "base/text/encoding.h"
 
 namespace picmove::engine {
 namespace {
@@ -65,7 +65,7 @@ FailureReason unanswered_reason(const net::HttpReply& reply) {
 
 std::string shown_detail(std::string_view outside_text) {
     std::string shown =
-        text::is_utf8(outside_text) ? std::string(outside_text) : text::gbk_to_utf8(outside_text);
+        base::is_utf8(outside_text) ? std::string(outside_text) : base::gbk_to_utf8(outside_text);
     for (char& c : shown) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
             c = ' ';

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <utility>
 
+#include "base/files/replaced_file.h"
+#include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "engine/rewrite/file_texts.h"
 #include "engine/run/picture_source.h"
-#include "text/encoding.h"
-#include "text/path_text.h"
-#include "text/replaced_file.h"
 
 namespace picmove::engine {
 namespace {
@@ -40,11 +40,11 @@ std::filesystem::path run_report_name(std::string_view base_name, int number) {
         name += kReportEnding.substr(0, kReportEnding.find('.'));
         name += "_" + std::to_string(number) + ".csv";
     }
-    return text::utf8_path(name);
+    return base::utf8_path(name);
 }
 
 std::filesystem::path run_report_path(const package::PackagePlace& place) {
-    return text::utf8_path(place.directory) / run_report_name(place.base_name);
+    return base::utf8_path(place.directory) / run_report_name(place.base_name);
 }
 
 std::string source_host(std::string_view row_text, bool entry_address_asked) {
@@ -71,7 +71,7 @@ std::string source_host(std::string_view row_text, bool entry_address_asked) {
     }
     std::transform(host.begin(), host.end(), host.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text::gbk_to_utf8(host);
+    return base::gbk_to_utf8(host);
 }
 
 std::string unsaved_addresses_note(const std::optional<SaveResult>& save) {
@@ -80,7 +80,7 @@ std::string unsaved_addresses_note(const std::optional<SaveResult>& save) {
     }
     if (save && !save->set_aside.empty()) {
         return "数据包在处理期间被改动过，没有保存；新地址在另存的文件 " +
-               text::utf8_of(save->set_aside) + " 中";
+               base::utf8_of(save->set_aside) + " 中";
     }
     return "数据包没有保存，新地址不在数据包中";
 }
@@ -109,7 +109,7 @@ std::string_view RunReportText::next_part() {
         const RowReport& shown = next_row_ < reports_.size() ? reports_[next_row_] : not_reached;
         append_field(part_, std::to_string(next_row_ + 1));
         part_ += ',';
-        append_field(part_, row.empty() ? "" : text::gbk_to_utf8(std::string_view(row).substr(1)));
+        append_field(part_, row.empty() ? "" : base::gbk_to_utf8(std::string_view(row).substr(1)));
         part_ += ',';
         append_field(part_, source_host(row, shown.entry_address_asked));
         part_ += ',';
@@ -139,19 +139,19 @@ std::string run_report_text(const std::vector<std::string>& rows,
 
 Result<> write_run_report(const std::filesystem::path& file,
                           const std::function<std::string_view()>& next_part) {
-    const std::string name = text::utf8_of(file);
-    const text::ReplaceResult written = text::replace_file(file, next_part);
+    const std::string name = base::utf8_of(file);
+    const base::ReplaceResult written = base::replace_file(file, next_part);
     if (written) {
         return {};
     }
     switch (written.failed_at) {
-        case text::ReplaceStep::following_links:
+        case base::ReplaceStep::following_links:
             return Failure{"无法找到符号链接 " + name + " 所指的文件"};
-        case text::ReplaceStep::write_protected:
+        case base::ReplaceStep::write_protected:
             return Failure{"搬家报告 " + name + " 是只读文件，没有替换"};
-        case text::ReplaceStep::creating:
+        case base::ReplaceStep::creating:
             return Failure{with_reason("无法创建搬家报告 " + name, written.failure())};
-        case text::ReplaceStep::writing:
+        case base::ReplaceStep::writing:
             break;
     }
     return Failure{with_reason("无法写入搬家报告 " + name, written.failure())};

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/report/row_report.h"
 #include "engine/rewrite/package_saving.h"
 #include "package/package_place.h"
-#include "text/result.h"
 
 namespace picmove::engine {
 

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/files/file_bytes.h"
+#include "base/text/path_text.h"
 #include "engine/report/csv_records.h"
 #include "engine/report/row_report.h"
 #include "engine/rewrite/file_texts.h"
-#include "text/file_bytes.h"
-#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -65,7 +65,7 @@ bool has_run_report_name(std::string_view file_name) {
 }
 
 bool is_run_report(const std::filesystem::path& file) {
-    return has_run_report_name(text::utf8_of(file.filename())) || first_line_is_header(file);
+    return has_run_report_name(base::utf8_of(file.filename())) || first_line_is_header(file);
 }
 
 bool is_failed_line(const ReportLine& line) {
@@ -73,8 +73,8 @@ bool is_failed_line(const ReportLine& line) {
 }
 
 Result<RunReport> read_run_report(const std::filesystem::path& file) {
-    const std::string name = text::utf8_of(file);
-    const Result<std::string> bytes = text::read_file_bytes(file, kMostReportBytes);
+    const std::string name = base::utf8_of(file);
+    const Result<std::string> bytes = base::read_file_bytes(file, kMostReportBytes);
     if (!bytes) {
         return Failure{with_reason("无法读取搬家报告 " + name, bytes.failure())};
     }

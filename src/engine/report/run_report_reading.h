@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/report/run_report.h"
-#include "text/result.h"
 
 namespace picmove::engine {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "text/gbk_search.h"
+#include "base/text/gbk_search.h"
 
 namespace picmove::engine {
 namespace {
@@ -17,11 +17,11 @@ std::size_t scheme_before(std::string_view text, std::size_t colon) {
     if (last != 'p' && last != 's' && last != 'e') {
         return 0;
     }
-    if (colon >= 5 && text::equals_folded(text.substr(colon - 5, 5), "https")) {
+    if (colon >= 5 && base::equals_folded(text.substr(colon - 5, 5), "https")) {
         return 5;
     }
-    if (colon >= 4 && (text::equals_folded(text.substr(colon - 4, 4), "http") ||
-                       text::equals_folded(text.substr(colon - 4, 4), "file"))) {
+    if (colon >= 4 && (base::equals_folded(text.substr(colon - 4, 4), "http") ||
+                       base::equals_folded(text.substr(colon - 4, 4), "file"))) {
         return 4;
     }
     return 0;
@@ -55,7 +55,7 @@ std::vector<std::size_t> AddressPlaces::marked_places(std::string_view marker,
     std::vector<std::size_t> places = whole_places(address, end);
     std::erase_if(places, [&](std::size_t at) {
         return at < marker.size() || text_.substr(at - marker.size(), marker.size()) != marker ||
-               !text::is_char_start(text_, at - marker.size());
+               !base::is_char_start(text_, at - marker.size());
     });
     return places;
 }
@@ -81,7 +81,7 @@ const AddressPlaces::Starts& AddressPlaces::starts(AddressEnd end) {
              colon + 1, ':', text_.size() - static_cast<std::size_t>(colon + 1 - begin)))) {
         const auto at_colon = static_cast<std::size_t>(colon - begin);
         const std::size_t scheme = scheme_before(text_, at_colon);
-        if (scheme == 0 || !text::is_char_start(text_, at_colon - scheme)) {
+        if (scheme == 0 || !base::is_char_start(text_, at_colon - scheme)) {
             continue;
         }
         const std::size_t at = at_colon - scheme;
@@ -124,8 +124,8 @@ std::vector<std::size_t> AddressPlaces::whole_places(std::string_view address, A
         }
         return places;
     }
-    for (std::size_t at = text::find_text(text_, address); at != std::string_view::npos;
-         at = text::find_text(text_, address, at + 1)) {
+    for (std::size_t at = base::find_text(text_, address); at != std::string_view::npos;
+         at = base::find_text(text_, address, at + 1)) {
         if (ends_whole(at)) {
             places.push_back(at);
         }

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/system/large_pages.h"
+#include "base/text/gbk_search.h"
+#include "base/text/prefix_index.h"
 #include "engine/rewrite/whole_address.h"
-#include "text/gbk_search.h"
-#include "text/large_pages.h"
-#include "text/prefix_index.h"
 
 namespace picmove::engine {
 namespace {
@@ -95,7 +95,7 @@ class PatternIndex {
         return static_cast<std::size_t>((gram * 0x9E3779B97F4A7C15u) >> (64 - kGramBits));
     }
 
-    text::PrefixIndex patterns_;
+    base::PrefixIndex patterns_;
     Bits grams_ = Bits((std::size_t{1} << kGramBits) / 64);
     Bits inner_grams_ = Bits((std::size_t{1} << kGramBits) / 64);
     std::array<bool, 256> starts_{};
@@ -129,7 +129,7 @@ class ReplacedText {
             if (span != spans_.end()) {
                 const std::string_view written = replacement_of(span);
                 for (auto c = written.rbegin(); c != written.rend(); ++c) {
-                    if (!text::is_gbk_lead_byte(static_cast<unsigned char>(*c))) {
+                    if (!base::is_gbk_lead_byte(static_cast<unsigned char>(*c))) {
                         return lead_run % 2 == 0;
                     }
                     ++lead_run;
@@ -137,7 +137,7 @@ class ReplacedText {
                 at = span->first;
                 continue;
             }
-            if (at == 0 || !text::is_gbk_lead_byte(static_cast<unsigned char>(original_[at - 1]))) {
+            if (at == 0 || !base::is_gbk_lead_byte(static_cast<unsigned char>(original_[at - 1]))) {
                 return lead_run % 2 == 0;
             }
             ++lead_run;
@@ -214,7 +214,7 @@ class ReplacedText {
         for (auto span = spans_.begin(); span != spans_.end(); ++span) {
             size = size - (span->second.end - span->first) + replacement_of(span).size();
         }
-        std::string out = text::large_page_text(size);
+        std::string out = base::large_page_text(size);
         std::size_t done = 0;
         for (auto span = spans_.begin(); span != spans_.end(); ++span) {
             out.append(original_.substr(done, span->first - done));

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "base/text/gbk_search.h"
 #include "package/rule_matcher.h"
-#include "text/gbk_search.h"
 
 namespace picmove::engine {
 namespace {
@@ -18,7 +18,7 @@ constexpr std::string_view kEmptySrc = "src=\"\"\"\"";
 
 // The patterns are read as the extraction rules are: they were written for the same engine.
 void replace_matches(std::string& text, const char* pattern, const std::string& format,
-                     const text::LogSink& log) {
+                     const base::LogSink& log) {
     const Result<package::RuleMatcher> matcher = package::RuleMatcher::compile(pattern);
     const Result<void> replaced =
         matcher ? matcher->replace_all(text, format) : Result<void>(matcher.failure());
@@ -44,13 +44,13 @@ std::string literal_format(std::string_view text) {
 }
 
 void run_cleanup_passes(std::string& package_text, const CleanupSwitches& switches,
-                        const text::LogSink& log) {
+                        const base::LogSink& log) {
     // What deleting an address written as img content leaves behind.
-    package_text = text::replace_all(package_text, "<img></img>", "");
+    package_text = base::replace_all(package_text, "<img></img>", "");
 
     const bool links_changed = switches.hyperlinks == config::LinkHandling::remove ||
                                switches.hyperlinks == config::LinkHandling::replace;
-    if (links_changed && text::contains(package_text, "href")) {
+    if (links_changed && base::contains(package_text, "href")) {
         log("  根据设置，正在进行描述超链接处理……\r\n");
         if (switches.hyperlinks == config::LinkHandling::remove) {
             replace_matches(package_text, kAnchorTags, "", log);
@@ -61,18 +61,18 @@ void run_cleanup_passes(std::string& package_text, const CleanupSwitches& switch
         log("  描述超链接处理完毕\r\n");
     }
 
-    if (switches.clear_main_image_links && text::contains(package_text, "|http")) {
+    if (switches.clear_main_image_links && base::contains(package_text, "|http")) {
         log("  根据设置，正在进行清除主图链接处理……\r\n");
         replace_matches(package_text, kMainImageLink, "|;", log);
         log("  清除主图链接处理完毕\r\n");
     }
 
     if (switches.clear_alt_texts &&
-        (text::contains(package_text, "alt=") || text::contains(package_text, kEmptySrc))) {
+        (base::contains(package_text, "alt=") || base::contains(package_text, kEmptySrc))) {
         log("  根据设置，正在进行清除图片ALT信息……\r\n");
         replace_matches(package_text, kQuotedAlt, "", log);
         replace_matches(package_text, kUnquotedAlt, "", log);
-        package_text = text::replace_all(package_text, kEmptySrc, "");
+        package_text = base::replace_all(package_text, kEmptySrc, "");
         log("  行清除图片ALT信息处理完毕\r\n");
     }
 }

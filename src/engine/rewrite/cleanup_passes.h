@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "base/log_sink.h"
 #include "config/moving_options.h"
-#include "text/log_sink.h"
 
 namespace picmove::engine {
 
@@ -23,7 +23,7 @@ struct CleanupSwitches {
 // A pattern that the regular-expression engine gives up on leaves its pass's text as it was and
 // says so in the log.
 void run_cleanup_passes(std::string& package_text, const CleanupSwitches& switches,
-                        const text::LogSink& log);
+                        const base::LogSink& log);
 
 // The replacement, in the extended syntax of package::RuleMatcher::replace_all, that writes text
 // literally.

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "text/result.h"
+#include "base/result.h"
 
 namespace picmove::engine {
 

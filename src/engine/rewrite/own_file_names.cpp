@@ -3,9 +3,9 @@
 #include <charconv>
 #include <system_error>
 
+#include "base/text/path_text.h"
 #include "engine/report/run_report.h"
 #include "engine/rewrite/package_backup.h"
-#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -69,7 +69,7 @@ std::optional<std::string> backup_base_name(std::string_view file_name) {
             if (!hour || !minute || !second) {
                 continue;
             }
-            text::LocalTime made;
+            base::LocalTime made;
             made.hour = *hour;
             made.minute = *minute;
             made.second = *second;
@@ -89,7 +89,7 @@ bool is_run_report_name(std::string_view file_name) {
     }
     const std::optional<int> number = number_after_mark(file_name.substr(at + mark.size()));
     return number && *number >= 1 &&
-           text::utf8_of(run_report_name(file_name.substr(0, at), *number)) == file_name;
+           base::utf8_of(run_report_name(file_name.substr(0, at), *number)) == file_name;
 }
 
 }  // namespace picmove::engine

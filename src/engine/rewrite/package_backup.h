@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "text/durable_file.h"
-#include "text/result.h"
-#include "text/timestamp.h"
+#include "base/files/durable_file.h"
+#include "base/result.h"
+#include "base/text/timestamp.h"
 
 namespace picmove::engine {
 
@@ -23,7 +23,7 @@ inline constexpr int kMostBackupNumbers = 100;
 // base name, "_", hour, minute and second without leading zeros, "备份.csv": at 9:05:07
 // "items" gives "items_957备份.csv". A number from 2 on comes before ".csv":
 // "items_957备份_2.csv".
-std::string backup_file_name(std::string_view base_name, const text::LocalTime& time,
+std::string backup_file_name(std::string_view base_name, const base::LocalTime& time,
                              int number = 1);
 
 struct BackupPlace {
@@ -37,7 +37,7 @@ struct BackupPlace {
 // in one second) gets "_2", "_3" and so on. A missing package needs no backup: nothing is made and
 // nothing failed.
 Result<std::optional<std::filesystem::path>> back_up_package(
-    const BackupPlace& place, const text::LocalTime& now, text::TemporaryFiles temporaries,
+    const BackupPlace& place, const base::LocalTime& now, base::TemporaryFiles temporaries,
     const std::function<void()>& part_copied);
 
 }  // namespace picmove::engine

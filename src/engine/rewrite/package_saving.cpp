@@ -5,14 +5,14 @@
 #include <system_error>
 #include <vector>
 
+#include "base/files/durable_file.h"
+#include "base/files/replaced_file.h"
+#include "base/files/temporary_files.h"
+#include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "engine/rewrite/file_texts.h"
 #include "engine/rewrite/package_backup.h"
 #include "package/tmall536.h"
-#include "text/durable_file.h"
-#include "text/encoding.h"
-#include "text/path_text.h"
-#include "text/replaced_file.h"
-#include "text/temporary_files.h"
 
 namespace picmove::engine {
 namespace {
@@ -27,11 +27,11 @@ void notify(const SaveFaultHook& hook, SaveStage stage) {
 }
 
 // The text in a new file in the package folder, on the disk but without its name yet.
-Result<text::NewFile> written_beside(std::string_view text, const std::filesystem::path& package,
-                                     const SaveFaultHook& hook, text::TemporaryFiles temporaries) {
-    const std::string name = text::utf8_of(package);
-    Result<text::NewFile> file =
-        text::NewFile::create(package.parent_path(), text::temporary_beside(package), temporaries);
+Result<base::NewFile> written_beside(std::string_view text, const std::filesystem::path& package,
+                                     const SaveFaultHook& hook, base::TemporaryFiles temporaries) {
+    const std::string name = base::utf8_of(package);
+    Result<base::NewFile> file =
+        base::NewFile::create(package.parent_path(), base::temporary_beside(package), temporaries);
     if (!file) {
         return Failure{with_reason("无法在数据包所在文件夹创建文件 " + name, file.failure())};
     }
@@ -51,9 +51,9 @@ Result<text::NewFile> written_beside(std::string_view text, const std::filesyste
 }
 
 // Renames the new file over the package; when that fails the package is as it was.
-Result<> replace_package(text::NewFile& file, const std::filesystem::path& package,
+Result<> replace_package(base::NewFile& file, const std::filesystem::path& package,
                          const SaveFaultHook& hook) {
-    const std::string name = text::utf8_of(package);
+    const std::string name = base::utf8_of(package);
     if (Result<> named = file.name_temporarily(); !named) {
         return Failure{with_reason("无法写入 " + name, named.failure())};
     }
@@ -61,7 +61,7 @@ Result<> replace_package(text::NewFile& file, const std::filesystem::path& packa
     if (Result<> replaced = file.replace(package); !replaced) {
         return Failure{with_reason("无法替换 " + name, replaced.failure())};
     }
-    text::flush_folder_to_disk(package.parent_path());
+    base::flush_folder_to_disk(package.parent_path());
     notify(hook, SaveStage::replaced);
     return {};
 }
@@ -71,25 +71,25 @@ std::string two_digits(int value) {
 }
 
 // Gives the new file the set-aside name beside the package, never one that a file has already.
-Result<std::filesystem::path> set_aside(text::NewFile& file, const std::filesystem::path& package,
-                                        const text::LocalTime& now, const SaveFaultHook& hook) {
-    const std::string name = text::utf8_of(package.filename()) + std::string(kSetAsideEnding) +
+Result<std::filesystem::path> set_aside(base::NewFile& file, const std::filesystem::path& package,
+                                        const base::LocalTime& now, const SaveFaultHook& hook) {
+    const std::string name = base::utf8_of(package.filename()) + std::string(kSetAsideEnding) +
                              std::to_string(now.year) + two_digits(now.month) +
                              two_digits(now.day) + "-" + two_digits(now.hour) +
                              two_digits(now.minute) + two_digits(now.second);
     for (int number = 1; number <= kMostSetAsideNumbers; ++number) {
         const std::filesystem::path candidate =
             package.parent_path() /
-            text::utf8_path(number == 1 ? name : name + "-" + std::to_string(number));
+            base::utf8_path(number == 1 ? name : name + "-" + std::to_string(number));
         Result<> named = file.name_as_new(candidate);
         if (named) {
-            text::flush_folder_to_disk(package.parent_path());
+            base::flush_folder_to_disk(package.parent_path());
             notify(hook, SaveStage::set_aside);
             return candidate;
         }
         if (named.failure().code != std::errc::file_exists) {
             return Failure{
-                with_reason("无法建立文件 " + text::utf8_of(candidate), named.failure())};
+                with_reason("无法建立文件 " + base::utf8_of(candidate), named.failure())};
         }
     }
     return Failure{"文件名 " + name + " 等都已被占用"};
@@ -119,7 +119,7 @@ bool file_holds(const std::filesystem::path& file, std::string_view bytes) {
 bool holds_text_already(const std::filesystem::path& file, const std::string& text,
                         package::PackageEncoding read_as, std::string_view bytes, bool utf16) {
     if (read_as == package::PackageEncoding::utf16le && !utf16) {
-        return file_holds(file, "\xFF\xFE" + text::gb18030_to_utf16le(text));
+        return file_holds(file, "\xFF\xFE" + base::gb18030_to_utf16le(text));
     }
     return file_holds(file, bytes);
 }
@@ -127,12 +127,12 @@ bool holds_text_already(const std::filesystem::path& file, const std::string& te
 // Those that a killed save left beside the package, the file behind its links and its backup.
 void remove_temporaries_of(const package::PackagePlace& place, const std::filesystem::path& file,
                            const std::filesystem::path& backup_temporary_of) {
-    text::remove_temporaries_beside(place.file);
+    base::remove_temporaries_beside(place.file);
     if (file != place.file) {
-        text::remove_temporaries_beside(file);
+        base::remove_temporaries_beside(file);
     }
     if (backup_temporary_of.parent_path() != place.file.parent_path()) {
-        text::remove_temporaries_beside(backup_temporary_of);
+        base::remove_temporaries_beside(backup_temporary_of);
     }
 }
 
@@ -147,15 +147,15 @@ FileForm file_form(const std::string& text, package::PackageEncoding encoding) {
     if (encoding == package::PackageEncoding::utf16le) {
         // Its characters were made GB18030 at reading, and a few of GB18030's two-byte ones
         // are not code page 936's: only the whole check tells.
-        if (text::holds_only_gbk(text)) {
+        if (base::holds_only_gbk(text)) {
             return {};
         }
-        return {"\xFF\xFE" + text::gb18030_to_utf16le(text),
+        return {"\xFF\xFE" + base::gb18030_to_utf16le(text),
                 "  数据包含有GBK无法表示的字符，按原来的UTF-16编码保存\r\n"};
     }
     // A GBK package's bytes are saved as they are in either form; only a character GBK lacks
     // is worth a line, and the cheap scan finds those.
-    if (!text::has_four_byte_characters(text)) {
+    if (!base::has_four_byte_characters(text)) {
         return {};
     }
     return {std::nullopt, "  数据包含有GBK无法表示的字符，按GB18030编码保存\r\n"};
@@ -166,7 +166,7 @@ FileForm file_form(const std::string& text, package::PackageEncoding encoding) {
 std::optional<std::string> encoded_for_saving(const PackageText& package,
                                               const SaveSwitches& switches,
                                               package::EncodeOccasion occasion,
-                                              const text::LogSink& log) {
+                                              const base::LogSink& log) {
     if (!switches.tmall536) {
         return std::nullopt;
     }
@@ -178,8 +178,8 @@ std::optional<std::string> encoded_for_saving(const PackageText& package,
 SaveResult save_run_text(const PackageText& package, const std::optional<std::string>& encoded,
                          const SaveSwitches& switches, const package::PackagePlace& place,
                          const std::optional<package::PackageStamp>& listed,
-                         const text::LogSink& log) {
-    const text::LocalTime now = text::current_local_time();
+                         const base::LogSink& log) {
+    const base::LocalTime now = base::current_local_time();
     if (encoded) {
         return save_package(*encoded, place, listed, switches.backup, now, log);
     }
@@ -194,8 +194,8 @@ SaveResult save_run_text(const PackageText& package, const std::optional<std::st
 
 SaveResult save_package(const std::string& package_text, const package::PackagePlace& place,
                         const std::optional<package::PackageStamp>& listed, bool backup,
-                        const text::LocalTime& now, const text::LogSink& log,
-                        const SaveFaultHook& hook, text::TemporaryFiles temporaries) {
+                        const base::LocalTime& now, const base::LogSink& log,
+                        const SaveFaultHook& hook, base::TemporaryFiles temporaries) {
     const auto fail = [&](std::string reason) {
         log("  文件保存失败！" + reason + "\r\n");
         return Failure{std::move(reason)};
@@ -213,17 +213,17 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
             log(form.reason);
         }
     };
-    const std::optional<std::filesystem::path> file = text::file_behind_links(place.file);
+    const std::optional<std::filesystem::path> file = base::file_behind_links(place.file);
     if (!file) {
-        return fail("无法找到符号链接 " + text::utf8_of(place.file) + " 所指的文件");
+        return fail("无法找到符号链接 " + base::utf8_of(place.file) + " 所指的文件");
     }
     // Whatever took the package's place while the run went on is the seller's newer work.
     const auto replaced_meanwhile = [&] {
         return listed && !package::is_unchanged(*listed, place.file);
     };
     const std::string changed =
-        "数据包 " + text::utf8_of(place.file) + " 在处理期间被改动过，已保持原样；";
-    const auto put_aside = [&](Result<text::NewFile>& written) -> SaveResult {
+        "数据包 " + base::utf8_of(place.file) + " 在处理期间被改动过，已保持原样；";
+    const auto put_aside = [&](Result<base::NewFile>& written) -> SaveResult {
         if (!written) {
             return fail(changed + "处理结果也无法另存：" + written.reason());
         }
@@ -231,19 +231,19 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
         if (!aside) {
             return fail(changed + "处理结果也无法另存：" + aside.reason());
         }
-        SaveResult refused = fail(changed + "处理结果已另存为 " + text::utf8_of(*aside));
+        SaveResult refused = fail(changed + "处理结果已另存为 " + base::utf8_of(*aside));
         refused.set_aside = *aside;
         return refused;
     };
-    if (!replaced_meanwhile() && text::is_write_protected(*file)) {
-        return fail("数据包 " + text::utf8_of(*file) + " 是只读文件，已保持原样");
+    if (!replaced_meanwhile() && base::is_write_protected(*file)) {
+        return fail("数据包 " + base::utf8_of(*file) + " 是只读文件，已保持原样");
     }
-    const std::filesystem::path backup_folder = text::utf8_path(place.directory);
+    const std::filesystem::path backup_folder = base::utf8_path(place.directory);
     const std::filesystem::path backup_temporary_of = backup_folder / place.file.filename();
     remove_temporaries_of(place, *file, backup_temporary_of);
     if (replaced_meanwhile()) {
         say_why();
-        Result<text::NewFile> written = written_beside(bytes, *file, hook, temporaries);
+        Result<base::NewFile> written = written_beside(bytes, *file, hook, temporaries);
         return put_aside(written);
     }
     SavedPackage saved;
@@ -260,7 +260,7 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
     say_why();
     if (backup) {
         auto made = back_up_package(
-            {*file, backup_folder, place.base_name, text::temporary_beside(backup_temporary_of)},
+            {*file, backup_folder, place.base_name, base::temporary_beside(backup_temporary_of)},
             now, temporaries, [&] { notify(hook, SaveStage::backup_part_copied); });
         if (!made) {
             return fail(made.reason() + "，数据包已保持原样");
@@ -270,7 +270,7 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
             notify(hook, SaveStage::backup_made);
         }
     }
-    Result<text::NewFile> written = written_beside(bytes, *file, hook, temporaries);
+    Result<base::NewFile> written = written_beside(bytes, *file, hook, temporaries);
     if (!written) {
         return fail(written.reason());
     }
@@ -293,7 +293,7 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
 SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
                            const RunCompletion& completion, const package::PackagePlace& place,
                            const std::optional<package::PackageStamp>& listed,
-                           const text::LogSink& log) {
+                           const base::LogSink& log) {
     package.run_cleanup_passes(switches.cleanup, log);
     const std::optional<std::string> encoded =
         encoded_for_saving(package, switches, package::EncodeOccasion::run_completed, log);
@@ -306,7 +306,7 @@ SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
 SaveResult save_at_stop(PackageText& package, const SaveSwitches& switches,
                         const RunProgress& progress, const package::PackagePlace& place,
                         const std::optional<package::PackageStamp>& listed,
-                        const text::LogSink& log) {
+                        const base::LogSink& log) {
     const std::optional<std::string> encoded =
         encoded_for_saving(package, switches, package::EncodeOccasion::run_stopped, log);
     log("  中途停止，总数：" + std::to_string(progress.row_total) + "张，已处理" +

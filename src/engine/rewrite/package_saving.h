@@ -20,15 +20,15 @@
 #include <string>
 #include <string_view>
 
+#include "base/files/durable_file.h"
+#include "base/log_sink.h"
+#include "base/result.h"
+#include "base/text/timestamp.h"
 #include "engine/rewrite/cleanup_passes.h"
 #include "engine/rewrite/package_backup.h"
 #include "engine/rewrite/package_text.h"
 #include "package/package_file.h"
 #include "package/package_place.h"
-#include "text/durable_file.h"
-#include "text/log_sink.h"
-#include "text/result.h"
-#include "text/timestamp.h"
 
 namespace picmove::engine {
 
@@ -78,9 +78,9 @@ inline constexpr std::string_view kSetAsideEnding = ".moved-";
 // it went to). Nothing: the file is taken as it is found, its text as read from GBK.
 SaveResult save_package(
     const std::string& package_text, const package::PackagePlace& place,
-    const std::optional<package::PackageStamp>& listed, bool backup, const text::LocalTime& now,
-    const text::LogSink& log, const SaveFaultHook& hook = {},
-    text::TemporaryFiles temporaries = text::TemporaryFiles::unnamed_where_possible);
+    const std::optional<package::PackageStamp>& listed, bool backup, const base::LocalTime& now,
+    const base::LogSink& log, const SaveFaultHook& hook = {},
+    base::TemporaryFiles temporaries = base::TemporaryFiles::unnamed_where_possible);
 
 // The completion of a run: clean-up passes, 5.36 encoding when switched on, the completion line
 // of the last worker, save. The encoding goes only into the file: the package text stays decoded
@@ -93,7 +93,7 @@ struct RunCompletion {
 SaveResult save_at_run_end(PackageText& package, const SaveSwitches& switches,
                            const RunCompletion& completion, const package::PackagePlace& place,
                            const std::optional<package::PackageStamp>& listed,
-                           const text::LogSink& log);
+                           const base::LogSink& log);
 
 // A stop answered "是": 5.36 encoding when switched on, the stop line, save. No clean-ups.
 struct RunProgress {
@@ -103,6 +103,6 @@ struct RunProgress {
 SaveResult save_at_stop(PackageText& package, const SaveSwitches& switches,
                         const RunProgress& progress, const package::PackagePlace& place,
                         const std::optional<package::PackageStamp>& listed,
-                        const text::LogSink& log);
+                        const base::LogSink& log);
 
 }  // namespace picmove::engine

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "text/encoding.h"
-#include "text/gbk_search.h"
-#include "text/path_text.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
+#include "base/text/path_text.h"
 
 namespace picmove::engine {
 
@@ -41,8 +41,8 @@ bool PackageText::record(std::string_view marker, std::string_view address,
     std::string escaped_new_address;
     const bool escaped = escaped_slashes_ && address.find('/') != std::string_view::npos;
     if (escaped) {
-        escaped_address = text::replace_all(address, "/", "\\/");
-        escaped_new_address = text::replace_all(new_address, "/", "\\/");
+        escaped_address = base::replace_all(address, "/", "\\/");
+        escaped_new_address = base::replace_all(new_address, "/", "\\/");
     }
     bool changed = record_one(marker, address, new_address, end);
     if (escaped) {
@@ -70,7 +70,7 @@ bool PackageText::record_one(std::string_view marker, std::string_view address,
     return changed;
 }
 
-void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log) {
+void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const base::LogSink& log) {
     const std::lock_guard lock(run_lock_);
     settled();
     places_.reset();
@@ -113,7 +113,7 @@ const std::string& PackageText::settled() const {
 }
 
 std::string local_picture_address(char row_marker, const std::filesystem::path& stored) {
-    std::string path = text::utf8_to_gbk(text::utf8_of(stored));
+    std::string path = base::utf8_to_gbk(base::utf8_of(stored));
     if (row_marker == '>') {
         return path;
     }

@@ -21,10 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "engine/rewrite/address_places.h"
 #include "engine/rewrite/address_replacements.h"
 #include "engine/rewrite/cleanup_passes.h"
-#include "text/log_sink.h"
 
 namespace picmove::engine {
 
@@ -50,7 +50,7 @@ class PackageText {
     void delete_row_address(std::string_view row_text);
 
     // End of a run only.
-    void run_cleanup_passes(const CleanupSwitches& switches, const text::LogSink& log);
+    void run_cleanup_passes(const CleanupSwitches& switches, const base::LogSink& log);
 
     // The current text, with every recorded rewrite applied.
     std::string text() const;

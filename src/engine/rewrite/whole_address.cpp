@@ -1,6 +1,6 @@
 #include "engine/rewrite/whole_address.h"
 
-#include "text/gbk_search.h"
+#include "base/text/gbk_search.h"
 
 namespace picmove::engine {
 
@@ -22,18 +22,18 @@ std::string replace_whole_address(std::string_view text, std::string_view patter
     }
     std::string out;
     std::size_t done = 0;
-    std::size_t at = text::find_text(text, pattern, 0);
+    std::size_t at = base::find_text(text, pattern, 0);
     while (at != std::string_view::npos) {
         const std::size_t after = at + pattern.size();
         if (after < text.size() &&
             continues_address(static_cast<unsigned char>(text[after]), end)) {
-            at = text::find_text(text, pattern, at + 1);
+            at = base::find_text(text, pattern, at + 1);
             continue;
         }
         out.append(text.substr(done, at - done));
         out.append(replacement);
         done = after;
-        at = text::find_text(text, pattern, after);
+        at = base::find_text(text, pattern, after);
     }
     if (done == 0) {
         return std::string(text);

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "engine/rewrite/package_saving.h"
 #include "engine/rewrite/package_text.h"
-#include "text/result.h"
 
 namespace picmove::engine {
 

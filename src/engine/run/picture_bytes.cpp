@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "text/digests.h"
-#include "text/gbk_search.h"
+#include "base/text/digests.h"
+#include "base/text/gbk_search.h"
 
 namespace picmove::engine {
 namespace {
@@ -55,7 +55,7 @@ std::string picture_type_text(std::string_view picture) {
 }
 
 std::string picture_file_name(std::string_view address, std::string_view picture) {
-    return text::md5_hex(address).substr(8, 16) + "." + picture_type_text(picture);
+    return base::md5_hex(address).substr(8, 16) + "." + picture_type_text(picture);
 }
 
 bool is_usable_picture(std::string_view picture) {
@@ -85,7 +85,7 @@ std::size_t text_start(std::string_view body) {
 bool is_html_page(std::string_view body) {
     const std::size_t start = text_start(body);
     return (start < body.size() && body[start] == '<') ||
-           text::find_text_folded(body, "<html") != std::string_view::npos;
+           base::find_text_folded(body, "<html") != std::string_view::npos;
 }
 
 bool is_web_page(std::string_view bytes) {
@@ -98,7 +98,7 @@ bool is_web_page(std::string_view bytes) {
     }
     const std::string_view head = bytes.substr(start, kLooked);
     for (const std::string_view element : {"<html", "<head", "<body", "<!doctype html"}) {
-        if (text::find_text_folded(head, element) != std::string_view::npos) {
+        if (base::find_text_folded(head, element) != std::string_view::npos) {
             return true;
         }
     }

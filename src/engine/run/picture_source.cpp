@@ -3,16 +3,16 @@
 #include <limits>
 #include <system_error>
 
+#include "base/files/file_bytes.h"
+#include "base/text/encoding.h"
+#include "base/text/gbk_search.h"
+#include "base/text/path_text.h"
+#include "base/text/text_pieces.h"
 #include "engine/run/picture_bytes.h"
 #include "net/address.h"
 #include "net/com_request.h"
 #include "net/network.h"
 #include "net/timed_request.h"
-#include "text/encoding.h"
-#include "text/file_bytes.h"
-#include "text/gbk_search.h"
-#include "text/path_text.h"
-#include "text/text_pieces.h"
 
 namespace picmove::engine {
 
@@ -22,7 +22,7 @@ bool is_plain_file_name(std::string_view gbk_name) {
     }
     // "\" is also the second byte of some GBK characters; only a "\" of its own separates.
     return gbk_name.find('/') == std::string_view::npos &&
-           text::find_text(gbk_name, "\\") == std::string_view::npos;
+           base::find_text(gbk_name, "\\") == std::string_view::npos;
 }
 
 std::optional<std::filesystem::path> local_picture_file(const package::PackagePlace& place,
@@ -31,19 +31,19 @@ std::optional<std::filesystem::path> local_picture_file(const package::PackagePl
     if (!is_plain_file_name(name)) {
         return std::nullopt;
     }
-    return text::utf8_path(place.directory + place.base_name) /
-           text::utf8_path(text::gbk_to_utf8(name) + ".tbi");
+    return base::utf8_path(place.directory + place.base_name) /
+           base::utf8_path(base::gbk_to_utf8(name) + ".tbi");
 }
 
 std::string download_address(char marker, std::string_view address) {
     if (marker != '#') {
         return std::string(address);
     }
-    const std::size_t bar = text::find_text(address, "|");
+    const std::size_t bar = base::find_text(address, "|");
     if (bar == std::string_view::npos) {
         return {};
     }
-    const std::string web = text::trim_spaces(address.substr(bar + 1));
+    const std::string web = base::trim_spaces(address.substr(bar + 1));
     return net::has_web_scheme(web) ? web : std::string();
 }
 
@@ -100,7 +100,7 @@ Result<std::string> PictureSource::read_local_picture(std::string_view entry_tex
                        std::make_error_code(std::errc::permission_denied)};
     }
     // The real path, so that a link changed after the check is not followed.
-    return text::read_file_bytes(real, network_.settings().max_body_size != 0
+    return base::read_file_bytes(real, network_.settings().max_body_size != 0
                                            ? network_.settings().max_body_size
                                            : std::numeric_limits<std::uintmax_t>::max());
 }

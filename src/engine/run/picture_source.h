@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "engine/report/failure_reason.h"
 #include "engine/rewrite/package_saving.h"
 #include "engine/run/run_gate.h"
 #include "net/http_reply.h"
-#include "text/result.h"
 
 namespace picmove::net {
 class Network;

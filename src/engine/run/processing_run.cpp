@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "base/files/durable_file.h"
+#include "base/files/replaced_file.h"
+#include "base/files/temporary_files.h"
+#include "base/system/large_pages.h"
+#include "base/text/path_text.h"
 #include "engine/report/run_report.h"
 #include "engine/rewrite/file_texts.h"
 #include "engine/run/local_store.h"
 #include "net/network.h"
-#include "text/durable_file.h"
-#include "text/large_pages.h"
-#include "text/path_text.h"
-#include "text/replaced_file.h"
-#include "text/temporary_files.h"
 
 namespace picmove::engine {
 
@@ -23,18 +23,18 @@ Result<> check_run_start(const package::PackagePlace& place,
     }
     // What would fail only at the save, or on every row, is told now with its cause, before
     // anything is downloaded.
-    const std::optional<std::filesystem::path> file = text::file_behind_links(place.file);
+    const std::optional<std::filesystem::path> file = base::file_behind_links(place.file);
     if (!file) {
-        return Failure{"无法找到符号链接 " + text::utf8_of(place.file) + " 所指的文件"};
+        return Failure{"无法找到符号链接 " + base::utf8_of(place.file) + " 所指的文件"};
     }
-    if (text::is_write_protected(*file)) {
-        return Failure{"数据包 " + text::utf8_of(*file) +
+    if (base::is_write_protected(*file)) {
+        return Failure{"数据包 " + base::utf8_of(*file) +
                        " 是只读文件，处理结果无法保存，请去掉只读属性后再处理！"};
     }
     if (Result<> writable =
-            text::check_takes_new_files(file->parent_path(), text::temporary_beside(*file));
+            base::check_takes_new_files(file->parent_path(), base::temporary_beside(*file));
         !writable) {
-        return Failure{with_reason("数据包所在的文件夹 " + text::utf8_of(file->parent_path()) +
+        return Failure{with_reason("数据包所在的文件夹 " + base::utf8_of(file->parent_path()) +
                                        " 无法写入，处理结果无法保存",
                                    writable.failure())};
     }
@@ -50,9 +50,9 @@ Result<> check_run_start(const package::PackagePlace& place,
     const bool exists = std::filesystem::exists(pictures, error);
     const std::filesystem::path folder = exists ? pictures : pictures.parent_path();
     const std::filesystem::path probe =
-        exists ? text::temporary_beside(pictures / "picture") : text::temporary_beside(pictures);
-    if (Result<> writable = text::check_takes_new_files(folder, probe); !writable) {
-        return Failure{with_reason("图片文件夹 " + text::utf8_of(pictures) + " 无法写入图片",
+        exists ? base::temporary_beside(pictures / "picture") : base::temporary_beside(pictures);
+    if (Result<> writable = base::check_takes_new_files(folder, probe); !writable) {
+        return Failure{with_reason("图片文件夹 " + base::utf8_of(pictures) + " 无法写入图片",
                                    writable.failure())};
     }
     return {};
@@ -265,7 +265,7 @@ void ProcessingRun::complete(int thread) {
     if (!setup_.report) {
         release_rows();
     }
-    const text::LogSink log = [this](std::string_view message) { setup_.observer.log(message); };
+    const base::LogSink log = [this](std::string_view message) { setup_.observer.log(message); };
     end.save =
         save_at_run_end(setup_.package, save_switches(setup_.options.current()),
                         {thread, end.counts.done, end.counts.failed}, setup_.place, listed_, log);
@@ -299,7 +299,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     end.counts.failed = 0;
     if (choice == StopChoice::save) {
         end.kind = RunEndKind::stopped_and_saved;
-        const text::LogSink log = [this](std::string_view message) {
+        const base::LogSink log = [this](std::string_view message) {
             setup_.observer.log(message);
         };
         end.save = save_at_stop(setup_.package, save_switches(setup_.options.current()),
@@ -368,7 +368,7 @@ void ProcessingRun::name_row_hosts() {
 
 void ProcessingRun::release_rows() {
     std::vector<std::string>().swap(setup_.rows);
-    text::return_free_memory();
+    base::return_free_memory();
 }
 
 void ProcessingRun::write_report(RunEnd& end) {
@@ -383,7 +383,7 @@ void ProcessingRun::write_report(RunEnd& end) {
         end.report = written.failure();
         return;
     }
-    setup_.observer.log("  搬家报告已保存到 " + text::utf8_of(*setup_.report) + "\r\n");
+    setup_.observer.log("  搬家报告已保存到 " + base::utf8_of(*setup_.report) + "\r\n");
     end.report = *setup_.report;
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/result.h"
 #include "config/moving_options.h"
 #include "engine/rewrite/package_saving.h"
 #include "engine/rewrite/package_text.h"
@@ -27,7 +28,6 @@
 #include "engine/run/run_gate.h"
 #include "engine/run/run_observer.h"
 #include "engine/run/upload_step.h"
-#include "text/result.h"
 
 namespace picmove::net {
 class Network;

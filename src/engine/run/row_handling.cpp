@@ -1,9 +1,9 @@
 #include "engine/run/row_handling.h"
 
+#include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "engine/run/local_store.h"
 #include "engine/run/picture_bytes.h"
-#include "text/encoding.h"
-#include "text/path_text.h"
 
 namespace picmove::engine {
 namespace {
@@ -17,9 +17,9 @@ std::string row_lead(const RowInHand& row) {
 // A local picture row's file as its log line names it.
 std::string local_file_shown(const package::PackagePlace& place, std::string_view entry_text) {
     if (const auto file = local_picture_file(place, entry_text)) {
-        return text::utf8_of(*file);
+        return base::utf8_of(*file);
     }
-    return text::gbk_to_utf8(entry_text.substr(0, entry_text.find(':'))) + ".tbi";
+    return base::gbk_to_utf8(entry_text.substr(0, entry_text.find(':'))) + ".tbi";
 }
 
 RowEnding failed(RowResult result, std::optional<FailureReason> why) {
@@ -30,7 +30,7 @@ RowEnding failed(RowResult result, std::optional<FailureReason> why) {
 
 RowHandler::RowHandler(const PictureSource& source, PackageText& package,
                        package::PackagePlace place, const config::OptionsView& options,
-                       RunGate& gate, const RunHooks& hooks, text::LogSink log)
+                       RunGate& gate, const RunHooks& hooks, base::LogSink log)
     : source_(source),
       package_(package),
       place_(std::move(place)),
@@ -42,7 +42,7 @@ RowHandler::RowHandler(const PictureSource& source, PackageText& package,
 RowEnding RowHandler::handle(const RowInHand& row) const {
     const std::string address = row.address();
     log_(" 线程：" + std::to_string(row.thread) + "  正在下载第:" + std::to_string(row.row) + "/" +
-         std::to_string(row.row_total) + " 张图片 " + text::gbk_to_utf8(address) + "\r\n");
+         std::to_string(row.row_total) + " 张图片 " + base::gbk_to_utf8(address) + "\r\n");
     std::optional<Picture> picture =
         source_.acquire(row.marker(), address, [&](const Failure& why) {
             log_(row_lead(row) + " 张 本地图片文件无法读取 " + local_file_shown(place_, address) +
@@ -74,7 +74,7 @@ std::optional<Picture> RowHandler::apply_failure_policy(const RowInHand& row,
                                                         const std::optional<FailureReason>& why,
                                                         RowEnding& ended) const {
     const std::string address = row.address();
-    const std::string shown = text::gbk_to_utf8(address);
+    const std::string shown = base::gbk_to_utf8(address);
     switch (options_.current().failure_policy) {
         case config::FailurePolicy::delete_picture:
             ended = remove_row(row, why);
@@ -126,7 +126,7 @@ RowEnding RowHandler::remove_row(const RowInHand& row,
     if (row.marker() != '#') {
         package_.delete_row_address(row.row_text);
     }
-    log_(row_lead(row) + " 张 描述图片 原图下载结果为空 已经删除 " + text::gbk_to_utf8(address) +
+    log_(row_lead(row) + " 张 描述图片 原图下载结果为空 已经删除 " + base::gbk_to_utf8(address) +
          "\r\n");
     log_reason(row, why);
     return failed(RowResult::removed, why);
@@ -149,14 +149,14 @@ RowEnding RowHandler::store(const RowInHand& row, const Picture& picture) const 
     }
     if (*stored == StoredRow::address_not_found) {
         log_(row_lead(row) + " 张 描述图片 在数据包中找不到原地址，图片未转移，已留在列表内 " +
-             text::gbk_to_utf8(row.address()) + "\r\n");
+             base::gbk_to_utf8(row.address()) + "\r\n");
         return failed(RowResult::not_rewritten,
                       FailureReason{FailureKind::address_not_in_package, {}});
     }
     return {RowResult::done,
             {RowOutcome::moved,
              {},
-             text::utf8_of(picture_folder(place_) / text::utf8_path(picture.file_name))}};
+             base::utf8_of(picture_folder(place_) / base::utf8_path(picture.file_name))}};
 }
 
 RowEnding RowHandler::upload(const RowInHand& row, const Picture& picture) const {

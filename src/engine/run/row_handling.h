@@ -3,6 +3,7 @@
 // One row of a run, from the row-taken line to the stored or uploaded picture: acquisition, the
 // empty-result test, the download failure policy, then the local store or the upload step.
 
+#include "base/log_sink.h"
 #include "config/moving_options.h"
 #include "engine/report/row_report.h"
 #include "engine/rewrite/package_saving.h"
@@ -11,7 +12,6 @@
 #include "engine/run/run_gate.h"
 #include "engine/run/run_observer.h"
 #include "engine/run/upload_step.h"
-#include "text/log_sink.h"
 
 namespace picmove::engine {
 
@@ -42,7 +42,7 @@ class RowHandler {
     // Everything passed outlives the handler; the options are read at the moment they are used.
     RowHandler(const PictureSource& source, PackageText& package, package::PackagePlace place,
                const config::OptionsView& options, RunGate& gate, const RunHooks& hooks,
-               text::LogSink log);
+               base::LogSink log);
 
     RowEnding handle(const RowInHand& row) const;
 
@@ -64,7 +64,7 @@ class RowHandler {
     const config::OptionsView& options_;
     RunGate& gate_;
     const RunHooks& hooks_;
-    text::LogSink log_;
+    base::LogSink log_;
 };
 
 }  // namespace picmove::engine

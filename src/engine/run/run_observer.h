@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "engine/report/row_report.h"
 #include "engine/rewrite/package_saving.h"
-#include "text/result.h"
 
 namespace picmove::engine {
 

@@ -9,7 +9,7 @@ std::string RowInHand::address() const {
 }
 
 void handle_protected_picture(const ProtectedPicture& picture, PackageText& package,
-                              const ImageSpaceDelete& remove, const text::LogSink& log) {
+                              const ImageSpaceDelete& remove, const base::LogSink& log) {
     log(" 线程：" + std::to_string(picture.thread) + "  上传第" + std::to_string(picture.row) +
         "/" + std::to_string(picture.row_total) + " 张 图片有保护已置空 \r\n");
     if (remove) {

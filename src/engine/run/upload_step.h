@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "engine/report/failure_reason.h"
 #include "engine/rewrite/package_text.h"
-#include "text/log_sink.h"
 
 namespace picmove::engine {
 
@@ -73,9 +73,9 @@ class UploadStep {
     virtual ~UploadStep() = default;
     // A run that uploads is about to start its workers; what the step says once a run begins
     // here.
-    virtual void run_starting(const text::LogSink& /*log*/) {}
+    virtual void run_starting(const base::LogSink& /*log*/) {}
     virtual UploadEnd upload_row(const RowInHand& row, const Picture& picture, PackageText& package,
-                                 const text::LogSink& log, const std::atomic<bool>& stop) = 0;
+                                 const base::LogSink& log, const std::atomic<bool>& stop) = 0;
     // The rows this step held that can be decided now; at the run's end (after a stop too),
     // every row it holds. Called by the workers between rows, and by the last worker once no row
     // is left to take.
@@ -105,6 +105,6 @@ struct ProtectedPicture {
 // A picture the marketplace protects cannot be shown from the seller's image space: the line says
 // so, the uploaded copy goes from the image space and the address from the package.
 void handle_protected_picture(const ProtectedPicture& picture, PackageText& package,
-                              const ImageSpaceDelete& remove, const text::LogSink& log);
+                              const ImageSpaceDelete& remove, const base::LogSink& log);
 
 }  // namespace picmove::engine

@@ -5,7 +5,7 @@
 
 namespace picmove::ui {
 
-QueuedRunObserver::QueuedRunObserver(QObject* receiver, text::LogSink log,
+QueuedRunObserver::QueuedRunObserver(QObject* receiver, base::LogSink log,
                                      std::function<void(const std::vector<int>&)> rows_finished,
                                      std::function<void(engine::RunEnd)> run_ended,
                                      std::function<void()> login_expired)

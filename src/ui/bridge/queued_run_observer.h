@@ -11,8 +11,8 @@
 #include <mutex>
 #include <vector>
 
+#include "base/log_sink.h"
 #include "engine/run/run_observer.h"
-#include "text/log_sink.h"
 
 namespace picmove::ui {
 
@@ -20,7 +20,7 @@ class QueuedRunObserver final : public engine::RunObserver {
   public:
     // The calls run on the receiver's thread; they are dropped when the receiver has gone.
     // rows_finished gets the positions in the order the rows finished.
-    QueuedRunObserver(QObject* receiver, text::LogSink log,
+    QueuedRunObserver(QObject* receiver, base::LogSink log,
                       std::function<void(const std::vector<int>&)> rows_finished,
                       std::function<void(engine::RunEnd)> run_ended,
                       std::function<void()> login_expired);
@@ -34,7 +34,7 @@ class QueuedRunObserver final : public engine::RunObserver {
     void hand_over_finished_rows();
 
     QObject* receiver_;
-    text::LogSink log_;
+    base::LogSink log_;
     std::function<void(const std::vector<int>&)> rows_finished_;
     std::function<void(engine::RunEnd)> run_ended_;
     std::function<void()> login_expired_;

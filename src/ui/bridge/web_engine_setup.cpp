@@ -4,13 +4,13 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
-#include "text/system_user.h"
+#include "base/system/system_user.h"
 
 namespace picmove::ui {
 
 void prepare_web_engine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (text::runs_as_administrator() &&
+    if (base::runs_as_administrator() &&
         !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }

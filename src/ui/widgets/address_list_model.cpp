@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "base/text/encoding.h"
 #include "package/address_list.h"
-#include "text/encoding.h"
 #include "ui/bridge/qt_text.h"
 #include "ui/widgets/controls.h"
 #include "ui/widgets/selected_rows.h"
@@ -32,7 +32,7 @@ QVariant AddressListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             if (index.column() == address_column) {
-                return qt_text(text::gbk_to_utf8(rows_[static_cast<std::size_t>(index.row())]));
+                return qt_text(base::gbk_to_utf8(rows_[static_cast<std::size_t>(index.row())]));
             }
             if (index.column() == reason_column && reason != nullptr) {
                 return qt_text(*reason);

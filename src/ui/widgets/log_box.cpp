@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text/timestamp.h"
+#include "base/text/timestamp.h"
 
 namespace picmove::ui {
 namespace {
@@ -25,7 +25,7 @@ struct LogBox::Queue {
 
     // Returns the box when the caller runs on its thread and should write the lines now.
     LogBox* push(std::string_view message) {
-        std::string line = text::log_line(text::current_local_time(), message);
+        std::string line = base::log_line(base::current_local_time(), message);
         std::lock_guard lock(guard);
         if (box == nullptr) {
             return nullptr;
@@ -63,7 +63,7 @@ void LogBox::append_line(std::string_view message) {
     }
 }
 
-text::LogSink LogBox::sink() {
+base::LogSink LogBox::sink() {
     return [queue = queue_](std::string_view message) {
         // On the box's own thread the box cannot go away between the push and the write.
         if (LogBox* box = queue->push(message)) {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "text/log_sink.h"
+#include "base/log_sink.h"
 
 namespace picmove::ui {
 
@@ -25,7 +25,7 @@ class LogBox final : public QPlainTextEdit {
     void append_line(std::string_view message);
 
     // A sink for the core's log lines; it may outlive the box and then writes nowhere.
-    text::LogSink sink();
+    base::LogSink sink();
 
     // Writes the lines that wait now: what a worker logged before the end of its work shows
     // before the window answers that end.

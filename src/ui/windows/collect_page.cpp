@@ -20,10 +20,10 @@
 #include <optional>
 #include <string_view>
 
+#include "base/text/encoding.h"
 #include "package/memory_address_list.h"
 #include "package/package_file.h"
 #include "package/package_place.h"
-#include "text/encoding.h"
 #include "ui/bridge/package_file_chooser.h"
 #include "ui/bridge/preview_loader.h"
 #include "ui/bridge/user_messages.h"
@@ -343,12 +343,12 @@ void CollectPage::exclude_all_rows() {
 
 void CollectPage::copy_current_address() {
     const std::string address = package::current_row_address(*address_list_);
-    QGuiApplication::clipboard()->setText(QString::fromStdString(text::gbk_to_utf8(address)));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(base::gbk_to_utf8(address)));
 }
 
 void CollectPage::open_current_address() {
     const std::string address = package::current_row_address(*address_list_);
-    const QUrl url(QString::fromStdString(text::gbk_to_utf8(address)), QUrl::TolerantMode);
+    const QUrl url(QString::fromStdString(base::gbk_to_utf8(address)), QUrl::TolerantMode);
     // Row texts come from the seller's file; only web addresses go to the browser.
     if (!is_web_address(url)) {
         messages_.inform(kNoticeCaption, "只能用浏览器打开以http://或https://开头的图片地址！");

@@ -9,9 +9,9 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "config/moving_config.h"
-#include "text/encoding.h"
-#include "text/path_text.h"
 #include "ui/bridge/user_messages.h"
 #include "ui/widgets/controls.h"
 
@@ -121,7 +121,7 @@ ConfigPage::ConfigPage(config::LiveOptions& options, UserMessages& messages,
                 [this] { options_.set_links(selected_links()); });
     }
     connect(replacement_link_, &QLineEdit::textChanged, this, [this](const QString& link) {
-        options_.set_replacement_link(text::utf8_to_gbk(utf8(link)));
+        options_.set_replacement_link(base::utf8_to_gbk(utf8(link)));
     });
     connect(clear_main_image_links_, &QCheckBox::toggled, this,
             [this](bool on) { options_.set_clear_main_image_links(on); });
@@ -222,7 +222,7 @@ void ConfigPage::save() {
     }
     if (!result.written) {
         messages_.inform(kNoticeCaption, "配置未能保存！无法写入文件：\n" +
-                                             text::utf8_of(options_file_) + "\n（" +
+                                             base::utf8_of(options_file_) + "\n（" +
                                              result.written.reason() + "）");
     }
     if (result.stop == config::SaveStop::no_replacement_link) {

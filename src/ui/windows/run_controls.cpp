@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/system/large_pages.h"
 #include "engine/report/completion_texts.h"
 #include "engine/report/run_report.h"
 #include "engine/run/run_progress.h"
 #include "package/package_file.h"
-#include "text/large_pages.h"
 #include "ui/bridge/qt_text.h"
 #include "ui/bridge/user_messages.h"
 #include "ui/widgets/address_list_view.h"
@@ -231,7 +231,7 @@ void RunControls::end_run(engine::RunEnd end) {
     // The list holds the reasons of the rows that failed now, and the completion window needs
     // the counts and paths alone: a big run's reports would stay until the next run otherwise.
     std::vector<engine::RowReport>().swap(end.rows);
-    text::return_free_memory();
+    base::return_free_memory();
     // No row finishes any more; the removal below need not move the run's positions.
     list_position_.clear();
     finished_rows_.clear();

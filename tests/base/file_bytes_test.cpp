@@ -1,0 +1,56 @@
+#include "base/files/file_bytes.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/test_folder.h"
+
+namespace picmove::base {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileBytes, ReadsRegularFilesWholeAndNothingElse) {
+    const test::TestFolder folder;
+    // Larger than one read, with zero bytes in it.
+    std::string big(3 * (1 << 20) + 17, 'x');
+    big[5] = '\0';
+    std::ofstream(folder / "big.csv", std::ios::binary) << big;
+    std::ofstream(folder / "empty.ini", std::ios::binary);
+    fs::create_symlink("big.csv", folder / "link.csv");
+    fs::create_directory(folder / "folder.tbi");
+    ASSERT_EQ(::mkfifo((folder / "pipe.tbi").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;  // nothing: a failure with a reason
+    };
+    const Case cases[] = {
+        {"big.csv", big},    {"empty.ini", ""},  {"link.csv", big},
+        {"missing.csv", {}}, {"folder.tbi", {}}, {"pipe.tbi", {}},
+    };
+    for (const Case& c : cases) {
+        const Result<std::string> read = read_file_bytes(folder / c.name);
+        ASSERT_EQ(read.ok(), c.bytes.has_value()) << c.name;
+        if (read) {
+            EXPECT_TRUE(*read == *c.bytes) << c.name;
+        } else {
+            EXPECT_FALSE(read.reason().empty()) << c.name;
+        }
+    }
+}
+
+TEST(FileBytes, AFileLargerThanTheLimitFails) {
+    const test::TestFolder folder;
+    std::ofstream(folder / "a.tbi", std::ios::binary) << std::string(1000, 'x');
+    EXPECT_TRUE(read_file_bytes(folder / "a.tbi", 1000));
+    const Result<std::string> larger = read_file_bytes(folder / "a.tbi", 999);
+    ASSERT_FALSE(larger);
+    EXPECT_EQ(larger.failure().code, std::errc::file_too_large);
+}
+
+}  // namespace
+}  // namespace picmove::base
