@@ -116,7 +116,7 @@ std::optional<config::IniFile> load_command_options(const std::optional<std::str
                                                     const std::filesystem::path& program_dir,
                                                     std::ostream& err) {
     const std::filesystem::path file = config::options_file_path(
-        program_dir, named ? std::optional<std::filesystem::path>(*named) : std::nullopt);
+        program_dir, named ? std::optional(base::utf8_path(*named)) : std::nullopt);
     std::error_code missing;
     // A file named on the command line that is not there is a mistake, not a wish for defaults.
     Result<config::IniFile> ini = !named || std::filesystem::is_regular_file(file, missing)

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "base/text/timestamp.h"
 #include "cli/cli_arguments.h"
 #include "cli/package_inputs.h"
@@ -62,7 +63,7 @@ int run_list(const std::vector<std::string>& args, std::ostream& out, std::ostre
     switches.tmall536 = has_flag(*parsed, "--tmall536");
     config::Settings settings;
     if (parsed->options) {
-        const auto ini = config::IniFile::load(*parsed->options);
+        const auto ini = config::IniFile::load(base::utf8_path(*parsed->options));
         if (!ini) {
             err << "picmove-cli: 无法读取配置文件：" << *parsed->options << "\n";
             return kExitUsage;

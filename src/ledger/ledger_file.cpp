@@ -78,12 +78,14 @@ Result<> prepare_ledger_file(const fs::path& file) {
 }
 
 Result<fs::path> set_aside_corrupt(const fs::path& file, const base::LocalTime& now) {
-    const std::string stem = file.filename().string() + ".corrupt-" + std::to_string(now.year) +
-                             two_digits(now.month) + two_digits(now.day) + "-" +
-                             two_digits(now.hour) + two_digits(now.minute) + two_digits(now.second);
+    const std::string stem = base::utf8_of(file.filename()) + ".corrupt-" +
+                             std::to_string(now.year) + two_digits(now.month) +
+                             two_digits(now.day) + "-" + two_digits(now.hour) +
+                             two_digits(now.minute) + two_digits(now.second);
     for (int number = 1; number <= kMostSetAsideNumbers; ++number) {
         const fs::path aside =
-            file.parent_path() / (number == 1 ? stem : stem + "-" + std::to_string(number));
+            file.parent_path() /
+            base::utf8_path(number == 1 ? stem : stem + "-" + std::to_string(number));
         if (Result<> moved = base::rename_as_new(file, aside); !moved) {
             if (moved.failure().code == std::errc::file_exists) {
                 continue;

@@ -102,8 +102,9 @@ Result<bool> answers(sqlite3* db, const char* pragma, std::string_view expected,
 // open, and that a corrupt file is set aside under, held alone: a file is never moved from under
 // another program's connection, which would go on writing into the file set aside.
 fs::path openers_lock_file(const fs::path& file) {
-    const fs::path name = file.filename();
-    return file.parent_path() / (name.stem().string() + "-open.lock");
+    fs::path name = file.stem();
+    name += "-open.lock";
+    return file.parent_path() / name;
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
         sqlite3* handle = nullptr;
         // The check above found no symbolic link; none put in its place since is followed.
         const int opened = sqlite3_open_v2(
-            file.c_str(), &handle,
+            name.c_str(), &handle,
             SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW, nullptr);
         auto connection = std::make_unique<Connection>(handle);
         if (opened != SQLITE_OK) {

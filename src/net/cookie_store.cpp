@@ -148,7 +148,7 @@ CookieStore::CookieStore(CurlShare& share, std::filesystem::path jar, bool sessi
         return;
     }
     EasyHandle easy = shared_handle(share_);
-    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, jar_.string().c_str());
+    curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, base::utf8_of(jar_).c_str());
     // WinINet never kept a cookie without expiry beyond the process; neither does this store,
     // unless it is to go on with another process's session.
     curl_easy_setopt(easy.get(), CURLOPT_COOKIESESSION, session_cookies ? 0L : 1L);

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "base/text/path_text.h"
 #include "service/rule_service.h"
 
 namespace {
@@ -115,8 +116,8 @@ int main(int argc, char** argv) {
 
     picmove::service::ServiceContent content = picmove::service::default_service_content();
     if (rules_file) {
-        auto list =
-            picmove::service::rule_list_from_file(*rules_file, picmove::config::kImageSpaceHost);
+        auto list = picmove::service::rule_list_from_file(picmove::base::utf8_path(*rules_file),
+                                                          picmove::config::kImageSpaceHost);
         if (!list) {
             std::cerr << "picmove-service: 无法读取规则文件：" << *rules_file << "（"
                       << list.reason() << "）\n";
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
         content.rule_list = std::move(*list);
     }
     if (pages_dir) {
-        picmove::service::load_pages(content, *pages_dir);
+        picmove::service::load_pages(content, picmove::base::utf8_path(*pages_dir));
     }
 
     std::mutex out;
