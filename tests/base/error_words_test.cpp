@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "base/files/file_error.h"
 #include "base/result.h"
 #include "support/seller_words.h"
 
@@ -46,8 +47,9 @@ TEST(ErrorWords, SayTheSystemsCodesInChinese) {
         const std::string words = error_words({number, std::generic_category()});
         EXPECT_EQ(test::english_word(words), "") << words;
     }
-    // Another kind of code is not read as the system's.
+    // Another kind of code is not read as the system's; the program's own have their words.
     EXPECT_EQ(error_words(std::make_error_code(std::io_errc::stream)), "错误 1");
+    EXPECT_EQ(error_words(make_error_code(FileError::held_open)), "文件正被其他程序打开");
 }
 
 }  // namespace

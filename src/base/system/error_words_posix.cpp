@@ -1,52 +1,31 @@
 #include <cerrno>
 
+#include "base/files/file_error.h"
+#include "base/system/errno_words.h"
 #include "base/system/error_words.h"
-#include "base/text/code_words.h"
 
 namespace picmove::base {
 namespace {
 
-// errno values as POSIX systems number them; the same number means another thing elsewhere.
-constexpr CodeWords kWords[] = {
-    {ENOENT, "文件或文件夹不存在"},
-    {EACCES, "没有访问权限"},
-    {EPERM, "系统不允许这样做"},
-    {EISDIR, "是文件夹，不是文件"},
-    {ENOTDIR, "路径中有一段不是文件夹"},
-    {ENOSPC, "磁盘已满"},
-    {EROFS, "磁盘只能读，不能写"},
-    {EEXIST, "已有同名的文件"},
-    {ENAMETOOLONG, "文件名或路径太长"},
-    {ELOOP, "符号链接层数太多，或绕成了圈"},
-    {EMFILE, "本程序打开的文件太多"},
-    {ENFILE, "系统打开的文件太多"},
-    {EIO, "磁盘读写出错"},
-    {EXDEV, "不能在两个磁盘之间移动"},
-    {EBUSY, "文件或磁盘正被占用"},
-    {ETXTBSY, "文件正被运行中的程序使用"},
+// errno values of POSIX systems that not every C library has.
+constexpr CodeWords kPosixWords[] = {
     {EDQUOT, "磁盘配额已用完"},
-    {EFBIG, "文件太大"},
-    {ENOTEMPTY, "文件夹不是空的"},
-    {EMLINK, "链接太多"},
-    {ENOMEM, "内存不足"},
-    {EINVAL, "无效的操作"},
-    {EAGAIN, "暂时无法进行"},
-    {EINTR, "操作被打断"},
-    {ENXIO, "设备不存在"},
-    {ENODEV, "设备不存在"},
-    {EOPNOTSUPP, "文件系统不支持这种操作"},
     {ESTALE, "网络文件已失效"},
-    {ETIMEDOUT, "操作超时"},
-    {EBADF, "文件已关闭"},
-    {ESPIPE, "文件不能跳着读写"},
 };
 
 }  // namespace
 
 std::string error_words(const std::error_code& code) {
+    if (code.category() == file_error_category()) {
+        return code.message();
+    }
     // On these systems the system category numbers its codes as errno does.
     if (code.category() == std::generic_category() || code.category() == std::system_category()) {
-        if (const char* words = words_of(kWords, code.value())) {
+        const char* words = words_of(kErrnoWords, code.value());
+        if (words == nullptr) {
+            words = words_of(kPosixWords, code.value());
+        }
+        if (words != nullptr) {
             return words;
         }
     }
