@@ -6,8 +6,10 @@
 // differs between systems (unnamed files, flushing to the disk, renaming over a file) lives in the
 // file of each system.
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "base/result.h"
 
@@ -33,7 +35,11 @@ class NewFile {
                                   const std::filesystem::path& temporary_name, TemporaryFiles kind,
                                   NewFileAccess access = NewFileAccess::system_default);
 
-    NewFile(NewFile&& other) noexcept;
+    NewFile(NewFile&& other) noexcept
+        : handle_(std::exchange(other.handle_, kNoHandle)),
+          temporary_name_(std::move(other.temporary_name_)),
+          named_(std::exchange(other.named_, false)),
+          access_(other.access_) {}
     NewFile& operator=(NewFile&&) = delete;
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
@@ -59,9 +65,15 @@ class NewFile {
     Result<> replace(const std::filesystem::path& target);
 
   private:
-    NewFile(int descriptor, std::filesystem::path temporary_name, bool named, NewFileAccess access);
+    NewFile(std::intptr_t handle, std::filesystem::path temporary_name, bool named,
+            NewFileAccess access)
+        : handle_(handle),
+          temporary_name_(std::move(temporary_name)),
+          named_(named),
+          access_(access) {}
 
-    int descriptor_ = -1;
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;  // the system's handle of the open file
     std::filesystem::path temporary_name_;
     bool named_ = false;  // whether temporary_name_ is on the disk and ours to remove
     NewFileAccess access_ = NewFileAccess::system_default;

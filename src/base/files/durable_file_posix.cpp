@@ -15,6 +15,11 @@ Failure last_error() {
     return failure_of({errno, std::generic_category()});
 }
 
+// The handle is the file's descriptor.
+int descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
 const char* folder_text(const std::filesystem::path& folder) {
     return folder.empty() ? "." : folder.c_str();
 }
@@ -69,22 +74,9 @@ Result<NewFile> NewFile::create(const std::filesystem::path& folder,
     return NewFile(descriptor, temporary_name, true, access);
 }
 
-NewFile::NewFile(int descriptor, std::filesystem::path temporary_name, bool named,
-                 NewFileAccess access)
-    : descriptor_(descriptor),
-      temporary_name_(std::move(temporary_name)),
-      named_(named),
-      access_(access) {}
-
-NewFile::NewFile(NewFile&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)),
-      temporary_name_(std::move(other.temporary_name_)),
-      named_(std::exchange(other.named_, false)),
-      access_(other.access_) {}
-
 NewFile::~NewFile() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
+    if (handle_ != kNoHandle) {
+        ::close(descriptor(handle_));
     }
     if (named_) {
         ::unlink(temporary_name_.c_str());
@@ -93,7 +85,7 @@ NewFile::~NewFile() {
 
 Result<> NewFile::write(std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+        const ssize_t written = ::write(descriptor(handle_), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -111,11 +103,11 @@ void NewFile::take_permissions_of(const std::filesystem::path& other) {
         return;
     }
     const mode_t kept = access_ == NewFileAccess::owner_only ? S_IRWXU : 07777;
-    ::fchmod(descriptor_, status.st_mode & kept);
+    ::fchmod(descriptor(handle_), status.st_mode & kept);
 }
 
 Result<> NewFile::flush_to_disk() {
-    if (::fsync(descriptor_) != 0) {
+    if (::fsync(descriptor(handle_)) != 0) {
         return last_error();
     }
     return {};
@@ -123,7 +115,7 @@ Result<> NewFile::flush_to_disk() {
 
 Result<> NewFile::name_as_new(const std::filesystem::path& name) {
     if (!named_) {
-        return link_descriptor(descriptor_, name);
+        return link_descriptor(descriptor(handle_), name);
     }
     if (::link(temporary_name_.c_str(), name.c_str()) != 0) {
         return last_error();
@@ -137,7 +129,7 @@ Result<> NewFile::name_temporarily() {
     if (named_) {
         return {};
     }
-    if (Result<> linked = link_descriptor(descriptor_, temporary_name_); !linked) {
+    if (Result<> linked = link_descriptor(descriptor(handle_), temporary_name_); !linked) {
         return linked;
     }
     named_ = true;
