@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/files/durable_file.h"
+#include "base/files/file_error.h"
 #include "base/files/replaced_file.h"
 #include "base/files/temporary_files.h"
 #include "base/text/encoding.h"
@@ -59,7 +60,8 @@ Result<> replace_package(base::NewFile& file, const std::filesystem::path& packa
     }
     notify(hook, SaveStage::named);
     if (Result<> replaced = file.replace(package); !replaced) {
-        return Failure{with_reason("无法替换 " + name, replaced.failure())};
+        return Failure{with_reason("无法替换 " + name, replaced.failure()),
+                       replaced.failure().code};
     }
     base::flush_folder_to_disk(package.parent_path());
     notify(hook, SaveStage::replaced);
@@ -223,15 +225,17 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
     };
     const std::string changed =
         "数据包 " + base::utf8_of(place.file) + " 在处理期间被改动过，已保持原样；";
-    const auto put_aside = [&](Result<base::NewFile>& written) -> SaveResult {
+    // why: what kept the package as it was, the first half of the message.
+    const auto put_aside = [&](Result<base::NewFile>& written,
+                               const std::string& why) -> SaveResult {
         if (!written) {
-            return fail(changed + "处理结果也无法另存：" + written.reason());
+            return fail(why + "处理结果也无法另存：" + written.reason());
         }
         const Result<std::filesystem::path> aside = set_aside(*written, *file, now, hook);
         if (!aside) {
-            return fail(changed + "处理结果也无法另存：" + aside.reason());
+            return fail(why + "处理结果也无法另存：" + aside.reason());
         }
-        SaveResult refused = fail(changed + "处理结果已另存为 " + base::utf8_of(*aside));
+        SaveResult refused = fail(why + "处理结果已另存为 " + base::utf8_of(*aside));
         refused.set_aside = *aside;
         return refused;
     };
@@ -244,7 +248,7 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
     if (replaced_meanwhile()) {
         say_why();
         Result<base::NewFile> written = written_beside(bytes, *file, hook, temporaries);
-        return put_aside(written);
+        return put_aside(written, changed);
     }
     SavedPackage saved;
     if (holds_text_already(*file, package_text, read_as, bytes, converted.has_value())) {
@@ -276,9 +280,14 @@ SaveResult save_package(const std::string& package_text, const package::PackageP
     }
     // Checked again at the last moment: the new text waits on the disk for its name either way.
     if (replaced_meanwhile()) {
-        return put_aside(written);
+        return put_aside(written, changed);
     }
     if (Result<> replaced = replace_package(*written, *file, hook); !replaced) {
+        // Windows renames over no package that Excel or another program holds open; the seller
+        // closes it and keeps the result meanwhile.
+        if (replaced.failure().code == base::FileError::held_open) {
+            return put_aside(written, std::string(kHeldOpen) + "；");
+        }
         return fail(replaced.reason());
     }
     saved.stamp = package::stamp_package(place.file);

@@ -67,6 +67,11 @@ using SaveFaultHook = std::function<void(SaveStage)>;
 // The ending of the set-aside file's name, before its date and time.
 inline constexpr std::string_view kSetAsideEnding = ".moved-";
 
+// Why a package that another program holds open (Windows) is not saved; its text goes beside it
+// as beside a package changed meanwhile.
+inline constexpr std::string_view kHeldOpen =
+    "数据包正被其他程序打开（例如 Excel），请关闭后再保存";
+
 // Backup, write, result line ("  文件保存成功！" or "  文件保存失败！" with the reason). A package
 // path that is a symbolic link saves into the file it leads to; a read-only package is not saved.
 // The text (GB18030) goes as GBK when GBK holds all its characters; otherwise a package read as
