@@ -1,14 +1,12 @@
 #include "base/text/encoding.h"
 
-#include <errno.h>
-#include <iconv.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
+#include "base/text/charset_conversion.h"
 #include "base/text/gbk_search.h"
 
 namespace picmove::base {
@@ -58,8 +56,8 @@ std::size_t unit_length(Source source, std::string_view rest) {
     return 1;
 }
 
-std::string question_mark(const char* target) {
-    return std::string_view(target) == "UTF-16LE" ? std::string("?\0", 2) : std::string("?");
+std::string question_mark(Charset target) {
+    return target == Charset::utf16le ? std::string("?\0", 2) : std::string("?");
 }
 
 // The input bytes of the character at the start of rest that a second encoding is to try when
@@ -104,31 +102,25 @@ std::size_t gbk_room_for_utf16le(std::string_view in) {
 }
 
 struct Encodings {
-    const char* from;
-    const char* to;
+    Charset from;
+    Charset to;
     // A second conversion for what the first refuses, character by character.
-    const char* fallback_from = nullptr;
-    const char* fallback_to = nullptr;
+    std::optional<Charset> fallback_from = std::nullopt;
+    Charset fallback_to = Charset::utf8;
     FallbackUnit fallback_unit = no_fallback;
     OutputRoom room = twice_the_input;
 };
 
 // The character at the start of rest converted alone by the fallback, or nothing.
-std::optional<std::string> convert_alone(iconv_t fallback, std::string_view character) {
+std::optional<std::string> convert_alone(CharsetConversion& fallback, std::string_view character) {
     char buffer[16];
-    char* in_ptr = const_cast<char*>(character.data());
-    std::size_t in_left = character.size();
-    char* out_ptr = buffer;
-    std::size_t out_left = sizeof buffer;
-    iconv(fallback, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(fallback, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
-        in_left != 0) {
+    fallback.reset();
+    const ConversionStep step = fallback.convert(character, buffer);
+    if (step.stop != ConversionStep::Stop::done || step.read != character.size()) {
         return std::nullopt;
     }
-    return std::string(buffer, static_cast<std::size_t>(out_ptr - buffer));
+    return std::string(buffer, step.written);
 }
-
-const auto kNoConversion = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
 
@@ -137,18 +129,9 @@ const auto kNoConversion = reinterpret_cast<iconv_t>(-1);
 class Conversions {
   public:
     explicit Conversions(const Encodings& encodings)
-        : encodings_(encodings), main_(iconv_open(encodings.to, encodings.from)) {}
-    ~Conversions() {
-        for (const iconv_t cd : {main_, fallback_}) {
-            if (cd != kNoConversion) {
-                iconv_close(cd);
-            }
-        }
-    }
-    Conversions(const Conversions&) = delete;
-    Conversions& operator=(const Conversions&) = delete;
+        : encodings_(encodings), main_(encodings.from, encodings.to) {}
 
-    bool opened() const { return main_ != kNoConversion; }
+    bool opened() const { return main_.opened(); }
 
     // Appends in, converted, to out; false when some of it became "?".
     bool append(std::string_view in, Source source, std::string& out);
@@ -158,51 +141,48 @@ class Conversions {
     std::optional<std::string> fallback_for(std::string_view character);
 
     const Encodings encodings_;
-    iconv_t main_;
-    iconv_t fallback_ = kNoConversion;
-    bool fallback_opened_ = false;
+    CharsetConversion main_;
+    std::optional<CharsetConversion> fallback_;
 };
 
 std::optional<std::string> Conversions::fallback_for(std::string_view character) {
-    if (encodings_.fallback_from == nullptr || character.empty()) {
+    if (!encodings_.fallback_from || character.empty()) {
         return std::nullopt;
     }
-    if (!fallback_opened_) {
-        fallback_ = iconv_open(encodings_.fallback_to, encodings_.fallback_from);
-        fallback_opened_ = true;
+    if (!fallback_) {
+        fallback_.emplace(*encodings_.fallback_from, encodings_.fallback_to);
     }
-    if (fallback_ == kNoConversion) {
+    if (!fallback_->opened()) {
         return std::nullopt;
     }
-    return convert_alone(fallback_, character);
+    return convert_alone(*fallback_, character);
 }
 
 bool Conversions::append(std::string_view in, Source source, std::string& out) {
     bool whole = true;
     const std::string replacement = question_mark(encodings_.to);
     // A text before that stopped inside a character leaves nothing behind for this one.
-    iconv(main_, nullptr, nullptr, nullptr, nullptr);
+    main_.reset();
     const std::size_t start = out.size();
     std::size_t used = start;
     out.resize(start + encodings_.room(in));
-    char* in_ptr = const_cast<char*>(in.data());
-    std::size_t in_left = in.size();
-    while (in_left > 0) {
-        char* out_ptr = out.data() + used;
-        std::size_t out_left = out.size() - used;
-        const std::size_t result = iconv(main_, &in_ptr, &in_left, &out_ptr, &out_left);
-        used = out.size() - out_left;
-        if (result != static_cast<std::size_t>(-1)) {
+    std::size_t read = 0;
+    while (read < in.size()) {
+        const ConversionStep step = main_.convert(in.substr(read), std::span(out).subspan(used));
+        used += step.written;
+        read += step.read;
+        const std::size_t in_left = in.size() - read;
+        if (step.stop == ConversionStep::Stop::done) {
             break;
         }
-        if (errno == E2BIG) {
+        if (step.stop == ConversionStep::Stop::output_full) {
             // By what the rest of the input may take, not by doubling: a few characters past the
             // first room must not cost a second copy of a package's text.
             out.resize(out.size() + std::max((out.size() - start) / 8, in_left * 2) + 16);
             continue;
         }
-        // EILSEQ or EINVAL: the character at in_ptr cannot be converted or is cut off.
-        const std::string_view rest(in_ptr, in_left);
+        // The character at read cannot be converted or is cut off.
+        const std::string_view rest = in.substr(read);
         const std::size_t unit = std::min(rest.size(), encodings_.fallback_unit(rest));
         const std::optional<std::string> stand_in = fallback_for(rest.substr(0, unit));
         const std::size_t skip = stand_in ? unit : std::min(in_left, unit_length(source, rest));
@@ -213,8 +193,7 @@ bool Conversions::append(std::string_view in, Source source, std::string& out) {
         }
         out.replace(used, bytes.size(), bytes);
         used += bytes.size();
-        in_ptr += skip;
-        in_left -= skip;
+        read += skip;
     }
     out.resize(used);
     return whole;
@@ -236,7 +215,8 @@ Conversion convert(std::string_view in, Source source, const Encodings& encoding
     return converted;
 }
 
-const Encodings kGbkToUtf8{"CP936", "UTF-8", "GB18030", "UTF-8", gb18030_character};
+const Encodings kGbkToUtf8{Charset::gbk, Charset::utf8, Charset::gb18030, Charset::utf8,
+                           gb18030_character};
 
 // Eight bytes at a time: the rows of a listing are close to a million, nearly all of them ASCII.
 bool is_ascii(std::string_view text) {
@@ -297,33 +277,34 @@ void GbkToUtf8::append(std::string_view gbk, std::string& out) {
 }
 
 std::string utf8_to_gbk(std::string_view utf8) {
-    return convert(utf8, Source::utf8, {"UTF-8", "CP936"}).text;
+    return convert(utf8, Source::utf8, {Charset::utf8, Charset::gbk}).text;
 }
 
 std::string utf16le_to_gbk(std::string_view utf16le) {
     return convert(even_part(utf16le), Source::utf16le,
-                   {"UTF-16LE", "CP936", nullptr, nullptr, no_fallback, gbk_room_for_utf16le})
+                   {.from = Charset::utf16le, .to = Charset::gbk, .room = gbk_room_for_utf16le})
         .text;
 }
 
 std::string gbk_to_utf16le(std::string_view gbk) {
     return convert(gbk, Source::gbk,
-                   {"CP936", "UTF-16LE", "GB18030", "UTF-16LE", gb18030_character})
+                   {Charset::gbk, Charset::utf16le, Charset::gb18030, Charset::utf16le,
+                    gb18030_character})
         .text;
 }
 
 std::string utf8_to_utf16le(std::string_view utf8) {
-    return convert(utf8, Source::utf8, {"UTF-8", "UTF-16LE"}).text;
+    return convert(utf8, Source::utf8, {Charset::utf8, Charset::utf16le}).text;
 }
 
 std::string utf16le_to_utf8(std::string_view utf16le) {
-    return convert(even_part(utf16le), Source::utf16le, {"UTF-16LE", "UTF-8"}).text;
+    return convert(even_part(utf16le), Source::utf16le, {Charset::utf16le, Charset::utf8}).text;
 }
 
 Conversion utf16le_to_gb18030(std::string_view utf16le) {
-    Conversion converted = convert(
-        even_part(utf16le), Source::utf16le,
-        {"UTF-16LE", "CP936", "UTF-16LE", "GB18030", utf16le_character, gbk_room_for_utf16le});
+    Conversion converted = convert(even_part(utf16le), Source::utf16le,
+                                   {Charset::utf16le, Charset::gbk, Charset::utf16le,
+                                    Charset::gb18030, utf16le_character, gbk_room_for_utf16le});
     if (utf16le.size() % 2 != 0) {
         converted.text += '?';
         converted.whole = false;
@@ -332,13 +313,16 @@ Conversion utf16le_to_gb18030(std::string_view utf16le) {
 }
 
 std::string utf8_to_gb18030(std::string_view utf8) {
-    return convert(utf8, Source::utf8, {"UTF-8", "CP936", "UTF-8", "GB18030", utf8_character}).text;
+    return convert(utf8, Source::utf8,
+                   {Charset::utf8, Charset::gbk, Charset::utf8, Charset::gb18030, utf8_character})
+        .text;
 }
 
 std::string gb18030_to_utf16le(std::string_view gb18030) {
     // Code page 936's one byte of its own, the euro sign, which GB18030 keeps elsewhere.
     return convert(gb18030, Source::gbk,
-                   {"GB18030", "UTF-16LE", "CP936", "UTF-16LE", gb18030_character})
+                   {Charset::gb18030, Charset::utf16le, Charset::gbk, Charset::utf16le,
+                    gb18030_character})
         .text;
 }
 
@@ -361,29 +345,25 @@ bool has_four_byte_characters(std::string_view gb18030) {
 
 bool holds_only_gbk(std::string_view gb18030) {
     constexpr std::size_t kPart = std::size_t{1} << 16;
-    iconv_t cd = iconv_open("UTF-16LE", "CP936");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    CharsetConversion conversion(Charset::gbk, Charset::utf16le);
+    if (!conversion.opened()) {
         return false;
     }
     // Converted part by part into a buffer that is thrown away: the text may be hundreds of
     // megabytes. A byte gives at most two of UTF-16.
     std::string out(kPart * 2, '\0');
-    char* in_ptr = const_cast<char*>(gb18030.data());
-    std::size_t in_left = gb18030.size();
+    std::size_t read = 0;
     bool whole = true;
-    while (in_left > 0 && whole) {
-        const std::size_t part = std::min(in_left, kPart);
-        std::size_t part_left = part;
-        char* out_ptr = out.data();
-        std::size_t out_left = out.size();
-        const std::size_t result = iconv(cd, &in_ptr, &part_left, &out_ptr, &out_left);
-        const bool last_part = part == in_left;
-        in_left -= part - part_left;
+    while (read < gb18030.size() && whole) {
+        const std::string_view part = gb18030.substr(read, kPart);
+        const ConversionStep step = conversion.convert(part, out);
+        const bool last_part = read + part.size() == gb18030.size();
+        read += step.read;
         // A character cut at the end of a part goes with the next one; anything else refused is
         // a sequence that GBK does not have.
-        whole = result != static_cast<std::size_t>(-1) || (errno == EINVAL && !last_part);
+        whole = step.stop == ConversionStep::Stop::done ||
+                (step.stop == ConversionStep::Stop::cut_off && !last_part);
     }
-    iconv_close(cd);
     return whole;
 }
 
