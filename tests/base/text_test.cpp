@@ -253,6 +253,71 @@ TEST(Encoding, TextsInTurnConvertAsEachAlone) {
     }
 }
 
+// The characters where code page 936 as Windows has it, GBK as glibc has it and GB18030 part ways
+// convert to the same bytes on every system. Windows' code page 936 holds the user-defined areas,
+// a few unassigned codes and the two-byte codes that GB18030 gave characters of their own as
+// private-use characters; GBK text holds none of them, and GB18030 the characters (the euro sign
+// of A2 E3, ḿ, the vertical forms, the radicals of FE 50 on) where Windows' code page 936 has its
+// private-use ones. GBK text drops the tags of a region's flag, as glibc does.
+TEST(Encoding, WhereTheCodePagesPartEverySystemGivesTheSameBytes) {
+    struct Decoding {
+        const char* name;
+        std::string bytes;
+        std::string utf8;
+        bool only_gbk;
+    };
+    const Decoding decodings[] = {
+        {"code page 936's euro byte", "\x80", "€", true},
+        {"GB18030's euro sign", "\xA2\xE3", "€", false},
+        {"a vertical form", "\xA6\xD9", "︐", false},
+        {"a letter", "\xA8\xBC", "ḿ", false},
+        {"a character above the plane in two bytes", "\xFE\x51", "𠂇", false},
+        {"the third user-defined area", "\xA1\x40", "\xEE\x93\x86", false},
+        {"an unassigned code", "\xA2\xA0", "\xEE\x96\x85", false},
+        {"the byte that starts nothing", "\xFF", "?", false},
+        {"a private-use character moved to four bytes", "\x83\x36\xC7\x39", "\xEE\x9D\xAC", false},
+        {"the ends of the four-byte codes",
+         "\x81\x30\x81\x30\x84\x31\xA4\x39\x90\x30\x81\x30\xE3\x32\x9A\x35",
+         "\xC2\x80\xEF\xBF\xBF𐀀\xF4\x8F\xBF\xBF", false},
+        {"a four-byte code past the plane's", "\x84\x31\xA5\x30", "?1?0", false},
+        {"a four-byte code past the last plane", "\xE3\x32\x9A\x36", "?2?6", false},
+    };
+    for (const Decoding& c : decodings) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gbk_to_utf8(c.bytes), c.utf8);
+        EXPECT_EQ(gbk_to_utf16le(c.bytes), utf8_to_utf16le(c.utf8));
+        EXPECT_EQ(gb18030_to_utf16le(c.bytes), utf8_to_utf16le(c.utf8));
+        EXPECT_EQ(holds_only_gbk(c.bytes), c.only_gbk);
+    }
+    struct Encoding {
+        const char* name;
+        std::string utf8;
+        std::string gbk;
+        std::string gb18030;
+    };
+    const Encoding encodings[] = {
+        {"the euro sign", "€", "\x80", "\x80"},
+        {"the private-use character of a user-defined code", "\xEE\x80\x80", "?", "\xAA\xA1"},
+        {"one whose code page 936 code GB18030 gave another character", "\xEE\x9D\xAC", "?",
+         "\x83\x36\xC7\x39"},
+        {"one that GB18030 has no code for", "\xEE\x9E\x8D", "?", "?"},
+        {"a character above the plane with two bytes", "𠂇", "?", "\xFE\x51"},
+        {"a tag of a region's flag",
+         "a\xF3\xA0\x80\x81"
+         "b",
+         "ab", "ab"},
+        {"the ends of the four-byte codes", "\xC2\x80\xEF\xBF\xBF\xF4\x8F\xBF\xBF", "???",
+         "\x81\x30\x81\x30\x84\x31\xA4\x39\xE3\x32\x9A\x35"},
+    };
+    for (const Encoding& c : encodings) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf8_to_gbk(c.utf8), c.gbk);
+        EXPECT_EQ(utf16le_to_gbk(utf8_to_utf16le(c.utf8)), c.gbk);
+        EXPECT_EQ(utf8_to_gb18030(c.utf8), c.gb18030);
+        EXPECT_EQ(utf16le_to_gb18030(utf8_to_utf16le(c.utf8)).text, c.gb18030);
+    }
+}
+
 // A four-byte character is lead byte, digit, lead byte, digit: no search, split or text between
 // markers takes a digit inside it, or the bytes across its middle, for a character of their own.
 TEST(GbkSearch, NeverMatchesInsideAFourByteCharacter) {
