@@ -17,13 +17,6 @@ void advise_large_pages(void* data, std::size_t size) {
     }
 }
 
-std::string large_page_text(std::size_t capacity) {
-    std::string text;
-    text.reserve(capacity);
-    advise_large_pages(text.data(), text.capacity());
-    return text;
-}
-
 void return_free_memory() {
     ::malloc_trim(0);
 }
