@@ -149,10 +149,13 @@ PackageOutcome move_package(const PackageInput& input, const MoveCommand& comman
     }
     const std::string unreadable = "无法读取数据包：" + input.shown;
     std::error_code error;
-    const std::filesystem::path package_path = std::filesystem::absolute(input.file, error);
+    // With one separator throughout: the place of the package's pictures and backups is what
+    // stands before the last of them, and Windows takes a slash as well as a backslash.
+    std::filesystem::path package_path = std::filesystem::absolute(input.file, error);
     if (error) {
         return refuse(kExitUnreadablePackage, unreadable);
     }
+    package_path.make_preferred();
 
     ConsoleReport report(err, standard_error_is_terminal());
     const base::LogSink log = [&report](std::string_view message) { report.log(message); };

@@ -14,9 +14,10 @@ std::filesystem::path program_directory(const char* argv0);
 
 bool standard_error_is_terminal();
 
-// From now on Ctrl+C, SIGTERM and SIGHUP (the terminal closed) no longer end the process: each
-// only counts, and the run stops and saves. A lost terminal or reader of standard error no longer
-// ends the process either, so a save under way is never cut off.
+// From now on Ctrl+C, SIGTERM and SIGHUP (the terminal closed), on Windows Ctrl+C, Ctrl+Break and
+// the console's closing, no longer end the process: each only counts, and the run stops and saves.
+// A lost terminal or reader of standard error no longer ends the process either, so a save under
+// way is never cut off; Windows ends the process a few seconds after its console closes.
 void catch_stop_signals();
 // How many of those signals have come since.
 int stop_signals_seen();
