@@ -10,11 +10,11 @@ RequestDeadlines::~RequestDeadlines() {
     thread_.join();
 }
 
-void RequestDeadlines::add(Key connection, int fd, Clock::time_point deadline) {
+void RequestDeadlines::add(Key connection, SocketHandle sock, Clock::time_point deadline) {
     std::lock_guard lock(guard_);
     Watched& watched = connections_[connection];
-    watched.fd = fd;
-    watched.peer = peer_of(fd);
+    watched.sock = sock;
+    watched.peer = peer_of(sock);
     set_locked(connection, watched, deadline);
 }
 
@@ -75,8 +75,8 @@ void RequestDeadlines::end_overdue(std::stop_token stop) {
         }
         const Key connection = by_deadline_.begin()->second;
         Watched& watched = connections_.at(connection);
-        if (watched.peer.length != 0 && peer_of(watched.fd) == watched.peer) {
-            shut_down_socket(watched.fd);
+        if (watched.peer.length != 0 && peer_of(watched.sock) == watched.peer) {
+            shut_down_socket(watched.sock);
         }
         set_locked(connection, watched, std::nullopt);
     }

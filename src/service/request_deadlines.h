@@ -29,8 +29,8 @@ class RequestDeadlines {
     RequestDeadlines(const RequestDeadlines&) = delete;
     RequestDeadlines& operator=(const RequestDeadlines&) = delete;
 
-    // A connection on socket fd that must be done by deadline.
-    void add(Key connection, int fd, Clock::time_point deadline);
+    // A connection on socket sock that must be done by deadline.
+    void add(Key connection, SocketHandle sock, Clock::time_point deadline);
     // A new deadline, or none while the connection does not wait for its client.
     void set(Key connection, std::optional<Clock::time_point> deadline);
     // The deadline becomes deadline if that is earlier.
@@ -40,7 +40,7 @@ class RequestDeadlines {
 
   private:
     struct Watched {
-        int fd = -1;
+        SocketHandle sock = kNoSocket;
         // Whom the socket was connected to, looked at again before it is shut down, so that a
         // socket number taken by a newer connection is never touched.
         SocketPeer peer;

@@ -76,9 +76,13 @@ struct RuleService::Server {
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    bool start(int sock) {
+    bool start(SocketHandle sock) {
+        // epoll where the system has it (Linux), else poll (Windows); select, the server's way
+        // without either, holds far fewer sockets.
         const unsigned int epoll_or_poll =
-            MHD_is_feature_supported(MHD_FEATURE_EPOLL) == MHD_YES ? MHD_USE_EPOLL : MHD_USE_POLL;
+            MHD_is_feature_supported(MHD_FEATURE_EPOLL) == MHD_YES  ? MHD_USE_EPOLL
+            : MHD_is_feature_supported(MHD_FEATURE_POLL) == MHD_YES ? MHD_USE_POLL
+                                                                    : 0;
         const std::size_t connections = std::max<std::size_t>(limits.connections, 1);
         const std::size_t workers = std::clamp<std::size_t>(limits.workers, 1, connections);
         daemon = MHD_start_daemon(
@@ -120,7 +124,7 @@ struct RuleService::Server {
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             *socket_context = new ConnectionState;
             if (info != nullptr) {
-                server.deadlines.add(connection, info->connect_fd,
+                server.deadlines.add(connection, static_cast<SocketHandle>(info->connect_fd),
                                      Clock::now() + server.limits.read_limit);
             }
         } else {
@@ -244,8 +248,8 @@ RuleService::~RuleService() {
 
 bool RuleService::start(const std::string& host, int port) {
     raise_open_file_limit();
-    const int sock = listening_socket(host, port, kListenBacklog);
-    if (sock < 0) {
+    const SocketHandle sock = listening_socket(host, port, kListenBacklog);
+    if (sock == kNoSocket) {
         return false;
     }
     port_ = bound_port(sock);

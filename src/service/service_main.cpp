@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "base/system/console.h"
 #include "base/text/path_text.h"
 #include "service/rule_service.h"
 
@@ -45,7 +46,11 @@ std::optional<long> whole_number(const std::string& text, long least, long most)
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int original_argc, char** original_argv) {
+    picmove::base::show_utf8_on_console();
+    picmove::base::Utf8Arguments arguments(original_argc, original_argv);
+    const int argc = arguments.argc();
+    char** const argv = arguments.argv();
     std::string listen = "127.0.0.1:8311";
     std::optional<std::string> rules_file;
     std::optional<std::string> pages_dir;

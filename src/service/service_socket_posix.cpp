@@ -11,14 +11,22 @@
 
 namespace picmove::service {
 
-int listening_socket(const std::string& host, int port, int backlog) {
+namespace {
+
+int descriptor(SocketHandle sock) {
+    return static_cast<int>(sock);
+}
+
+}  // namespace
+
+SocketHandle listening_socket(const std::string& host, int port, int backlog) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_PASSIVE;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
-        return -1;
+        return kNoSocket;
     }
     const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> addresses(found, &freeaddrinfo);
     for (const addrinfo* address = found; address; address = address->ai_next) {
@@ -35,18 +43,18 @@ int listening_socket(const std::string& host, int port, int backlog) {
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
         if (::bind(sock, address->ai_addr, address->ai_addrlen) == 0 &&
             ::listen(sock, backlog) == 0) {
-            return sock;
+            return static_cast<SocketHandle>(sock);
         }
         ::close(sock);
     }
-    return -1;
+    return kNoSocket;
 }
 
-int bound_port(int sock) {
+int bound_port(SocketHandle sock) {
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
     char service[NI_MAXSERV] = {};
-    if (getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+    if (getsockname(descriptor(sock), reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
         getnameinfo(reinterpret_cast<const sockaddr*>(&address), length, nullptr, 0, service,
                     sizeof(service), NI_NUMERICSERV) != 0) {
         return 0;
@@ -54,24 +62,24 @@ int bound_port(int sock) {
     return std::atoi(service);
 }
 
-void close_socket(int sock) {
-    ::close(sock);
+void close_socket(SocketHandle sock) {
+    ::close(descriptor(sock));
 }
 
-SocketPeer peer_of(int sock) {
+SocketPeer peer_of(SocketHandle sock) {
     static_assert(sizeof(sockaddr_storage) <= sizeof(SocketPeer::bytes));
     sockaddr_storage address{};
     socklen_t length = sizeof(address);
     SocketPeer peer;
-    if (getpeername(sock, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    if (getpeername(descriptor(sock), reinterpret_cast<sockaddr*>(&address), &length) == 0) {
         std::memcpy(peer.bytes.data(), &address, length);
         peer.length = length;
     }
     return peer;
 }
 
-void shut_down_socket(int sock) {
-    ::shutdown(sock, SHUT_RDWR);
+void shut_down_socket(SocketHandle sock) {
+    ::shutdown(descriptor(sock), SHUT_RDWR);
 }
 
 std::string numeric_host(const sockaddr* address) {
