@@ -95,6 +95,24 @@ TEST(ReplacedFileWin32, AFileHeldOpenIsToldFromOtherFailures) {
     }
 }
 
+// A symbolic link stays a link, to the file it names, which gets the new bytes. Windows makes
+// a link only for an administrator or in its developer mode; Wine says it made one and makes none.
+TEST(ReplacedFileWin32, ALinkStaysALinkToTheFileItNames) {
+    const test::TestFolder folder;
+    const fs::path real = folder / L"配置.ini";
+    const fs::path link = folder / "link.ini";
+    std::ofstream(real, std::ios::binary) << "old";
+    ::CreateSymbolicLinkW(link.c_str(), L"配置.ini", SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    const DWORD attributes = ::GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "no symbolic link can be made here";
+    }
+    ASSERT_TRUE(replace_file(link, "new"));
+    EXPECT_EQ(read_bytes(real), "new");
+    EXPECT_NE(::GetFileAttributesW(link.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT, 0u);
+    EXPECT_EQ(entries_of(folder.path()).size(), 2u);
+}
+
 // A new file has its temporary name from the start, gets a name only where none is taken, and
 // leaves nothing behind when it goes without one.
 TEST(ReplacedFileWin32, ANewFileIsNamedOnlyWhereNoFileIs) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/files/file_lock.h"
+#include "base/files/link_win32.h"
 #include "base/text/path_text.h"
 
 namespace picmove::base {
@@ -35,11 +36,7 @@ Result<std::optional<FileLock>> FileLock::try_take(const std::filesystem::path& 
         return system_failure("无法打开锁文件 " + name, ::GetLastError());
     }
     FileLock lock(reinterpret_cast<std::intptr_t>(opened));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (::GetFileInformationByHandle(opened, &information) == 0) {
-        return system_failure("无法查看锁文件 " + name, ::GetLastError());
-    }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    if (is_link(opened)) {
         return Failure{"锁文件 " + name + " 是符号链接"};
     }
     if (::GetFileType(opened) != FILE_TYPE_DISK) {

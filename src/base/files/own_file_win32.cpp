@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/files/link_win32.h"
 #include "base/files/own_file.h"
 #include "base/files/temporary_files.h"
 
@@ -38,12 +39,12 @@ OwnFileCheck check_own_file(const std::filesystem::path& file, Links links) {
     const bool seen = ::GetFileInformationByHandle(opened, &information) != 0;
     const std::error_code error = last_error();
     const bool disk_file = ::GetFileType(opened) == FILE_TYPE_DISK;
+    const bool link = links == Links::refused && is_link(opened);
     ::CloseHandle(opened);
     if (!seen) {
         return {OwnFileState::unseen, error};
     }
-    constexpr DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (!disk_file || (information.dwFileAttributes & kNotPlain) != 0) {
+    if (!disk_file || link || (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return {OwnFileState::not_plain, {}};
     }
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {

@@ -8,8 +8,6 @@
 namespace picmove::base {
 namespace {
 
-constexpr int kMostLinks = 40;
-
 ReplaceResult failed(ReplaceStep step, Failure failure) {
     ReplaceResult result(std::move(failure));
     result.failed_at = step;
@@ -17,21 +15,6 @@ ReplaceResult failed(ReplaceStep step, Failure failure) {
 }
 
 }  // namespace
-
-std::optional<std::filesystem::path> file_behind_links(std::filesystem::path path) {
-    for (int step = 0; step < kMostLinks; ++step) {
-        std::error_code error;
-        if (!std::filesystem::is_symlink(path, error)) {
-            return path;
-        }
-        const std::filesystem::path target = std::filesystem::read_symlink(path, error);
-        if (error) {
-            return std::nullopt;
-        }
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return std::nullopt;
-}
 
 bool is_write_protected(const std::filesystem::path& file) {
     std::error_code error;
