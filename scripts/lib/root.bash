@@ -15,6 +15,31 @@ apt_get() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@"
 }
 
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# Installs those of the Debian packages named that are not installed yet; does nothing, and needs
+# no root, when all are.
+install_missing() {
+    local missing=() p
+    for p in "$@"; do
+        installed "$p" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "scripts/$(basename "$0"): installing ${#missing[@]} Debian packages with apt"
+    apt_get update -qq
+    # A minimal Debian (a container, a debootstrap) has no apt-utils, and debconf then says at
+    # every install that it delays the packages' configuration. Installed first, it makes that
+    # note true for this one install only, where it says nothing worth reading.
+    if ! installed apt-utils; then
+        apt_get install -y -qq --no-install-recommends apt-utils \
+            2> >(grep -v "^debconf: delaying package configuration" >&2)
+    fi
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
 # Asks for the sudo password now, at the script's start, rather than when the first command
 # that needs it comes, which may be many minutes later. Says why ($1) when it will ask.
 ask_root_now() {
