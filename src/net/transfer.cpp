@@ -16,6 +16,7 @@
 #include "net/curl_share.h"
 #include "net/multi_pool.h"
 #include "net/network.h"
+#include "net/system_trust.h"
 #include "net/transfer_failure.h"
 
 namespace picmove::net {
@@ -203,6 +204,8 @@ void set_options(CURL* easy, Network& network, const TransferSpec& spec, Progres
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!network.settings().ca_bundle.empty()) {
         curl_easy_setopt(easy, CURLOPT_CAINFO, network.settings().ca_bundle.c_str());
+    } else if (const long options = system_trust_ssl_options(); options != 0) {
+        curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, options);
     }
 
     if (spec.no_answer_body) {

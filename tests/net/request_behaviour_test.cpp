@@ -485,6 +485,10 @@ TEST(RequestTls, CertificatesAreCheckedAgainstTheCaBundle) {
     const HttpReply refused = direct_request(refusing, direct_args);
     EXPECT_FALSE(refused.completed);
     EXPECT_EQ(refused.body, "");
+    // Without a bundle the system's authorities decide (Windows: its certificate store), and
+    // none of them signed this server.
+    Network system_trusting({});
+    EXPECT_FALSE(direct_request(system_trusting, direct_args).completed);
     EXPECT_EQ(server->requests().size(), 3u);
 }
 
