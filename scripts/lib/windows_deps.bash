@@ -2,7 +2,7 @@
 # cross-built from its Debian source package (patches applied) into one prefix. This file and
 # cmake/mingw-w64.cmake make the key of the cached prefix: a change here rebuilds it.
 
-# The Debian source packages, in the order they are built (libcurl needs OpenSSL). zlib is
+# The Debian source packages (build_windows_prefix builds libcurl after OpenSSL). zlib is
 # Debian's own MinGW build (libz-mingw-w64-dev), as iconv is none: Windows' code pages stand in.
 windows_source_packages=(openssl curl pcre2 sqlite3 libmicrohttpd googletest cpp-httplib)
 
@@ -101,29 +101,47 @@ Cflags: -I\${includedir} -DCPPHTTPLIB_OPENSSL_SUPPORT -DCPPHTTPLIB_ZLIB_SUPPORT
 EOF
 }
 
-# Builds the libraries of windows_source_packages, unpacked from the .dsc files named in the
-# associative array windows_dsc (package → file in SOURCES), into PREFIX. They are built in
-# PREFIX.partial and renamed only when every one is in, so that a failed or killed build never
-# leaves a folder that looks complete; the next run starts it again from the beginning.
+# Unpacks PACKAGE from its .dsc (windows_dsc: package → file in SOURCES) in WORK and builds it
+# into PARTIAL, its output in WORK/PACKAGE.log.
+build_windows_package() {
+    local package=$1 sources=$2 work=$3 partial=$4 jobs=$5
+    local started=$SECONDS log=$work/$package.log
+    if ! dpkg-source -x "$sources/${windows_dsc[$package]}" "$work/$package" >"$log" 2>&1 ||
+        ! "build_$package" "$work/$package" "$partial" "$jobs" >>"$log" 2>&1; then
+        tail -n 30 "$log" >&2
+        echo "scripts/windows: building $package failed; its whole log: $log" >&2
+        return 1
+    fi
+    mkdir -p "$partial/share/licenses/$package"
+    cp "$work/$package/debian/copyright" "$partial/share/licenses/$package/"
+    echo "scripts/windows: $package took $((SECONDS - started)) s"
+}
+
+# Builds the libraries of windows_source_packages into PREFIX. They are built in PREFIX.partial
+# and renamed only when every one is in, so that a failed or killed build never leaves a folder
+# that looks complete; the next run starts it again from the beginning.
 build_windows_prefix() {
     local prefix=$1 sources=$2 jobs=$3
     local partial=$prefix.partial work=$prefix.work
     rm -rf "$partial" "$work"
-    mkdir -p "$partial/share/licenses" "$work"
-    local package log started
+    mkdir -p "$partial" "$work"
+    # libcurl needs OpenSSL; the others need nothing of each other and build at the same time,
+    # since much of each build is a configure step that keeps one core busy.
+    local builds=() package
+    (build_windows_package openssl "$sources" "$work" "$partial" "$jobs" &&
+        build_windows_package curl "$sources" "$work" "$partial" "$jobs") &
+    builds+=($!)
     for package in "${windows_source_packages[@]}"; do
-        started=$SECONDS
-        log=$work/$package.log
-        if ! dpkg-source -x "$sources/${windows_dsc[$package]}" "$work/$package" >"$log" 2>&1 ||
-            ! "build_$package" "$work/$package" "$partial" "$jobs" >>"$log" 2>&1; then
-            tail -n 30 "$log" >&2
-            echo "scripts/windows: building $package failed; its whole log: $log" >&2
-            return 1
+        if [ "$package" != openssl ] && [ "$package" != curl ]; then
+            build_windows_package "$package" "$sources" "$work" "$partial" "$jobs" &
+            builds+=($!)
         fi
-        mkdir -p "$partial/share/licenses/$package"
-        cp "$work/$package/debian/copyright" "$partial/share/licenses/$package/"
-        echo "scripts/windows: $package took $((SECONDS - started)) s"
     done
+    local failed=0 build
+    for build in "${builds[@]}"; do
+        wait "$build" || failed=1
+    done
+    [ $failed -eq 0 ] || return 1
     # The libraries' notices, for the programs that link them: zlib's and MinGW's runtime too.
     mkdir -p "$partial/share/licenses/zlib" "$partial/share/licenses/mingw-w64"
     cp /usr/share/doc/libz-mingw-w64-dev/copyright "$partial/share/licenses/zlib/"
