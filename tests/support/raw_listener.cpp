@@ -1,13 +1,6 @@
 #include "support/raw_listener.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <stdexcept>
 #include <utility>
 
@@ -23,27 +16,20 @@ constexpr int kMostHeadWaits = 250;
 
 RawListener::RawListener(std::string answer, bool close_after_answer)
     : answer_(std::move(answer)), close_after_answer_(close_after_answer) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    listener_ = listen_on_loopback(16, port_);
+    if (listener_ == kNoSocket) {
         throw std::runtime_error("no listening socket on 127.0.0.1");
     }
-    port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { serve(); });
 }
 
 RawListener::~RawListener() {
     stop_ = true;
     thread_.join();
-    for (const int connection : open_) {
-        ::close(connection);
+    for (const Socket connection : open_) {
+        close_socket(connection);
     }
-    ::close(listener_);
+    close_socket(listener_);
 }
 
 std::string RawListener::url(std::string_view path) const {
@@ -62,12 +48,11 @@ std::size_t RawListener::most_open_at_once() const {
 
 void RawListener::serve() {
     while (!stop_) {
-        pollfd waiting{listener_, POLLIN, 0};
-        if (::poll(&waiting, 1, kPollMilliseconds) <= 0) {
+        if (!readable_within(listener_, kPollMilliseconds)) {
             continue;
         }
-        const int connection = ::accept(listener_, nullptr, nullptr);
-        if (connection < 0) {
+        const Socket connection = accept_from(listener_);
+        if (connection == kNoSocket) {
             continue;
         }
         {
@@ -78,39 +63,34 @@ void RawListener::serve() {
     }
 }
 
-void RawListener::answer(int connection) {
+void RawListener::answer(Socket connection) {
     std::string head;
     for (int wait = 0;
          wait < kMostHeadWaits && !stop_ && head.find("\r\n\r\n") == std::string::npos; ++wait) {
-        pollfd readable{connection, POLLIN, 0};
-        if (::poll(&readable, 1, kPollMilliseconds) <= 0) {
+        if (!readable_within(connection, kPollMilliseconds)) {
             continue;
         }
         char bytes[4096];
-        const ssize_t got = ::recv(connection, bytes, sizeof bytes, 0);
+        const long got = receive_bytes(connection, bytes, sizeof bytes);
         if (got <= 0) {
             break;
         }
         head.append(bytes, static_cast<std::size_t>(got));
     }
     if (!answer_.empty()) {
-        static_cast<void>(::send(connection, answer_.data(), answer_.size(), MSG_NOSIGNAL));
+        static_cast<void>(send_bytes(connection, answer_.data(), answer_.size()));
     }
     if (close_after_answer_) {
-        ::shutdown(connection, SHUT_RDWR);
-        ::close(connection);
+        shut_down(connection);
+        close_socket(connection);
         return;
     }
     const std::lock_guard lock(mutex_);
-    // A connection its peer has closed reads as ended or reset; one still open has nothing to
-    // read, or the bytes its peer sent on.
-    std::erase_if(open_, [](int open) {
-        char byte = 0;
-        const ssize_t got = ::recv(open, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-        if (got > 0 || (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+    std::erase_if(open_, [](Socket open) {
+        if (!peer_has_closed(open)) {
             return false;
         }
-        ::close(open);
+        close_socket(open);
         return true;
     });
     open_.push_back(connection);

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/system/loopback_socket.h"
+
 namespace picmove::test {
 
 class RawListener {
@@ -32,15 +34,15 @@ class RawListener {
 
   private:
     void serve();
-    void answer(int connection);
+    void answer(Socket connection);
 
     const std::string answer_;
     const bool close_after_answer_;
-    int listener_ = -1;
+    Socket listener_ = kNoSocket;
     int port_ = 0;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
-    std::vector<int> open_;  // connections held open
+    std::vector<Socket> open_;  // connections held open
     std::size_t connections_ = 0;
     std::size_t most_open_ = 0;
     std::thread thread_;

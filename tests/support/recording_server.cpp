@@ -2,16 +2,15 @@
 
 #include <httplib.h>
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include "support/system/loopback_socket.h"
 
 namespace picmove::test {
 namespace {
@@ -21,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 // The bytes of one connection, plain or TLS.
 class Transport {
   public:
-    explicit Transport(int fd, SSL* ssl = nullptr) : fd_(fd), ssl_(ssl) {}
+    explicit Transport(socket_t fd, SSL* ssl = nullptr) : fd_(fd), ssl_(ssl) {}
     ~Transport() {
         if (ssl_) {
             SSL_free(ssl_);
@@ -30,32 +29,32 @@ class Transport {
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
 
-    int fd() const { return fd_; }
+    socket_t fd() const { return fd_; }
     bool has_buffered() const { return ssl_ && SSL_pending(ssl_) > 0; }
     ssize_t receive(char* data, std::size_t size) {
         if (ssl_) {
             const int n = SSL_read(ssl_, data, static_cast<int>(size));
             return n > 0 ? n : -1;
         }
-        return ::recv(fd_, data, size, 0);
+        return receive_bytes(static_cast<Socket>(fd_), data, size);
     }
     ssize_t send(const char* data, std::size_t size) {
         if (ssl_) {
             const int n = SSL_write(ssl_, data, static_cast<int>(size));
             return n > 0 ? n : -1;
         }
-        return ::send(fd_, data, size, MSG_NOSIGNAL);
+        return send_bytes(static_cast<Socket>(fd_), data, size);
     }
     void close() {
         if (ssl_) {
             SSL_shutdown(ssl_);
         }
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
+        shut_down(static_cast<Socket>(fd_));
+        close_socket(static_cast<Socket>(fd_));
     }
 
   private:
-    int fd_;
+    socket_t fd_;
     SSL* ssl_;
 };
 
@@ -68,8 +67,12 @@ class RecordingStream : public httplib::Stream {
     bool has_buffered() const { return position_ < buffer_.size() || transport_.has_buffered(); }
     std::string take_consumed() { return std::exchange(consumed_, {}); }
 
-    bool is_readable() const override { return has_buffered() || wait_for(POLLIN, 5000); }
-    bool is_writable() const override { return wait_for(POLLOUT, 5000); }
+    bool is_readable() const override {
+        return has_buffered() || readable_within(static_cast<Socket>(transport_.fd()), 5000);
+    }
+    bool is_writable() const override {
+        return writable_within(static_cast<Socket>(transport_.fd()), 5000);
+    }
     ssize_t read(char* data, std::size_t size) override {
         if (position_ == buffer_.size()) {
             buffer_.resize(4096);
@@ -102,11 +105,6 @@ class RecordingStream : public httplib::Stream {
     socket_t socket() const override { return transport_.fd(); }
 
   private:
-    bool wait_for(short events, int milliseconds) const {
-        pollfd p{transport_.fd(), events, 0};
-        return ::poll(&p, 1, milliseconds) > 0;
-    }
-
     Transport& transport_;
     std::string buffer_;
     std::size_t position_ = 0;
@@ -191,7 +189,7 @@ struct RecordingServer::Impl {
         }
         if (answer.drop_connection && connection) {
             connection->dropped = true;
-            ::shutdown(connection->transport->fd(), SHUT_RDWR);
+            shut_down(static_cast<Socket>(connection->transport->fd()));
             return;
         }
         response.status = answer.redirect_to.empty() ? answer.status : 302;
@@ -267,7 +265,7 @@ class Recording : public Base {
         SSL* ssl = nullptr;
         if constexpr (std::is_base_of_v<httplib::SSLServer, Base>) {
             ssl = SSL_new(this->ssl_context());
-            SSL_set_fd(ssl, sock);
+            SSL_set_fd(ssl, static_cast<int>(sock));
             if (SSL_accept(ssl) != 1) {
                 Transport(sock, ssl).close();
                 return false;
@@ -302,8 +300,7 @@ class Recording : public Base {
             if (this->svr_sock_ == INVALID_SOCKET || Clock::now() > until) {
                 return false;
             }
-            pollfd p{sock, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0) {
+            if (readable_within(static_cast<Socket>(sock), 20)) {
                 return true;
             }
         }

@@ -5,7 +5,6 @@
 // twice in parallel, never share or delete each other's files.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +12,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "support/system/platform.h"
 
 namespace picmove::test {
 
@@ -23,7 +24,7 @@ class TestFolder {
         const std::string stem = name.empty() ? running_test_name() : std::string(name);
         for (int attempt = 0; attempt < 100; ++attempt) {
             path_ = std::filesystem::temp_directory_path() /
-                    ("picmove-" + stem + "-" + std::to_string(::getpid()) + "-" + random_tag());
+                    ("picmove-" + stem + "-" + std::to_string(process_id()) + "-" + random_tag());
             std::error_code error;
             if (std::filesystem::create_directories(path_, error)) {
                 return;

@@ -1,0 +1,43 @@
+#pragma once
+
+// What a test needs to know of the system it runs on. A case that cannot hold on Windows says
+// why through PICMOVE_SKIP_ON_WINDOWS, the one place where a test asks which system it is on.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace picmove::test {
+
+bool on_windows();
+
+// The value for the system the test runs on.
+template <class T>
+T by_platform(T posix, T windows) {
+    return on_windows() ? std::move(windows) : std::move(posix);
+}
+
+int process_id();
+
+// In UTF-8; nothing when it is not set.
+std::optional<std::string> environment_variable(const char* name);
+
+// This test program's own file, for the parts of a test that run in a process of their own.
+std::filesystem::path own_program();
+
+// Ends this process at once, as a kill from outside would: nothing of it runs any more.
+[[noreturn]] void die_now();
+
+// For a case of a table that cannot hold on Windows: true there, after saying so and why.
+bool case_cannot_hold_on_windows(std::string_view name, std::string_view why);
+
+}  // namespace picmove::test
+
+#define PICMOVE_SKIP_ON_WINDOWS(why)     \
+    if (::picmove::test::on_windows()) { \
+        GTEST_SKIP() << (why);           \
+    }

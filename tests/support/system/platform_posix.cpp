@@ -1,0 +1,36 @@
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "support/system/platform.h"
+
+namespace picmove::test {
+
+bool on_windows() {
+    return false;
+}
+
+int process_id() {
+    return static_cast<int>(::getpid());
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+std::filesystem::path own_program() {
+    return std::filesystem::read_symlink("/proc/self/exe");
+}
+
+void die_now() {
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(137);
+}
+
+bool case_cannot_hold_on_windows(std::string_view, std::string_view) {
+    return false;
+}
+
+}  // namespace picmove::test
