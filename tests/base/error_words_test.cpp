@@ -2,46 +2,49 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "base/files/file_error.h"
 #include "base/result.h"
 #include "support/seller_words.h"
+#include "support/system/error_codes.h"
 
 namespace picmove::base {
 namespace {
 
-// The failures of file reads and writes carry these words in their brackets.
+// The failures of file reads and writes carry these words in their brackets, whether the code
+// comes as a generic one or as the system's own.
 TEST(ErrorWords, SayTheSystemsCodesInChinese) {
-    const std::pair<int, const char*> cases[] = {
-        {ENOENT, "文件或文件夹不存在"},
-        {EACCES, "没有访问权限"},
-        {EPERM, "系统不允许这样做"},
-        {EISDIR, "是文件夹，不是文件"},
-        {ENOTDIR, "路径中有一段不是文件夹"},
-        {ENOSPC, "磁盘已满"},
-        {EROFS, "磁盘只能读，不能写"},
-        {EEXIST, "已有同名的文件"},
-        {ENAMETOOLONG, "文件名或路径太长"},
-        {ELOOP, "符号链接层数太多，或绕成了圈"},
-        {EMFILE, "本程序打开的文件太多"},
-        {EIO, "磁盘读写出错"},
-        {EXDEV, "不能在两个磁盘之间移动"},
-        {EBUSY, "文件或磁盘正被占用"},
-        {ETXTBSY, "文件正被运行中的程序使用"},
-        {EDQUOT, "磁盘配额已用完"},
-        {EINVAL, "无效的操作"},
-        {0, "错误 0"},
-        {4095, "错误 4095"},
+    using std::errc;
+    const std::pair<errc, const char*> cases[] = {
+        {errc::no_such_file_or_directory, "文件或文件夹不存在"},
+        {errc::permission_denied, "没有访问权限"},
+        {errc::operation_not_permitted, "系统不允许这样做"},
+        {errc::is_a_directory, "是文件夹，不是文件"},
+        {errc::not_a_directory, "路径中有一段不是文件夹"},
+        {errc::no_space_on_device, "磁盘已满"},
+        {errc::read_only_file_system, "磁盘只能读，不能写"},
+        {errc::file_exists, "已有同名的文件"},
+        {errc::filename_too_long, "文件名或路径太长"},
+        {errc::too_many_symbolic_link_levels, "符号链接层数太多，或绕成了圈"},
+        {errc::too_many_files_open, "本程序打开的文件太多"},
+        {errc::io_error, "磁盘读写出错"},
+        {errc::cross_device_link, "不能在两个磁盘之间移动"},
+        {errc::device_or_resource_busy, "文件或磁盘正被占用"},
+        {errc::text_file_busy, "文件正被运行中的程序使用"},
+        {errc::invalid_argument, "无效的操作"},
+        {errc{}, "错误 0"},
+        {errc{4095}, "错误 4095"},
     };
-    for (const auto& [number, words] : cases) {
-        SCOPED_TRACE(number);
-        const std::error_code code(number, std::generic_category());
+    for (const auto& [failure, words] : cases) {
+        SCOPED_TRACE(static_cast<int>(failure));
+        const std::error_code code = std::make_error_code(failure);
         EXPECT_EQ(error_words(code), words);
         EXPECT_EQ(failure_of(code).reason, words);
         EXPECT_EQ(failure_of(code).code, code);
-        EXPECT_EQ(error_words(std::error_code(number, std::system_category())), words);
+        if (const std::optional<std::error_code> own = test::system_code_for(failure)) {
+            EXPECT_EQ(error_words(*own), words);
+        }
     }
+    EXPECT_EQ(error_words(test::quota_exceeded()), "磁盘配额已用完");
     // Every entry of the table, as far as the system numbers its codes.
     for (int number = 0; number < 256; ++number) {
         const std::string words = error_words({number, std::generic_category()});

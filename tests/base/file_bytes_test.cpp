@@ -1,11 +1,11 @@
 #include "base/files/file_bytes.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 
+#include "support/system/file_kinds.h"
 #include "support/test_folder.h"
 
 namespace picmove::base {
@@ -20,20 +20,31 @@ TEST(FileBytes, ReadsRegularFilesWholeAndNothingElse) {
     big[5] = '\0';
     std::ofstream(folder / "big.csv", std::ios::binary) << big;
     std::ofstream(folder / "empty.ini", std::ios::binary);
-    fs::create_symlink("big.csv", folder / "link.csv");
+    if (test::symlinks_available()) {
+        test::make_symlink("big.csv", folder / "link.csv");
+    }
     fs::create_directory(folder / "folder.tbi");
-    ASSERT_EQ(::mkfifo((folder / "pipe.tbi").c_str(), 0600), 0);
+    if (test::unix_files_available()) {
+        test::make_fifo(folder / "pipe.tbi");
+    }
 
     struct Case {
         const char* name;
         std::optional<std::string> bytes;  // nothing: a failure with a reason
+        test::CaseNeeds needs = {};
     };
     const Case cases[] = {
-        {"big.csv", big},    {"empty.ini", ""},  {"link.csv", big},
-        {"missing.csv", {}}, {"folder.tbi", {}}, {"pipe.tbi", {}},
+        {"big.csv", big},    {"empty.ini", ""},  {"link.csv", big, {.link = true}},
+        {"missing.csv", {}}, {"folder.tbi", {}}, {"pipe.tbi", {}, {.fifo = true}},
+        {"device", {}},
     };
     for (const Case& c : cases) {
-        const Result<std::string> read = read_file_bytes(folder / c.name);
+        if (test::case_cannot_hold(c.name, c.needs)) {
+            continue;
+        }
+        const fs::path file =
+            std::string_view(c.name) == "device" ? test::device_file() : folder / c.name;
+        const Result<std::string> read = read_file_bytes(file);
         ASSERT_EQ(read.ok(), c.bytes.has_value()) << c.name;
         if (read) {
             EXPECT_TRUE(*read == *c.bytes) << c.name;

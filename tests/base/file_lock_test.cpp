@@ -4,15 +4,17 @@
 #include "base/files/file_lock.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "base/text/path_text.h"
+#include "support/system/child_part.h"
+#include "support/system/file_kinds.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 
 namespace picmove::base {
 namespace {
@@ -40,10 +42,10 @@ TEST(FileLock, OneHolderAtATimeUntilItGoes) {
     moved.reset();
     EXPECT_TRUE(take(file).has_value());
 
-    struct stat status {};
-    ASSERT_EQ(::stat(file.c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0600u);
-    EXPECT_EQ(status.st_size, 0);
+    if (const auto bits = test::permission_bits(file)) {
+        EXPECT_EQ(*bits, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(fs::file_size(file), 0u);
 }
 
 // Shared holders stand side by side; an exclusive one waits until the last of them has gone,
@@ -67,30 +69,32 @@ TEST(FileLock, SharedHoldersTogetherAnExclusiveOneAlone) {
     EXPECT_TRUE(take(file, kShared).has_value());
 }
 
+// Takes the lock of the file named first, says in the file named second whether it holds it,
+// and keeps it until it is killed (a minute at most).
+PICMOVE_CHILD_PART(hold_lock) {
+    Result<std::optional<FileLock>> lock = FileLock::try_take(utf8_path(arguments.at(0)));
+    std::ofstream(utf8_path(arguments.at(1))) << (lock.ok() && lock->has_value() ? 'y' : 'n');
+    std::this_thread::sleep_for(std::chrono::minutes(1));
+    return 0;
+}
+
 // The system lets go of the lock of a process killed while it holds it.
 TEST(FileLock, AKilledHolderLeavesTheLockFree) {
     const test::TestFolder folder;
     const fs::path file = folder / "uploads.lock";
-    int taken[2];
-    ASSERT_EQ(::pipe(taken), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Result<std::optional<FileLock>> lock = FileLock::try_take(file);
-        const char held = lock.ok() && lock->has_value() ? 'y' : 'n';
-        static_cast<void>(::write(taken[1], &held, 1));
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(taken[1]);
-    char held = 0;
-    ASSERT_EQ(::read(taken[0], &held, 1), 1);
-    ::close(taken[0]);
-    EXPECT_EQ(held, 'y');
+    std::optional<test::SpawnedProgram> holder = test::start_child_part(
+        "hold_lock", {utf8_of(file), utf8_of(folder / "held")}, folder / "out", folder / "err");
+    ASSERT_TRUE(holder.has_value());
+    std::string held;
+    ASSERT_TRUE(test::wait_until([&] {
+        std::ifstream answer(folder / "held");
+        held.assign(std::istreambuf_iterator<char>(answer), {});
+        return !held.empty();
+    }));
+    EXPECT_EQ(held, "y");
     EXPECT_FALSE(take(file).has_value());
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(holder->end(test::Ending::kill));
+    ASSERT_EQ(holder->wait(), test::kEndedByKill);
     EXPECT_TRUE(take(file).has_value());
 }
 
@@ -99,23 +103,34 @@ TEST(FileLock, TakesOnlyAPlainFile) {
     std::ofstream(folder / "read-only.lock");
     fs::permissions(folder / "read-only.lock", fs::perms::owner_read);
     std::ofstream(folder / "target.lock") << "kept";
-    fs::create_symlink("target.lock", folder / "link.lock");
-    fs::create_symlink("missing.lock", folder / "dangling.lock");
+    if (test::symlinks_available()) {
+        test::make_symlink("target.lock", folder / "link.lock");
+        test::make_symlink("missing.lock", folder / "dangling.lock");
+    }
     fs::create_directory(folder / "folder.lock");
-    ASSERT_EQ(::mkfifo((folder / "pipe.lock").c_str(), 0600), 0);
+    if (test::unix_files_available()) {
+        test::make_fifo(folder / "pipe.lock");
+    }
 
     struct Case {
         const char* name;
         bool taken;
         const char* reason;  // a part of the failure's reason
+        test::CaseNeeds needs = {};
     };
     const Case cases[] = {
-        {"read-only.lock", true, ""},         {"link.lock", false, "符号链接"},
-        {"dangling.lock", false, "符号链接"}, {"folder.lock", false, "无法打开锁文件"},
-        {"pipe.lock", false, "不是普通文件"}, {"no-folder/uploads.lock", false, "无法打开锁文件"},
+        {"read-only.lock", true, ""},
+        {"link.lock", false, "符号链接", {.link = true}},
+        {"dangling.lock", false, "符号链接", {.link = true}},
+        {"folder.lock", false, "无法打开锁文件"},
+        {"pipe.lock", false, "不是普通文件", {.fifo = true}},
+        {"no-folder/uploads.lock", false, "无法打开锁文件"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (test::case_cannot_hold(c.name, c.needs)) {
+            continue;
+        }
         const Result<std::optional<FileLock>> taken = FileLock::try_take(folder / c.name);
         ASSERT_EQ(taken.ok(), c.taken) << (taken.ok() ? "" : taken.reason());
         if (taken) {

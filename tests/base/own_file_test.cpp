@@ -4,12 +4,11 @@
 #include "base/files/own_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <functional>
 
+#include "support/system/file_kinds.h"
 #include "support/test_folder.h"
 
 namespace picmove::base {
@@ -25,11 +24,12 @@ void make_private(const fs::path& file) {
 }
 
 TEST(OwnFile, TellsWhatLiesInThePlaceOfTheFile) {
-    const bool root = ::geteuid() == 0;
+    const bool root = test::running_as_root();
     struct Case {
         const char* name;
         std::function<void(const fs::path& folder)> make;  // what lies at folder / "file"
         OwnFileState followed, refused;
+        test::CaseNeeds needs = {};
     };
     const Case cases[] = {
         {"nothing", [](const fs::path&) {}, OwnFileState::missing, OwnFileState::missing},
@@ -38,9 +38,11 @@ TEST(OwnFile, TellsWhatLiesInThePlaceOfTheFile) {
         {"a link to a private file",
          [](const fs::path& folder) {
              make_private(folder / "real");
-             fs::create_symlink("real", folder / "file");
+             test::make_symlink("real", folder / "file");
          },
-         OwnFileState::fine, OwnFileState::not_plain},
+         OwnFileState::fine,
+         OwnFileState::not_plain,
+         {.link = true}},
         {"a folder", [](const fs::path& folder) { fs::create_directory(folder / "file"); },
          OwnFileState::not_plain, OwnFileState::not_plain},
         {"a file others may read",
@@ -48,13 +50,15 @@ TEST(OwnFile, TellsWhatLiesInThePlaceOfTheFile) {
              make_private(folder / "file");
              fs::permissions(folder / "file", fs::perms::group_read, fs::perm_options::add);
          },
-         OwnFileState::open_to_others, OwnFileState::open_to_others},
+         OwnFileState::open_to_others,
+         OwnFileState::open_to_others,
+         {.permission_bits = true}},
         // No permission stops root, so root gets a file of another user's instead.
         {root ? "a file of another user" : "a read-only file",
          [root](const fs::path& folder) {
              make_private(folder / "file");
              if (root) {
-                 ASSERT_EQ(::chown((folder / "file").c_str(), 4242, 4242), 0);
+                 test::give_to_another_user(folder / "file");
              } else {
                  fs::permissions(folder / "file", fs::perms::owner_read);
              }
@@ -64,6 +68,9 @@ TEST(OwnFile, TellsWhatLiesInThePlaceOfTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (test::case_cannot_hold(c.name, c.needs)) {
+            continue;
+        }
         const test::TestFolder folder;
         c.make(folder.path());
         EXPECT_EQ(check_own_file(folder / "file", Links::followed).state, c.followed);
@@ -74,17 +81,26 @@ TEST(OwnFile, TellsWhatLiesInThePlaceOfTheFile) {
 // Made for its owner alone whatever the umask, and never over what is there already.
 TEST(OwnFile, IsMadeForItsOwnerAloneAndNeverOverAnother) {
     const test::TestFolder folder;
-    const mode_t saved = ::umask(0277);
-    const Result<> made = create_own_file(folder / "cookies.txt");
-    ::umask(saved);
+    const Result<> made = [&] {
+        const test::ScopedUmask mask(0277);
+        return create_own_file(folder / "cookies.txt");
+    }();
     ASSERT_TRUE(made) << made.reason();
-    EXPECT_EQ(fs::status(folder / "cookies.txt").permissions(), kOwnerOnly);
+    if (const auto bits = test::permission_bits(folder / "cookies.txt")) {
+        EXPECT_EQ(*bits, kOwnerOnly);
+    }
     EXPECT_EQ(check_own_file(folder / "cookies.txt", Links::refused).state, OwnFileState::fine);
 
     make_private(folder / "kept");
-    fs::create_symlink("elsewhere", folder / "dangling");
+    if (test::symlinks_available()) {
+        test::make_symlink("elsewhere", folder / "dangling");
+    }
     for (const char* taken : {"kept", "dangling"}) {
         SCOPED_TRACE(taken);
+        if (std::string_view(taken) == "dangling" &&
+            test::case_cannot_hold(taken, {.link = true})) {
+            continue;
+        }
         const Result<> again = create_own_file(folder / taken);
         ASSERT_FALSE(again);
         EXPECT_EQ(again.failure().code, std::errc::file_exists);
@@ -108,10 +124,13 @@ TEST(OwnFile, IsKeptToItsOwner) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (test::case_cannot_hold(c.name, {.link = true, .permission_bits = true})) {
+            continue;
+        }
         make_private(folder / "real");
         fs::permissions(folder / "real", c.before);
         fs::remove(folder / "link");
-        fs::create_symlink("real", folder / "link");
+        test::make_symlink("real", folder / "link");
         EXPECT_TRUE(keep_to_owner(folder / "link"));
         EXPECT_EQ(fs::status(folder / "real").permissions(), c.after);
     }

@@ -4,7 +4,6 @@
 #include "base/files/replaced_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "support/file_size_limit.h"
+#include "support/system/file_kinds.h"
+#include "support/system/file_size_limit.h"
 #include "support/test_folder.h"
 
 namespace picmove::base {
@@ -41,18 +41,6 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-// The umask of the test for as long as it lives.
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
-    ~Umask() { ::umask(saved_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t saved_;
-};
-
 TEST(ReplacedFile, ReplacesWholeOrLeavesTheOldFileAndSaysWhere) {
     const std::string old_bytes = "old " + std::string(3000, 'o');
     const std::string new_bytes = "new " + std::string(5000, 'n');
@@ -74,13 +62,16 @@ TEST(ReplacedFile, ReplacesWholeOrLeavesTheOldFileAndSaysWhere) {
          {TemporaryFiles::unnamed_where_possible, TemporaryFiles::named}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (kind == TemporaryFiles::named ? ", named" : ""));
+            if (test::case_cannot_hold(c.name, {.link = c.link, .full_disk = c.full_disk})) {
+                continue;
+            }
             const test::TestFolder folder;
             const fs::path real = folder / "options.ini";
             write_bytes(real, old_bytes);
             fs::path path = real;
             if (c.link) {
                 path = folder / "link.ini";
-                fs::create_symlink(c.circle ? "link.ini" : "options.ini", path);
+                test::make_symlink(c.circle ? "link.ini" : "options.ini", path);
             }
             if (c.read_only) {
                 fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
@@ -98,7 +89,7 @@ TEST(ReplacedFile, ReplacesWholeOrLeavesTheOldFileAndSaysWhere) {
                 EXPECT_FALSE(replaced.reason().empty());
             }
             EXPECT_EQ(read_bytes(real), c.failed_at ? old_bytes : new_bytes);
-            EXPECT_EQ(fs::is_symlink(path), c.link);
+            EXPECT_EQ(test::is_link(path), c.link);
             EXPECT_EQ(names_in(folder.path()),
                       c.link ? (std::vector<std::string>{"link.ini", "options.ini"})
                              : std::vector<std::string>{"options.ini"});
@@ -115,7 +106,7 @@ TEST(ReplacedFile, TheNewFileIsReadableByWhomItShouldBe) {
         const char* name;
         NewFileAccess access;
         std::optional<fs::perms> old;  // nothing: no file there yet
-        mode_t umask;
+        unsigned umask;
         fs::perms expected;
     };
     const Case cases[] = {
@@ -127,6 +118,9 @@ TEST(ReplacedFile, TheNewFileIsReadableByWhomItShouldBe) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (test::case_cannot_hold(c.name, {.permission_bits = true})) {
+            continue;
+        }
         const test::TestFolder folder;
         const fs::path file = folder / "cookies.txt";
         if (c.old) {
@@ -134,7 +128,7 @@ TEST(ReplacedFile, TheNewFileIsReadableByWhomItShouldBe) {
             fs::permissions(file, *c.old);
         }
         {
-            const Umask mask(c.umask);
+            const test::ScopedUmask mask(c.umask);
             ASSERT_TRUE(replace_file(file, "new", {.access = c.access}));
         }
         EXPECT_EQ(read_bytes(file), "new");
