@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 
 #include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "config/moving_config.h"
 #include "config/options_path.h"
 #include "config/settings.h"
-#include "support/file_size_limit.h"
+#include "support/system/file_kinds.h"
+#include "support/system/file_size_limit.h"
+#include "support/system/platform.h"
 #include "support/test_folder.h"
 
 namespace picmove::config {
@@ -409,6 +411,10 @@ TEST(Settings, StoringOneSettingKeepsTheRestOfTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (test::case_cannot_hold(c.name, {.link = c.trouble == Trouble::link,
+                                            .full_disk = c.trouble == Trouble::full_disk})) {
+            continue;
+        }
         TestFolder dir;
         const fs::path file = dir.path() / "options" / "options.ini";
         const fs::path real = c.trouble == Trouble::link ? dir.path() / "real.ini" : file;
@@ -417,7 +423,7 @@ TEST(Settings, StoringOneSettingKeepsTheRestOfTheFile) {
             write_file(real, *c.before);
         }
         if (c.trouble == Trouble::link) {
-            fs::create_symlink(real, file);
+            test::make_symlink(real, file);
         }
         if (c.trouble == Trouble::read_only) {
             fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
@@ -440,7 +446,7 @@ TEST(Settings, StoringOneSettingKeepsTheRestOfTheFile) {
             continue;
         }
         EXPECT_EQ(read_file(real), c.after.value_or(*c.before));
-        EXPECT_EQ(fs::is_symlink(file), c.trouble == Trouble::link);
+        EXPECT_EQ(test::is_link(file), c.trouble == Trouble::link);
         EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), {}), 1);
     }
 }
@@ -462,19 +468,28 @@ TEST(MovingConfig, OnlyTheThreePoliciesNameAFailurePolicy) {
     }
 }
 
+// A path of the system's own form that names the same file wherever the program runs.
+const fs::path kGivenOptions = test::by_platform<fs::path>("/x/o.ini", "C:\\x\\o.ini");
+
 TEST(OptionsPath, GivenPathWinsThenProgramFolderThenUserFolder) {
     TestFolder dir;
-    EXPECT_EQ(options_file_path(dir.path(), fs::path("/x/o.ini")), fs::path("/x/o.ini"));
+    EXPECT_EQ(options_file_path(dir.path(), kGivenOptions), kGivenOptions);
     EXPECT_EQ(options_file_path(dir.path(), std::nullopt), dir.path() / "options" / "options.ini");
-    ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+    PICMOVE_SKIP_ON_WINDOWS(
+        "the user's folder is the system's known folder there, which no "
+        "variable such as XDG_CONFIG_HOME points elsewhere for a test");
+    const test::ScopedVariable config_home("XDG_CONFIG_HOME", base::utf8_of(dir.path()));
     EXPECT_EQ(options_file_path(dir.path() / "missing", std::nullopt),
               dir.path() / "picmove" / "options.ini");
-    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 // Installed under a prefix, the program keeps its options in the user's folder even where it
 // could write beside itself (as root); a folder merely called "bin" is no install prefix.
 TEST(OptionsPath, AnInstalledProgramKeepsItsOptionsInTheUserFolder) {
+    PICMOVE_SKIP_ON_WINDOWS(
+        "an install prefix with share/metainfo, HOME and XDG_CONFIG_HOME are "
+        "the Linux program's; the Windows user's folder is the system's known "
+        "folder, which no variable points elsewhere for a test");
     struct Case {
         const char* name;
         bool metainfo;
@@ -488,7 +503,6 @@ TEST(OptionsPath, AnInstalledProgramKeepsItsOptionsInTheUserFolder) {
         {"a copy in some bin folder", false, "bin", false, false},
         {"the build folder", true, "src/app", false, false},
     };
-    const std::string home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
     for (const Case& c : cases) {
         TestFolder prefix;
         const fs::path program_dir = prefix.path() / c.program_folder;
@@ -501,18 +515,18 @@ TEST(OptionsPath, AnInstalledProgramKeepsItsOptionsInTheUserFolder) {
         if (c.options_folder) {
             fs::create_directories(program_dir / "options");
         }
-        ::setenv("XDG_CONFIG_HOME", (prefix.path() / "config").c_str(), 1);
+        std::optional<test::ScopedVariable> config_home;
+        config_home.emplace("XDG_CONFIG_HOME", base::utf8_of(prefix.path() / "config"));
         const fs::path expected = c.user_folder
                                       ? prefix.path() / "config" / "picmove" / "options.ini"
                                       : program_dir / "options" / "options.ini";
         EXPECT_EQ(options_file_path(program_dir, std::nullopt), expected) << c.name;
-        EXPECT_EQ(options_file_path(program_dir, fs::path("/x/o.ini")), fs::path("/x/o.ini"))
-            << c.name;
+        EXPECT_EQ(options_file_path(program_dir, kGivenOptions), kGivenOptions) << c.name;
         EXPECT_EQ(installed_program(program_dir), c.user_folder) << c.name;
-        ::unsetenv("XDG_CONFIG_HOME");
-        ::unsetenv("HOME");
+        config_home.reset();
+        const test::ScopedVariable no_config_home("XDG_CONFIG_HOME", std::nullopt);
+        const test::ScopedVariable no_home("HOME", std::nullopt);
         EXPECT_EQ(options_file_path(program_dir, std::nullopt).empty(), c.user_folder) << c.name;
-        ::setenv("HOME", home.c_str(), 1);
     }
 }
 

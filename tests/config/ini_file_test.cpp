@@ -1,9 +1,6 @@
 #include "config/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,8 +13,12 @@
 #include <vector>
 
 #include "base/text/encoding.h"
-#include "support/file_size_limit.h"
+#include "base/text/path_text.h"
+#include "support/system/child_part.h"
+#include "support/system/file_kinds.h"
+#include "support/system/file_size_limit.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 
 namespace picmove::config {
 namespace {
@@ -192,13 +193,16 @@ TEST_F(IniFileTest, SavingKeepsTheOldFileWholeWhenItCannotWrite) {
         {"through a link, full disk", true, false, true, false},
     };
     for (const Case& c : cases) {
+        if (test::case_cannot_hold(c.name, {.link = c.link, .full_disk = c.full_disk})) {
+            continue;
+        }
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         const fs::path real = write(old_text);
         fs::path path = real;
         if (c.link) {
             path = dir_ / "link.ini";
-            fs::create_symlink("options.ini", path);
+            test::make_symlink("options.ini", path);
         }
         if (c.read_only) {
             fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
@@ -217,11 +221,25 @@ TEST_F(IniFileTest, SavingKeepsTheOldFileWholeWhenItCannotWrite) {
         EXPECT_EQ(saved.ok(), c.saved) << c.name;
         EXPECT_EQ(read(real).find("fall=2") != std::string::npos, c.saved) << c.name;
         EXPECT_EQ(read(real).size(), old_text.size()) << c.name;
-        EXPECT_EQ(fs::is_symlink(path), c.link) << c.name;
+        EXPECT_EQ(test::is_link(path), c.link) << c.name;
         EXPECT_EQ(entries(), c.link ? (std::vector<std::string>{"link.ini", "options.ini"})
                                     : std::vector<std::string>{"options.ini"})
             << c.name;
     }
+}
+
+// Saves the options file named first over and over, the file named second saying it has begun,
+// until it is killed: far more saves than the longest wait for the kill takes.
+PICMOVE_CHILD_PART(save_in_turns) {
+    const fs::path path = base::utf8_path(arguments.at(0));
+    std::ofstream(base::utf8_path(arguments.at(1))) << "saving";
+    for (int round = 0; round < 100000; ++round) {
+        auto ini = IniFile::load(path);
+        ini->set_value("DL_PIC", "fall", round % 2 == 0 ? "2" : "1");
+        ini->set_value("DL_PIC", "x", std::string(round % 2 == 0 ? 250000 : 10, 'x'));
+        static_cast<void>(ini->save(path));
+    }
+    return 0;
 }
 
 // A process killed at any moment of a save leaves the old or the new file, never a part; the next
@@ -235,24 +253,18 @@ TEST_F(IniFileTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     const std::string odd =
         "[DL_PIC]\r\nfall=1\r\n" + comment + "x=" + std::string(10, 'x') + "\r\n";
     const fs::path path = write(a);
+    const test::TestFolder scratch;
     std::mt19937 random(7);
     for (int kill = 0; kill < 20; ++kill) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // Far more saves than the longest wait takes: the kill ends them.
-            for (int round = 0; round < 100000; ++round) {
-                auto ini = IniFile::load(path);
-                ini->set_value("DL_PIC", "fall", round % 2 == 0 ? "2" : "1");
-                ini->set_value("DL_PIC", "x", std::string(round % 2 == 0 ? 250000 : 10, 'x'));
-                static_cast<void>(ini->save(path));
-            }
-            ::_exit(0);
-        }
+        const fs::path begun = scratch / ("begun-" + std::to_string(kill));
+        std::optional<test::SpawnedProgram> child =
+            test::start_child_part("save_in_turns", {base::utf8_of(path), base::utf8_of(begun)},
+                                   scratch / "out", scratch / "err");
+        ASSERT_TRUE(child.has_value());
+        ASSERT_TRUE(test::wait_until([&] { return fs::exists(begun); }));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(child->end(test::Ending::kill));
+        ASSERT_EQ(child->wait(), test::kEndedByKill);
         const std::string left = read(path);
         EXPECT_TRUE(left == a || left == even || left == odd) << kill << ": " << left.size();
     }

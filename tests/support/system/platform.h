@@ -26,6 +26,22 @@ int process_id();
 // In UTF-8; nothing when it is not set.
 std::optional<std::string> environment_variable(const char* name);
 
+// Sets the variable of this process (nothing: unsets it).
+void set_variable(const char* name, const std::optional<std::string>& value);
+
+// Sets the variable (nothing: unsets it) for as long as it lives, then puts back what was.
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const std::optional<std::string>& value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 // This test program's own file, for the parts of a test that run in a process of their own.
 std::filesystem::path own_program();
 

@@ -20,6 +20,14 @@ std::optional<std::string> environment_variable(const char* name) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
+void set_variable(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+        ::setenv(name, value->c_str(), 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
 std::filesystem::path own_program() {
     return std::filesystem::read_symlink("/proc/self/exe");
 }

@@ -26,6 +26,15 @@ std::optional<std::string> environment_variable(const char* name) {
     return std::string(text.begin(), text.end());
 }
 
+void set_variable(const char* name, const std::optional<std::string>& value) {
+    const std::wstring wide_name(name, name + std::char_traits<char>::length(name));
+    // An empty value unsets the variable for the C runtime.
+    const std::wstring wide_value =
+        value ? std::filesystem::path(std::u8string(value->begin(), value->end())).wstring()
+              : std::wstring();
+    ::_wputenv_s(wide_name.c_str(), wide_value.c_str());
+}
+
 std::filesystem::path own_program() {
     std::wstring name(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 8; ++attempt) {
