@@ -3,8 +3,6 @@
 // fails the one operation with a reason and keeps what the file held.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <functional>
 #include <latch>
@@ -16,7 +14,8 @@
 
 #include "ledger/upload_ledger.h"
 #include "ledger_test_helpers.h"
-#include "support/file_size_limit.h"
+#include "support/system/file_kinds.h"
+#include "support/system/file_size_limit.h"
 #include "support/test_folder.h"
 
 namespace picmove::ledger {
@@ -41,6 +40,7 @@ TEST(LedgerFailureTest, RefusesAFileItMustNotUseAndLeavesItAsItWas) {
         std::function<void(const fs::path&)> make;  // makes what lies at the ledger's path
         const char* reason;                         // a part of the failure's reason
         bool needs_root = false;                    // only root may give a file away
+        picmove::test::CaseNeeds needs = {};
     };
     const Case cases[] = {
         {"readable by others",
@@ -49,19 +49,25 @@ TEST(LedgerFailureTest, RefusesAFileItMustNotUseAndLeavesItAsItWas) {
              fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
                                        fs::perms::group_read | fs::perms::others_read);
          },
-         "别的用户也能读取"},
+         "别的用户也能读取",
+         false,
+         {.permission_bits = true}},
         {"owned by another user",
          [](const fs::path& file) {
              make_ledger(file);
-             ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+             picmove::test::give_to_another_user(file);
          },
-         "属于别的用户", true},
+         "属于别的用户",
+         true,
+         {.permission_bits = true}},
         {"a symbolic link",
          [](const fs::path& file) {
              make_ledger(file.parent_path() / "elsewhere.sqlite");
-             fs::create_symlink("elsewhere.sqlite", file);
+             picmove::test::make_symlink("elsewhere.sqlite", file);
          },
-         "不是普通文件"},
+         "不是普通文件",
+         false,
+         {.link = true}},
         {"a folder", [](const fs::path& file) { fs::create_directory(file); }, "不是普通文件"},
         {"in a folder that is a file",
          [](const fs::path& file) {
@@ -84,7 +90,8 @@ TEST(LedgerFailureTest, RefusesAFileItMustNotUseAndLeavesItAsItWas) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needs_root && ::geteuid() != 0) {
+        if (picmove::test::case_cannot_hold(c.name, c.needs) ||
+            (c.needs_root && !picmove::test::running_as_root())) {
             continue;
         }
         const picmove::test::TestFolder folder;
@@ -106,7 +113,7 @@ TEST(LedgerFailureTest, RefusesAFileItMustNotUseAndLeavesItAsItWas) {
 
 // Root writes any file and folder: these are tried where permissions stop the user.
 TEST(LedgerFailureTest, AReadOnlyFileOrFolderFailsOpeningWithAReason) {
-    if (::geteuid() == 0) {
+    if (picmove::test::running_as_root()) {
         GTEST_SKIP() << "root may write a read-only file";
     }
     struct Case {
@@ -114,14 +121,23 @@ TEST(LedgerFailureTest, AReadOnlyFileOrFolderFailsOpeningWithAReason) {
         fs::perms file;
         fs::perms folder;
         const char* reason;
+        picmove::test::CaseNeeds needs = {};
     };
     constexpr fs::perms kReadWrite = fs::perms::owner_read | fs::perms::owner_write;
     const Case cases[] = {
         {"a read-only file", fs::perms::owner_read, fs::perms::owner_all, "不能写入"},
-        {"a read-only folder", kReadWrite, fs::perms::owner_read | fs::perms::owner_exec, "文件夹"},
+        // Windows keeps no write permission of a folder.
+        {"a read-only folder",
+         kReadWrite,
+         fs::perms::owner_read | fs::perms::owner_exec,
+         "文件夹",
+         {.permission_bits = true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (picmove::test::case_cannot_hold(c.name, c.needs)) {
+            continue;
+        }
         const picmove::test::TestFolder folder;
         fs::create_directory(folder / "data");
         const fs::path file = folder / "data" / "uploads.sqlite";
@@ -292,6 +308,7 @@ TEST(LedgerFailureTest, AFileHeldPastTheTimeoutFailsTheWriteWithAReason) {
 }
 
 TEST(LedgerFailureTest, AFullDiskFailsTheWriteAndKeepsTheEarlierEntries) {
+    PICMOVE_SKIP_WITHOUT(.full_disk = true);
     const picmove::test::TestFolder folder;
     const fs::path file = folder / "uploads.sqlite";
     fs::path log = file;

@@ -17,7 +17,7 @@ using test::RawConnection;
 
 sqlite3* open_raw(const std::filesystem::path& file) {
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open(base::utf8_of(file).c_str(), &db), SQLITE_OK);
     return db;
 }
 

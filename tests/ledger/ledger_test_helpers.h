@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/text/path_text.h"
 #include "ledger/account_hash.h"
 #include "ledger/upload_entry.h"
 
@@ -50,7 +51,7 @@ inline void write_bytes(const std::filesystem::path& file, const std::string& by
 class RawConnection {
   public:
     explicit RawConnection(const std::filesystem::path& file) {
-        EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open(base::utf8_of(file).c_str(), &db_), SQLITE_OK);
     }
     ~RawConnection() { sqlite3_close(db_); }
     RawConnection(const RawConnection&) = delete;

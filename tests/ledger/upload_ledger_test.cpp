@@ -4,7 +4,6 @@
 #include "ledger/upload_ledger.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 #include <regex>
@@ -14,6 +13,7 @@
 
 #include "ledger/ledger_schema.h"
 #include "ledger_test_helpers.h"
+#include "support/system/file_kinds.h"
 #include "support/test_folder.h"
 
 namespace picmove::ledger {
@@ -178,9 +178,11 @@ TEST(UploadLedgerTest, KeepsItsEntriesInAPrivateWalFileWithoutTheCookie) {
             SCOPED_TRACE(ending);
             std::filesystem::path part = file;
             part += ending;
-            struct stat status {};
-            ASSERT_EQ(::stat(part.c_str(), &status), 0);
-            EXPECT_EQ(status.st_mode & 0777, 0600u);
+            ASSERT_TRUE(std::filesystem::exists(part));
+            if (const auto bits = picmove::test::permission_bits(part)) {
+                EXPECT_EQ(*bits,
+                          std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            }
             EXPECT_EQ(test::file_bytes(part).find(cookie), std::string::npos);
         }
         std::filesystem::path log = file;
@@ -274,9 +276,10 @@ TEST(UploadLedgerTest, AnAccountsUploadTurnHasOneHolderAtATime) {
         }
     }
     ASSERT_EQ(turns.size(), 2u);
+    PICMOVE_SKIP_WITHOUT(.link = true);
     for (const std::filesystem::path& turn : turns) {
         std::filesystem::remove(turn);
-        std::filesystem::create_symlink(folder / "elsewhere", turn);
+        picmove::test::make_symlink(folder / "elsewhere", turn);
     }
     const Result<std::optional<base::FileLock>> linked =
         window->try_take_upload_turn(account("2200000001"));

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace picmove::test {
@@ -54,7 +55,17 @@ struct CaseNeeds {
     bool permission_bits = false;  // group and other bits, another user's file, the umask
 };
 
+// Why the system cannot give the case what it needs; nothing when it can.
+std::optional<std::string> missing_for(CaseNeeds needs);
+
 // True, after saying so and why, when the system lacks something the case needs.
 bool case_cannot_hold(std::string_view name, CaseNeeds needs);
 
 }  // namespace picmove::test
+
+// Skips the rest of a test that needs what the system lacks: PICMOVE_SKIP_WITHOUT(.link = true).
+#define PICMOVE_SKIP_WITHOUT(...)                                                    \
+    if (const std::optional<std::string> missing =                                   \
+            ::picmove::test::missing_for(::picmove::test::CaseNeeds{__VA_ARGS__})) { \
+        GTEST_SKIP() << *missing;                                                    \
+    }
