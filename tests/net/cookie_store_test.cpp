@@ -4,9 +4,6 @@
 #include "net/cookie_store.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text/path_text.h"
 #include "net/com_request.h"
 #include "net/curl_share.h"
 #include "net/direct_request.h"
@@ -25,8 +23,11 @@
 #include "net/stored_cookie.h"
 #include "net/timed_request.h"
 #include "net_test_helpers.h"
-#include "support/file_size_limit.h"
 #include "support/recording_server.h"
+#include "support/system/child_part.h"
+#include "support/system/file_kinds.h"
+#include "support/system/file_size_limit.h"
+#include "support/wait_until.h"
 
 namespace picmove::net {
 namespace {
@@ -178,27 +179,29 @@ TEST(CookieStore, AJarThatCannotBeMadeKeepsTheCookiesInMemoryOnly) {
 // itself made read-only.
 TEST(CookieStore, AJarThatCannotBeWrittenIsReadAndLeftAsItIs) {
     namespace fs = std::filesystem;
-    const bool root = ::geteuid() == 0;
+    const bool root = test::running_as_root();
     struct Case {
         const char* name;
         bool for_root;
         std::function<void(const fs::path& jar)> restrict;
         const char* reason;
+        test::CaseNeeds needs = {};
     };
     const Case cases[] = {
-        {"a folder that takes no new files", false,
+        {"a folder that takes no new files",
+         false,
          [](const fs::path& jar) {
              fs::permissions(jar.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
          },
-         "不能写入"},
+         "不能写入",
+         {.permission_bits = true}},
         {"a read-only jar", false,
          [](const fs::path& jar) { fs::permissions(jar, fs::perms::owner_read); }, "文件不能写入"},
         {"a jar of another user", true,
-         [](const fs::path& jar) { ASSERT_EQ(::chown(jar.c_str(), 4242, 4242), 0); },
-         "属于别的用户"},
+         [](const fs::path& jar) { test::give_to_another_user(jar); }, "属于别的用户"},
     };
     for (const Case& c : cases) {
-        if (c.for_root != root) {
+        if (c.for_root != root || test::case_cannot_hold(c.name, c.needs)) {
             continue;
         }
         SCOPED_TRACE(c.name);
@@ -256,6 +259,9 @@ TEST(CookieStore, AJarWriteKeepsTheJarWholeAndALinkALink) {
     const std::string shop = "https://shop.example.com/";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (test::case_cannot_hold(c.name, {.link = c.link, .full_disk = c.full_disk})) {
+            continue;
+        }
         test::TestFolder dir;
         const fs::path real = dir / "cookies.txt";
         NetworkSettings settings;
@@ -263,7 +269,7 @@ TEST(CookieStore, AJarWriteKeepsTheJarWholeAndALinkALink) {
         if (c.link) {
             { Network first(settings); }
             settings.cookie_jar = dir / "link.txt";
-            fs::create_symlink("cookies.txt", settings.cookie_jar);
+            test::make_symlink("cookies.txt", settings.cookie_jar);
         }
         Network network(settings);
         CookieStore& store = network.cookie_store();
@@ -280,10 +286,27 @@ TEST(CookieStore, AJarWriteKeepsTheJarWholeAndALinkALink) {
         }
         EXPECT_EQ(file_text(real) == before, c.full_disk);
         EXPECT_EQ(file_text(real).find(std::string(3000, 'n')) != std::string::npos, !c.full_disk);
-        EXPECT_EQ(fs::is_symlink(settings.cookie_jar), c.link);
-        EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(test::is_link(settings.cookie_jar), c.link);
+        if (const auto bits = test::permission_bits(real)) {
+            EXPECT_EQ(*bits, fs::perms::owner_read | fs::perms::owner_write);
+        }
         EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), c.link ? 2 : 1);
     }
+}
+
+// Writes the jar named first over and over, a long cookie and a short one in turn, the file named
+// second saying it has begun, until it is killed: far more writes than the longest wait takes.
+PICMOVE_CHILD_PART(write_jar_in_turns) {
+    CurlShare share;
+    CookieStore store(share, base::utf8_path(arguments.at(0)));
+    std::ofstream(base::utf8_path(arguments.at(1))) << "writing";
+    const std::string long_value(100000, 'x');
+    for (int round = 0; round < 100000; ++round) {
+        static_cast<void>(store.add_cookie("https://shop.example.com/",
+                                           "changing=" + (round % 2 == 0 ? long_value : "short") +
+                                               "; Expires=Fri, 01 Jan 2100 00:00:00 GMT"));
+    }
+    return 0;
 }
 
 // A process killed at any moment while it writes the jar leaves a jar that reads whole: every
@@ -301,23 +324,18 @@ TEST(CookieStore, AKilledJarWriteLeavesAWholeJar) {
         }
     }
     const std::string long_value(100000, 'x');
+    const test::TestFolder scratch;
     std::mt19937 random(11);
     for (int kill = 0; kill < 10; ++kill) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            CurlShare share;
-            CookieStore store(share, jar);
-            // Far more writes than the longest wait takes: the kill ends them.
-            for (int round = 0; round < 100000; ++round) {
-                static_cast<void>(store.add_cookie(
-                    shop, "changing=" + (round % 2 == 0 ? long_value : "short") + later));
-            }
-            ::_exit(0);
-        }
+        const std::filesystem::path begun = scratch / ("begun-" + std::to_string(kill));
+        std::optional<test::SpawnedProgram> child =
+            test::start_child_part("write_jar_in_turns", {base::utf8_of(jar), base::utf8_of(begun)},
+                                   scratch / "out", scratch / "err");
+        ASSERT_TRUE(child.has_value());
+        ASSERT_TRUE(test::wait_until([&] { return std::filesystem::exists(begun); }));
         std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
-        ::kill(child, SIGKILL);
-        ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+        ASSERT_TRUE(child->end(test::Ending::kill));
+        ASSERT_EQ(child->wait(), test::kEndedByKill);
         CurlShare share;
         CookieStore store(share, jar);
         const std::string cookies = store.stored_cookies(shop);

@@ -1,10 +1,6 @@
 // Time limits, cancellation, redirects, TLS, proxies and connection reuse of the requests.
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +15,7 @@
 #include "net_test_helpers.h"
 #include "support/raw_listener.h"
 #include "support/recording_server.h"
+#include "support/system/loopback_socket.h"
 #include "support/wait_until.h"
 
 namespace picmove::net {
@@ -46,35 +43,29 @@ test::ScriptedAnswer trickling_answer() {
 class FullListener {
   public:
     FullListener() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        address_.sin_family = AF_INET;
-        address_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address_;
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address_), length), 0);
-        EXPECT_EQ(::listen(listener_, 0), 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address_), &length);
+        listener_ = test::listen_on_loopback(0, port_);
+        EXPECT_NE(listener_, test::kNoSocket);
         for (int i = 0; i < 3; ++i) {
-            fillers_.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
-            ::connect(fillers_.back(), reinterpret_cast<sockaddr*>(&address_), length);
+            fillers_.push_back(test::begin_connecting_to_loopback(port_));
         }
     }
     ~FullListener() {
-        for (const int fd : fillers_) {
-            ::close(fd);
+        for (const test::Socket filler : fillers_) {
+            test::close_socket(filler);
         }
-        ::close(listener_);
+        test::close_socket(listener_);
     }
     FullListener(const FullListener&) = delete;
     FullListener& operator=(const FullListener&) = delete;
 
     std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(ntohs(address_.sin_port)) + path;
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
 
   private:
-    int listener_ = -1;
-    sockaddr_in address_{};
-    std::vector<int> fillers_;
+    test::Socket listener_ = test::kNoSocket;
+    int port_ = 0;
+    std::vector<test::Socket> fillers_;
 };
 
 // Each path's own time limit of one second against an answer that never comes, one that comes

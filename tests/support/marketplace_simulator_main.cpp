@@ -2,13 +2,13 @@
 // application against it: it prints its port and the path of the CA that its certificate
 // chains to, one per line, then serves until standard input closes or it is told to end.
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "support/marketplace_simulator.h"
+#include "support/system/platform.h"
 #include "support/test_certificates.h"
 
 int main(int argc, char** argv) {
@@ -29,11 +29,8 @@ int main(int argc, char** argv) {
     simulator->set_folders({{"宝贝图片", "11"}, {"详情图片", "12"}});
     std::cout << simulator->port() << '\n' << ca.string() << std::endl;
 
-    // SIGTERM ends the wait for standard input with an interrupted read, and the simulator
-    // stops as the program returns.
-    struct sigaction on_term {};
-    on_term.sa_handler = [](int) {};
-    sigaction(SIGTERM, &on_term, nullptr);
+    // SIGTERM ends the wait for standard input, and the simulator stops as the program returns.
+    picmove::test::let_terminate_interrupt_reads();
     for (int c = std::getchar(); c != EOF; c = std::getchar()) {
     }
     return 0;

@@ -33,8 +33,20 @@ class TestFolder {
         ADD_FAILURE() << "no temporary folder could be made for " << stem;
     }
     ~TestFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::error_code failed;
+        if (std::filesystem::remove_all(path_, failed) == static_cast<std::uintmax_t>(-1)) {
+            // A read-only entry that a test left: Windows removes no read-only file.
+            std::error_code ignored;
+            for (auto entry = std::filesystem::recursive_directory_iterator(path_, ignored);
+                 entry != std::filesystem::recursive_directory_iterator();
+                 entry.increment(ignored)) {
+                std::filesystem::permissions(
+                    entry->path(), std::filesystem::perms::owner_all,
+                    std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
+                    ignored);
+            }
+            std::filesystem::remove_all(path_, ignored);
+        }
     }
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;

@@ -17,6 +17,8 @@ inline constexpr Socket kNoSocket = -1;
 Socket listen_on_loopback(int backlog, int& port);
 Socket accept_from(Socket listener);
 Socket connect_to_loopback(int port);
+// A connection that is begun and not waited for: it stands in the listener's queue.
+Socket begin_connecting_to_loopback(int port);
 
 // Whether there is something to read (or the peer has closed) within the wait.
 bool readable_within(Socket socket, int milliseconds);

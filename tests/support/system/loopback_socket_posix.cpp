@@ -59,6 +59,15 @@ Socket connect_to_loopback(int port) {
     return connection < 0 ? kNoSocket : connection;
 }
 
+Socket begin_connecting_to_loopback(int port) {
+    const int connection = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_in address = loopback(port);
+    if (connection >= 0) {
+        ::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    return connection < 0 ? kNoSocket : connection;
+}
+
 bool readable_within(Socket socket, int milliseconds) {
     return ready_within(socket, POLLIN, milliseconds);
 }

@@ -79,6 +79,18 @@ Socket connect_to_loopback(int port) {
     return ours(connection);
 }
 
+Socket begin_connecting_to_loopback(int port) {
+    start_winsock();
+    const SOCKET connection = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    const sockaddr_in address = loopback(port);
+    u_long without_waiting = 1;
+    if (connection != INVALID_SOCKET) {
+        ::ioctlsocket(connection, FIONBIO, &without_waiting);
+        ::connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    return ours(connection);
+}
+
 bool readable_within(Socket socket, int milliseconds) {
     return ready_within(socket, POLLRDNORM, milliseconds);
 }

@@ -45,6 +45,11 @@ class ScopedVariable {
 // This test program's own file, for the parts of a test that run in a process of their own.
 std::filesystem::path own_program();
 
+// A SIGTERM interrupts a read of standard input instead of ending the process, so that a program
+// that serves until its input closes also ends well when it is told to. Windows sends no SIGTERM
+// from outside: there such a program ends with its input.
+void let_terminate_interrupt_reads();
+
 // Ends this process at once, as a kill from outside would: nothing of it runs any more.
 [[noreturn]] void die_now();
 

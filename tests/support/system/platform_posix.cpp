@@ -32,6 +32,12 @@ std::filesystem::path own_program() {
     return std::filesystem::read_symlink("/proc/self/exe");
 }
 
+void let_terminate_interrupt_reads() {
+    struct sigaction on_term {};
+    on_term.sa_handler = [](int) {};
+    ::sigaction(SIGTERM, &on_term, nullptr);
+}
+
 void die_now() {
     ::kill(::getpid(), SIGKILL);
     ::_exit(137);

@@ -49,6 +49,8 @@ std::filesystem::path own_program() {
     return {};
 }
 
+void let_terminate_interrupt_reads() {}
+
 void die_now() {
     // The code of a program that a kill ended (see spawned_program_win32.cpp).
     constexpr UINT kKilled = 0xC000013A;
