@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/system/loopback_socket.h"
+
 namespace picmove::test {
 
 class RawConnection {
@@ -16,7 +18,7 @@ class RawConnection {
     RawConnection(const RawConnection&) = delete;
     RawConnection& operator=(const RawConnection&) = delete;
 
-    bool connected() const { return fd_ >= 0; }
+    bool connected() const { return socket_ != kNoSocket; }
     // False when the server has closed the connection.
     bool send(std::string_view bytes);
     // Takes in what the server sends until it closes the connection (true) or wait passes; a
@@ -26,7 +28,7 @@ class RawConnection {
     const std::string& received() const { return received_; }
 
   private:
-    int fd_ = -1;
+    Socket socket_ = kNoSocket;
     bool closed_ = false;
     std::string received_;
 };

@@ -3,21 +3,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#include "base/text/path_text.h"
 #include "net/network.h"
 #include "rules/rule_fetch.h"
 #include "rules/rule_list.h"
 #include "service/raw_connection.h"
+#include "support/system/file_kinds.h"
+#include "support/system/open_file_limit.h"
+#include "support/system/spawned_program.h"
 #include "support/test_folder.h"
 
 namespace picmove::service {
@@ -178,20 +179,20 @@ TEST(RuleService, HoldsNoMoreConnectionsThanItsLimit) {
 // Every open connection is an open file: the service takes all the open files the system allows
 // the process, not the customary 1024.
 TEST(RuleService, RaisesTheOpenFileLimitToTheHardLimit) {
-    rlimit limit{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-    if (limit.rlim_max < 128) {
+    const std::optional<test::OpenFileLimit> limit = test::open_file_limit();
+    if (!limit) {
+        GTEST_SKIP() << test::kNoOpenFileLimit;
+    }
+    if (limit->most < 128) {
         GTEST_SKIP() << "the hard limit on open files is too low to lower";
     }
-    rlimit lowered = limit;
-    lowered.rlim_cur = std::min<rlim_t>(limit.rlim_max / 2, 512);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    ASSERT_TRUE(test::lower_open_file_limit(std::min<std::uint64_t>(limit->most / 2, 512)));
 
     RuleService service(default_service_content());
     ASSERT_TRUE(service.start("127.0.0.1", 0));
-    rlimit raised{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &raised), 0);
-    EXPECT_EQ(raised.rlim_cur, limit.rlim_max);
+    const std::optional<test::OpenFileLimit> raised = test::open_file_limit();
+    ASSERT_TRUE(raised.has_value());
+    EXPECT_EQ(raised->current, limit->most);
 }
 
 TEST(RuleFetch, TakesTheListFromTheService) {
@@ -211,6 +212,17 @@ TEST(RuleService, PortInUseIsReported) {
     EXPECT_FALSE(second.start("127.0.0.1", first.port()));
 }
 
+// The service program's exit code, its standard error in err; a service that starts after all is
+// ended, so that the test cannot hang.
+std::optional<int> run_service(const std::vector<std::string>& arguments,
+                               const std::filesystem::path& err) {
+    std::vector<std::string> command = {PICMOVE_SERVICE, "--listen", "127.0.0.1:0"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::filesystem::path out = err;
+    out += ".out";
+    return test::run_program(std::move(command), out, err, {}, std::chrono::seconds(20));
+}
+
 // The service is offered to several machines: a rule file it cannot serve must stop it at once,
 // not leave it serving an empty list or reading without end.
 TEST(RuleServiceProgram, RefusesARuleFileItCannotServe) {
@@ -223,23 +235,18 @@ TEST(RuleServiceProgram, RefusesARuleFileItCannotServe) {
     };
     const Case cases[] = {
         {dir / "rules", "是文件夹，不是文件"},
-        {"/dev/zero", "不是普通文件"},
+        {test::device_file(), "不是普通文件"},
         {dir / "large.txt", "文件大于 1048576 字节"},
     };
     for (const Case& refused : cases) {
         SCOPED_TRACE(refused.rules);
         const std::filesystem::path err = dir / "err.txt";
-        // timeout ends a service that starts after all, so that the test cannot hang.
-        const std::string command = std::string("timeout 20 '") + PICMOVE_SERVICE +
-                                    "' --listen 127.0.0.1:0 --rules '" + refused.rules.string() +
-                                    "' >/dev/null 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const std::string rules = base::utf8_of(refused.rules);
+        EXPECT_EQ(run_service({"--rules", rules}, err), 1);
         std::ostringstream message;
         message << std::ifstream(err).rdbuf();
-        EXPECT_EQ(message.str(), "picmove-service: 无法读取规则文件：" + refused.rules.string() +
-                                     "（" + refused.reason + "）\n");
+        EXPECT_EQ(message.str(),
+                  "picmove-service: 无法读取规则文件：" + rules + "（" + refused.reason + "）\n");
     }
 }
 
@@ -260,12 +267,7 @@ TEST(RuleServiceProgram, RefusesLimitsOutOfRange) {
     for (const Case& refused : cases) {
         SCOPED_TRACE(refused.option + " " + refused.value);
         const std::filesystem::path err = dir / "err.txt";
-        const std::string command = std::string("timeout 20 '") + PICMOVE_SERVICE +
-                                    "' --listen 127.0.0.1:0 " + refused.option + " " +
-                                    refused.value + " >/dev/null 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_EQ(run_service({refused.option, refused.value}, err), 1);
         std::ostringstream message;
         message << std::ifstream(err).rdbuf();
         EXPECT_EQ(message.str(), "picmove-service: " + refused.message + "\n");
