@@ -8,7 +8,8 @@
 
 #include "base/text/path_text.h"
 #include "engine/run_test_support.h"
-#include "support/file_size_limit.h"
+#include "support/system/file_kinds.h"
+#include "support/system/file_size_limit.h"
 #include "support/test_folder.h"
 
 namespace picmove::engine {
@@ -19,7 +20,7 @@ using test::FileSizeLimit;
 using testing::read_file;
 using testing::write_file;
 
-constexpr rlim_t kRoom = 4096;
+constexpr std::uint64_t kRoom = 4096;
 
 class LocalStoreTest : public ::testing::Test {
   protected:
@@ -62,6 +63,9 @@ TEST_F(LocalStoreTest, WritingAPictureReplacesItWholeOrNotAtAll) {
         {"replacing on a full disk", &small, large, true, &small},
     };
     for (const auto& c : cases) {
+        if (test::case_cannot_hold(c.name, {.full_disk = c.disk_full})) {
+            continue;
+        }
         fs::remove_all(picture_folder(place_));
         create_picture_folder(place_);
         if (c.before != nullptr) {
@@ -88,6 +92,7 @@ TEST_F(LocalStoreTest, WritingAPictureReplacesItWholeOrNotAtAll) {
 // Two markers before one address give one file name; the second row's failed write must not take
 // away the file that the first row's address already points at.
 TEST_F(LocalStoreTest, AFailedWriteKeepsThePictureAnotherRowStored) {
+    PICMOVE_SKIP_WITHOUT(.full_disk = true);
     const std::string first = "\xFF\xD8" + std::string(100, 'j');
     const std::string second = "\xFF\xD8" + std::string(kRoom + 1000, 'k');
     PackageText package("\"http://x/a.jpg\" <img>http://x/a.jpg</img>");

@@ -1,9 +1,6 @@
 #include "engine/rewrite/package_saving.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,9 +13,14 @@
 #include "base/files/file_bytes.h"
 #include "base/text/base64.h"
 #include "base/text/encoding.h"
+#include "base/text/path_text.h"
 #include "package/package_file.h"
 #include "package/tmall536.h"
-#include "support/file_size_limit.h"
+#include "support/system/child_part.h"
+#include "support/system/file_kinds.h"
+#include "support/system/file_size_limit.h"
+#include "support/system/platform.h"
+#include "support/test_folder.h"
 
 namespace picmove::engine {
 namespace {
@@ -42,11 +44,53 @@ std::vector<std::string> temporaries_in(const fs::path& folder) {
     return found;
 }
 
+// Saves a text of n bytes over the package of the place given, with a backup, and dies at the
+// given occurrence of the given stage. Arguments: package file, folder, base name, stage,
+// occurrence, 1 for named temporaries, n, and 1 when the package changes first: it is stamped,
+// then "more" is appended, as by the seller during a run.
+PICMOVE_CHILD_PART(save_and_die) {
+    const package::PackagePlace place{base::utf8_path(arguments.at(0)), arguments.at(1),
+                                      arguments.at(2)};
+    const auto stage = static_cast<SaveStage>(std::stoi(arguments.at(3)));
+    const int occurrence = std::stoi(arguments.at(4));
+    const auto kind = arguments.at(5) == "1" ? base::TemporaryFiles::named
+                                             : base::TemporaryFiles::unnamed_where_possible;
+    std::optional<package::PackageStamp> listed;
+    if (arguments.at(7) == "1") {
+        listed = package::stamp_package(place.file);
+        std::ofstream(place.file, std::ios::binary | std::ios::app) << "more";
+    }
+    int seen = 0;
+    const SaveResult saved = save_package(
+        std::string(std::stoul(arguments.at(6)), 'n'), place, listed, true, {2026, 1, 2, 9, 5, 7},
+        {},
+        [&](SaveStage at) {
+            if (at == stage && ++seen == occurrence) {
+                test::die_now();
+            }
+        },
+        kind);
+    return saved ? 0 : 1;
+}
+
 class SavingTest : public ::testing::Test {
   protected:
+    // How the child that saves with save_and_die ended.
+    std::optional<int> save_in_child(SaveStage stage, int occurrence, base::TemporaryFiles kind,
+                                     std::size_t size, bool changed_first) {
+        std::optional<test::SpawnedProgram> child = test::start_child_part(
+            "save_and_die",
+            {base::utf8_of(place_.file), place_.directory, place_.base_name,
+             std::to_string(static_cast<int>(stage)), std::to_string(occurrence),
+             kind == base::TemporaryFiles::named ? "1" : "0", std::to_string(size),
+             changed_first ? "1" : "0"},
+            scratch_ / "out", scratch_ / "err");
+        return child ? child->wait() : std::nullopt;
+    }
+
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
-                  ("picmove-saving-" + std::to_string(::getpid()) + "-" +
+                  ("picmove-saving-" + std::to_string(test::process_id()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
@@ -82,6 +126,8 @@ class SavingTest : public ::testing::Test {
     fs::path folder_;
     package::PackagePlace place_;
     std::vector<std::string> lines_;
+    // The children's output, away from the package's folder.
+    const test::TestFolder scratch_{"saving-child"};
 };
 
 TEST_F(SavingTest, BackupNamesAreNotPadded) {
@@ -145,6 +191,7 @@ TEST_F(SavingTest, FailedWriteLeavesTheOldPackageAndSaysWhy) {
 
 // Saving goes through symbolic links to the file they lead to and leaves the links in place.
 TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
+    PICMOVE_SKIP_WITHOUT(.link = true);
     struct Case {
         const char* name;
         std::vector<std::pair<fs::path, fs::path>> links;  // link, what it holds
@@ -168,15 +215,15 @@ TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
             write(c.file, "old");
         }
         for (const auto& [link, target] : c.links) {
-            fs::create_symlink(target, folder_ / link);
+            test::make_symlink(target, folder_ / link);
         }
         const SaveResult result =
             save_package("new", place_, std::nullopt, true, {2026, 1, 2, 9, 5, 7}, sink());
         EXPECT_TRUE(result.ok()) << c.name;
         EXPECT_EQ(read(c.file), "new") << c.name;
         for (const auto& [link, target] : c.links) {
-            EXPECT_TRUE(fs::is_symlink(folder_ / link)) << c.name;
-            EXPECT_EQ(fs::read_symlink(folder_ / link), target) << c.name;
+            EXPECT_TRUE(test::is_link(folder_ / link)) << c.name;
+            EXPECT_EQ(test::link_target(folder_ / link), target) << c.name;
         }
         EXPECT_EQ(fs::exists(folder_ / "items_957备份.csv"), c.file_exists) << c.name;
         if (c.file_exists) {
@@ -197,6 +244,9 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
         bool through_link;
     };
     for (const Case c : {Case{"package", false}, Case{"file behind a link", true}}) {
+        if (test::case_cannot_hold(c.name, {.link = c.through_link})) {
+            continue;
+        }
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         lines_.clear();
@@ -204,16 +254,19 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
         write(file, "old");
         fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
         if (c.through_link) {
-            fs::create_symlink("real.csv", place_.file);
+            test::make_symlink("real.csv", place_.file);
         }
         const SaveResult result =
             save_package("new", place_, std::nullopt, true, {2026, 1, 2, 9, 5, 7}, sink());
         EXPECT_FALSE(result.ok()) << c.name;
         EXPECT_EQ(read(file), "old") << c.name;
-        EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask,
-                  fs::perms::owner_read | fs::perms::group_read)
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::owner_write, fs::perms::none)
             << c.name;
-        EXPECT_EQ(fs::is_symlink(place_.file), c.through_link) << c.name;
+        if (const auto bits = test::permission_bits(file)) {
+            EXPECT_EQ(*bits & fs::perms::mask, fs::perms::owner_read | fs::perms::group_read)
+                << c.name;
+        }
+        EXPECT_EQ(test::is_link(place_.file), c.through_link) << c.name;
         EXPECT_EQ(lines_, std::vector<std::string>{"  文件保存失败！数据包 " + file.string() +
                                                    " 是只读文件，已保持原样\r\n"})
             << c.name;
@@ -224,7 +277,8 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
 // On a full disk nothing half-written stays: a backup that cannot be copied stops the save, and
 // a package that cannot be written stays as it was, its backup whole beside it.
 TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
-    constexpr rlim_t kRoom = 4096;
+    PICMOVE_SKIP_WITHOUT(.full_disk = true);
+    constexpr std::uint64_t kRoom = 4096;
     struct Case {
         const char* name;
         std::size_t old_size;
@@ -308,23 +362,9 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
                                       std::to_string(c.occurrence) + " named " +
                                       std::to_string(kind == base::TemporaryFiles::named);
             write(place_.file, old_text);
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                int seen = 0;
-                const SaveResult saved = save_package(
-                    new_text, place_, std::nullopt, true, {2026, 1, 2, 9, 5, 7}, {},
-                    [&](SaveStage stage) {
-                        if (stage == c.stage && ++seen == c.occurrence) {
-                            ::kill(::getpid(), SIGKILL);
-                        }
-                    },
-                    kind);
-                ::_exit(saved ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFSIGNALED(status)) << label;
+            ASSERT_EQ(save_in_child(c.stage, c.occurrence, kind, new_text.size(), false),
+                      test::kEndedByKill)
+                << label;
             const std::string saved = read(place_.file);
             EXPECT_EQ(saved.size(), c.new_expected ? new_text.size() : old_text.size()) << label;
             EXPECT_TRUE(saved == (c.new_expected ? new_text : old_text)) << label;
@@ -384,13 +424,16 @@ TEST_F(SavingTest, PackageChangedDuringTheRunIsLeftAndTheTextGoesBeside) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (test::case_cannot_hold(c.name, {.link = c.through_link})) {
+            continue;
+        }
         fs::remove_all(folder_);
         fs::create_directories(folder_);
         lines_.clear();
         const fs::path file = c.through_link ? folder_ / "real.csv" : place_.file;
         write(file, "old");
         if (c.through_link) {
-            fs::create_symlink("real.csv", place_.file);
+            test::make_symlink("real.csv", place_.file);
         }
         const std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
         ASSERT_TRUE(listed);
@@ -452,14 +495,21 @@ TEST_F(SavingTest, SetAsideNeverReplacesAFileAndTakesTheNextNumber) {
     write(aside, "taken");
     fs::permissions(aside, fs::perms::owner_read);
     write(folder_ / "elsewhere.txt", "kept");
-    fs::create_symlink("elsewhere.txt", aside.string() + "-2");
+    // Without links, another read-only file takes the link's name.
+    const bool linked = !test::case_cannot_hold("a link in the way", {.link = true});
+    if (linked) {
+        test::make_symlink("elsewhere.txt", aside.string() + "-2");
+    } else {
+        write(aside.string() + "-2", "taken");
+        fs::permissions(aside.string() + "-2", fs::perms::owner_read);
+    }
 
     EXPECT_FALSE(save_package("new", place_, listed, false, now, sink()).ok());
     EXPECT_FALSE(save_package("newer", place_, listed, false, now, sink()).ok());
     EXPECT_EQ(read(place_.file), "oldmore");
     EXPECT_EQ(read(aside), "taken");
     EXPECT_EQ(read(folder_ / "elsewhere.txt"), "kept");
-    EXPECT_TRUE(fs::is_symlink(aside.string() + "-2"));
+    EXPECT_EQ(test::is_link(aside.string() + "-2"), linked);
     EXPECT_EQ(read(aside.string() + "-3"), "new");
     EXPECT_EQ(read(aside.string() + "-4"), "newer");
     ASSERT_EQ(lines_.size(), 2u);
@@ -468,7 +518,8 @@ TEST_F(SavingTest, SetAsideNeverReplacesAFileAndTakesTheNextNumber) {
 
 // On a full disk the text set aside is whole or not there at all, and the package stays.
 TEST_F(SavingTest, FullDiskLeavesNoPartOfTheTextSetAside) {
-    constexpr rlim_t kRoom = 4096;
+    PICMOVE_SKIP_WITHOUT(.full_disk = true);
+    constexpr std::uint64_t kRoom = 4096;
     for (const base::TemporaryFiles kind :
          {base::TemporaryFiles::unnamed_where_possible, base::TemporaryFiles::named}) {
         for (const std::size_t size : {std::size_t{6000}, std::size_t{200}}) {
@@ -527,25 +578,8 @@ TEST_F(SavingTest, KillWhileSettingAsideLeavesThePackageAndNoPartOfTheText) {
                          std::to_string(c.occurrence) +
                          (kind == base::TemporaryFiles::named ? " named" : ""));
             write(place_.file, "old");
-            const std::optional<package::PackageStamp> listed = package::stamp_package(place_.file);
-            append(place_.file, "more");
-            const pid_t child = ::fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                int seen = 0;
-                const SaveResult saved = save_package(
-                    new_text, place_, listed, true, {2026, 1, 2, 9, 5, 7}, {},
-                    [&](SaveStage stage) {
-                        if (stage == c.stage && ++seen == c.occurrence) {
-                            ::kill(::getpid(), SIGKILL);
-                        }
-                    },
-                    kind);
-                ::_exit(saved ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(::waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFSIGNALED(status));
+            ASSERT_EQ(save_in_child(c.stage, c.occurrence, kind, new_text.size(), true),
+                      test::kEndedByKill);
             EXPECT_EQ(read(place_.file), "oldmore");
             EXPECT_EQ(fs::exists(aside), c.aside_expected);
             if (c.aside_expected) {

@@ -3,7 +3,6 @@
 #include "engine/run/processing_run.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <functional>
 #include <future>
@@ -25,6 +24,7 @@
 #include "rules/rule_list.h"
 #include "support/raw_listener.h"
 #include "support/recording_server.h"
+#include "support/system/file_kinds.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 #include "support/wait_until.h"
@@ -386,27 +386,35 @@ TEST_F(ProcessingRunTest, LocalPictureFilesAreReadOnlyWhenRegularInsideTheFolder
         const char* name;
         std::function<void(const std::filesystem::path&)> make;
         const char* why;  // empty: the file is read and its picture stored
+        test::CaseNeeds needs = {};
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"good", [](const auto& file) { write_file(file, kJpeg); }, ""},
-        {"linked", [&](const auto& file) { std::filesystem::create_symlink("good.tbi", file); },
-         ""},
+        {"linked",
+         [&](const auto& file) { test::make_symlink("good.tbi", file); },
+         "",
+         {.link = true}},
         {"folder", [](const auto& file) { std::filesystem::create_directory(file); },
          "是文件夹，不是文件"},
-        {"pipe", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-         "不是普通文件"},
-        {"zero", [](const auto& file) { std::filesystem::create_symlink("/dev/zero", file); },
-         "指向数据包图片文件夹以外的位置"},
+        {"pipe", [](const auto& file) { test::make_fifo(file); }, "不是普通文件", {.fifo = true}},
+        {"zero",
+         [](const auto& file) { test::make_symlink(test::device_file(), file); },
+         "指向数据包图片文件夹以外的位置",
+         {.link = true}},
         {"outside",
-         [&](const auto& file) {
-             std::filesystem::create_symlink(folder_.path() / "secret.jpg", file);
-         },
-         "指向数据包图片文件夹以外的位置"},
+         [&](const auto& file) { test::make_symlink(folder_.path() / "secret.jpg", file); },
+         "指向数据包图片文件夹以外的位置",
+         {.link = true}},
         {"large", [](const auto& file) { write_file(file, kJpeg + std::string(4096, 'j')); },
          "文件大于 4096 字节"},
     };
+    std::erase_if(cases, [](const Case& c) { return test::case_cannot_hold(c.name, c.needs); });
     std::vector<std::string> rows;
+    std::vector<int> read_rows;
     for (const Case& c : cases) {
+        if (std::string_view(c.why).empty()) {
+            read_rows.push_back(static_cast<int>(rows.size()));
+        }
         c.make(tbi_folder / (std::string(c.name) + ".tbi"));
         // A file that fails leaves the row to its entry text as an address, which gives nothing.
         rows.push_back("#" + std::string(c.name) + ":1:0:|" + server_->url("/none.jpg"));
@@ -414,21 +422,24 @@ TEST_F(ProcessingRunTest, LocalPictureFilesAreReadOnlyWhenRegularInsideTheFolder
     const RunEnd end = run_to_end(rows);
 
     EXPECT_EQ(end.kind, RunEndKind::completed);
-    EXPECT_EQ(end.counts.done, 2);
-    EXPECT_EQ(end.counts.failed, 5);
-    EXPECT_EQ(observer_.finished(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(end.counts.done, static_cast<int>(read_rows.size()));
+    EXPECT_EQ(end.counts.failed, static_cast<int>(rows.size() - read_rows.size()));
+    EXPECT_EQ(observer_.finished(), read_rows);
     std::set<std::filesystem::path> pictures;
     for (const auto& entry : std::filesystem::directory_iterator(picture_folder(place()))) {
         pictures.insert(entry.path());
     }
-    EXPECT_EQ(pictures, (std::set<std::filesystem::path>{
-                            stored(picture_file_name(rows[0].substr(1), kJpeg)),
-                            stored(picture_file_name(rows[1].substr(1), kJpeg))}));
+    std::set<std::filesystem::path> expected_pictures;
+    for (const int row : read_rows) {
+        expected_pictures.insert(stored(picture_file_name(rows[row].substr(1), kJpeg)));
+    }
+    EXPECT_EQ(pictures, expected_pictures);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const std::string why = cases[i].why;
         const auto unreadable = observer_.lines_with(
-            "  第:" + std::to_string(i + 1) + "/7 张 本地图片文件无法读取 " +
+            "  第:" + std::to_string(i + 1) + "/" + std::to_string(rows.size()) +
+            " 张 本地图片文件无法读取 " +
             base::utf8_of(tbi_folder / (std::string(cases[i].name) + ".tbi")) + "（" + why);
         const auto kept = observer_.lines_with(std::string(kKeptLine) + rows[i].substr(1));
         EXPECT_EQ(unreadable.size(), why.empty() ? 0u : 1u);

@@ -1,11 +1,9 @@
 #include "engine/report/run_report.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +11,12 @@
 #include "base/text/encoding.h"
 #include "base/text/path_text.h"
 #include "engine/run_test_support.h"
-#include "support/file_size_limit.h"
 #include "support/seller_words.h"
+#include "support/system/child_part.h"
+#include "support/system/file_kinds.h"
+#include "support/system/file_size_limit.h"
 #include "support/test_folder.h"
+#include "support/wait_until.h"
 
 namespace picmove::engine {
 namespace {
@@ -209,10 +210,11 @@ TEST_F(ReportFileTest, AnEarlierReportIsReplacedWholeAndALinkStaysALink) {
 
     const fs::path kept = folder_.path() / "kept.csv";
     write_file(kept, "old");
+    PICMOVE_SKIP_WITHOUT(.link = true);
     fs::remove(report());
-    fs::create_symlink(kept, report());
+    test::make_symlink(kept, report());
     ASSERT_TRUE(write_run_report(report(), "through the link"));
-    EXPECT_TRUE(fs::is_symlink(report()));
+    EXPECT_TRUE(test::is_link(report()));
     EXPECT_EQ(read_file(kept), "through the link");
     EXPECT_EQ(names(), (std::vector<std::string>{"items_搬家报告.csv", "kept.csv"}));
 }
@@ -226,6 +228,7 @@ TEST_F(ReportFileTest, AReadOnlyReportOrAFullDiskLeavesTheEarlierReportAndSaysWh
     EXPECT_EQ(read_file(report()), "earlier");
 
     fs::permissions(report(), fs::perms::owner_read | fs::perms::owner_write);
+    PICMOVE_SKIP_WITHOUT(.full_disk = true);
     const Result<> full = [&] {
         const test::FileSizeLimit limit(1024);
         return write_run_report(report(), std::string(4096, 'x'));
@@ -239,6 +242,7 @@ TEST_F(ReportFileTest, AReadOnlyReportOrAFullDiskLeavesTheEarlierReportAndSaysWh
 
 // A disk that fills up when the first parts of a report are written leaves the earlier report.
 TEST_F(ReportFileTest, ADiskFullAfterTheFirstPartsLeavesTheEarlierReport) {
+    PICMOVE_SKIP_WITHOUT(.full_disk = true);
     write_file(report(), "earlier");
     const std::vector<std::string> rows(200, "\"http://127.0.0.1/a.jpg");
     const std::vector<RowReport> reports(rows.size());
@@ -281,34 +285,40 @@ TEST_F(ReportFileTest, AReportThatCannotBeWrittenSaysWhyInChinese) {
     EXPECT_EQ(names(), (std::vector<std::string>{"in_the_way", "items_搬家报告.csv"}));
 }
 
+// Writes the report named first over and over, 300000 b's and 200000 a's in turn, and adds a
+// byte to the file named second after each write, until it is killed.
+PICMOVE_CHILD_PART(write_reports_in_turns) {
+    const fs::path report = base::utf8_path(arguments.at(0));
+    std::ofstream written(base::utf8_path(arguments.at(1)), std::ios::binary);
+    const std::string first(200000, 'a');
+    const std::string second(300000, 'b');
+    for (int i = 0; i < 10000; ++i) {
+        static_cast<void>(write_run_report(report, i % 2 == 0 ? second : first));
+        written << 'w' << std::flush;
+    }
+    return 0;
+}
+
 // A process killed at any moment of writing leaves the earlier report or the new one, whole; what
 // it left under a temporary name goes at the next write.
 TEST_F(ReportFileTest, AKillWhileWritingLeavesOneWholeReport) {
     const std::string first(200000, 'a');
     const std::string second(300000, 'b');
     ASSERT_TRUE(write_run_report(report(), first));
+    const test::TestFolder scratch;
     for (int kill_after : {0, 3, 7}) {
-        int done[2];
-        ASSERT_EQ(::pipe(done), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(done[0]);
-            for (int i = 0; i < 10000; ++i) {
-                static_cast<void>(write_run_report(report(), i % 2 == 0 ? second : first));
-                const char written = 'w';
-                static_cast<void>(::write(done[1], &written, 1));
-            }
-            ::_exit(0);
-        }
-        ::close(done[1]);
-        char written = 0;
-        for (int i = 0; i < kill_after; ++i) {
-            ASSERT_EQ(::read(done[0], &written, 1), 1);
-        }
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        ::close(done[0]);
+        const fs::path written = scratch / ("written-" + std::to_string(kill_after));
+        std::optional<test::SpawnedProgram> child = test::start_child_part(
+            "write_reports_in_turns", {base::utf8_of(report()), base::utf8_of(written)},
+            scratch / "out", scratch / "err");
+        ASSERT_TRUE(child.has_value());
+        ASSERT_TRUE(test::wait_until([&] {
+            std::error_code missing;
+            return kill_after == 0 ||
+                   fs::file_size(written, missing) >= static_cast<std::uintmax_t>(kill_after);
+        }));
+        ASSERT_TRUE(child->end(test::Ending::kill));
+        ASSERT_TRUE(child->wait().has_value());
         const std::string left = read_file(report());
         EXPECT_TRUE(left == first || left == second) << "after " << kill_after;
     }
