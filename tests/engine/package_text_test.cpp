@@ -7,12 +7,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/text/path_text.h"
 #include "engine/rewrite/address_replacements.h"
 #include "engine/rewrite/cleanup_passes.h"
 #include "engine/rewrite/whole_address.h"
 #include "engine/run/upload_step.h"
 #include "package/package_listing.h"
 #include "rules/rule_list.h"
+#include "support/system/platform.h"
 
 namespace picmove::engine {
 namespace {
@@ -415,10 +417,34 @@ TEST(PackageText, ARewriteSaysWhetherItChangedTheText) {
     EXPECT_GT(changed, 250);
 }
 
-TEST(PackageText, LocalPictureAddress) {
-    EXPECT_EQ(local_picture_address('"', "/home/a/描述图片/x.jpg"),
-              "FILE:///home/a/\xC3\xE8\xCA\xF6\xCD\xBC\xC6\xAC/x.jpg");
-    EXPECT_EQ(local_picture_address('>', "/home/a/x.jpg"), "/home/a/x.jpg");
+// The address of a stored picture is its path in the system's own form, in GBK: on Windows with
+// its drive and backslashes, as the Assistant's packages hold them, whatever separators the
+// folder was given with.
+TEST(PackageText, LocalPictureAddressIsThePathInTheSystemsForm) {
+    using test::by_platform;
+    const std::string gbk_folder = "\xC3\xE8\xCA\xF6\xCD\xBC\xC6\xAC";  // 描述图片
+    struct Case {
+        std::string folder;  // UTF-8
+        std::string name;
+        char marker;
+        std::string address;
+    };
+    const Case cases[] = {
+        {by_platform<std::string>("/shop/items描述图片", "D:\\shop\\items描述图片"),
+         "3cd24fb0d6963f7d.jpg", '"',
+         by_platform<std::string>(
+             "FILE:///shop/items" + gbk_folder + "/3cd24fb0d6963f7d.jpg",
+             "FILE:///D:\\shop\\items" + gbk_folder + "\\3cd24fb0d6963f7d.jpg")},
+        {by_platform<std::string>("/home/a/描述图片", "D:/shop/items描述图片"), "x.jpg", '\'',
+         by_platform<std::string>("FILE:///home/a/" + gbk_folder + "/x.jpg",
+                                  "FILE:///D:\\shop\\items" + gbk_folder + "\\x.jpg")},
+        {by_platform<std::string>("/home/a", "C:\\Users\\a"), "x.jpg", '>',
+         by_platform<std::string>("/home/a/x.jpg", "C:\\Users\\a\\x.jpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(local_picture_address(c.marker, base::utf8_path(c.folder) / c.name), c.address);
+    }
 }
 
 // Texts and replacements made to trouble a one-pass reading: patterns inside other patterns,

@@ -113,7 +113,12 @@ const std::string& PackageText::settled() const {
 }
 
 std::string local_picture_address(char row_marker, const std::filesystem::path& stored) {
-    std::string path = base::utf8_to_gbk(base::utf8_of(stored));
+    // The system's own form, as the Assistant's packages hold local pictures on Windows
+    // ("FILE:///D:\shop\..."): a folder given with slashes, as a command line may give it, would
+    // otherwise leave some in the path.
+    std::filesystem::path native = stored;
+    native.make_preferred();
+    std::string path = base::utf8_to_gbk(base::utf8_of(native));
     if (row_marker == '>') {
         return path;
     }

@@ -89,9 +89,9 @@ class PackageText {
     bool escaped_slashes_ = false;
 };
 
-// The address a stored picture gets in the package text (GBK): its path for a picture that was
-// the content of an img element (marker ">"), else "FILE:///" and the path without its leading
-// separator.
+// The address a stored picture gets in the package text (GBK): its path in the system's own form
+// (on Windows "D:\shop\items描述图片\3cd24fb0d6963f7d.jpg") for a picture that was the content
+// of an img element (marker ">"), else "FILE:///" and the path without its leading separator.
 std::string local_picture_address(char row_marker, const std::filesystem::path& stored);
 
 }  // namespace picmove::engine
