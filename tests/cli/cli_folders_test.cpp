@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,9 +13,11 @@
 
 #include "base/text/encoding.h"
 #include "base/text/path_text.h"
+#include "cli_program.h"
 #include "net/cookie_store.h"
 #include "net/network.h"
 #include "support/recording_server.h"
+#include "support/system/platform.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
 #include "unwritable_jar.h"
@@ -29,11 +30,7 @@ namespace fs = std::filesystem;
 constexpr const char* kSid = "sid=SECRET-4d1e";
 constexpr const char* kToken = "_tb_token_=tokSECRET-9a7c";
 
-struct CliRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using test::CliRun;
 
 test::ScriptedAnswer answer(std::string body) {
     test::ScriptedAnswer scripted;
@@ -49,7 +46,7 @@ class CliFoldersTest : public ::testing::Test {
         server_ = test::RecordingServer::start_https(authority.server);
         ASSERT_TRUE(test::write_text_file(
             options_, "[SETTINGS]\r\nmanager_host=" + server_->host() +
-                          "\r\nca_bundle=" + (dir_ / "ca.pem").string() + "\r\n"));
+                          "\r\nca_bundle=" + base::utf8_of(dir_ / "ca.pem") + "\r\n"));
     }
 
     // The window's data folder, where the command looks for the cookie jar.
@@ -81,13 +78,8 @@ class CliFoldersTest : public ::testing::Test {
     }
 
     CliRun run_folders() {
-        const fs::path out = dir_ / "out.txt";
-        const fs::path err = dir_ / "err.txt";
-        const std::string command = "XDG_DATA_HOME='" + data_home().string() + "' '" + PICMOVE_CLI +
-                                    "' folders --options '" + options_.string() + "' >'" +
-                                    out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+        return test::run_command(PICMOVE_CLI, "folders --options " + test::quoted(options_), dir_,
+                                 test::user_data_variables(data_home()));
     }
 
     static void expect_no_secret(const CliRun& run) {
@@ -213,7 +205,7 @@ TEST_F(CliFoldersTest, AnUntrustedCertificateIsNamedInsteadOfTheLogin) {
     ASSERT_TRUE(test::write_text_file(dir_ / "other.pem", other.ca_pem));
     const std::pair<const char*, std::string> cases[] = {
         {"the system's authorities", ""},
-        {"another authority", (dir_ / "other.pem").string()},
+        {"another authority", base::utf8_of(dir_ / "other.pem")},
     };
     for (const auto& [name, ca_bundle] : cases) {
         SCOPED_TRACE(name);

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,9 +8,10 @@
 #include "base/text/base64.h"
 #include "base/text/encoding.h"
 #include "base/text/gbk_search.h"
+#include "cli_program.h"
 #include "rules/rule_list.h"
 #include "support/package_generator.h"
-#include "support/spawned_program.h"
+#include "support/system/spawned_program.h"
 #include "support/test_folder.h"
 #include "support/wait_until.h"
 
@@ -22,11 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using test::CliRun;
+using test::quoted;
 
 class CliListTest : public ::testing::Test {
   protected:
@@ -42,12 +37,7 @@ class CliListTest : public ::testing::Test {
     }
 
     CliRun run(const std::string& arguments) {
-        const fs::path out = dir_ / "out.txt";
-        const fs::path err = dir_ / "err.txt";
-        const std::string command = std::string("'") + PICMOVE_CLI + "' " + arguments + " >'" +
-                                    out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+        return test::run_command(PICMOVE_CLI, arguments, dir_);
     }
 
     std::string expected_output(bool protected_pictures) const {
@@ -57,8 +47,6 @@ class CliListTest : public ::testing::Test {
         }
         return output;
     }
-
-    std::string quoted(const fs::path& path) const { return "'" + path.string() + "'"; }
 
     test::TestFolder folder_;
     const fs::path& dir_ = folder_.path();
@@ -97,9 +85,9 @@ TEST_F(CliListTest, OptionsFileAndRuleFileCount) {
 
 TEST_F(CliListTest, RulesFromARunningServiceListLikeTheBuiltInOnes) {
     const fs::path log = dir_ / "service.log";
-    const pid_t service = test::spawn_program({PICMOVE_SERVICE, "--listen", "127.0.0.1:0"}, log,
-                                              dir_ / "service.err");
-    ASSERT_GT(service, 0);
+    std::optional<test::SpawnedProgram> service = test::SpawnedProgram::start(
+        {PICMOVE_SERVICE, "--listen", "127.0.0.1:0"}, log, dir_ / "service.err");
+    ASSERT_TRUE(service.has_value());
     std::string base;
     const bool listening = test::wait_until([&] {
         const std::string started = read(log);
@@ -110,19 +98,15 @@ TEST_F(CliListTest, RulesFromARunningServiceListLikeTheBuiltInOnes) {
         base = started.substr(at, started.find('\n', at) - at);
         return true;
     });
-    if (!listening) {
-        kill(service, SIGKILL);
-        waitpid(service, nullptr, 0);
-    }
     ASSERT_TRUE(listening) << read(log) << read(dir_ / "service.err");
 
     const CliRun from_service =
         run("list --protected " + quoted(package_.package) + " --service '" + base + "'");
     EXPECT_EQ(from_service.exit_code, 0) << from_service.err;
     EXPECT_EQ(from_service.out, expected_output(true));
-    kill(service, SIGTERM);
+    ASSERT_TRUE(service->end(test::Ending::terminate));
     // Collected, so that its port is closed before the next listing asks it.
-    ASSERT_TRUE(test::wait_for_program(service));
+    ASSERT_TRUE(service->wait());
 
     const CliRun unreachable =
         run("list " + quoted(package_.package) + " --service '" + base + "'");

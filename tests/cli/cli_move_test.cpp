@@ -3,10 +3,7 @@
 // the marketplace simulator instead.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +21,7 @@
 #include "base/text/encoding.h"
 #include "base/text/gbk_search.h"
 #include "base/text/path_text.h"
+#include "cli_program.h"
 #include "engine/rewrite/package_text.h"
 #include "engine/run/picture_bytes.h"
 #include "net/cookie_store.h"
@@ -31,7 +29,9 @@
 #include "support/marketplace_simulator.h"
 #include "support/package_generator.h"
 #include "support/recording_server.h"
-#include "support/spawned_program.h"
+#include "support/system/file_kinds.h"
+#include "support/system/platform.h"
+#include "support/system/spawned_program.h"
 #include "support/test_certificates.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
@@ -45,11 +45,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
-struct CliRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
+using test::CliRun;
+using test::quoted;
 
 std::string read(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -63,20 +60,17 @@ void write(const fs::path& path, const std::string& bytes) {
 }
 
 // picmove-cli started with these arguments, its standard output and error going to the files;
-// its process id, or 0 when it could not be started.
-pid_t spawn_cli(std::vector<std::string> arguments, const fs::path& out, const fs::path& err) {
+// nothing when it could not be started.
+std::optional<test::SpawnedProgram> spawn_cli(
+    std::vector<std::string> arguments, const fs::path& out, const fs::path& err,
+    const test::SpawnedProgram::Environment& environment = {}) {
     arguments.insert(arguments.begin(), PICMOVE_CLI);
-    const pid_t child = test::spawn_program(std::move(arguments), out, err);
-    return child > 0 ? child : 0;
+    return test::SpawnedProgram::start(std::move(arguments), out, err, environment);
 }
 
 // What move prints before its table by host: the completion figures and note.
 std::string completion_part(const std::string& out) {
     return out.substr(0, out.find("来源主机\t"));
-}
-
-std::string quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
 }
 
 test::ScriptedAnswer answer(std::string body) {
@@ -97,14 +91,10 @@ class CliMoveTest : public ::testing::Test {
   protected:
     CliMoveTest() { server_ = test::RecordingServer::start_http(); }
 
-    // environment: assignments the command starts with, each followed by a space.
-    CliRun run(const std::string& arguments, const std::string& environment = "") {
-        const fs::path out = dir_ / "out.txt";
-        const fs::path err = dir_ / "err.txt";
-        const std::string command = environment + "'" + PICMOVE_CLI + "' " + arguments + " >'" +
-                                    out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err)};
+    // environment: variables set for the command.
+    CliRun run(const std::string& arguments,
+               const test::SpawnedProgram::Environment& environment = {}) {
+        return test::run_command(PICMOVE_CLI, arguments, dir_, environment);
     }
 
     fs::path options_with_policy(int policy, const std::string& more = "") {
@@ -131,7 +121,7 @@ class CliMoveTest : public ::testing::Test {
         std::map<std::string, std::string> pictures;
         if (fs::is_directory(picture_folder())) {
             for (const auto& entry : fs::directory_iterator(picture_folder())) {
-                pictures[entry.path().filename().string()] = read(entry.path());
+                pictures[base::utf8_of(entry.path().filename())] = read(entry.path());
             }
         }
         return pictures;
@@ -361,7 +351,7 @@ TEST_F(CliMoveTest, AGeneratedPackageMovesWholeAndListsOnlyItsLocalRowsAgain) {
     // The backup holds the package as it was.
     int backups = 0;
     for (const auto& entry : fs::directory_iterator(dir_)) {
-        if (entry.path().filename().string().ends_with("备份.csv")) {
+        if (base::utf8_of(entry.path().filename()).ends_with("备份.csv")) {
             ++backups;
             EXPECT_EQ(run("list " + quoted(entry.path())).out, listed_before.out);
         }
@@ -372,7 +362,7 @@ TEST_F(CliMoveTest, AGeneratedPackageMovesWholeAndListsOnlyItsLocalRowsAgain) {
 // The signals that would end the program, sent one after the other: Ctrl+C, the terminal going
 // away, a polite kill, and signals repeated while the stop saves.
 class CliMoveSignalTest : public CliMoveTest,
-                          public ::testing::WithParamInterface<std::vector<int>> {};
+                          public ::testing::WithParamInterface<std::vector<test::Ending>> {};
 
 TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
     server_->script("/a.jpg", {answer(kJpeg)});
@@ -389,26 +379,26 @@ TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
 
     const fs::path out = dir_ / "out.txt";
     const fs::path err = dir_ / "err.txt";
-    const pid_t child = spawn_cli(
-        {"move", (dir_ / "shop.csv").string(), "--options", options_with_policy(1).string()}, out,
-        err);
-    ASSERT_GT(child, 0);
+    std::optional<test::SpawnedProgram> child =
+        spawn_cli({"move", base::utf8_of(dir_ / "shop.csv"), "--options",
+                   base::utf8_of(options_with_policy(1))},
+                  out, err);
+    ASSERT_TRUE(child.has_value());
 
     // Only the worker that has counted the first row asks for a sixth picture.
     ASSERT_TRUE(test::wait_until([&] { return server_->requests().size() >= 6; })) << read(err);
     ASSERT_EQ(server_->requests().size(), 6u);
     ASSERT_TRUE(
         fs::exists(picture_folder() / engine::picture_file_name(server_->url("/a.jpg"), kJpeg)));
-    for (const int signal : GetParam()) {
-        kill(child, signal);
+    for (const test::Ending ending : GetParam()) {
+        child->end(ending);
         // Apart, so that each one arrives on its own instead of merging with the one before.
         std::this_thread::sleep_for(20ms);
     }
     // The hanging answers would take a minute; the stop cancels them.
-    const std::optional<int> status = test::wait_for_program(child);
+    const std::optional<int> status = child->wait();
     ASSERT_TRUE(status) << read(err);
-    ASSERT_TRUE(WIFEXITED(*status)) << read(err);
-    EXPECT_EQ(WEXITSTATUS(*status), 0) << read(err);
+    EXPECT_EQ(*status, 0) << read(err);
     EXPECT_EQ(completion_part(read(out)),
               "下载总数： 9\n成功下载： 1\n下载失败： 0\n"
               "已停止：失败 0 张，未处理 8 张，都仍留在列表中，请再点开始处理继续！\n");
@@ -419,19 +409,21 @@ TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
     EXPECT_NE(saved.find(server_->url("/hang7.jpg")), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliMoveSignalTest,
-                         ::testing::Values(std::vector<int>{SIGINT}, std::vector<int>{SIGTERM},
-                                           std::vector<int>{SIGHUP},
-                                           std::vector<int>{SIGINT, SIGINT, SIGTERM, SIGHUP}),
-                         [](const auto& signals) {
-                             std::string name;
-                             for (const int signal : signals.param) {
-                                 name += signal == SIGINT    ? "Int"
-                                         : signal == SIGTERM ? "Term"
-                                                             : "Hup";
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CliMoveSignalTest,
+    ::testing::Values(std::vector{test::Ending::interrupt}, std::vector{test::Ending::terminate},
+                      std::vector{test::Ending::hang_up},
+                      std::vector{test::Ending::interrupt, test::Ending::interrupt,
+                                  test::Ending::terminate, test::Ending::hang_up}),
+    [](const auto& endings) {
+        std::string name;
+        for (const test::Ending ending : endings.param) {
+            name += ending == test::Ending::interrupt   ? "Int"
+                    : ending == test::Ending::terminate ? "Term"
+                                                        : "Hup";
+        }
+        return name;
+    });
 
 TEST_F(CliMoveTest, TheReportGoesWhereTheCommandSaysOrNowhere) {
     server_->set_default(answer(kJpeg));
@@ -708,6 +700,7 @@ TEST_F(CliMoveTest, AnUnwritablePackageOrPictureFolderStopsTheRunBeforeAnyDownlo
         bool needs_permissions;  // an administrator writes whatever the permission bits say
         std::function<void(const fs::path& folder)> prepare;
         std::function<std::string(const fs::path& folder)> message;
+        test::CaseNeeds needs = {};
     };
     const Case cases[] = {
         {"read-only package", false,
@@ -715,50 +708,60 @@ TEST_F(CliMoveTest, AnUnwritablePackageOrPictureFolderStopsTheRunBeforeAnyDownlo
              fs::permissions(folder / "shop.csv", fs::perms::owner_read | fs::perms::group_read);
          },
          [](const fs::path& folder) {
-             return "数据包 " + (folder / "shop.csv").string() + " 是只读文件";
+             return "数据包 " + base::utf8_of(folder / "shop.csv") + " 是只读文件";
          }},
-        {"read-only package behind a link", false,
+        {"read-only package behind a link",
+         false,
          [](const fs::path& folder) {
              fs::rename(folder / "shop.csv", folder / "real.csv");
-             fs::create_symlink("real.csv", folder / "shop.csv");
+             test::make_symlink("real.csv", folder / "shop.csv");
              fs::permissions(folder / "real.csv", fs::perms::owner_read);
          },
          [](const fs::path& folder) {
-             return "数据包 " + (folder / "real.csv").string() + " 是只读文件";
-         }},
-        {"a picture folder the system lets nobody write", false,
-         [&](const fs::path& folder) { fs::create_directory_symlink("/sys", pictures_in(folder)); },
+             return "数据包 " + base::utf8_of(folder / "real.csv") + " 是只读文件";
+         },
+         {.link = true}},
+        {"a picture folder the system lets nobody write",
+         false,
+         [&](const fs::path& folder) { test::make_folder_symlink("/sys", pictures_in(folder)); },
          [&](const fs::path& folder) {
-             return "图片文件夹 " + pictures_in(folder).string() + " 无法写入图片（";
-         }},
+             return "图片文件夹 " + base::utf8_of(pictures_in(folder)) + " 无法写入图片（";
+         },
+         // /sys is Linux's.
+         {.link = true, .permission_bits = true}},
         {"a file where the picture folder goes", false,
          [&](const fs::path& folder) { write(pictures_in(folder), "in the way"); },
          [&](const fs::path& folder) {
-             return "图片文件夹 " + pictures_in(folder).string() + " 无法写入图片（" +
+             return "图片文件夹 " + base::utf8_of(pictures_in(folder)) + " 无法写入图片（" +
                     "路径中有一段不是文件夹";
          }},
-        {"a picture folder without write permission", true,
+        {"a picture folder without write permission",
+         true,
          [&](const fs::path& folder) {
              fs::create_directory(pictures_in(folder));
              fs::permissions(pictures_in(folder), fs::perms::owner_read | fs::perms::owner_exec);
          },
          [&](const fs::path& folder) {
-             return "图片文件夹 " + pictures_in(folder).string() + " 无法写入图片（" +
+             return "图片文件夹 " + base::utf8_of(pictures_in(folder)) + " 无法写入图片（" +
                     "没有访问权限";
-         }},
-        {"a package folder without write permission", true,
+         },
+         {.permission_bits = true}},
+        {"a package folder without write permission",
+         true,
          [](const fs::path& folder) {
              fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
          },
          [](const fs::path& folder) {
-             return "数据包所在的文件夹 " + folder.string() + " 无法写入，处理结果无法保存（" +
-                    "没有访问权限";
-         }},
+             return "数据包所在的文件夹 " + base::utf8_of(folder) +
+                    " 无法写入，处理结果无法保存（" + "没有访问权限";
+         },
+         {.permission_bits = true}},
     };
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needs_permissions && ::geteuid() == 0) {
+        if (test::case_cannot_hold(c.name, c.needs) ||
+            (c.needs_permissions && test::running_as_root())) {
             continue;
         }
         const fs::path folder = dir_ / std::to_string(++number);
@@ -777,8 +780,8 @@ TEST_F(CliMoveTest, AnUnwritablePackageOrPictureFolderStopsTheRunBeforeAnyDownlo
 }
 
 // picmove-cli move started in the background, its output in out and err.
-pid_t start_move(const std::vector<std::string>& move_arguments, const fs::path& out,
-                 const fs::path& err) {
+std::optional<test::SpawnedProgram> start_move(const std::vector<std::string>& move_arguments,
+                                               const fs::path& out, const fs::path& err) {
     std::vector<std::string> arguments = {"move"};
     arguments.insert(arguments.end(), move_arguments.begin(), move_arguments.end());
     return spawn_cli(std::move(arguments), out, err);
@@ -807,9 +810,9 @@ TEST_F(CliMoveTest, APackageChangedDuringTheRunIsLeftAndTheResultGoesBeside) {
         write(package, before);
         const fs::path out = dir_ / "out.txt";
         const fs::path err = dir_ / "err.txt";
-        const pid_t child =
-            start_move({package.string(), "--options", options_with_policy(1).string()}, out, err);
-        ASSERT_GT(child, 0);
+        std::optional<test::SpawnedProgram> child = start_move(
+            {base::utf8_of(package), "--options", base::utf8_of(options_with_policy(1))}, out, err);
+        ASSERT_TRUE(child.has_value());
         const bool asked = test::wait_until([&] { return !server_->requests().empty(); });
         if (c.replace) {
             write(dir_ / "new.csv", c.changed);
@@ -818,25 +821,25 @@ TEST_F(CliMoveTest, APackageChangedDuringTheRunIsLeftAndTheResultGoesBeside) {
             std::ofstream(package, std::ios::binary | std::ios::app) << c.changed;
         }
         server_->release_held();
-        const std::optional<int> status = test::wait_for_program(child);
+        const std::optional<int> status = child->wait();
         ASSERT_TRUE(asked && status) << read(err);
-        ASSERT_TRUE(WIFEXITED(*status));
-        EXPECT_EQ(WEXITSTATUS(*status), 1) << read(err);
+        EXPECT_EQ(*status, 1) << read(err);
         EXPECT_TRUE(read(package) == changed);
         std::vector<fs::path> aside;
         for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().filename().string().starts_with("shop.csv.moved-")) {
+            if (base::utf8_of(entry.path().filename()).starts_with("shop.csv.moved-")) {
                 aside.push_back(entry.path());
             }
         }
         ASSERT_EQ(aside.size(), 1u);
-        EXPECT_EQ(aside[0].filename().string().size(), std::string("shop.csv.moved-").size() + 15);
+        EXPECT_EQ(base::utf8_of(aside[0].filename()).size(),
+                  std::string("shop.csv.moved-").size() + 15);
         const fs::path stored = picture_folder() / engine::picture_file_name(address, kJpeg);
         EXPECT_TRUE(read(aside[0]) ==
                     base::replace_all(before, address, engine::local_picture_address('"', stored)));
-        EXPECT_NE(
-            read(err).find("在处理期间被改动过，已保持原样；处理结果已另存为 " + aside[0].string()),
-            std::string::npos)
+        EXPECT_NE(read(err).find("在处理期间被改动过，已保持原样；处理结果已另存为 " +
+                                 base::utf8_of(aside[0])),
+                  std::string::npos)
             << read(err);
     }
 }
@@ -861,21 +864,21 @@ TEST_F(CliMoveTest, TheReportSaysWhereTheNewAddressesAreWhenTheSaveDidNotGoThrou
         SCOPED_TRACE(c.name);
         const std::string address = hold_the_picture();
         write(package, "title,description\r\n\"x\",\"<img src=\"\"" + address + "\"\">\"\r\n");
-        const pid_t child =
-            start_move({package.string(), "--options", options_with_policy(1).string()},
+        std::optional<test::SpawnedProgram> child =
+            start_move({base::utf8_of(package), "--options", base::utf8_of(options_with_policy(1))},
                        dir_ / "out.txt", dir_ / "err.txt");
-        ASSERT_GT(child, 0);
+        ASSERT_TRUE(child.has_value());
         const bool asked = test::wait_until([&] { return !server_->requests().empty(); });
         c.change();
         server_->release_held();
-        const std::optional<int> status = test::wait_for_program(child);
+        const std::optional<int> status = child->wait();
         ASSERT_TRUE(asked && status) << read(dir_ / "err.txt");
-        EXPECT_EQ(WEXITSTATUS(*status), 1) << read(dir_ / "err.txt");
+        EXPECT_EQ(*status, 1) << read(dir_ / "err.txt");
 
         std::string aside;
         for (const auto& entry : fs::directory_iterator(dir_)) {
-            if (entry.path().filename().string().starts_with("shop.csv.moved-")) {
-                aside = entry.path().string();
+            if (base::utf8_of(entry.path().filename()).starts_with("shop.csv.moved-")) {
+                aside = base::utf8_of(entry.path());
             }
         }
         EXPECT_EQ(aside.empty(), !c.set_aside);
@@ -885,7 +888,7 @@ TEST_F(CliMoveTest, TheReportSaysWhereTheNewAddressesAreWhenTheSaveDidNotGoThrou
         const fs::path stored = picture_folder() / engine::picture_file_name(address, kJpeg);
         EXPECT_NE(read(report).find("\r\n\"1\",\"" + address + "\",\"127.0.0.1:" +
                                     std::to_string(server_->port()) + "\",\"已转移\",\"" + where +
-                                    "\",\"" + stored.string() + "\"\r\n"),
+                                    "\",\"" + base::utf8_of(stored) + "\"\r\n"),
                   std::string::npos)
             << read(report);
         EXPECT_TRUE(read(report).starts_with(
@@ -948,7 +951,7 @@ TEST_F(CliMoveTest, ARunThatChangedNothingLeavesThePackageAsItIs) {
         EXPECT_TRUE(read(package) == c.bytes);
         EXPECT_EQ(fs::last_write_time(package), before);
         for (const auto& entry : fs::directory_iterator(dir_)) {
-            EXPECT_FALSE(entry.path().filename().string().ends_with("备份.csv"));
+            EXPECT_FALSE(base::utf8_of(entry.path().filename()).ends_with("备份.csv"));
         }
     }
 }
@@ -1141,6 +1144,17 @@ TEST_F(CliMoveTest, ExitCodes) {
     write(package, "title,description\r\n\"x\",\"" + description + "\"\r\n");
     const std::string before = read(package);
 
+    EXPECT_EQ(run("move " + quoted(dir_ / "missing.csv")).exit_code, 2);
+    fs::create_directory(dir_ / "empty");
+    EXPECT_EQ(run("move " + quoted(dir_ / "empty")).exit_code, 1);
+    EXPECT_EQ(run("move").exit_code, 1);
+    EXPECT_EQ(run("move " + quoted(package) + " --options").exit_code, 1);
+    EXPECT_EQ(run("move " + quoted(package) + " --options " + quoted(dir_ / "none.ini")).exit_code,
+              1);
+    EXPECT_EQ(run("move " + quoted(package) + " --bogus").exit_code, 1);
+    EXPECT_TRUE(read(package) == before);
+
+    PICMOVE_SKIP_WITHOUT(.full_disk = true);
     // A write limit of 2 KB stops the save (and would stop a log file, so the lines go through a
     // pipe); the limited shell writes the exit status itself.
     const fs::path log = dir_ / "log.txt";
@@ -1152,16 +1166,6 @@ TEST_F(CliMoveTest, ExitCodes) {
     ASSERT_EQ(std::system(limited.c_str()), 0);
     EXPECT_EQ(read(status), "1\n");
     EXPECT_NE(read(log).find("  文件保存失败！"), std::string::npos);
-    EXPECT_TRUE(read(package) == before);
-
-    EXPECT_EQ(run("move " + quoted(dir_ / "missing.csv")).exit_code, 2);
-    fs::create_directory(dir_ / "empty");
-    EXPECT_EQ(run("move " + quoted(dir_ / "empty")).exit_code, 1);
-    EXPECT_EQ(run("move").exit_code, 1);
-    EXPECT_EQ(run("move " + quoted(package) + " --options").exit_code, 1);
-    EXPECT_EQ(run("move " + quoted(package) + " --options " + quoted(dir_ / "none.ini")).exit_code,
-              1);
-    EXPECT_EQ(run("move " + quoted(package) + " --bogus").exit_code, 1);
     EXPECT_TRUE(read(package) == before);
 }
 
@@ -1189,7 +1193,7 @@ class CliUploadTest : public CliMoveTest {
                             "\r\nmanager_host=" + host + "\r\nupload_host=" + host +
                             "\r\npublish_host=" + host +
                             "\r\nform_signature=" + std::string(106, 'S') +
-                            "%3D%3D\r\nca_bundle=" + ca().string() + "\r\n");
+                            "%3D%3D\r\nca_bundle=" + base::utf8_of(ca()) + "\r\n");
     }
 
     fs::path ca() const { return dir_ / "ca.pem"; }
@@ -1225,7 +1229,7 @@ class CliUploadTest : public CliMoveTest {
 
     CliRun move(const std::string& arguments) {
         return run("move " + quoted(package_) + " --options " + quoted(options_) + " " + arguments,
-                   "XDG_DATA_HOME=" + quoted(data_home()) + " ");
+                   test::user_data_variables(data_home()));
     }
 
     void expect_no_login_in(const CliRun& output) const {
@@ -1330,13 +1334,14 @@ TEST_F(CliUploadTest, APackageSavedInPartWhenTheLoginEndsIsCountedSo) {
     EXPECT_EQ(moved.exit_code, 1) << moved.err;
     EXPECT_EQ(simulator_->stored_uploads().size(), 2u);
     const std::string summary = moved.out.substr(moved.out.find("数据包\t行数\t"));
-    EXPECT_NE(summary.find("\n" + package_.string() + "\t1\t1\t0\t已保存\t"), std::string::npos)
+    EXPECT_NE(summary.find("\n" + base::utf8_of(package_) + "\t1\t1\t0\t已保存\t"),
+              std::string::npos)
         << summary;
-    EXPECT_NE(
-        summary.find("\n" + second.string() + "\t2\t1\t0\t部分保存（图片空间不再接受登录）\t"),
-        std::string::npos)
+    EXPECT_NE(summary.find("\n" + base::utf8_of(second) +
+                           "\t2\t1\t0\t部分保存（图片空间不再接受登录）\t"),
+              std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("\n" + third.string() + "\t-\t-\t-\t未开始"), std::string::npos)
+    EXPECT_NE(summary.find("\n" + base::utf8_of(third) + "\t-\t-\t-\t未开始"), std::string::npos)
         << summary;
     EXPECT_NE(summary.find("合计：3 个数据包，已保存 1 个，部分保存 1 个；"), std::string::npos)
         << summary;
@@ -1405,7 +1410,7 @@ TEST_F(CliUploadTest, UploadsListsWhatTheLedgerHoldsAndForgetsAFolder) {
     ASSERT_EQ(move("--upload --folder 11").exit_code, 0);
     const auto uploads = [&](const std::string& arguments) {
         return run("uploads --options " + quoted(options_) + arguments,
-                   "XDG_DATA_HOME=" + quoted(data_home()) + " ");
+                   test::user_data_variables(data_home()));
     };
     // The protected picture left the image space again: only the other is remembered.
     const CliRun listed = uploads("");
@@ -1472,7 +1477,8 @@ TEST_F(CliUploadTest, AJarThatCannotBeWrittenIsNamedAndTheRunStillUploads) {
 
     const CliRun moved = move("--upload --folder 11");
     ASSERT_EQ(moved.exit_code, 0) << moved.err;
-    const auto said = moved.err.find("picmove-cli: 登录信息无法保存到 " + jar().string() + "：");
+    const auto said =
+        moved.err.find("picmove-cli: 登录信息无法保存到 " + base::utf8_of(jar()) + "：");
     ASSERT_NE(said, std::string::npos) << moved.err;
     EXPECT_LT(said, moved.err.find("正在下载")) << moved.err;
     expect_no_login_in(moved);
@@ -1575,25 +1581,26 @@ TEST_F(CliManyPackagesTest, EachPackageRunsOnItsOwnAndTheSummaryTellsThemApart) 
     EXPECT_TRUE(fs::exists(dir_ / fs::path(u8"a_搬家报告.csv")));
     EXPECT_NE(read(dir_ / fs::path(u8"b_搬家报告.csv")).find("服务器答复 HTTP 404"),
               std::string::npos);
-    EXPECT_NE(moved.err.find("picmove-cli: 无法读取数据包：" + missing.string()),
+    EXPECT_NE(moved.err.find("picmove-cli: 无法读取数据包：" + base::utf8_of(missing)),
               std::string::npos);
 
     const std::string summary = moved.out.substr(moved.out.find("数据包\t行数\t"));
     const std::string expected_start =
-        "数据包\t行数\t成功\t失败\t保存\t用时\n" + clean.string() + "\t2\t2\t0\t已保存\t";
+        "数据包\t行数\t成功\t失败\t保存\t用时\n" + base::utf8_of(clean) + "\t2\t2\t0\t已保存\t";
     EXPECT_TRUE(summary.starts_with(expected_start)) << summary;
-    EXPECT_NE(summary.find("\n" + missing.string() + "\t0\t0\t0\t无法读取数据包：" +
-                           missing.string() + "\t"),
+    EXPECT_NE(summary.find("\n" + base::utf8_of(missing) + "\t0\t0\t0\t无法读取数据包：" +
+                           base::utf8_of(missing) + "\t"),
               std::string::npos)
         << summary;
-    EXPECT_NE(summary.find("\n" + failing.string() + "\t2\t1\t1\t已保存\t"), std::string::npos)
+    EXPECT_NE(summary.find("\n" + base::utf8_of(failing) + "\t2\t1\t1\t已保存\t"),
+              std::string::npos)
         << summary;
     EXPECT_NE(summary.find("合计：3 个数据包，已保存 2 个；4 行，成功 3，失败 1；"),
               std::string::npos)
         << summary;
     // The package named twice ran once.
-    EXPECT_EQ(moved.out.find("数据包：" + clean.string()),
-              moved.out.rfind("数据包：" + clean.string()));
+    EXPECT_EQ(moved.out.find("数据包：" + base::utf8_of(clean)),
+              moved.out.rfind("数据包：" + base::utf8_of(clean)));
 }
 
 TEST_F(CliManyPackagesTest, AStopSavesTheCurrentPackageAndLeavesTheOthersUntouched) {
@@ -1607,10 +1614,11 @@ TEST_F(CliManyPackagesTest, AStopSavesTheCurrentPackageAndLeavesTheOthersUntouch
 
     const fs::path out = dir_ / "out.txt";
     const fs::path err = dir_ / "err.txt";
-    const pid_t child = spawn_cli({"move", first.string(), second.string(), third.string(),
-                                   "--options", options_with_policy(1).string()},
-                                  out, err);
-    ASSERT_GT(child, 0);
+    std::optional<test::SpawnedProgram> child =
+        spawn_cli({"move", base::utf8_of(first), base::utf8_of(second), base::utf8_of(third),
+                   "--options", base::utf8_of(options_with_policy(1))},
+                  out, err);
+    ASSERT_TRUE(child.has_value());
     const auto asked = [&](const std::string& path) {
         for (const auto& request : server_->requests()) {
             if (request.target == path) {
@@ -1620,23 +1628,22 @@ TEST_F(CliManyPackagesTest, AStopSavesTheCurrentPackageAndLeavesTheOthersUntouch
         return false;
     };
     ASSERT_TRUE(test::wait_until([&] { return asked("/hang.jpg"); })) << read(err);
-    kill(child, SIGINT);
-    const std::optional<int> status = test::wait_for_program(child);
+    child->end(test::Ending::interrupt);
+    const std::optional<int> status = child->wait();
     ASSERT_TRUE(status) << read(err);
-    ASSERT_TRUE(WIFEXITED(*status));
     // Packages left not started make the command fail, though every started one was saved.
-    EXPECT_EQ(WEXITSTATUS(*status), 1) << read(err);
+    EXPECT_EQ(*status, 1) << read(err);
     EXPECT_FALSE(still_has(first, "/a1.jpg"));
     EXPECT_TRUE(still_has(second, "/hang.jpg"));
     EXPECT_FALSE(asked("/c1.jpg"));
     EXPECT_TRUE(read(third) == third_before);
     EXPECT_FALSE(fs::exists(dir_ / fs::path(u8"c描述图片")));
     const std::string shown = read(out);
-    EXPECT_NE(shown.find("\n" + second.string() + "\t2\t"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\n" + base::utf8_of(second) + "\t2\t"), std::string::npos) << shown;
     EXPECT_NE(shown.find("已保存（中途停止）"), std::string::npos) << shown;
-    EXPECT_NE(
-        shown.find("\n" + third.string() + "\t-\t-\t-\t未开始（处理已停止），数据包未改动\t-\n"),
-        std::string::npos)
+    EXPECT_NE(shown.find("\n" + base::utf8_of(third) +
+                         "\t-\t-\t-\t未开始（处理已停止），数据包未改动\t-\n"),
+              std::string::npos)
         << shown;
 }
 
@@ -1680,8 +1687,8 @@ TEST_F(CliManyPackagesTest, AFolderGivesItsPackagesButNotTheProgramsOwnFiles) {
     package(deeper, {"/c1.jpg"});
     const CliRun listed = run("list " + quoted(a) + " " + quoted(deeper));
     EXPECT_EQ(listed.exit_code, 0);
-    EXPECT_EQ(listed.out, a.string() + "\t\"" + server_->url("/a1.jpg") + "\n" + deeper.string() +
-                              "\t\"" + server_->url("/c1.jpg") + "\n");
+    EXPECT_EQ(listed.out, base::utf8_of(a) + "\t\"" + server_->url("/a1.jpg") + "\n" +
+                              base::utf8_of(deeper) + "\t\"" + server_->url("/c1.jpg") + "\n");
 }
 
 // A folder's ".csv" files in any letter case are packages, a seller's own "…_2024备份.csv" too;
@@ -1706,8 +1713,8 @@ TEST_F(CliManyPackagesTest, AFolderTakesEveryCsvAndNamesTheProgramsOwnFilesItSki
     const fs::path capitals = package(shop / "B.CSV", {"/b1.jpg"});
     const fs::path sellers = package(shop / fs::path(u8"店铺_2024备份.csv"), {"/s1.jpg"});
 
-    const std::string skipped = "picmove-cli: 跳过 " + backup.string() +
-                                "：这是本程序做的备份\npicmove-cli: 跳过 " + report.string() +
+    const std::string skipped = "picmove-cli: 跳过 " + base::utf8_of(backup) +
+                                "：这是本程序做的备份\npicmove-cli: 跳过 " + base::utf8_of(report) +
                                 "：这是搬家报告\n";
     const CliRun listed = run("list " + quoted(shop));
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
@@ -1749,7 +1756,7 @@ TEST_F(CliManyPackagesTest, AReportFileForSeveralPackagesIsRefusedBeforeAnyListi
         EXPECT_EQ(refused.out, "");
         EXPECT_EQ(refused.err,
                   "picmove-cli: 处理多个数据包时 --report 须是存放报告的文件夹，不能是文件：" +
-                      c.report.string() + "\n");
+                      base::utf8_of(c.report) + "\n");
         EXPECT_TRUE(server_->requests().empty());
         EXPECT_TRUE(still_has(a, "/a1.jpg"));
         EXPECT_TRUE(still_has(b, "/b1.jpg"));
@@ -1776,19 +1783,21 @@ TEST_F(CliManyPackagesTest, EveryPackageOfAFolderIsNamed) {
     const CliRun moved =
         run("move " + quoted(shop) + " --options " + quoted(options_with_policy(1)));
     EXPECT_EQ(moved.exit_code, 2) << moved.err;
-    EXPECT_NE(moved.out.find("数据包：" + a.string() + "\n"), std::string::npos) << moved.out;
-    EXPECT_NE(moved.out.find("数据包：" + cut.string() + "\n"), std::string::npos) << moved.out;
-    EXPECT_NE(moved.out.find("\n" + a.string() + "\t1\t1\t0\t已保存\t"), std::string::npos)
+    EXPECT_NE(moved.out.find("数据包：" + base::utf8_of(a) + "\n"), std::string::npos) << moved.out;
+    EXPECT_NE(moved.out.find("数据包：" + base::utf8_of(cut) + "\n"), std::string::npos)
         << moved.out;
-    EXPECT_NE(moved.out.find("\n" + cut.string() + "\t0\t0\t0\t"), std::string::npos) << moved.out;
-    EXPECT_NE(moved.err.find("不会处理和保存：" + cut.string() + "\n"), std::string::npos)
+    EXPECT_NE(moved.out.find("\n" + base::utf8_of(a) + "\t1\t1\t0\t已保存\t"), std::string::npos)
+        << moved.out;
+    EXPECT_NE(moved.out.find("\n" + base::utf8_of(cut) + "\t0\t0\t0\t"), std::string::npos)
+        << moved.out;
+    EXPECT_NE(moved.err.find("不会处理和保存：" + base::utf8_of(cut) + "\n"), std::string::npos)
         << moved.err;
 
     package(a, {"/a1.jpg"});
     const CliRun listed = run("list " + quoted(shop));
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
-    EXPECT_EQ(listed.out, a.string() + "\t\"" + server_->url("/a1.jpg") + "\n" + cut.string() +
-                              "\t\"" + server_->url("/b1.jpg") + "\n");
+    EXPECT_EQ(listed.out, base::utf8_of(a) + "\t\"" + server_->url("/a1.jpg") + "\n" +
+                              base::utf8_of(cut) + "\t\"" + server_->url("/b1.jpg") + "\n");
 }
 
 // Two packages of one name in different folders keep a report each in the folder --report names:
@@ -1817,11 +1826,11 @@ TEST_F(CliManyPackagesTest, SameNamedPackagesKeepAReportEach) {
         ASSERT_EQ(moved.exit_code, 0) << moved.err;
         EXPECT_NE(read(first_report).find(server_->url(first_picture)), std::string::npos);
         EXPECT_NE(read(second_report).find(server_->url(second_picture)), std::string::npos);
-        const std::size_t second_shown = moved.out.find("数据包：" + second.string() + "\n");
+        const std::size_t second_shown = moved.out.find("数据包：" + base::utf8_of(second) + "\n");
         ASSERT_NE(second_shown, std::string::npos) << moved.out;
-        EXPECT_LT(moved.out.find("搬家报告：" + first_report.string() + "\n"), second_shown)
+        EXPECT_LT(moved.out.find("搬家报告：" + base::utf8_of(first_report) + "\n"), second_shown)
             << moved.out;
-        EXPECT_GT(moved.out.find("搬家报告：" + second_report.string() + "\n"), second_shown)
+        EXPECT_GT(moved.out.find("搬家报告：" + base::utf8_of(second_report) + "\n"), second_shown)
             << moved.out;
         EXPECT_NE(moved.out.find("合计：2 个数据包，已保存 2 个；"), std::string::npos)
             << moved.out;
@@ -1833,21 +1842,27 @@ TEST_F(CliManyPackagesTest, SameNamedPackagesKeepAReportEach) {
 // for move and list alike.
 TEST_F(CliMoveTest, ANameTheSystemCannotLookUpIsAnUnreadablePackage) {
     const fs::path loop = dir_ / "loop.csv";
-    fs::create_symlink(loop.filename(), loop);
+    if (test::symlinks_available()) {
+        test::make_symlink(loop.filename(), loop);
+    }
     struct Case {
         fs::path name;
         const char* why;
+        test::CaseNeeds needs = {};
     };
     const Case cases[] = {
         {dir_ / (std::string(300, 'a') + ".csv"), "文件名或路径太长"},
-        {loop, "符号链接层数太多，或绕成了圈"},
+        {loop, "符号链接层数太多，或绕成了圈", {.link = true}},
     };
     const std::string options = " --options " + quoted(options_with_policy(1));
     for (const Case& c : cases) {
+        if (test::case_cannot_hold(base::utf8_of(c.name.filename()), c.needs)) {
+            continue;
+        }
         const std::string reason =
-            "picmove-cli: 无法读取数据包：" + c.name.string() + "（" + c.why + "）\n";
+            "picmove-cli: 无法读取数据包：" + base::utf8_of(c.name) + "（" + c.why + "）\n";
         for (const std::string command : {"move", "list"}) {
-            SCOPED_TRACE(command + " " + c.name.string());
+            SCOPED_TRACE(command + " " + base::utf8_of(c.name));
             const CliRun refused = run(command + " " + quoted(c.name) + options);
             EXPECT_EQ(refused.exit_code, 2) << refused.err;
             EXPECT_NE(refused.err.find(reason), std::string::npos) << refused.err;
@@ -1888,18 +1903,20 @@ class CliUploadOnceTest : public CliUploadTest {
         return text;
     }
     // picmove-cli move --upload of the package, with the window's data folder.
-    pid_t spawn_move(const fs::path& package, const std::string& tag) {
-        return test::spawn_program(
-            {"/usr/bin/env", "XDG_DATA_HOME=" + data_home().string(), PICMOVE_CLI, "move",
-             package.string(), "--options", options_.string(), "--upload", "--folder", "11"},
-            dir_ / (tag + ".out"), dir_ / (tag + ".err"));
+    std::optional<test::SpawnedProgram> spawn_move(const fs::path& package,
+                                                   const std::string& tag) {
+        return spawn_cli({"move", base::utf8_of(package), "--options", base::utf8_of(options_),
+                          "--upload", "--folder", "11"},
+                         dir_ / (tag + ".out"), dir_ / (tag + ".err"),
+                         test::user_data_variables(data_home()));
     }
     // The entries of the ledger's file, read as another program would; 0 while it has none.
     std::size_t ledger_entries() const {
         const fs::path file = data_home() / "picmove" / "uploads.sqlite";
         sqlite3* db = nullptr;
         std::size_t entries = 0;
-        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(base::utf8_of(file).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT count(*) FROM uploads", -1, &statement, nullptr) ==
                     SQLITE_OK &&
@@ -1930,8 +1947,8 @@ TEST_P(CliUploadKillTest, AfterAKillTheNextRunUploadsNoPictureAgain) {
     constexpr int kPictures = 6;
     log_in_in_the_window();
     const std::string before = package_of_distinct(kPictures, package_);
-    const pid_t child = spawn_move(package_, "killed");
-    ASSERT_GT(child, 0);
+    std::optional<test::SpawnedProgram> child = spawn_move(package_, "killed");
+    ASSERT_TRUE(child.has_value());
     const std::size_t stored = GetParam();
     ASSERT_TRUE(test::wait_until([&] { return simulator_->stored_uploads().size() >= stored; }))
         << read(dir_ / "killed.err");
@@ -1940,8 +1957,8 @@ TEST_P(CliUploadKillTest, AfterAKillTheNextRunUploadsNoPictureAgain) {
     // ledger only after it is killed there all the same.
     static_cast<void>(test::wait_until(
         [&] { return ledger_entries() == simulator_->stored_uploads().size(); }, 1200ms));
-    kill(child, SIGKILL);
-    ASSERT_TRUE(test::wait_for_program(child).has_value());
+    child->end(test::Ending::kill);
+    ASSERT_TRUE(child->wait().has_value());
 
     const CliRun again = move("--upload --folder 11");
     ASSERT_EQ(again.exit_code, 0) << again.err;
@@ -1965,12 +1982,12 @@ TEST_F(CliUploadOnceTest, TwoRunsAtOnceUploadEachPictureOnce) {
     const fs::path second = dir_ / "second.csv";
     const std::string before = package_of_distinct(kPictures, package_);
     write(second, before);
-    const pid_t first_run = spawn_move(package_, "first");
-    const pid_t second_run = spawn_move(second, "second");
-    ASSERT_GT(first_run, 0);
-    ASSERT_GT(second_run, 0);
-    const std::optional<int> first_status = test::wait_for_program(first_run, 60s);
-    const std::optional<int> second_status = test::wait_for_program(second_run, 60s);
+    std::optional<test::SpawnedProgram> first_run = spawn_move(package_, "first");
+    std::optional<test::SpawnedProgram> second_run = spawn_move(second, "second");
+    ASSERT_TRUE(first_run.has_value());
+    ASSERT_TRUE(second_run.has_value());
+    const std::optional<int> first_status = first_run->wait(60s);
+    const std::optional<int> second_status = second_run->wait(60s);
     const std::string logs = read(dir_ / "first.err") + read(dir_ / "second.err");
     ASSERT_TRUE(first_status && second_status) << logs;
     EXPECT_EQ(*first_status, 0) << logs;

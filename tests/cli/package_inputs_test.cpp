@@ -3,7 +3,6 @@
 #include "cli/package_inputs.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "base/text/path_text.h"
+#include "support/system/file_kinds.h"
 #include "support/test_folder.h"
 
 namespace picmove::cli {
@@ -31,7 +31,7 @@ TEST(PackageInputs, AFolderGivesEveryCsvButTheProgramsOwnAndSaysWhyItSkipsOne) {
     };
     const char* const backup = "这是本程序做的备份";
     const char* const report = "这是搬家报告";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"a.csv", nullptr},
         {"B.CSV", nullptr},
         {"c.Csv", nullptr},
@@ -53,10 +53,14 @@ TEST(PackageInputs, AFolderGivesEveryCsvButTheProgramsOwnAndSaysWhyItSkipsOne) {
         {"a_搬家报告_1.csv", nullptr},
         {"pipe.csv", "不是普通文件"},
     };
+    std::erase_if(cases, [](const Case& c) {
+        return std::string_view(c.name) == "pipe.csv" &&
+               test::case_cannot_hold(c.name, {.fifo = true});
+    });
     for (const Case& c : cases) {
         const fs::path file = folder.path() / base::utf8_path(c.name);
         if (std::string_view(c.name) == "pipe.csv") {
-            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            test::make_fifo(file);
         } else {
             std::ofstream(file) << "title\r\n";
         }
@@ -74,7 +78,7 @@ TEST(PackageInputs, AFolderGivesEveryCsvButTheProgramsOwnAndSaysWhyItSkipsOne) {
     for (const SkippedFile& file : inputs.skipped) {
         skipped << base::utf8_of(base::utf8_path(file.shown).filename()) << " " << file.why << "\n";
     }
-    std::vector<Case> in_order(std::begin(cases), std::end(cases));
+    std::vector<Case> in_order = cases;
     std::sort(in_order.begin(), in_order.end(),
               [](const Case& a, const Case& b) { return std::string(a.name) < b.name; });
     std::ostringstream expected_packages;

@@ -16,7 +16,11 @@ std::optional<std::error_code> system_code_for(std::errc failure) {
         {std::errc::filename_too_long, ERROR_FILENAME_EXCED_RANGE},
         {std::errc::too_many_files_open, ERROR_TOO_MANY_OPEN_FILES},
         {std::errc::cross_device_link, ERROR_NOT_SAME_DEVICE},
-        {std::errc::device_or_resource_busy, ERROR_SHARING_VIOLATION},
+        {std::errc::device_or_resource_busy, ERROR_BUSY},
+        {std::errc::not_a_directory, ERROR_DIRECTORY},
+        {std::errc::io_error, ERROR_IO_DEVICE},
+        {std::errc::operation_not_permitted, ERROR_PRIVILEGE_NOT_HELD},
+        {std::errc::too_many_symbolic_link_levels, ERROR_CANT_RESOLVE_FILENAME},
         {std::errc::invalid_argument, ERROR_INVALID_PARAMETER},
     };
     for (const auto& [named, code] : codes) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace picmove::test {
 
@@ -41,6 +42,11 @@ class ScopedVariable {
     const char* name_;
     std::optional<std::string> saved_;
 };
+
+// The variables that point the per-user data folder of a program the test starts at folder:
+// XDG_DATA_HOME, or on Windows APPDATA and LOCALAPPDATA.
+std::vector<std::pair<std::string, std::string>> user_data_variables(
+    const std::filesystem::path& folder);
 
 // This test program's own file, for the parts of a test that run in a process of their own.
 std::filesystem::path own_program();

@@ -28,6 +28,12 @@ void set_variable(const char* name, const std::optional<std::string>& value) {
     }
 }
 
+std::vector<std::pair<std::string, std::string>> user_data_variables(
+    const std::filesystem::path& folder) {
+    const std::u8string text = folder.u8string();
+    return {{"XDG_DATA_HOME", std::string(text.begin(), text.end())}};
+}
+
 std::filesystem::path own_program() {
     return std::filesystem::read_symlink("/proc/self/exe");
 }

@@ -35,6 +35,13 @@ void set_variable(const char* name, const std::optional<std::string>& value) {
     ::_wputenv_s(wide_name.c_str(), wide_value.c_str());
 }
 
+std::vector<std::pair<std::string, std::string>> user_data_variables(
+    const std::filesystem::path& folder) {
+    const std::u8string text = folder.u8string();
+    const std::string utf8(text.begin(), text.end());
+    return {{"APPDATA", utf8}, {"LOCALAPPDATA", utf8}};
+}
+
 std::filesystem::path own_program() {
     std::wstring name(MAX_PATH, L'\0');
     for (int attempt = 0; attempt < 8; ++attempt) {
