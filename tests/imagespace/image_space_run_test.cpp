@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text/path_text.h"
 #include "engine/run/processing_run.h"
 #include "engine/run_test_support.h"
 #include "imagespace/earlier_upload.h"
@@ -484,7 +485,7 @@ class RememberedRun : public SimulatedRun {
     std::string recorded_checks() const {
         sqlite3* db = nullptr;
         std::string checks;
-        if (sqlite3_open_v2(ledger_file().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
+        if (sqlite3_open_v2(base::utf8_of(ledger_file()).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
             SQLITE_OK) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT group_concat(protection) FROM uploads", -1,
@@ -740,7 +741,7 @@ TEST_F(RememberedRun, ACorruptOrLockedLedgerLeavesTheRunWorking) {
     // seller deleted.
     simulator_->forget_upload(simulator_->file_id_of(jpeg('a')));
     sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open(ledger_file().c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(base::utf8_of(ledger_file()).c_str(), &holder), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     const auto end = run_again(2);
     sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
