@@ -21,10 +21,12 @@
 #include "net/network.h"
 #include "package/memory_address_list.h"
 #include "package/package_listing.h"
+#include "package/package_place.h"
 #include "rules/rule_list.h"
 #include "support/raw_listener.h"
 #include "support/recording_server.h"
 #include "support/system/file_kinds.h"
+#include "support/system/platform.h"
 #include "support/test_folder.h"
 #include "support/test_pictures.h"
 #include "support/wait_until.h"
@@ -54,8 +56,9 @@ test::ScriptedAnswer answer(std::string body, std::chrono::milliseconds delay = 
     return a;
 }
 
-std::string gbk_path(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
+// The path in the system's own form, in GBK, as the package holds a stored picture's path.
+std::string gbk_path(std::filesystem::path path) {
+    const std::u8string utf8 = path.make_preferred().u8string();
     return base::utf8_to_gbk(std::string(utf8.begin(), utf8.end()));
 }
 
@@ -86,8 +89,13 @@ class ProcessingRunTest : public ::testing::Test {
         write_file(package_path(), "");
     }
 
-    std::filesystem::path package_path() const { return folder_.path() / "shop.csv"; }
+    std::filesystem::path package_path() const {
+        return place_ ? place_->file : folder_.path() / "shop.csv";
+    }
     package::PackagePlace place() const {
+        if (place_) {
+            return *place_;
+        }
         const std::u8string dir = folder_.path().u8string();
         return {package_path(), std::string(dir.begin(), dir.end()) + "/", "shop"};
     }
@@ -158,6 +166,8 @@ class ProcessingRunTest : public ::testing::Test {
     // The package text of the runs of start(), when not that of package_of.
     std::optional<std::string> package_text_;
     std::optional<std::filesystem::path> report_;
+    // The package the runs work on, when not shop.csv in the test's folder.
+    std::optional<package::PackagePlace> place_;
 };
 
 TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
@@ -191,7 +201,9 @@ TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
 
     const std::string saved = read_file(package_path());
     const std::string jpeg_path = gbk_path(stored(name("/a.jpg", kJpeg)));
-    EXPECT_NE(saved.find("<img src=\"FILE:///" + jpeg_path.substr(1) + "\">"), std::string::npos);
+    // Without the leading separator of a path from the root; a Windows path begins at its drive.
+    const std::string jpeg_address = test::by_platform(jpeg_path.substr(1), jpeg_path);
+    EXPECT_NE(saved.find("<img src=\"FILE:///" + jpeg_address + "\">"), std::string::npos);
     // The content of an img element gets the plain path.
     EXPECT_NE(saved.find("<img>" + gbk_path(stored(name("/b.png", kPng))) + "</img>"),
               std::string::npos);
@@ -204,6 +216,64 @@ TEST_F(ProcessingRunTest, StoresEveryPictureRewritesItsRowAndSavesAtTheEnd) {
     ASSERT_EQ(completion.size(), 1u);
     EXPECT_TRUE(completion[0].starts_with("  线程："));
     EXPECT_EQ(observer_.lines().back(), "  文件保存成功！\r\n");
+}
+
+// Sellers keep their packages in folders of Chinese names, which no code page but GBK's holds,
+// and deep enough that the path passes the 260 characters of Windows' old limit: such a package
+// lists, moves into its picture folder and saves, and listing it again finds nothing to move.
+class PackageFolderTest : public ProcessingRunTest {
+  protected:
+    void list_move_and_save(const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        place_ = package::choose_package(base::utf8_of(folder / base::utf8_path("春季新款.csv")));
+        ASSERT_TRUE(place_->valid());
+        const std::vector<std::string> rows = {row("/a.jpg"), ">" + server_->url("/b.png")};
+        write_file(package_path(), package_of(rows));
+
+        package::MemoryAddressList list;
+        const package::ListingResult listed = package::list_package(
+            package_path(), rules::default_rule_patterns(), {}, [](std::string_view) {}, list);
+        ASSERT_TRUE(listed.package_read);
+        ASSERT_EQ(list.rows(), rows);
+        const Result<> may_start = check_run_start(*place_, listed.stamp, options_.current());
+        ASSERT_TRUE(may_start) << may_start.reason();
+        package_text_ = listed.package_text;
+        const RunEnd end = run_to_end(list.rows());
+
+        EXPECT_EQ(end.counts.done, 2);
+        ASSERT_TRUE(end.save.has_value());
+        EXPECT_TRUE(*end.save);
+        const auto jpeg = stored(picture_file_name(server_->url("/a.jpg"), kJpeg));
+        const auto png = stored(picture_file_name(server_->url("/b.png"), kPng));
+        EXPECT_EQ(jpeg.parent_path(), folder / base::utf8_path("春季新款描述图片"));
+        EXPECT_EQ(read_file(jpeg), kJpeg);
+        EXPECT_EQ(read_file(png), kPng);
+        const std::string saved = read_file(package_path());
+        EXPECT_NE(saved.find("\"" + local_picture_address('"', jpeg) + "\""), std::string::npos)
+            << saved;
+        EXPECT_NE(saved.find("<img>" + gbk_path(png) + "</img>"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("http://"), std::string::npos) << saved;
+
+        package::MemoryAddressList again;
+        package::list_package(
+            package_path(), rules::default_rule_patterns(), {}, [](std::string_view) {}, again);
+        EXPECT_EQ(again.row_count(), 0);
+    }
+};
+
+TEST_F(PackageFolderTest, InFoldersOfChineseNames) {
+    list_move_and_save(folder_.path() / base::utf8_path("店铺资料") /
+                       base::utf8_path("淘宝数据包"));
+}
+
+TEST_F(PackageFolderTest, DeeperThan260Characters) {
+    // Characters, not bytes: the limit counts the path's UTF-16 units.
+    std::filesystem::path deep = folder_.path();
+    for (int level = 0; deep.u16string().size() <= 260; ++level) {
+        deep /=
+            base::utf8_path("店铺资料第" + std::to_string(level) + "层-" + std::string(20, 'd'));
+    }
+    list_move_and_save(deep);
 }
 
 // Rows listed without regard to case keep the scheme as the package wrote it; the second request
