@@ -104,7 +104,7 @@ TEST_F(CliListTest, RulesFromARunningServiceListLikeTheBuiltInOnes) {
         run("list --protected " + quoted(package_.package) + " --service '" + base + "'");
     EXPECT_EQ(from_service.exit_code, 0) << from_service.err;
     EXPECT_EQ(from_service.out, expected_output(true));
-    ASSERT_TRUE(service->end(test::Ending::terminate));
+    ASSERT_TRUE(service->end(test::Ending::kill));
     // Collected, so that its port is closed before the next listing asks it.
     ASSERT_TRUE(service->wait());
 

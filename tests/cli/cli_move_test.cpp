@@ -365,6 +365,9 @@ class CliMoveSignalTest : public CliMoveTest,
                           public ::testing::WithParamInterface<std::vector<test::Ending>> {};
 
 TEST_P(CliMoveSignalTest, StopsAndSavesWhatIsFinished) {
+    if (!test::SpawnedProgram::interrupts_reach_programs()) {
+        GTEST_SKIP() << test::kNoConsole;
+    }
     server_->script("/a.jpg", {answer(kJpeg)});
     test::ScriptedAnswer hang = answer(kJpeg);
     hang.delay = 60s;
@@ -1604,6 +1607,9 @@ TEST_F(CliManyPackagesTest, EachPackageRunsOnItsOwnAndTheSummaryTellsThemApart) 
 }
 
 TEST_F(CliManyPackagesTest, AStopSavesTheCurrentPackageAndLeavesTheOthersUntouched) {
+    if (!test::SpawnedProgram::interrupts_reach_programs()) {
+        GTEST_SKIP() << test::kNoConsole;
+    }
     const fs::path first = package(dir_ / "a.csv", {"/a1.jpg"});
     test::ScriptedAnswer hang = answer(kJpeg);
     hang.delay = 60s;

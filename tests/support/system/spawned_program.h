@@ -16,11 +16,17 @@ namespace picmove::test {
 
 // The ways a test ends a program from outside, with what each is on Windows.
 enum class Ending {
-    interrupt,  // Ctrl+C: SIGINT; a Ctrl+Break to the program's console group on Windows
-    terminate,  // SIGTERM; the same Ctrl+Break on Windows, which has no such signal
-    hang_up,    // SIGHUP; the same Ctrl+Break on Windows
+    interrupt,  // Ctrl+C: SIGINT; on Windows a Ctrl+C to the test's console
+    terminate,  // SIGTERM; the same Ctrl+C on Windows, which has no such signal
+    hang_up,    // SIGHUP; the same Ctrl+C on Windows
     kill,       // SIGKILL; TerminateProcess
 };
+
+// Why a test that ends its program with a Ctrl+C cannot run where interrupts_reach_programs()
+// is false.
+inline constexpr const char* kNoConsole =
+    "Ctrl+C reaches a Windows program only through a console, and this test runs without one "
+    "(Wine gives a program a console only when it starts on a terminal)";
 
 // A program's own exit code, or this one when it did not end by itself (a signal, a crash).
 constexpr int kEndedByKill = -1;
@@ -40,8 +46,10 @@ class SpawnedProgram {
     SpawnedProgram(SpawnedProgram&&) noexcept;
     SpawnedProgram& operator=(SpawnedProgram&&) noexcept;
 
-    // False when the program has ended already.
+    // False when the program has ended already, or the ending cannot be sent.
     bool end(Ending how);
+    // Whether the endings other than kill reach a program the test starts.
+    static bool interrupts_reach_programs();
     // Its exit code or kEndedByKill once it has ended; past the limit it is killed, collected,
     // and nothing comes back.
     std::optional<int> wait(std::chrono::milliseconds limit = std::chrono::seconds(30));

@@ -111,6 +111,10 @@ bool SpawnedProgram::end(Ending how) {
     return running() && ::kill(process_->pid, signal_of(how)) == 0;
 }
 
+bool SpawnedProgram::interrupts_reach_programs() {
+    return true;
+}
+
 std::optional<int> SpawnedProgram::wait(std::chrono::milliseconds limit) {
     if (!wait_until([&] { return !running(); }, limit)) {
         ::kill(process_->pid, SIGKILL);

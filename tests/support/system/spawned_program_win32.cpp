@@ -72,6 +72,11 @@ std::wstring environment_block(const SpawnedProgram::Environment& environment) {
     return block + L'\0';
 }
 
+// The test's own answer to the Ctrl+C it sends its programs, which reaches it too.
+BOOL WINAPI keep_running(DWORD event) {
+    return event == CTRL_C_EVENT ? TRUE : FALSE;
+}
+
 HANDLE output_file(const std::filesystem::path& path) {
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     return ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -111,12 +116,11 @@ std::optional<SpawnedProgram> SpawnedProgram::start(std::vector<std::string> com
     startup.hStdOutput = out_file;
     startup.hStdError = err_file;
     auto process = std::make_unique<Process>();
-    // A group of its own, so that a Ctrl+Break reaches the program and not the test.
-    const BOOL created =
-        out_file != INVALID_HANDLE_VALUE && err_file != INVALID_HANDLE_VALUE &&
-        ::CreateProcessW(wide(command.front()).c_str(), line.data(), nullptr, nullptr, TRUE,
-                         CREATE_UNICODE_ENVIRONMENT | CREATE_NEW_PROCESS_GROUP, block.data(),
-                         nullptr, &startup, &process->info);
+    // In the test's console group: a group of its own would take no Ctrl+C.
+    const BOOL created = out_file != INVALID_HANDLE_VALUE && err_file != INVALID_HANDLE_VALUE &&
+                         ::CreateProcessW(wide(command.front()).c_str(), line.data(), nullptr,
+                                          nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT, block.data(),
+                                          nullptr, &startup, &process->info);
     for (const HANDLE file : {out_file, err_file}) {
         if (file != INVALID_HANDLE_VALUE) {
             ::CloseHandle(file);
@@ -155,7 +159,14 @@ bool SpawnedProgram::end(Ending how) {
     if (how == Ending::kill) {
         return ::TerminateProcess(process_->info.hProcess, kKilled) != 0;
     }
-    return ::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process_->info.dwProcessId) != 0;
+    // Wine 8 delivers no Ctrl+Break and no event to one group, only a Ctrl+C to the whole
+    // console: every program the test runs, and the test itself, which keeps running.
+    static const bool kept = ::SetConsoleCtrlHandler(keep_running, TRUE) != 0;
+    return kept && ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) != 0;
+}
+
+bool SpawnedProgram::interrupts_reach_programs() {
+    return ::GetConsoleCP() != 0;
 }
 
 std::optional<int> SpawnedProgram::wait(std::chrono::milliseconds limit) {
