@@ -17,6 +17,25 @@
 
 namespace picmove::test {
 
+// Removes the folder with all it holds, read-only entries too (Windows removes no read-only
+// file), and ignores what cannot be removed.
+inline void remove_whole(const std::filesystem::path& folder) {
+    std::error_code failed;
+    if (std::filesystem::remove_all(folder, failed) != static_cast<std::uintmax_t>(-1)) {
+        return;
+    }
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    for (auto entry = std::filesystem::recursive_directory_iterator(folder, ignored);
+         entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
+        std::filesystem::permissions(
+            entry->path(), std::filesystem::perms::owner_all,
+            std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
+    }
+    std::filesystem::remove_all(folder, ignored);
+}
+
 class TestFolder {
   public:
     // name says whose folder it is when one is left behind; empty: the running test's name.
@@ -32,22 +51,7 @@ class TestFolder {
         }
         ADD_FAILURE() << "no temporary folder could be made for " << stem;
     }
-    ~TestFolder() {
-        std::error_code failed;
-        if (std::filesystem::remove_all(path_, failed) == static_cast<std::uintmax_t>(-1)) {
-            // A read-only entry that a test left: Windows removes no read-only file.
-            std::error_code ignored;
-            for (auto entry = std::filesystem::recursive_directory_iterator(path_, ignored);
-                 entry != std::filesystem::recursive_directory_iterator();
-                 entry.increment(ignored)) {
-                std::filesystem::permissions(
-                    entry->path(), std::filesystem::perms::owner_all,
-                    std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow,
-                    ignored);
-            }
-            std::filesystem::remove_all(path_, ignored);
-        }
-    }
+    ~TestFolder() { remove_whole(path_); }
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;
 

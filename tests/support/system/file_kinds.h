@@ -46,6 +46,9 @@ class ScopedUmask {
 // Whether the system has them at all: symbolic links; named pipes, permission bits and users.
 bool symlinks_available();
 bool unix_files_available();
+// Files without a name until they are put into place (O_TMPFILE), which Windows has not: there a
+// kill leaves a temporary file under its name until the next save takes it away.
+bool unnamed_files_available();
 
 // What a case needs of the system beyond plain files and folders.
 struct CaseNeeds {

@@ -13,6 +13,10 @@ bool unix_files_available() {
     return true;
 }
 
+bool unnamed_files_available() {
+    return true;
+}
+
 void make_symlink(const std::filesystem::path& target, const std::filesystem::path& link) {
     std::filesystem::create_symlink(target, link);
 }

@@ -46,6 +46,10 @@ bool unix_files_available() {
     return false;
 }
 
+bool unnamed_files_available() {
+    return false;
+}
+
 void make_symlink(const std::filesystem::path& target, const std::filesystem::path& link) {
     make_link(target, link, 0);
 }
