@@ -92,13 +92,13 @@ class SavingTest : public ::testing::Test {
         folder_ = fs::temp_directory_path() /
                   ("picmove-saving-" + std::to_string(test::process_id()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
+        test::remove_whole(folder_);
         fs::create_directories(folder_);
         place_.file = folder_ / "items.csv";
         place_.directory = folder_.string() + "/";
         place_.base_name = "items";
     }
-    void TearDown() override { fs::remove_all(folder_); }
+    void TearDown() override { test::remove_whole(folder_); }
 
     static void write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -145,8 +145,8 @@ TEST_F(SavingTest, BackupsAreCopiesAndASecondOneInTheSameSecondGetsANumber) {
     EXPECT_TRUE(first.ok());
     EXPECT_TRUE(second.ok());
     EXPECT_EQ(read(place_.file), "newer");
-    EXPECT_EQ(read(folder_ / "items_957备份.csv"), "old");
-    EXPECT_EQ(read(folder_ / "items_957备份_2.csv"), "new");
+    EXPECT_EQ(read(folder_ / utf8_path("items_957备份.csv")), "old");
+    EXPECT_EQ(read(folder_ / utf8_path("items_957备份_2.csv")), "new");
     EXPECT_EQ(files(),
               (std::vector<std::string>{"items.csv", "items_957备份.csv", "items_957备份_2.csv"}));
     EXPECT_EQ(lines_, (std::vector<std::string>{"  文件保存成功！\r\n", "  文件保存成功！\r\n"}));
@@ -209,7 +209,7 @@ TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
         {"leading nowhere yet", {{"items.csv", "store/new.csv"}}, store / "new.csv", false},
     };
     for (const auto& c : cases) {
-        fs::remove_all(folder_);
+        test::remove_whole(folder_);
         fs::create_directories(store);
         if (c.file_exists) {
             write(c.file, "old");
@@ -225,9 +225,9 @@ TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
             EXPECT_TRUE(test::is_link(folder_ / link)) << c.name;
             EXPECT_EQ(test::link_target(folder_ / link), target) << c.name;
         }
-        EXPECT_EQ(fs::exists(folder_ / "items_957备份.csv"), c.file_exists) << c.name;
+        EXPECT_EQ(fs::exists(folder_ / utf8_path("items_957备份.csv")), c.file_exists) << c.name;
         if (c.file_exists) {
-            EXPECT_EQ(read(folder_ / "items_957备份.csv"), "old") << c.name;
+            EXPECT_EQ(read(folder_ / utf8_path("items_957备份.csv")), "old") << c.name;
         }
         EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << c.name;
         EXPECT_EQ(temporaries_in(store), std::vector<std::string>{}) << c.name;
@@ -247,7 +247,7 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
         if (test::case_cannot_hold(c.name, {.link = c.through_link})) {
             continue;
         }
-        fs::remove_all(folder_);
+        test::remove_whole(folder_);
         fs::create_directories(folder_);
         lines_.clear();
         const fs::path file = c.through_link ? folder_ / "real.csv" : place_.file;
@@ -305,7 +305,7 @@ TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
         for (const auto& c : cases) {
             const std::string label =
                 c.name + std::string(kind == base::TemporaryFiles::named ? " named" : "");
-            fs::remove_all(folder_);
+            test::remove_whole(folder_);
             fs::create_directories(folder_);
             lines_.clear();
             const std::string old_text(c.old_size, 'o');
@@ -321,7 +321,7 @@ TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
             EXPECT_EQ(read(place_.file), c.saved ? new_text : old_text) << label;
             EXPECT_EQ(files(), c.files) << label;
             if (c.files.size() > 1) {
-                EXPECT_EQ(read(folder_ / "items_957备份.csv"), old_text) << label;
+                EXPECT_EQ(read(folder_ / utf8_path("items_957备份.csv")), old_text) << label;
             }
             ASSERT_EQ(lines_.size(), 1u) << label;
             if (c.reason != nullptr) {
@@ -374,7 +374,8 @@ TEST_F(SavingTest, KillDuringSavingLeavesOldOrNewPackageAndNoTemporaryFile) {
                         << label << " " << name;
                 }
             }
-            if (kind == base::TemporaryFiles::unnamed_where_possible && !c.may_leave_temporary) {
+            if (kind == base::TemporaryFiles::unnamed_where_possible &&
+                test::unnamed_files_available() && !c.may_leave_temporary) {
                 EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{}) << label;
             }
             EXPECT_TRUE(save_package("next", place_, std::nullopt, false, {}, sink()).ok())
@@ -427,7 +428,7 @@ TEST_F(SavingTest, PackageChangedDuringTheRunIsLeftAndTheTextGoesBeside) {
         if (test::case_cannot_hold(c.name, {.link = c.through_link})) {
             continue;
         }
-        fs::remove_all(folder_);
+        test::remove_whole(folder_);
         fs::create_directories(folder_);
         lines_.clear();
         const fs::path file = c.through_link ? folder_ / "real.csv" : place_.file;
@@ -472,7 +473,7 @@ TEST_F(SavingTest, PackageChangedDuringTheRunIsLeftAndTheTextGoesBeside) {
         EXPECT_EQ(files(), expected);
     }
     // The package unchanged since the stamp is saved over, as ever, and gives the next stamp.
-    fs::remove_all(folder_);
+    test::remove_whole(folder_);
     fs::create_directories(folder_);
     write(place_.file, "old");
     const SaveResult saved =
@@ -525,7 +526,7 @@ TEST_F(SavingTest, FullDiskLeavesNoPartOfTheTextSetAside) {
         for (const std::size_t size : {std::size_t{6000}, std::size_t{200}}) {
             SCOPED_TRACE(std::to_string(size) +
                          (kind == base::TemporaryFiles::named ? " named" : ""));
-            fs::remove_all(folder_);
+            test::remove_whole(folder_);
             fs::create_directories(folder_);
             lines_.clear();
             write(place_.file, "old");
@@ -585,7 +586,8 @@ TEST_F(SavingTest, KillWhileSettingAsideLeavesThePackageAndNoPartOfTheText) {
             if (c.aside_expected) {
                 EXPECT_TRUE(read(aside) == new_text);
             }
-            if (kind == base::TemporaryFiles::unnamed_where_possible) {
+            if (kind == base::TemporaryFiles::unnamed_where_possible &&
+                test::unnamed_files_available()) {
                 EXPECT_EQ(temporaries_in(folder_), std::vector<std::string>{});
             }
             EXPECT_TRUE(save_package("next", place_, std::nullopt, false, {}, sink()).ok());
@@ -672,7 +674,7 @@ TEST_F(SavingTest, AnUnchangedTextIsNotWrittenAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(folder_);
+        test::remove_whole(folder_);
         fs::create_directories(folder_);
         lines_.clear();
         write(place_.file, c.file);

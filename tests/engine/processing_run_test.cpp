@@ -548,7 +548,9 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsRepor
     encoded.headers = {{"Content-Encoding", "gzip"}};
     server_->script("/encoded.jpg", {encoded});
     test::ScriptedAnswer to_file;
-    to_file.redirect_to = "file:///etc/hostname";
+    // A file of the system's own, in the form of its file addresses.
+    to_file.redirect_to =
+        test::by_platform<std::string>("file:///etc/hostname", "file:///C:/windows/win.ini");
     server_->script("/to-file.jpg", {to_file});
     const test::RawListener bare(kJpeg, true);
     const test::RawListener silent("", false);
@@ -767,7 +769,7 @@ TEST_F(ProcessingRunTest, PauseHoldsTheWorkersWithoutTheRunLockUntilContinue) {
 TEST_F(ProcessingRunTest, StopAndSaveCancelsTransfersAndSavesWhatIsFinished) {
     const std::vector<std::string> rows = {row("/a.jpg"), row("/b.png"), row("/hang.jpg"),
                                            ">" + server_->url("/hang.jpg")};
-    report_ = folder_.path() / "shop_搬家报告.csv";
+    report_ = folder_.path() / base::utf8_path("shop_搬家报告.csv");
     auto run = start(rows);
     ASSERT_TRUE(wait_until([&] { return run->counts().done == 2; }));
     ASSERT_TRUE(run->stop(ProcessingRun::StopChoice::save));

@@ -164,16 +164,19 @@ TEST_F(ReportReadingTest, WhatIsNoReportSaysWhy) {
         fs::path path;
         std::string reason;
     };
-    const std::string named = base::utf8_of(folder_.path()) + "/";
+    // The names as the reasons give them: the path in the system's form, in UTF-8.
+    const auto named = [&](const char* name) {
+        return base::utf8_of(folder_.path() / base::utf8_path(name));
+    };
     const Case cases[] = {
-        {"missing", missing, "无法读取搬家报告 " + named + "gone_搬家报告.csv（"},
+        {"missing", missing, "无法读取搬家报告 " + named("gone_搬家报告.csv") + "（"},
         {"a package under a report's name",
          file("shop_搬家报告.csv", "title,description\r\n\"x\",\"y\"\r\n"),
-         named + "shop_搬家报告.csv 不是搬家报告：第一行不是搬家报告的标题"},
+         named("shop_搬家报告.csv") + " 不是搬家报告：第一行不是搬家报告的标题"},
         {"a quote that does not close", file("open.csv", std::string(kHeader) + "\"1\",\"a\r\n"),
-         "无法读取搬家报告 " + named + "open.csv：第 2 条记录的引号没有结束"},
+         "无法读取搬家报告 " + named("open.csv") + "：第 2 条记录的引号没有结束"},
         {"a line of three fields", file("short.csv", std::string(kHeader) + "1,a,b\r\n"),
-         "无法读取搬家报告 " + named + "short.csv：第 2 条记录有 3 项，搬家报告的每行有 6 项"},
+         "无法读取搬家报告 " + named("short.csv") + "：第 2 条记录有 3 项，搬家报告的每行有 6 项"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

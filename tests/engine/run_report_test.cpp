@@ -183,7 +183,7 @@ TEST(RunReport, MovedRowsOfAPackageNotSavedSayWhereTheirNewAddressIs) {
 
 class ReportFileTest : public ::testing::Test {
   protected:
-    fs::path report() const { return folder_.path() / "items_搬家报告.csv"; }
+    fs::path report() const { return folder_.path() / base::utf8_path("items_搬家报告.csv"); }
     std::vector<std::string> names() const {
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(folder_.path())) {
@@ -268,7 +268,7 @@ TEST_F(ReportFileTest, AReportThatCannotBeWrittenSaysWhyInChinese) {
     const fs::path in_the_way = folder_.path() / "in_the_way";
     write_file(in_the_way, "a file where a folder should be");
     fs::create_directory(report());
-    const fs::path under_a_file = in_the_way / "items_搬家报告.csv";
+    const fs::path under_a_file = in_the_way / base::utf8_path("items_搬家报告.csv");
     const std::pair<fs::path, std::string> cases[] = {
         {report(), "无法写入搬家报告 " + base::utf8_of(report()) + "（是文件夹，不是文件）"},
         {under_a_file,
