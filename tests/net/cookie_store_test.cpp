@@ -79,8 +79,9 @@ TEST(CookieStore, RoundTripThroughTheJarFile) {
         EXPECT_EQ(sorted_items(store.stored_cookies("shop.example.com/")),
                   "session=1; sid=S1; wide=W");
     }
-    const auto mode = std::filesystem::status(dir.path() / "cookies.txt").permissions();
-    EXPECT_EQ(mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    if (const auto mode = test::permission_bits(dir.path() / "cookies.txt")) {
+        EXPECT_EQ(*mode, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
     EXPECT_NE(file_text(dir.path() / "cookies.txt").find("#HttpOnly_shop.example.com\t"),
               std::string::npos);
 

@@ -16,6 +16,7 @@
 #include "support/raw_listener.h"
 #include "support/recording_server.h"
 #include "support/system/loopback_socket.h"
+#include "support/system/platform.h"
 #include "support/wait_until.h"
 
 namespace picmove::net {
@@ -304,7 +305,9 @@ TEST(RequestAnswers, ConflictingLengthsAndEncodingsNotAskedForFailOnEveryPath) {
 TEST(RequestAnswers, PeersThatGiveNoUsableAnswerSayWhatHappenedOnEveryPath) {
     auto server = test::RecordingServer::start_http();
     test::ScriptedAnswer to_file;
-    to_file.redirect_to = "file:///etc/hostname";
+    // A file of the system's own, in the form of its file addresses.
+    to_file.redirect_to =
+        test::by_platform<std::string>("file:///etc/hostname", "file:///C:/windows/win.ini");
     server->script("/to-file.jpg", {to_file});
     test::ScriptedAnswer dropped;
     dropped.drop_connection = true;
