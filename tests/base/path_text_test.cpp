@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/system/platform.h"
+
 namespace picmove::base {
 namespace {
 
@@ -12,7 +14,7 @@ TEST(PathText, ChineseNamesSurviveTheWayThroughAPath) {
     const std::filesystem::path path = utf8_path(folder) / utf8_path("宝贝 1.jpg");
     EXPECT_TRUE(path.filename().u8string() == u8"宝贝 1.jpg");
     EXPECT_EQ(utf8_of(path.parent_path()), folder);
-    EXPECT_EQ(utf8_of(path), folder + "/宝贝 1.jpg");
+    EXPECT_EQ(utf8_of(path), folder + test::by_platform<std::string>("/", "\\") + "宝贝 1.jpg");
 }
 
 }  // namespace
