@@ -485,8 +485,8 @@ class RememberedRun : public SimulatedRun {
     std::string recorded_checks() const {
         sqlite3* db = nullptr;
         std::string checks;
-        if (sqlite3_open_v2(base::utf8_of(ledger_file()).c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
-            SQLITE_OK) {
+        if (sqlite3_open_v2(base::utf8_of(ledger_file()).c_str(), &db, SQLITE_OPEN_READWRITE,
+                            nullptr) == SQLITE_OK) {
             sqlite3_stmt* statement = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT group_concat(protection) FROM uploads", -1,
                                    &statement, nullptr) == SQLITE_OK &&
@@ -642,9 +642,12 @@ TEST_F(RememberedRun, ARunWaitsForTheSellersUploadTurn) {
         ASSERT_TRUE(turn.ok() && turn->has_value());
         if (then == Then::unusable) {
             turn->reset();
+            // The turns' locks only: the openers' lock is held open by both ledgers, and Windows
+            // keeps the name of a file held open.
             for (const auto& made :
                  std::filesystem::directory_iterator(ledger_file().parent_path())) {
-                if (made.path().extension() == ".lock") {
+                if (made.path().extension() == ".lock" &&
+                    made.path().filename() != "uploads-open.lock") {
                     std::filesystem::remove(made.path());
                     std::filesystem::create_directory(made.path());
                 }
