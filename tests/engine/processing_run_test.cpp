@@ -96,8 +96,7 @@ class ProcessingRunTest : public ::testing::Test {
         if (place_) {
             return *place_;
         }
-        const std::u8string dir = folder_.path().u8string();
-        return {package_path(), std::string(dir.begin(), dir.end()) + "/", "shop"};
+        return package::choose_package(base::utf8_of(package_path()));
     }
     std::filesystem::path stored(const std::string& file_name) const {
         return picture_folder(place()) / file_name;
