@@ -19,6 +19,7 @@
 #include "support/system/child_part.h"
 #include "support/system/file_kinds.h"
 #include "support/system/file_size_limit.h"
+#include "support/system/folder_removal.h"
 #include "support/system/platform.h"
 #include "support/test_folder.h"
 
@@ -92,13 +93,13 @@ class SavingTest : public ::testing::Test {
         folder_ = fs::temp_directory_path() /
                   ("picmove-saving-" + std::to_string(test::process_id()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        test::remove_whole(folder_);
+        test::remove_tree(folder_);
         fs::create_directories(folder_);
         place_.file = folder_ / "items.csv";
         place_.directory = folder_.string() + "/";
         place_.base_name = "items";
     }
-    void TearDown() override { test::remove_whole(folder_); }
+    void TearDown() override { test::remove_tree(folder_); }
 
     static void write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -209,7 +210,7 @@ TEST_F(SavingTest, SavingThroughSymbolicLinksReplacesTheFileTheyLeadTo) {
         {"leading nowhere yet", {{"items.csv", "store/new.csv"}}, store / "new.csv", false},
     };
     for (const auto& c : cases) {
-        test::remove_whole(folder_);
+        test::remove_tree(folder_);
         fs::create_directories(store);
         if (c.file_exists) {
             write(c.file, "old");
@@ -247,7 +248,7 @@ TEST_F(SavingTest, ReadOnlyPackageIsLeftAsItIs) {
         if (test::case_cannot_hold(c.name, {.link = c.through_link})) {
             continue;
         }
-        test::remove_whole(folder_);
+        test::remove_tree(folder_);
         fs::create_directories(folder_);
         lines_.clear();
         const fs::path file = c.through_link ? folder_ / "real.csv" : place_.file;
@@ -305,7 +306,7 @@ TEST_F(SavingTest, FullDiskLeavesThePackageAndNoPartOfAFile) {
         for (const auto& c : cases) {
             const std::string label =
                 c.name + std::string(kind == base::TemporaryFiles::named ? " named" : "");
-            test::remove_whole(folder_);
+            test::remove_tree(folder_);
             fs::create_directories(folder_);
             lines_.clear();
             const std::string old_text(c.old_size, 'o');
@@ -428,7 +429,7 @@ TEST_F(SavingTest, PackageChangedDuringTheRunIsLeftAndTheTextGoesBeside) {
         if (test::case_cannot_hold(c.name, {.link = c.through_link})) {
             continue;
         }
-        test::remove_whole(folder_);
+        test::remove_tree(folder_);
         fs::create_directories(folder_);
         lines_.clear();
         const fs::path file = c.through_link ? folder_ / "real.csv" : place_.file;
@@ -473,7 +474,7 @@ TEST_F(SavingTest, PackageChangedDuringTheRunIsLeftAndTheTextGoesBeside) {
         EXPECT_EQ(files(), expected);
     }
     // The package unchanged since the stamp is saved over, as ever, and gives the next stamp.
-    test::remove_whole(folder_);
+    test::remove_tree(folder_);
     fs::create_directories(folder_);
     write(place_.file, "old");
     const SaveResult saved =
@@ -526,7 +527,7 @@ TEST_F(SavingTest, FullDiskLeavesNoPartOfTheTextSetAside) {
         for (const std::size_t size : {std::size_t{6000}, std::size_t{200}}) {
             SCOPED_TRACE(std::to_string(size) +
                          (kind == base::TemporaryFiles::named ? " named" : ""));
-            test::remove_whole(folder_);
+            test::remove_tree(folder_);
             fs::create_directories(folder_);
             lines_.clear();
             write(place_.file, "old");
@@ -674,7 +675,7 @@ TEST_F(SavingTest, AnUnchangedTextIsNotWrittenAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::remove_whole(folder_);
+        test::remove_tree(folder_);
         fs::create_directories(folder_);
         lines_.clear();
         write(place_.file, c.file);

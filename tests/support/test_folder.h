@@ -13,28 +13,10 @@
 #include <string_view>
 #include <system_error>
 
+#include "support/system/folder_removal.h"
 #include "support/system/platform.h"
 
 namespace picmove::test {
-
-// Removes the folder with all it holds, read-only entries too (Windows removes no read-only
-// file), and ignores what cannot be removed.
-inline void remove_whole(const std::filesystem::path& folder) {
-    std::error_code failed;
-    if (std::filesystem::remove_all(folder, failed) != static_cast<std::uintmax_t>(-1)) {
-        return;
-    }
-    std::error_code ignored;
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    for (auto entry = std::filesystem::recursive_directory_iterator(folder, ignored);
-         entry != std::filesystem::recursive_directory_iterator(); entry.increment(ignored)) {
-        std::filesystem::permissions(
-            entry->path(), std::filesystem::perms::owner_all,
-            std::filesystem::perm_options::add | std::filesystem::perm_options::nofollow, ignored);
-    }
-    std::filesystem::remove_all(folder, ignored);
-}
 
 class TestFolder {
   public:
@@ -51,7 +33,7 @@ class TestFolder {
         }
         ADD_FAILURE() << "no temporary folder could be made for " << stem;
     }
-    ~TestFolder() { remove_whole(path_); }
+    ~TestFolder() { remove_tree(path_); }
     TestFolder(const TestFolder&) = delete;
     TestFolder& operator=(const TestFolder&) = delete;
 
