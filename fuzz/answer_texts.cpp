@@ -8,9 +8,9 @@
 #include "base/text/text_pieces.h"
 #include "engine/run/picture_bytes.h"
 #include "fuzz_input.h"
-#include "imagespace/folder_list.h"
-#include "imagespace/protection_texts.h"
-#include "imagespace/upload_request.h"
+#include "imagespace/session/folder_list.h"
+#include "imagespace/upload/protection_texts.h"
+#include "imagespace/upload/upload_request.h"
 
 namespace picmove::fuzz {
 namespace {

@@ -9,8 +9,8 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "engine/run/network_limits.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/session.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
 #include "net/network.h"
 
 namespace picmove::cli {

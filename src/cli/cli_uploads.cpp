@@ -9,9 +9,9 @@
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "engine/run/network_limits.h"
-#include "imagespace/earlier_upload.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/session.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
+#include "imagespace/upload/earlier_upload.h"
 #include "ledger/upload_ledger.h"
 #include "net/network.h"
 

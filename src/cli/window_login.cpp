@@ -5,7 +5,7 @@
 
 #include "base/text/encoding.h"
 #include "cli/cookie_jar.h"
-#include "imagespace/folder_refresh.h"
+#include "imagespace/session/folder_refresh.h"
 #include "net/network.h"
 
 namespace picmove::cli {

@@ -11,9 +11,9 @@
 
 #include "base/result.h"
 #include "cli/cli_arguments.h"
-#include "imagespace/folder_list.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/session.h"
+#include "imagespace/session/folder_list.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
 
 namespace picmove::net {
 class Network;

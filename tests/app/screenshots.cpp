@@ -36,8 +36,8 @@
 
 #include "app/application.h"
 #include "base/text/encoding.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/session.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
 #include "net/network.h"
 #include "support/marketplace_simulator.h"
 #include "support/recording_server.h"

@@ -16,9 +16,9 @@
 
 #include "app/application.h"
 #include "base/text/gbk_search.h"
-#include "imagespace/folder_refresh.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/session.h"
+#include "imagespace/session/folder_refresh.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
 #include "net/cookie_store.h"
 #include "net/network.h"
 #include "rules/rule_list.h"

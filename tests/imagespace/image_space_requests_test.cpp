@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "imagespace/folder_refresh.h"
-#include "imagespace/picture_delete.h"
-#include "imagespace/picture_upload.h"
-#include "imagespace/protection_check.h"
-#include "imagespace/publishing_form.h"
-#include "imagespace/upload_request.h"
+#include "imagespace/session/folder_refresh.h"
+#include "imagespace/session/publishing_form.h"
+#include "imagespace/upload/picture_delete.h"
+#include "imagespace/upload/picture_upload.h"
+#include "imagespace/upload/protection_check.h"
+#include "imagespace/upload/upload_request.h"
 #include "net/cookie_store.h"
 #include "net/network.h"
 #include "support/recording_server.h"

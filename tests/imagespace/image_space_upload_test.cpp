@@ -2,7 +2,7 @@
 // picture is downloaded, uploaded, checked and its row rewritten or emptied, and the package
 // saved.
 
-#include "imagespace/image_space_upload.h"
+#include "imagespace/upload/image_space_upload.h"
 
 #include <gtest/gtest.h>
 

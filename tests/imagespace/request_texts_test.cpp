@@ -11,11 +11,11 @@
 
 #include "base/text/encoding.h"
 #include "base/text/gbk_search.h"
-#include "imagespace/folder_list.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/protection_texts.h"
-#include "imagespace/publishing_form.h"
-#include "imagespace/upload_request.h"
+#include "imagespace/session/folder_list.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/publishing_form.h"
+#include "imagespace/upload/protection_texts.h"
+#include "imagespace/upload/upload_request.h"
 
 namespace picmove::imagespace {
 namespace {

@@ -1,11 +1,11 @@
 // The session the login window captures and the workers share.
 
-#include "imagespace/session.h"
+#include "imagespace/session/session.h"
 
 #include <gtest/gtest.h>
 
 #include "config/settings.h"
-#include "imagespace/marketplace.h"
+#include "imagespace/session/marketplace.h"
 #include "net/cookie_store.h"
 #include "net/network.h"
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "base/text/encoding.h"
-#include "imagespace/earlier_upload.h"
-#include "imagespace/folder_refresh.h"
-#include "imagespace/picture_delete.h"
-#include "imagespace/picture_upload.h"
-#include "imagespace/protection_check.h"
-#include "imagespace/upload_request.h"
+#include "imagespace/session/folder_refresh.h"
+#include "imagespace/upload/earlier_upload.h"
+#include "imagespace/upload/picture_delete.h"
+#include "imagespace/upload/picture_upload.h"
+#include "imagespace/upload/protection_check.h"
+#include "imagespace/upload/upload_request.h"
 #include "net/cookie_store.h"
 #include "net/direct_request.h"
 #include "net/network.h"

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "imagespace/marketplace.h"
-#include "imagespace/session.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
 #include "net/cookie_store.h"
 #include "net/network.h"
 #include "support/marketplace_simulator.h"

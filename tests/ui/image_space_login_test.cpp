@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "imagespace/session.h"
+#include "imagespace/session/session.h"
 #include "support/recording_server.h"
 #include "tests/ui/image_space_login_fixture.h"
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "imagespace/folder_refresh.h"
+#include "imagespace/session/folder_refresh.h"
 #include "support/recording_server.h"
 #include "tests/ui/image_space_login_fixture.h"
 #include "ui/widgets/controls.h"

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "imagespace/folder_refresh.h"
-#include "imagespace/session.h"
+#include "imagespace/session/folder_refresh.h"
+#include "imagespace/session/session.h"
 #include "net/certificate_chain.h"
 #include "net/cookie_store.h"
 #include "net/network.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "imagespace/marketplace.h"
+#include "imagespace/session/marketplace.h"
 
 class QNetworkCookie;
 class QWebEngineCertificateError;

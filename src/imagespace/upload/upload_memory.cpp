@@ -1,4 +1,4 @@
-#include "imagespace/upload_memory.h"
+#include "imagespace/upload/upload_memory.h"
 
 #include <chrono>
 #include <thread>

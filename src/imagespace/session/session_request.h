@@ -3,7 +3,7 @@
 // A direct request that carries the session's cookie text and folds the cookies of its answer
 // back into the session, as every image-space request after the login does.
 
-#include "imagespace/session.h"
+#include "imagespace/session/session.h"
 #include "net/direct_request.h"
 
 namespace picmove::imagespace {

@@ -1,4 +1,4 @@
-#include "imagespace/session_request.h"
+#include "imagespace/session/session_request.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "imagespace/run_uploads.h"
+#include "imagespace/upload/run_uploads.h"
 
 #include <chrono>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "imagespace/session.h"
+#include "imagespace/session/session.h"
 
 #include <algorithm>
 #include <utility>

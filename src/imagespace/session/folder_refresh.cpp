@@ -1,4 +1,4 @@
-#include "imagespace/folder_refresh.h"
+#include "imagespace/session/folder_refresh.h"
 
 #include "net/direct_request.h"
 

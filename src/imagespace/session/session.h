@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "imagespace/marketplace.h"
+#include "imagespace/session/marketplace.h"
 
 namespace picmove::net {
 class CookieStore;

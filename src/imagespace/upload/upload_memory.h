@@ -15,11 +15,11 @@
 
 #include "base/files/file_lock.h"
 #include "base/log_sink.h"
-#include "imagespace/earlier_upload.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/run_uploads.h"
-#include "imagespace/session.h"
-#include "imagespace/upload_request.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
+#include "imagespace/upload/earlier_upload.h"
+#include "imagespace/upload/run_uploads.h"
+#include "imagespace/upload/upload_request.h"
 #include "ledger/upload_ledger.h"
 
 namespace picmove::net {

@@ -9,9 +9,9 @@
 #include <functional>
 #include <string_view>
 
-#include "imagespace/marketplace.h"
-#include "imagespace/session.h"
-#include "imagespace/upload_request.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
+#include "imagespace/upload/upload_request.h"
 
 namespace picmove::net {
 class Network;

@@ -1,4 +1,4 @@
-#include "imagespace/picture_upload.h"
+#include "imagespace/upload/picture_upload.h"
 
 #include <thread>
 #include <utility>

@@ -1,12 +1,12 @@
-#include "imagespace/protection_check.h"
+#include "imagespace/upload/protection_check.h"
 
 #include <utility>
 
 #include "base/text/encoding.h"
 #include "engine/report/failure_reason.h"
-#include "imagespace/protection_texts.h"
-#include "imagespace/publishing_form.h"
-#include "imagespace/session_request.h"
+#include "imagespace/session/publishing_form.h"
+#include "imagespace/session/session_request.h"
+#include "imagespace/upload/protection_texts.h"
 
 namespace picmove::imagespace {
 

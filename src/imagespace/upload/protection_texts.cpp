@@ -1,4 +1,4 @@
-#include "imagespace/protection_texts.h"
+#include "imagespace/upload/protection_texts.h"
 
 #include <cctype>
 
@@ -6,7 +6,7 @@
 #include "base/text/text_pieces.h"
 #include "engine/report/failure_reason.h"
 #include "engine/run/picture_bytes.h"
-#include "imagespace/query_value.h"
+#include "imagespace/session/query_value.h"
 
 namespace picmove::imagespace {
 namespace {

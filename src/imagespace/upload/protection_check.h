@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/session.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
 
 namespace picmove::net {
 class Network;

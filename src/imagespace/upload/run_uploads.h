@@ -17,8 +17,8 @@
 #include "base/log_sink.h"
 #include "engine/rewrite/package_text.h"
 #include "engine/run/upload_step.h"
-#include "imagespace/session.h"
-#include "imagespace/upload_request.h"
+#include "imagespace/session/session.h"
+#include "imagespace/upload/upload_request.h"
 #include "ledger/upload_entry.h"
 
 namespace picmove::imagespace {

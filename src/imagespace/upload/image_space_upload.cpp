@@ -1,12 +1,12 @@
-#include "imagespace/image_space_upload.h"
+#include "imagespace/upload/image_space_upload.h"
 
 #include <string>
 #include <utility>
 
 #include "base/text/encoding.h"
 #include "engine/run/picture_source.h"
-#include "imagespace/folder_refresh.h"
-#include "imagespace/picture_delete.h"
+#include "imagespace/session/folder_refresh.h"
+#include "imagespace/upload/picture_delete.h"
 
 namespace picmove::imagespace {
 namespace {

@@ -1,4 +1,4 @@
-#include "imagespace/folder_list.h"
+#include "imagespace/session/folder_list.h"
 
 #include "base/text/encoding.h"
 #include "base/text/gbk_search.h"

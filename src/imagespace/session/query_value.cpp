@@ -1,4 +1,4 @@
-#include "imagespace/query_value.h"
+#include "imagespace/session/query_value.h"
 
 #include "base/text/percent_encoding.h"
 

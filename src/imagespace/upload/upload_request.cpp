@@ -1,8 +1,8 @@
-#include "imagespace/upload_request.h"
+#include "imagespace/upload/upload_request.h"
 
 #include "base/text/gbk_search.h"
 #include "base/text/text_pieces.h"
-#include "imagespace/query_value.h"
+#include "imagespace/session/query_value.h"
 #include "net/address.h"
 
 namespace picmove::imagespace {

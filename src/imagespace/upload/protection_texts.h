@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "imagespace/marketplace.h"
+#include "imagespace/session/marketplace.h"
 #include "net/http_reply.h"
 
 namespace picmove::imagespace {

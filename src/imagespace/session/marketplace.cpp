@@ -1,4 +1,4 @@
-#include "imagespace/marketplace.h"
+#include "imagespace/session/marketplace.h"
 
 namespace picmove::imagespace {
 

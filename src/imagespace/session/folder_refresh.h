@@ -7,9 +7,9 @@
 #include <atomic>
 #include <string>
 
-#include "imagespace/folder_list.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/session.h"
+#include "imagespace/session/folder_list.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
 
 namespace picmove::net {
 class Network;

@@ -1,9 +1,9 @@
-#include "imagespace/publishing_form.h"
+#include "imagespace/session/publishing_form.h"
 
 #include <array>
 
 #include "base/text/gbk_search.h"
-#include "imagespace/query_value.h"
+#include "imagespace/session/query_value.h"
 
 namespace picmove::imagespace {
 namespace {

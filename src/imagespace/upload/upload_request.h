@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "engine/report/failure_reason.h"
-#include "imagespace/session.h"
+#include "imagespace/session/session.h"
 #include "net/http_reply.h"
 
 namespace picmove::imagespace {

@@ -1,4 +1,4 @@
-#include "imagespace/earlier_upload.h"
+#include "imagespace/upload/earlier_upload.h"
 
 #include "base/text/text_pieces.h"
 #include "engine/run/picture_bytes.h"

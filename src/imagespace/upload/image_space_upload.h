@@ -17,12 +17,12 @@
 
 #include "config/moving_options.h"
 #include "engine/run/upload_step.h"
-#include "imagespace/marketplace.h"
-#include "imagespace/picture_upload.h"
-#include "imagespace/protection_check.h"
-#include "imagespace/run_uploads.h"
-#include "imagespace/session.h"
-#include "imagespace/upload_memory.h"
+#include "imagespace/session/marketplace.h"
+#include "imagespace/session/session.h"
+#include "imagespace/upload/picture_upload.h"
+#include "imagespace/upload/protection_check.h"
+#include "imagespace/upload/run_uploads.h"
+#include "imagespace/upload/upload_memory.h"
 
 namespace picmove::net {
 class Network;

@@ -1,9 +1,9 @@
-#include "imagespace/picture_delete.h"
+#include "imagespace/upload/picture_delete.h"
 
 #include <utility>
 
-#include "imagespace/protection_texts.h"
-#include "imagespace/session_request.h"
+#include "imagespace/session/session_request.h"
+#include "imagespace/upload/protection_texts.h"
 
 namespace picmove::imagespace {
 
