@@ -1,9 +1,12 @@
 #include <windows.h>
 // After windows.h, which it needs.
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <streambuf>
@@ -123,8 +126,12 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) {
     point_at_texts();
 }
 
-// Made once, and gone again at the program's end before the streams' last flush.
+// Made once, and gone again at the program's end before the streams' last flush. A pipe or a file
+// gets the bytes in binary mode: in the C library's text mode every "\n" would go as "\r\n", and
+// the "\r\n" that closes a log line as "\r\r\n".
 void show_utf8_on_console() {
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
     static const std::unique_ptr<ConsoleBuffer> out = on_console(std::cout, STD_OUTPUT_HANDLE);
     static const std::unique_ptr<ConsoleBuffer> err = on_console(std::cerr, STD_ERROR_HANDLE);
 }
