@@ -42,6 +42,7 @@ struct Progress {
     curl_off_t last_up = 0;
     std::string body;
     std::string headers;
+    std::string location;  // of the answer being read
     bool saw_set_cookie = false;
     // The requests ask for no content encoding unless their header lines do; libcurl decodes
     // none either way.
@@ -152,6 +153,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (line.starts_with("HTTP/")) {
         progress->headers.clear();
         progress->length.reset();
+        progress->location.clear();
         const std::size_t space = line.find(' ');
         progress->status =
             space == std::string_view::npos
@@ -160,6 +162,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     }
     if (refuse_header(line, *progress)) {
         return 0;  // less than was given ends the transfer, and its connection with it
+    }
+    if (line.size() > 9 && curl_strnequal(line.data(), "location:", 9)) {
+        const std::string_view value = line.substr(9);
+        const std::size_t start = std::min(value.find_first_not_of(" \t"), value.size());
+        progress->location = value.substr(start, value.find_first_of("\r\n") - start);
     }
     if (line.size() > 11 && curl_strnequal(line.data(), "set-cookie:", 11)) {
         progress->saw_set_cookie = true;
@@ -382,6 +389,7 @@ TransferResult run_transfer(Network& network, const TransferSpec& spec) {
     end.connected = progress.connected;
     end.answered = progress.answered;
     end.status = progress.status;
+    end.location = progress.location;
     if (end.stopped || end.stalled || end.fault != AnswerFault::none || end.code != CURLE_OK) {
         const NetworkSettings& settings = network.settings();
         TransferFailure failure = transfer_failure(

@@ -1,5 +1,9 @@
 #include "net/transfer_failure.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 #include "base/text/code_words.h"
 
 namespace picmove::net {
@@ -94,6 +98,22 @@ std::string duration_words(std::chrono::milliseconds time) {
     return std::to_string(time.count()) + " 毫秒";
 }
 
+// Whether an address begins with a scheme ("file:", "ftp:") other than http and https; an
+// address without one stays on the scheme of the request.
+bool names_another_scheme(std::string_view address) {
+    const std::size_t colon = address.find(':');
+    if (colon == std::string_view::npos || colon == 0 ||
+        std::isalpha(static_cast<unsigned char>(address.front())) == 0) {
+        return false;
+    }
+    const std::string scheme(address.substr(0, colon));
+    const bool is_scheme = std::all_of(scheme.begin(), scheme.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+' || c == '-' || c == '.';
+    });
+    return is_scheme && curl_strequal(scheme.c_str(), "http") == 0 &&
+           curl_strequal(scheme.c_str(), "https") == 0;
+}
+
 }  // namespace
 
 std::string size_words(std::uint64_t bytes) {
@@ -149,8 +169,12 @@ TransferFailure transfer_failure(const TransferEnd& end, const TransferLimits& l
         }
         return {ReplyFailure::timed_out, duration_words(limits.whole) + "内没有收到完整的答复"};
     }
-    // Only a redirect or the answer itself can bring a protocol other than the request's.
-    if (end.code == CURLE_UNSUPPORTED_PROTOCOL && end.status / 100 == 3) {
+    // Only a redirect or the answer itself can bring a protocol other than the request's. A
+    // libcurl built for HTTP alone, as on Windows, cannot even read an address of another scheme
+    // and calls it malformed.
+    if (end.status / 100 == 3 &&
+        (end.code == CURLE_UNSUPPORTED_PROTOCOL ||
+         (end.code == CURLE_URL_MALFORMAT && names_another_scheme(end.location)))) {
         return {ReplyFailure::bad_answer, "转向了非 HTTP 地址"};
     }
     if (end.code == CURLE_UNSUPPORTED_PROTOCOL && end.connected && end.status == 0) {

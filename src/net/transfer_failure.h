@@ -31,8 +31,9 @@ struct TransferEnd {
     bool too_large = false;    // the body outgrew the largest answer
     AnswerFault fault = AnswerFault::none;
     bool connected = false;
-    bool answered = false;  // a byte of the answer arrived
-    long status = 0;        // of the last status line; 0 before one
+    bool answered = false;      // a byte of the answer arrived
+    long status = 0;            // of the last status line; 0 before one
+    std::string_view location;  // the Location header of the last answer, if it had one
 };
 
 // The limits that can end a transfer, as the words name them.

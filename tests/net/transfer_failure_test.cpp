@@ -18,6 +18,14 @@ TEST(TransferFailure, SaysHowATransferEndedInChinese) {
         change(end);
         return end;
     };
+    const auto malformed_redirect = [&](std::string_view location) {
+        TransferEnd end = connected;
+        end.answered = true;
+        end.status = 302;
+        end.code = CURLE_URL_MALFORMAT;
+        end.location = location;
+        return end;
+    };
     struct Case {
         const char* name;
         TransferEnd end;
@@ -86,6 +94,14 @@ TEST(TransferFailure, SaysHowATransferEndedInChinese) {
                   e.code = CURLE_UNSUPPORTED_PROTOCOL;
               }),
          ReplyFailure::bad_answer, "转向了非 HTTP 地址"},
+        // A libcurl built for HTTP alone calls an address of another scheme malformed.
+        {"redirect to a file where libcurl knows only HTTP",
+         malformed_redirect("FILE:///C:/Windows/win.ini"), ReplyFailure::bad_answer,
+         "转向了非 HTTP 地址"},
+        {"redirect to a malformed web address", malformed_redirect("https://[::1/a.jpg"),
+         ReplyFailure::other, "地址的写法有误，错误 3"},
+        {"redirect to a malformed path", malformed_redirect("/a:b.jpg"), ReplyFailure::other,
+         "地址的写法有误，错误 3"},
         {"no status line", with(connected, [](auto& e) { e.code = CURLE_UNSUPPORTED_PROTOCOL; }),
          ReplyFailure::bad_answer, "没有 HTTP 状态行"},
     };
