@@ -41,9 +41,6 @@ test::ScriptedAnswer answer(std::string body) {
 class CliFoldersTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!test::data_folder_follows_variables(data_home())) {
-            GTEST_SKIP() << test::kNoDataFolderOfItsOwn;
-        }
         const auto authority = test::make_test_authority("picmove folders CA");
         ASSERT_TRUE(test::write_text_file(dir_ / "ca.pem", authority.ca_pem));
         server_ = test::RecordingServer::start_https(authority.server);

@@ -1180,9 +1180,6 @@ const std::string kRefused = test::gif_picture(std::string(100, 'g'));
 class CliUploadTest : public CliMoveTest {
   protected:
     void SetUp() override {
-        if (!test::data_folder_follows_variables(data_home())) {
-            GTEST_SKIP() << test::kNoDataFolderOfItsOwn;
-        }
         const auto authority = test::make_test_authority("picmove upload CA");
         ASSERT_TRUE(test::write_text_file(ca(), authority.ca_pem));
         simulator_ = test::MarketplaceSimulator::start(authority.server);

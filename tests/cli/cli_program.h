@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "base/files/user_folders.h"
 #include "base/text/path_text.h"
 #include "support/system/platform.h"
 #include "support/system/spawned_program.h"
@@ -78,22 +76,5 @@ inline CliRun run_command(const std::string& program, const std::string& argumen
     const std::optional<int> code = run_program(std::move(command), out, err, environment);
     return {code.value_or(kEndedByKill), file_text(out), file_text(err)};
 }
-
-// Whether picmove-cli takes its per-user data folder (the login, the ledger) from the variables
-// of user_data_variables, so that a test can give it a folder of its own. Where the system's own
-// folder takes no variable (Windows' known folders), a test would work on the user's own login
-// and ledger: the tests that need the folder skip there, with kNoDataFolderOfItsOwn.
-inline bool data_folder_follows_variables(const std::filesystem::path& folder) {
-    std::deque<ScopedVariable> set;
-    for (const auto& [name, value] : user_data_variables(folder)) {
-        set.emplace_back(name.c_str(), value);
-    }
-    return base::user_data_home() == folder;
-}
-
-inline constexpr const char* kNoDataFolderOfItsOwn =
-    "picmove-cli takes the user's data folder from the system's known folders here, which no "
-    "variable points at a folder of the test's own; the test would use the user's own login "
-    "and ledger";
 
 }  // namespace picmove::test

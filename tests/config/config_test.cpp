@@ -475,10 +475,8 @@ TEST(OptionsPath, GivenPathWinsThenProgramFolderThenUserFolder) {
     TestFolder dir;
     EXPECT_EQ(options_file_path(dir.path(), kGivenOptions), kGivenOptions);
     EXPECT_EQ(options_file_path(dir.path(), std::nullopt), dir.path() / "options" / "options.ini");
-    PICMOVE_SKIP_ON_WINDOWS(
-        "the user's folder is the system's known folder there, which no "
-        "variable such as XDG_CONFIG_HOME points elsewhere for a test");
-    const test::ScopedVariable config_home("XDG_CONFIG_HOME", base::utf8_of(dir.path()));
+    const test::ScopedVariable config_home(
+        test::by_platform<const char*>("XDG_CONFIG_HOME", "APPDATA"), base::utf8_of(dir.path()));
     EXPECT_EQ(options_file_path(dir.path() / "missing", std::nullopt),
               dir.path() / "picmove" / "options.ini");
 }

@@ -2,12 +2,22 @@
 // After windows.h, which it needs.
 #include <shlobj.h>
 
+#include <cstdlib>
+
 #include "base/files/user_folders.h"
 
 namespace picmove::base {
 namespace {
 
-std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
+// The folder a variable names, as every Windows sets APPDATA and LOCALAPPDATA for its users, so
+// that a user or a test can point the program elsewhere; the known folder where the variable is
+// missing or relative.
+std::filesystem::path user_folder(const wchar_t* variable, REFKNOWNFOLDERID id) {
+    if (const wchar_t* value = ::_wgetenv(variable); value != nullptr) {
+        if (std::filesystem::path path(value); path.is_absolute()) {
+            return path;
+        }
+    }
     PWSTR folder = nullptr;
     std::filesystem::path path;
     if (SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder))) {
@@ -21,12 +31,12 @@ std::filesystem::path known_folder(REFKNOWNFOLDERID id) {
 
 // %APPDATA%: settings roam with the user's account.
 std::filesystem::path user_config_home() {
-    return known_folder(FOLDERID_RoamingAppData);
+    return user_folder(L"APPDATA", FOLDERID_RoamingAppData);
 }
 
 // %LOCALAPPDATA%: the login and the ledger stay on the machine, as Qt's data folders do.
 std::filesystem::path user_data_home() {
-    return known_folder(FOLDERID_LocalAppData);
+    return user_folder(L"LOCALAPPDATA", FOLDERID_LocalAppData);
 }
 
 }  // namespace picmove::base
