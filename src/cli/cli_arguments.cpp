@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/files/file_bytes.h"
+#include "base/files/path_error.h"
 #include "base/text/path_text.h"
 #include "config/options_path.h"
 #include "engine/rewrite/file_texts.h"
@@ -93,6 +94,7 @@ Result<> readable_package(const std::filesystem::path& package, const std::strin
     const std::string unreadable = "无法读取数据包：" + shown;
     std::error_code error;
     if (!std::filesystem::is_regular_file(package, error)) {
+        error = base::error_at(package, error);
         // A missing file says enough by its name; a name the system could not look up (too long,
         // a loop of links, a folder it may not search) says why.
         if (error && error != std::errc::no_such_file_or_directory &&

@@ -97,6 +97,31 @@ TEST(ReplacedFile, ReplacesWholeOrLeavesTheOldFileAndSaysWhere) {
     }
 }
 
+// Where the file cannot go, the reason names what lies there, in the same words on every system.
+TEST(ReplacedFile, AFolderInItsPlaceOrAFileOnItsPathIsNamed) {
+    const test::TestFolder folder;
+    fs::create_directory(folder / "folder.ini");
+    write_bytes(folder / "file", "a file");
+    struct Case {
+        fs::path path;
+        std::errc code;
+    };
+    const Case cases[] = {
+        {folder / "folder.ini", std::errc::is_a_directory},
+        {folder / "file" / "options.ini", std::errc::not_a_directory},
+        {folder / (std::string(300, 'a') + ".ini"), std::errc::filename_too_long},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const ReplaceResult replaced = replace_file(c.path, "new");
+        ASSERT_FALSE(replaced.ok());
+        EXPECT_EQ(replaced.failure().code, std::make_error_code(c.code)) << replaced.reason();
+        EXPECT_EQ(replaced.reason(), error_words(std::make_error_code(c.code)));
+    }
+    EXPECT_TRUE(fs::is_directory(folder / "folder.ini"));
+    EXPECT_EQ(read_bytes(folder / "file"), "a file");
+}
+
 // A file for the seller's login is nobody else's to read from its first byte on, whatever the
 // umask; any other keeps the permissions of the file it replaces.
 TEST(ReplacedFile, TheNewFileIsReadableByWhomItShouldBe) {

@@ -6,6 +6,7 @@
 
 #include "base/files/durable_file.h"
 #include "base/files/file_error.h"
+#include "base/files/path_error.h"
 
 namespace picmove::base {
 namespace {
@@ -46,6 +47,11 @@ Failure last_error() {
     return system_failure(::GetLastError());
 }
 
+// The failure of an operation on path, told by what lies there where the code says too little.
+Failure failure_at(const std::filesystem::path& path, DWORD error) {
+    return failure_of(error_at(path, {static_cast<int>(error), std::system_category()}));
+}
+
 // Renames from to to: ERROR_SUCCESS, or the system's code of the failure. The write-through flag
 // has the rename on the disk when the call returns, as Windows has no flush of a folder's entries.
 // Not ReplaceFileW: where that fails half-way, the file it replaces is gone and the new one still
@@ -76,7 +82,7 @@ Result<NewFile> NewFile::create(const std::filesystem::path&,
     const HANDLE file = ::CreateFileW(temporary_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        return last_error();
+        return failure_at(temporary_name, ::GetLastError());
     }
     return NewFile(reinterpret_cast<std::intptr_t>(file), temporary_name, true, access);
 }
@@ -136,7 +142,7 @@ Result<> NewFile::replace(const std::filesystem::path& target) {
     if (const DWORD error = move_file(temporary_name_, target, MOVEFILE_REPLACE_EXISTING);
         error != ERROR_SUCCESS) {
         return is_held_open(target, error) ? failure_of(make_error_code(FileError::held_open))
-                                           : system_failure(error);
+                                           : failure_at(target, error);
     }
     named_ = false;
     return {};
