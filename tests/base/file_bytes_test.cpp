@@ -30,13 +30,19 @@ TEST(FileBytes, ReadsRegularFilesWholeAndNothingElse) {
 
     struct Case {
         const char* name;
-        std::optional<std::string> bytes;  // nothing: a failure with a reason
+        std::optional<std::string> bytes;  // nothing: a failure with the reason why
         test::CaseNeeds needs = {};
+        const char* why = "";
     };
+    // The same reasons on every system, though Windows finds no device NUL where it looks.
     const Case cases[] = {
-        {"big.csv", big},    {"empty.ini", ""},  {"link.csv", big, {.link = true}},
-        {"missing.csv", {}}, {"folder.tbi", {}}, {"pipe.tbi", {}, {.fifo = true}},
-        {"device", {}},
+        {"big.csv", big},
+        {"empty.ini", ""},
+        {"link.csv", big, {.link = true}},
+        {"missing.csv", {}, {}, "文件或文件夹不存在"},
+        {"folder.tbi", {}, {}, "是文件夹，不是文件"},
+        {"pipe.tbi", {}, {.fifo = true}, "不是普通文件"},
+        {"device", {}, {}, "不是普通文件"},
     };
     for (const Case& c : cases) {
         if (test::case_cannot_hold(c.name, c.needs)) {
@@ -49,7 +55,7 @@ TEST(FileBytes, ReadsRegularFilesWholeAndNothingElse) {
         if (read) {
             EXPECT_TRUE(*read == *c.bytes) << c.name;
         } else {
-            EXPECT_FALSE(read.reason().empty()) << c.name;
+            EXPECT_EQ(read.reason(), c.why) << c.name;
         }
     }
 }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "base/files/file_error.h"
+#include "base/files/path_error.h"
 #include "base/system/large_pages.h"
 
 namespace picmove::base {
@@ -22,13 +24,13 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path, std::uint
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(path, error);
     if (error) {
-        return failure_of(error);
+        return failure_of(error_at(path, error));
     }
     if (std::filesystem::is_directory(status)) {
         return failure_of(std::make_error_code(std::errc::is_a_directory));
     }
     if (!std::filesystem::is_regular_file(status)) {
-        return Failure{"不是普通文件", std::make_error_code(std::errc::invalid_argument)};
+        return failure_of(make_error_code(FileError::not_plain));
     }
     errno = 0;
     std::ifstream file(path, std::ios::binary);

@@ -14,6 +14,8 @@ class FileErrorCategory : public std::error_category {
         switch (static_cast<FileError>(value)) {
             case FileError::held_open:
                 return "文件正被其他程序打开";
+            case FileError::not_plain:
+                return "不是普通文件";
         }
         return "错误 " + std::to_string(value);
     }

@@ -13,6 +13,9 @@ enum class FileError {
     // a program may open a file denying others the right to change or remove it, as Excel does
     // with the workbook it shows, until it lets the file go. Linux never keeps a file so.
     held_open = 1,
+    // A device or another thing that is no file of bytes on a disk: Linux calls it a file of
+    // another type, Windows may not find it at all.
+    not_plain = 2,
 };
 
 const std::error_category& file_error_category();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/files/file_error.h"
 #include "base/files/path_error.h"
 
 namespace picmove::base {
@@ -49,6 +50,19 @@ bool has_too_long_a_name(const std::filesystem::path& path) {
     });
 }
 
+// Whether something that is no file on a disk, such as the device NUL, opens at path.
+bool is_a_device(const std::filesystem::path& path) {
+    const HANDLE opened =
+        ::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool device = ::GetFileType(opened) != FILE_TYPE_DISK;
+    ::CloseHandle(opened);
+    return device;
+}
+
 }  // namespace
 
 std::error_code error_at(const std::filesystem::path& path, const std::error_code& error) {
@@ -61,6 +75,9 @@ std::error_code error_at(const std::filesystem::path& path, const std::error_cod
         }
         if (has_too_long_a_name(path)) {
             return std::make_error_code(std::errc::filename_too_long);
+        }
+        if (is_a_device(path)) {
+            return make_error_code(FileError::not_plain);
         }
     }
     return error;
