@@ -227,8 +227,10 @@ Result<UploadLedger> UploadLedger::open(const fs::path& file,
             if (!mended) {
                 return mended.failure();
             }
-            if (*mended) {
-                // The next round takes the sound file with the lock shared, as every opener.
+            // The next round takes the sound file with the lock shared, as every opener, until
+            // the wait is over: a file the shared connection keeps finding corrupt must not hold
+            // the start for ever.
+            if (*mended && std::chrono::steady_clock::now() < until) {
                 continue;
             }
         }
