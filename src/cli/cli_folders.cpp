@@ -4,8 +4,8 @@
 
 #include "base/text/encoding.h"
 #include "cli/cli_arguments.h"
-#include "cli/cookie_jar.h"
-#include "cli/window_login.h"
+#include "cli/move/cookie_jar.h"
+#include "cli/move/window_login.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "engine/run/network_limits.h"

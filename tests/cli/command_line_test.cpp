@@ -10,8 +10,8 @@
 
 #include "cli/cli_folders.h"
 #include "cli/cli_list.h"
-#include "cli/cli_move.h"
-#include "cli/cli_uploads.h"
+#include "cli/move/cli_move.h"
+#include "cli/move/cli_uploads.h"
 
 namespace picmove::cli {
 namespace {

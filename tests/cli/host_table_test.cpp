@@ -1,6 +1,6 @@
 // The table by source host after a package's completion figures, line by line.
 
-#include "cli/host_table.h"
+#include "cli/move/host_table.h"
 
 #include <gtest/gtest.h>
 

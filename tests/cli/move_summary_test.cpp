@@ -1,6 +1,6 @@
 // The summary table at the end of a move of several packages, and the command's exit code.
 
-#include "cli/move_summary.h"
+#include "cli/move/move_summary.h"
 
 #include <gtest/gtest.h>
 

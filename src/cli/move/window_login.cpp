@@ -1,10 +1,10 @@
-#include "cli/window_login.h"
+#include "cli/move/window_login.h"
 
 #include <algorithm>
 #include <system_error>
 
 #include "base/text/encoding.h"
-#include "cli/cookie_jar.h"
+#include "cli/move/cookie_jar.h"
 #include "imagespace/session/folder_refresh.h"
 #include "net/network.h"
 

@@ -1,4 +1,4 @@
-#include "cli/cli_move.h"
+#include "cli/move/cli_move.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,14 +8,14 @@
 #include "base/text/encoding.h"
 #include "base/text/path_text.h"
 #include "cli/cli_arguments.h"
-#include "cli/console_report.h"
-#include "cli/cookie_jar.h"
-#include "cli/host_table.h"
-#include "cli/move_summary.h"
+#include "cli/move/console_report.h"
+#include "cli/move/cookie_jar.h"
+#include "cli/move/host_table.h"
+#include "cli/move/move_summary.h"
+#include "cli/move/report_files.h"
+#include "cli/move/window_login.h"
 #include "cli/package_inputs.h"
 #include "cli/platform.h"
-#include "cli/report_files.h"
-#include "cli/window_login.h"
 #include "config/ini_file.h"
 #include "config/moving_config.h"
 #include "config/settings.h"

@@ -1,11 +1,11 @@
-#include "cli/cli_uploads.h"
+#include "cli/move/cli_uploads.h"
 
 #include <ctime>
 #include <optional>
 
 #include "base/text/encoding.h"
 #include "cli/cli_arguments.h"
-#include "cli/window_login.h"
+#include "cli/move/window_login.h"
 #include "config/ini_file.h"
 #include "config/settings.h"
 #include "engine/run/network_limits.h"

@@ -1,4 +1,4 @@
-#include "cli/cookie_jar.h"
+#include "cli/move/cookie_jar.h"
 
 #include "base/files/user_folders.h"
 #include "base/text/path_text.h"

@@ -1,4 +1,4 @@
-#include "cli/move_summary.h"
+#include "cli/move/move_summary.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "cli/console_report.h"
+#include "cli/move/console_report.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "cli/host_table.h"
+#include "cli/move/host_table.h"
 
 #include "engine/report/host_summary.h"
 

@@ -1,4 +1,4 @@
-#include "cli/report_files.h"
+#include "cli/move/report_files.h"
 
 #include "base/text/path_text.h"
 #include "cli/package_inputs.h"
