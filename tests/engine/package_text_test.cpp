@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <random>
 #include <string>
 #include <thread>
@@ -501,6 +503,45 @@ TEST(AddressReplacements, GiveTheTextOfOneAfterTheOther) {
     }
     EXPECT_GT(one_pass, 1500);
     EXPECT_LT(one_pass, 2990);
+}
+
+// A run's worth of rewrites at once, hundreds of them: rows whose addresses begin
+// other rows' addresses, rows found twice, deletions, and a rewrite that the text no longer
+// holds, in the order the workers finished them.
+TEST(AddressReplacements, ARunsWorthOfRowsGoInOnePassAsOneAfterTheOther) {
+    constexpr int kRows = 800;
+    std::mt19937 random(7);
+    std::string text = "title,description\r\n";
+    std::vector<std::string> rows;
+    std::vector<std::string> news;
+    for (int row = 0; row < kRows; ++row) {
+        const std::string address = "http://a/" + std::to_string(row % 400) +
+                                    (row % 7 == 0 ? ".jpg_400x400.jpg" : ".jpg") +
+                                    (row % 11 == 0 ? "\xB0\xA1" : "");
+        const std::string marker = row % 5 == 0 ? "(" : "\"";
+        rows.push_back(marker + address);
+        news.push_back(row % 13 == 0 ? "" : marker + "FILE:///m/" + std::to_string(row) + ".jpg");
+        text += "\"<img src=\"\"" + address + "\"\">url" + marker + address + ")\"\r\n";
+        if (row % 17 == 0) {
+            text += "<p>" + marker + address + ";\r\n";
+        }
+    }
+    std::vector<std::size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), random);
+    std::vector<AddressReplacement> replacements;
+    for (const std::size_t row : order) {
+        const std::string_view pattern =
+            news[row].empty() ? std::string_view(rows[row]).substr(1) : rows[row];
+        replacements.push_back({pattern, news[row], address_end_of(rows[row][0])});
+    }
+    std::string expected = text;
+    for (const auto& r : replacements) {
+        expected = replace_whole_address(expected, r.pattern, r.replacement, r.end);
+    }
+    ASSERT_NE(expected, text);
+    EXPECT_TRUE(apply_address_replacements(text, replacements));
+    EXPECT_EQ(text, expected);
 }
 
 }  // namespace

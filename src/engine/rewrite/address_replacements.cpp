@@ -2,17 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
-#include <limits>
-#include <map>
+#include <functional>
 #include <string_view>
-#include <unordered_map>
 
-#include "base/system/large_pages.h"
-#include "base/text/gbk_search.h"
 #include "base/text/prefix_index.h"
+#include "engine/rewrite/replaced_text.h"
 #include "engine/rewrite/whole_address.h"
 
 namespace picmove::engine {
@@ -27,19 +24,19 @@ namespace {
 // hold them.
 class PatternIndex {
   public:
-    explicit PatternIndex(const std::vector<std::string_view>& patterns) : patterns_(patterns) {
-        shortest_ = patterns.front().size();
-        for (const std::string_view pattern : patterns) {
-            longest_ = std::max(longest_, pattern.size());
-            shortest_ = std::min(shortest_, pattern.size());
-            starts_[static_cast<unsigned char>(pattern[0])] = true;
+    explicit PatternIndex(std::vector<std::string_view> patterns) : patterns_(std::move(patterns)) {
+        shortest_ = pattern(0).size();
+        for (int p = 0; p < static_cast<int>(patterns_.size()); ++p) {
+            longest_ = std::max(longest_, pattern(p).size());
+            shortest_ = std::min(shortest_, pattern(p).size());
+            starts_[static_cast<unsigned char>(pattern(p)[0])] = true;
         }
         gram_ = std::min(shortest_, sizeof(std::uint64_t));
         leap_ = shortest_ - gram_ + 1;
-        for (const std::string_view pattern : patterns) {
-            set(grams_, gram_bit(pattern.data() + shortest_ - gram_));
+        for (int p = 0; p < static_cast<int>(patterns_.size()); ++p) {
+            set(grams_, gram_bit(pattern(p).data() + shortest_ - gram_));
             for (std::size_t at = 0; at < leap_; ++at) {
-                set(inner_grams_, gram_bit(pattern.data() + at));
+                set(inner_grams_, gram_bit(pattern(p).data() + at));
             }
         }
     }
@@ -105,199 +102,106 @@ class PatternIndex {
     std::size_t leap_ = 1;
 };
 
-// The text as the replacements so far have made it, kept as the original text plus the spans of
-// it that have been replaced. Positions are those of the original text.
-class ReplacedText {
-  public:
-    ReplacedText(std::string_view original, const std::vector<AddressReplacement>& replacements)
-        : original_(original), replacements_(replacements) {}
-
-    bool untouched(std::size_t begin, std::size_t end) const {
-        const auto after = spans_.lower_bound(begin);
-        if (after != spans_.end() && after->first < end) {
-            return false;
-        }
-        return after == spans_.begin() || std::prev(after)->second.end <= begin;
-    }
-
-    // Whether the byte at the untouched position at starts a character of the text as it was
-    // before replacement `before` (a replacement looks at the text it started with throughout).
-    bool starts_character(std::size_t at, int before) const {
-        std::size_t lead_run = 0;
-        for (;;) {
-            const auto span = span_ending_at(at, before);
-            if (span != spans_.end()) {
-                const std::string_view written = replacement_of(span);
-                for (auto c = written.rbegin(); c != written.rend(); ++c) {
-                    if (!base::is_gbk_lead_byte(static_cast<unsigned char>(*c))) {
-                        return lead_run % 2 == 0;
-                    }
-                    ++lead_run;
-                }
-                at = span->first;
-                continue;
-            }
-            if (at == 0 || !base::is_gbk_lead_byte(static_cast<unsigned char>(original_[at - 1]))) {
-                return lead_run % 2 == 0;
-            }
-            ++lead_run;
-            --at;
-        }
-    }
-
-    // Whether an address that ends at the untouched position at stands whole in the text as it
-    // was before replacement `before`.
-    bool ends_address(std::size_t at, int before, AddressEnd end) const {
-        for (;;) {
-            const auto span = spans_.find(at);
-            if (span == spans_.end() || span->second.replacement >= before) {
-                return at >= original_.size() ||
-                       !continues_address(static_cast<unsigned char>(original_[at]), end);
-            }
-            const std::string_view written = replacement_of(span);
-            if (!written.empty()) {
-                return !continues_address(static_cast<unsigned char>(written[0]), end);
-            }
-            at = span->second.end;
-        }
-    }
-
-    void replace(std::size_t begin, std::size_t end, int replacement) {
-        spans_.emplace(begin, Span{end, replacement});
-    }
-
-    // Up to count bytes of the current text that come right before the untouched position at.
-    std::string bytes_before(std::size_t at, std::size_t count) const {
-        std::string reversed;
-        auto span = spans_.lower_bound(at);
-        while (reversed.size() < count && at > 0) {
-            if (span != spans_.begin() && std::prev(span)->second.end == at) {
-                --span;
-                const std::string_view written = replacement_of(span);
-                const std::size_t take = std::min(written.size(), count - reversed.size());
-                reversed.append(written.rbegin(), written.rbegin() + static_cast<long>(take));
-                at = span->first;
-                continue;
-            }
-            const std::size_t stop = span == spans_.begin() ? 0 : std::prev(span)->second.end;
-            const std::size_t take = std::min(at - stop, count - reversed.size());
-            reversed.append(
-                std::make_reverse_iterator(original_.begin() + static_cast<long>(at)),
-                std::make_reverse_iterator(original_.begin() + static_cast<long>(at - take)));
-            at -= take;
-        }
-        return {reversed.rbegin(), reversed.rend()};
-    }
-
-    // Up to count bytes of the current text from the untouched position at on.
-    std::string bytes_from(std::size_t at, std::size_t count) const {
-        std::string bytes;
-        auto span = spans_.lower_bound(at);
-        while (bytes.size() < count && at < original_.size()) {
-            if (span != spans_.end() && span->first == at) {
-                const std::string_view written = replacement_of(span);
-                bytes.append(written, 0, std::min(written.size(), count - bytes.size()));
-                at = span->second.end;
-                ++span;
-                continue;
-            }
-            const std::size_t stop = span == spans_.end() ? original_.size() : span->first;
-            const std::size_t take = std::min(stop - at, count - bytes.size());
-            bytes.append(original_.substr(at, take));
-            at += take;
-        }
-        return bytes;
-    }
-
-    std::string text() const {
-        std::size_t size = original_.size();
-        for (auto span = spans_.begin(); span != spans_.end(); ++span) {
-            size = size - (span->second.end - span->first) + replacement_of(span).size();
-        }
-        std::string out = base::large_page_text(size);
-        std::size_t done = 0;
-        for (auto span = spans_.begin(); span != spans_.end(); ++span) {
-            out.append(original_.substr(done, span->first - done));
-            out += replacement_of(span);
-            done = span->second.end;
-        }
-        out.append(original_.substr(done));
-        return out;
-    }
-
-  private:
-    struct Span {
-        std::size_t end = 0;
-        int replacement = 0;
-    };
-    using Spans = std::map<std::size_t, Span>;
-
-    Spans::const_iterator span_ending_at(std::size_t at, int before) const {
-        auto after = spans_.lower_bound(at);
-        if (after == spans_.begin()) {
-            return spans_.end();
-        }
-        --after;
-        return after->second.end == at && after->second.replacement < before ? after : spans_.end();
-    }
-
-    std::string_view replacement_of(Spans::const_iterator span) const {
-        return replacements_[static_cast<std::size_t>(span->second.replacement)].replacement;
-    }
-
-    std::string_view original_;
-    const std::vector<AddressReplacement>& replacements_;
-    Spans spans_;
+// The distinct patterns of the replacements, each with the last replacement that looks for it.
+struct Patterns {
+    std::vector<std::string_view> texts;
+    std::vector<int> last_use;
+    std::vector<int> of_replacement;  // by replacement; -1 for an empty pattern
 };
 
-bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>& replacements) {
-    std::unordered_map<std::string_view, int> pattern_of;
-    std::vector<std::string_view> patterns;
-    std::vector<int> pattern_for(replacements.size(), -1);
-    std::vector<std::size_t> last_use;
+// A big run gives about a million patterns: an open table of their numbers finds the ones seen
+// before without a block of memory for each.
+Patterns distinct_patterns(const std::vector<AddressReplacement>& replacements) {
+    Patterns patterns;
+    patterns.of_replacement.assign(replacements.size(), -1);
+    std::vector<int> table(std::bit_ceil(2 * replacements.size() + 1), -1);
+    const std::size_t mask = table.size() - 1;
     for (std::size_t k = 0; k < replacements.size(); ++k) {
         const std::string_view pattern = replacements[k].pattern;
         if (pattern.empty()) {
             continue;
         }
-        const auto [found, is_new] =
-            pattern_of.try_emplace(pattern, static_cast<int>(patterns.size()));
-        if (is_new) {
-            patterns.emplace_back(pattern);
-            last_use.push_back(k);
+        const std::size_t hash = std::hash<std::string_view>{}(pattern);
+        std::size_t slot = hash & mask;
+        while (table[slot] >= 0 &&
+               patterns.texts[static_cast<std::size_t>(table[slot])] != pattern) {
+            slot = (slot + 1) & mask;
         }
-        pattern_for[k] = found->second;
-        last_use[static_cast<std::size_t>(found->second)] = k;
+        if (table[slot] < 0) {
+            table[slot] = static_cast<int>(patterns.texts.size());
+            patterns.texts.push_back(pattern);
+            patterns.last_use.push_back(0);
+        }
+        patterns.of_replacement[k] = table[slot];
+        patterns.last_use[static_cast<std::size_t>(table[slot])] = static_cast<int>(k);
     }
-    if (patterns.empty()) {
-        return true;
-    }
-    const PatternIndex index(patterns);
+    return patterns;
+}
 
-    std::vector<std::vector<std::size_t>> places(last_use.size());
+// Every place where a pattern starts in the text, in position order, and the places of each
+// pattern, in position order too: one block for all of them, the places of pattern p being
+// order[first[p]] to order[first[p + 1]].
+struct Places {
+    std::vector<std::size_t> starts;
+    std::vector<std::size_t> first;
+    std::vector<std::size_t> order;
+};
+
+Places find_places(std::string_view text, const PatternIndex& index, std::size_t pattern_count) {
+    Places places;
+    std::vector<int> pattern_of;
     for (std::size_t at = index.next_start(text, 0); at < text.size();
          at = index.next_start(text, at + 1)) {
         index.any_at(text, at, [&](int p) {
-            places[static_cast<std::size_t>(p)].push_back(at);
+            places.starts.push_back(at);
+            pattern_of.push_back(p);
             return false;
         });
     }
+    // A counting sort, which keeps the position order within each pattern.
+    places.first.assign(pattern_count + 2, 0);
+    for (const int p : pattern_of) {
+        ++places.first[static_cast<std::size_t>(p) + 2];
+    }
+    for (std::size_t p = 2; p < places.first.size(); ++p) {
+        places.first[p] += places.first[p - 1];
+    }
+    places.order.resize(pattern_of.size());
+    for (std::size_t place = 0; place < pattern_of.size(); ++place) {
+        places.order[places.first[static_cast<std::size_t>(pattern_of[place]) + 1]++] = place;
+    }
+    places.first.pop_back();
+    return places;
+}
 
-    ReplacedText current(text, replacements);
+bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>& replacements) {
+    Patterns patterns = distinct_patterns(replacements);
+    if (patterns.texts.empty()) {
+        return true;
+    }
+    const std::size_t pattern_count = patterns.texts.size();
+    const PatternIndex index(std::move(patterns.texts));
+    const Places places = find_places(text, index, pattern_count);
+
+    ReplacedText current(text, replacements, places.starts);
     const std::size_t reach = index.longest() - 1;
     for (std::size_t k = 0; k < replacements.size(); ++k) {
-        if (pattern_for[k] < 0) {
+        const int pattern = patterns.of_replacement[k];
+        if (pattern < 0) {
             continue;
         }
         const std::size_t length = replacements[k].pattern.size();
         std::size_t searched_to = 0;
-        for (const std::size_t at : places[static_cast<std::size_t>(pattern_for[k])]) {
+        const auto p = static_cast<std::size_t>(pattern);
+        for (std::size_t i = places.first[p]; i < places.first[p + 1]; ++i) {
+            const std::size_t place = places.order[i];
+            const std::size_t at = places.starts[place];
             if (at < searched_to || !current.untouched(at, at + length) ||
                 !current.starts_character(at, static_cast<int>(k)) ||
                 !current.ends_address(at + length, static_cast<int>(k), replacements[k].end)) {
                 continue;
             }
-            current.replace(at, at + length, static_cast<int>(k));
+            current.replace(place, static_cast<int>(k));
             searched_to = at + length;
             // A later replacement must not find its pattern in what this one wrote, alone or
             // together with the text around it.
@@ -306,10 +210,10 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
             window += replacements[k].replacement;
             window += current.bytes_from(at + length, reach);
             const std::size_t written_end = before.size() + replacements[k].replacement.size();
-            for (std::size_t i = 0; i < written_end; ++i) {
-                const bool later_finds = index.any_at(window, i, [&](int p) {
-                    return i + index.pattern(p).size() > before.size() &&
-                           last_use[static_cast<std::size_t>(p)] > k;
+            for (std::size_t w = 0; w < written_end; ++w) {
+                const bool later_finds = index.any_at(window, w, [&](int found) {
+                    return w + index.pattern(found).size() > before.size() &&
+                           patterns.last_use[static_cast<std::size_t>(found)] > static_cast<int>(k);
                 });
                 if (later_finds) {
                     return false;
