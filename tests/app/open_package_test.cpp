@@ -124,11 +124,11 @@ class OpenPackageTest : public ::testing::Test {
     // A run report of two pictures, the second failed, as a run writes it.
     QString report(const char* name) const {
         const QString file = dir.filePath(QString::fromUtf8(name));
-        std::vector<engine::RowReport> rows(2);
-        rows[0] = {engine::RowOutcome::moved, {}, "/shop/a.jpg"};
-        rows[1] = {engine::RowOutcome::failed,
-                   engine::FailureReason{engine::FailureKind::http_status, "404"},
-                   {}};
+        engine::RowReports rows(2);
+        rows.keep(0, {engine::RowOutcome::moved, {}, "/shop/a.jpg"});
+        rows.keep(1, {engine::RowOutcome::failed,
+                      engine::FailureReason{engine::FailureKind::http_status, "404"},
+                      {}});
         std::ofstream(file.toStdString(), std::ios::binary) << engine::run_report_text(
             {"\"" + server->url("/a.jpg"), "\"" + server->url("/b.png")}, rows);
         return file;

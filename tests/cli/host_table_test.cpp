@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace picmove::cli {
@@ -16,13 +17,18 @@ using engine::FailureKind;
 using engine::FailureReason;
 using engine::RowOutcome;
 
-engine::RowReport row(const char* host, RowOutcome outcome,
-                      std::optional<FailureReason> why = std::nullopt) {
+// A row whose picture comes from host ("": an address without one, "本地图片": a local picture
+// file), with the report of what became of it.
+struct Row {
+    std::string text;
     engine::RowReport report;
-    report.outcome = outcome;
-    report.why = std::move(why);
-    report.source_host = host;
-    return report;
+};
+Row row(std::string_view host, RowOutcome outcome,
+        std::optional<FailureReason> why = std::nullopt) {
+    const std::string text = host.empty()         ? "\"x.jpg"
+                             : host == "本地图片" ? "#ab12:1:0:"
+                                                  : "\"http://" + std::string(host) + "/x.jpg";
+    return {text, {outcome, std::move(why), {}}};
 }
 
 // The hosts with the most failures lead, ties by name; a host shows its two most frequent reasons,
@@ -33,7 +39,7 @@ TEST(HostTable, EachHostGivesItsMovedAndFailedRowsAndItsMainReasons) {
     const FailureReason large{FailureKind::too_large, "10 MB"};
     struct Case {
         const char* name;
-        std::vector<engine::RowReport> rows;
+        std::vector<Row> rows;
         std::string table;
     };
     const Case cases[] = {
@@ -64,8 +70,14 @@ TEST(HostTable, EachHostGivesItsMovedAndFailedRowsAndItsMainReasons) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::vector<std::string> texts;
+        engine::RowReports reports(c.rows.size());
+        for (const Row& r : c.rows) {
+            reports.keep(texts.size(), r.report);
+            texts.push_back(r.text);
+        }
         std::ostringstream out;
-        print_hosts(c.rows, out);
+        print_hosts(engine::summary_by_host(texts, reports), out);
         EXPECT_EQ(out.str(), c.table);
     }
 }

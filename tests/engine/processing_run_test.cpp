@@ -15,6 +15,7 @@
 #include "base/text/gbk_search.h"
 #include "base/text/path_text.h"
 #include "config/settings.h"
+#include "engine/report/run_report_reading.h"
 #include "engine/run/local_store.h"
 #include "engine/run/network_limits.h"
 #include "engine/run/picture_bytes.h"
@@ -132,6 +133,17 @@ class ProcessingRunTest : public ::testing::Test {
         const auto end = observer_.wait_end();
         EXPECT_TRUE(end.has_value());
         return end.value_or(RunEnd{});
+    }
+
+    // The host of each row, as the run's report names it.
+    std::vector<std::string> report_hosts() const {
+        std::vector<std::string> hosts;
+        const Result<RunReport> read = read_run_report(report_.value_or(""));
+        EXPECT_TRUE(read) << read.reason();
+        for (const ReportLine& line : read ? read->lines : std::vector<ReportLine>{}) {
+            hosts.push_back(line[report_column::host]);
+        }
+        return hosts;
     }
 
     std::size_t requests_for(const std::string& path) const {
@@ -386,6 +398,7 @@ TEST_F(ProcessingRunTest, LocalPictureRowsReadTheirTbiFileAndOnlyAPlainName) {
     const std::string local = "#ab12:1:0:|https://img.example/unused.jpg";
     const std::string crafted = "#../secret:1:0:|" + server_->url("/entry.jpg");
     const std::string missing = "#cd34:1:0:|" + server_->url("/dropped.jpg");
+    report_ = folder_.path() / base::utf8_path("shop_搬家报告.csv");
     const RunEnd end = run_to_end({local, crafted, missing});
 
     EXPECT_EQ(end.counts.done, 2);
@@ -404,11 +417,7 @@ TEST_F(ProcessingRunTest, LocalPictureRowsReadTheirTbiFileAndOnlyAPlainName) {
     // The report names the host a picture came from: none for the one read from its file, the
     // host and port after the "|" for those that went there.
     const std::string here = "127.0.0.1:" + std::to_string(server_->port());
-    std::vector<std::string> hosts;
-    for (const RowReport& report : end.rows) {
-        hosts.push_back(report.source_host);
-    }
-    EXPECT_EQ(hosts, (std::vector<std::string>{"本地图片", here, here}));
+    EXPECT_EQ(report_hosts(), (std::vector<std::string>{"本地图片", here, here}));
 }
 
 // A local row whose file is missing is downloaded from the web address after its "|", on every
@@ -425,6 +434,7 @@ TEST_F(ProcessingRunTest, ALocalRowWithoutItsFileIsDownloadedFromTheAddressAfter
     write_file(folder_.path() / "shop" / "placeholder.tbi", std::string(kPlaceholderGif));
     server_->script("/again.jpg", {answer(kJpeg)});
     const std::string placeholder = "#placeholder:1:0:|" + server_->url("/again.jpg");
+    report_ = folder_.path() / base::utf8_path("shop_搬家报告.csv");
     const RunEnd end = run_to_end({missing, without_address, placeholder});
 
     EXPECT_EQ(end.counts.done, 2);
@@ -435,11 +445,7 @@ TEST_F(ProcessingRunTest, ALocalRowWithoutItsFileIsDownloadedFromTheAddressAfter
     EXPECT_EQ(read_file(stored(picture_file_name(placeholder.substr(1), kJpeg))), kJpeg);
     // Each row's report names where its picture came from.
     const std::string here = "127.0.0.1:" + std::to_string(server_->port());
-    std::vector<std::string> hosts;
-    for (const RowReport& report : end.rows) {
-        hosts.push_back(report.source_host);
-    }
-    EXPECT_EQ(hosts, (std::vector<std::string>{here, "本地图片", here}));
+    EXPECT_EQ(report_hosts(), (std::vector<std::string>{here, "本地图片", here}));
     EXPECT_EQ(download_address('#', without_address.substr(1)), "");
     EXPECT_EQ(download_address('#', "a:1:0:|  HTTPS://h/x.jpg"), "HTTPS://h/x.jpg");
     EXPECT_EQ(download_address('"', "https://h/x.jpg"), "https://h/x.jpg");
@@ -589,16 +595,16 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsRepor
     const std::vector<std::string> lines = observer_.lines();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].row);
-        const RowReport& report = end.rows[i];
-        EXPECT_EQ(report.outcome, cases[i].outcome);
+        EXPECT_EQ(end.rows.outcome(i), cases[i].outcome);
+        const std::string_view new_address = end.rows.new_address(i);
         if (cases[i].reason == nullptr) {
-            EXPECT_FALSE(report.why.has_value());
-            EXPECT_TRUE(report.new_address.ends_with(".716F696600.JPG")) << report.new_address;
+            EXPECT_EQ(end.rows.why(i), nullptr);
+            EXPECT_TRUE(new_address.ends_with(".716F696600.JPG")) << new_address;
             continue;
         }
-        ASSERT_TRUE(report.why.has_value());
-        EXPECT_EQ(reason_words(*report.why), cases[i].reason);
-        EXPECT_TRUE(report.new_address.empty());
+        ASSERT_NE(end.rows.why(i), nullptr);
+        EXPECT_EQ(reason_words(*end.rows.why(i)), cases[i].reason);
+        EXPECT_TRUE(new_address.empty());
         const std::string failed = "  第:" + std::to_string(i + 1) + "/" +
                                    std::to_string(cases.size()) + std::string(kKeptLine);
         const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -954,14 +960,15 @@ TEST_F(ProcessingRunTest, AHeldUploadKeepsTheHostItsPictureCameFrom) {
     std::filesystem::create_directories(folder_.path() / "shop");
     write_file(folder_.path() / "shop" / "ab12.tbi", kJpeg);
     HoldingUpload upload;
+    report_ = folder_.path() / base::utf8_path("shop_搬家报告.csv");
     const RunEnd end =
         run_to_end({"#ab12:1:0:|" + server_->url("/a.jpg"), "#cd34:1:0:|" + server_->url("/a.jpg")},
                    {&upload});
     ASSERT_EQ(end.rows.size(), 2u);
-    EXPECT_EQ(end.rows[0].outcome, RowOutcome::uploaded);
-    EXPECT_EQ(end.rows[0].source_host, "本地图片");
-    EXPECT_EQ(end.rows[1].outcome, RowOutcome::uploaded);
-    EXPECT_EQ(end.rows[1].source_host, "127.0.0.1:" + std::to_string(server_->port()));
+    EXPECT_EQ(end.rows.outcome(0), RowOutcome::uploaded);
+    EXPECT_EQ(end.rows.outcome(1), RowOutcome::uploaded);
+    EXPECT_EQ(report_hosts(), (std::vector<std::string>{
+                                  "本地图片", "127.0.0.1:" + std::to_string(server_->port())}));
 }
 
 }  // namespace

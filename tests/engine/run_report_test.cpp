@@ -22,6 +22,7 @@ namespace picmove::engine {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::packed;
 using testing::read_file;
 using testing::write_file;
 
@@ -53,7 +54,7 @@ TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
     reports[4] = {
         RowOutcome::protected_emptied, FailureReason{FailureKind::protected_picture, {}}, {}};
     EXPECT_EQ(
-        run_report_text(rows, reports),
+        run_report_text(rows, packed(reports)),
         "\xEF\xBB\xBF\"序号\",\"原地址\",\"来源主机\",\"结果\",\"原因\",\"新地址\"\r\n"
         "\"1\",\"http://127.0.0.1:8080/a.jpg\",\"127.0.0.1:8080\",\"已转移\",\"\","
         "\"/shop/items/a.jpg\"\r\n"
@@ -86,13 +87,14 @@ TEST(RunReport, ItsPartsAreWholeLinesThatJoinToTheWholeReport) {
     // The last row was not reached: it has no report.
     rows.push_back("\"http://127.0.0.1/last.jpg");
     const std::string note = "数据包没有保存，新地址不在数据包中";
-    const std::string whole = run_report_text(rows, reports, note);
+    const std::string whole = run_report_text(rows, packed(reports), note);
     ASSERT_TRUE(
         whole.ends_with("\"51\",\"http://127.0.0.1/last.jpg\",\"127.0.0.1\","
                         "\"未处理（已停止）\",\"\",\"\"\r\n"));
     for (const std::size_t part_size : {std::size_t{1}, std::size_t{100}, std::size_t{1000}}) {
         SCOPED_TRACE(part_size);
-        RunReportText text(rows, reports, note, part_size);
+        const RowReports kept = packed(reports);
+        RunReportText text(rows, kept, note, part_size);
         std::string joined;
         for (std::string_view part = text.next_part(); !part.empty(); part = text.next_part()) {
             ASSERT_TRUE(part.ends_with("\r\n")) << part;
@@ -165,7 +167,7 @@ TEST(RunReport, MovedRowsOfAPackageNotSavedSayWhereTheirNewAddressIs) {
         const std::string note = unsaved_addresses_note(c.save);
         EXPECT_EQ(note, c.note);
         const std::string after_reason = c.note.empty() ? "" : "；" + c.note;
-        EXPECT_EQ(run_report_text(rows, reports, note),
+        EXPECT_EQ(run_report_text(rows, packed(reports), note),
                   "\xEF\xBB\xBF\"序号\",\"原地址\",\"来源主机\",\"结果\",\"原因\",\"新地址\"\r\n"
                   "\"1\",\"http://127.0.0.1/a.jpg\",\"127.0.0.1\",\"已转移\",\"" +
                       c.note +
@@ -245,7 +247,7 @@ TEST_F(ReportFileTest, ADiskFullAfterTheFirstPartsLeavesTheEarlierReport) {
     PICMOVE_SKIP_WITHOUT(.full_disk = true);
     write_file(report(), "earlier");
     const std::vector<std::string> rows(200, "\"http://127.0.0.1/a.jpg");
-    const std::vector<RowReport> reports(rows.size());
+    const RowReports reports(rows.size());
     RunReportText parts_of(rows, reports, {}, 100);
     int parts = 0;
     const Result<> full = [&] {

@@ -108,6 +108,15 @@ inline std::string read_file(const std::filesystem::path& path) {
     return content.str();
 }
 
+// The reports kept as a run keeps them, one row after another.
+inline RowReports packed(std::vector<RowReport> reports) {
+    RowReports kept(reports.size());
+    for (std::size_t row = 0; row < reports.size(); ++row) {
+        kept.keep(row, std::move(reports[row]));
+    }
+    return kept;
+}
+
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }

@@ -237,10 +237,10 @@ TEST_F(SimulatedRun, AProtectionCheckThatCannotBeMadeKeepsEveryPicture) {
         EXPECT_EQ(end->counts.done, 3);
         EXPECT_EQ(end->counts.not_checked, 3);
         EXPECT_EQ(end->counts.protected_emptied, 0);
-        for (const engine::RowReport& row : end->rows) {
-            EXPECT_EQ(row.outcome, engine::RowOutcome::uploaded);
-            ASSERT_TRUE(row.why.has_value());
-            EXPECT_EQ(row.why->kind, engine::FailureKind::protection_not_checked);
+        for (std::size_t row = 0; row < end->rows.size(); ++row) {
+            EXPECT_EQ(end->rows.outcome(row), engine::RowOutcome::uploaded);
+            ASSERT_NE(end->rows.why(row), nullptr);
+            EXPECT_EQ(end->rows.why(row)->kind, engine::FailureKind::protection_not_checked);
         }
         EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1, 2}));
         EXPECT_TRUE(observer_->lines_with("有保护已置空").empty());
@@ -258,12 +258,12 @@ TEST_F(SimulatedRun, OnlyTheDataServicesOwnWordEmptiesAProtectedPicture) {
     EXPECT_EQ(simulator_->deleted(), (std::vector<std::string>{protected_id}));
     EXPECT_EQ(end->counts.not_checked, 0);
     ASSERT_EQ(end->rows.size(), 3u);
-    EXPECT_EQ(end->rows[0].outcome, engine::RowOutcome::uploaded);
-    EXPECT_EQ("<img src=\"" + end->rows[0].new_address + "\">", uploaded(0));
-    EXPECT_EQ(end->rows[1].outcome, engine::RowOutcome::protected_emptied);
-    ASSERT_TRUE(end->rows[1].why.has_value());
-    EXPECT_EQ(end->rows[1].why->kind, engine::FailureKind::protected_picture);
-    EXPECT_TRUE(end->rows[1].new_address.empty());
+    EXPECT_EQ(end->rows.outcome(0), engine::RowOutcome::uploaded);
+    EXPECT_EQ("<img src=\"" + std::string(end->rows.new_address(0)) + "\">", uploaded(0));
+    EXPECT_EQ(end->rows.outcome(1), engine::RowOutcome::protected_emptied);
+    ASSERT_NE(end->rows.why(1), nullptr);
+    EXPECT_EQ(end->rows.why(1)->kind, engine::FailureKind::protected_picture);
+    EXPECT_TRUE(end->rows.new_address(1).empty());
 }
 
 // A refusal that comes before any pass answer waits; the pass of a later picture shows that the
@@ -284,7 +284,7 @@ TEST_F(SimulatedRun, ARefusalBeforeAnyPassIsAskedAgainOnceAPassHasCome) {
     EXPECT_EQ(simulator_->counters().checks, 3u);
     EXPECT_EQ(end->counts.protected_emptied, 1);
     EXPECT_EQ(end->counts.not_checked, 0);
-    EXPECT_EQ(end->rows[0].outcome, engine::RowOutcome::protected_emptied);
+    EXPECT_EQ(end->rows.outcome(0), engine::RowOutcome::protected_emptied);
     EXPECT_EQ(observer_->finished(), (std::vector<int>{0, 1}));
 }
 
@@ -307,8 +307,8 @@ TEST_F(SimulatedRun, AStopAsksAHeldPictureOnceMoreAndKeepsIt) {
     EXPECT_TRUE(simulator_->deleted().empty());
     EXPECT_EQ(simulator_->counters().checks, 2u);
     EXPECT_EQ(end->counts.not_checked, 1);
-    EXPECT_EQ(end->rows[0].outcome, engine::RowOutcome::uploaded);
-    EXPECT_EQ(end->rows[1].outcome, engine::RowOutcome::not_reached);
+    EXPECT_EQ(end->rows.outcome(0), engine::RowOutcome::uploaded);
+    EXPECT_EQ(end->rows.outcome(1), engine::RowOutcome::not_reached);
 }
 
 TEST_F(SimulatedRun, WithoutAFormSignatureTheRunSaysSoAndKeepsEveryPicture) {
@@ -349,10 +349,10 @@ TEST_F(SimulatedRun, AnUploadWhoseAnswerCannotGoIntoThePackageFailsAndLeavesNoth
         EXPECT_EQ(simulator_->uploads().size(), 4u);
         EXPECT_EQ(simulator_->deleted().size(), 4u);
         EXPECT_EQ(observer_->lines_with(c.reason).size(), 2u);
-        for (const engine::RowReport& row : end->rows) {
-            EXPECT_EQ(row.outcome, engine::RowOutcome::failed);
-            ASSERT_TRUE(row.why.has_value());
-            EXPECT_EQ(engine::reason_text(*row.why).find(c.reason), 0u);
+        for (std::size_t row = 0; row < end->rows.size(); ++row) {
+            EXPECT_EQ(end->rows.outcome(row), engine::RowOutcome::failed);
+            ASSERT_NE(end->rows.why(row), nullptr);
+            EXPECT_EQ(engine::reason_text(*end->rows.why(row)).find(c.reason), 0u);
         }
     }
 }
@@ -436,8 +436,8 @@ TEST_F(SimulatedRun, RowsWithTheSamePictureUploadItOnce) {
         // Whichever worker came first uploaded it.
         using engine::RowOutcome;
         std::multiset<RowOutcome> outcomes;
-        for (const engine::RowReport& row : end->rows) {
-            outcomes.insert(row.outcome);
+        for (std::size_t row = 0; row < end->rows.size(); ++row) {
+            outcomes.insert(end->rows.outcome(row));
         }
         const std::multiset<RowOutcome> expected =
             protect ? std::multiset<RowOutcome>{RowOutcome::protected_emptied,
@@ -552,9 +552,9 @@ TEST_F(RememberedRun, ASecondRunUploadsNothingAndGivesTheSamePackage) {
     EXPECT_EQ(end->counts.done, 3);
     EXPECT_EQ(observer_->lines_with("以前已上传到图片空间").size(), 3u);
     EXPECT_EQ(simulator_->counters().short_fetches, 3u);
-    for (const engine::RowReport& row : end->rows) {
-        EXPECT_EQ(row.outcome, engine::RowOutcome::reused);
-        EXPECT_FALSE(row.new_address.empty());
+    for (std::size_t row = 0; row < end->rows.size(); ++row) {
+        EXPECT_EQ(end->rows.outcome(row), engine::RowOutcome::reused);
+        EXPECT_FALSE(end->rows.new_address(row).empty());
     }
 }
 

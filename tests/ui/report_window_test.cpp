@@ -37,7 +37,6 @@ class ReportWindowTest : public ::testing::Test {
     // lines.
     std::filesystem::path write_report() const {
         std::vector<std::string> rows;
-        std::vector<engine::RowReport> reports;
         const engine::FailureReason not_found{engine::FailureKind::http_status, "404"};
         const engine::FailureReason refused{engine::FailureKind::http_status, "403"};
         const engine::FailureReason two_lines{engine::FailureKind::local_file, "第一行\r\n第二行"};
@@ -57,9 +56,10 @@ class ReportWindowTest : public ::testing::Test {
             {"\"http://b.127.0.0.1/10.jpg", {engine::RowOutcome::failed, not_found, {}}},
             {"\"http://a.127.0.0.1/11.jpg", {engine::RowOutcome::moved, {}, "/shop/11.jpg"}},
         };
+        engine::RowReports reports(std::size(lines));
         for (const auto& line : lines) {
+            reports.keep(rows.size(), line.report);
             rows.emplace_back(line.address);
-            reports.push_back(line.report);
         }
         const std::filesystem::path file = std::filesystem::path(
             dir.filePath(QStringLiteral("shop_搬家报告.csv")).toStdU16String());

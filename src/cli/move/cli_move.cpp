@@ -206,15 +206,15 @@ PackageOutcome move_package(const PackageInput& input, const MoveCommand& comman
     if (!texts.note.empty()) {
         out << texts.note << '\n';
     }
-    print_hosts(end.rows, out);
+    print_hosts(end.hosts, out);
     if (end.report && *end.report) {
         out << "搬家报告：" << base::utf8_of(**end.report) << '\n';
     }
     out.flush();
     outcome.rows = end.counts.row_total;
-    for (const engine::RowReport& row : end.rows) {
-        outcome.moved += engine::is_moved(row.outcome) ? 1 : 0;
-        outcome.failed += row.outcome == engine::RowOutcome::failed ? 1 : 0;
+    for (std::size_t row = 0; row < end.rows.size(); ++row) {
+        outcome.moved += engine::is_moved(end.rows.outcome(row)) ? 1 : 0;
+        outcome.failed += end.rows.outcome(row) == engine::RowOutcome::failed ? 1 : 0;
     }
     outcome.time = std::chrono::steady_clock::now() - started;
     const bool saved = end.save && *end.save;

@@ -1,15 +1,13 @@
 #include "cli/move/host_table.h"
 
-#include "engine/report/host_summary.h"
-
 namespace picmove::cli {
 
-void print_hosts(const std::vector<engine::RowReport>& rows, std::ostream& out) {
-    if (rows.empty()) {
+void print_hosts(const std::vector<engine::HostSummary>& hosts, std::ostream& out) {
+    if (hosts.empty()) {
         return;
     }
     out << "来源主机\t成功\t失败\t主要原因\n";
-    for (const engine::HostSummary& host : engine::summary_by_host(rows)) {
+    for (const engine::HostSummary& host : hosts) {
         out << (host.host.empty() ? "（无主机）" : host.host) << '\t' << host.moved << '\t'
             << host.failed << '\t';
         for (std::size_t i = 0; i < host.reasons.size(); ++i) {

@@ -6,12 +6,12 @@
 #include <ostream>
 #include <vector>
 
-#include "engine/report/row_report.h"
+#include "engine/report/host_summary.h"
 
 namespace picmove::cli {
 
-// "来源主机 成功 失败 主要原因" (tab-separated) and a line per host, the most failed rows first;
-// nothing for a run without rows.
-void print_hosts(const std::vector<engine::RowReport>& rows, std::ostream& out);
+// "来源主机 成功 失败 主要原因" (tab-separated) and a line per host in the order of the summary
+// (the most failed rows first); nothing for a run without rows.
+void print_hosts(const std::vector<engine::HostSummary>& hosts, std::ostream& out);
 
 }  // namespace picmove::cli

@@ -3,19 +3,25 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/report/run_report.h"
+
 namespace picmove::engine {
 
-std::vector<HostSummary> summary_by_host(const std::vector<RowReport>& rows, std::size_t reasons) {
+std::vector<HostSummary> summary_by_host(const std::vector<std::string>& rows,
+                                         const RowReports& reports, std::size_t reasons) {
     std::map<std::string, HostSummary> hosts;
     std::map<std::string, std::map<std::string, int>> reason_counts;
-    for (const RowReport& row : rows) {
-        HostSummary& host = hosts[row.source_host];
-        host.host = row.source_host;
-        if (is_moved(row.outcome)) {
+    for (std::size_t row = 0; row < rows.size() && row < reports.size(); ++row) {
+        const std::string name = source_host(rows[row], reports.entry_address_asked(row));
+        HostSummary& host = hosts[name];
+        host.host = name;
+        const RowOutcome outcome = reports.outcome(row);
+        if (is_moved(outcome)) {
             ++host.moved;
-        } else if (row.outcome == RowOutcome::failed) {
+        } else if (outcome == RowOutcome::failed) {
             ++host.failed;
-            ++reason_counts[row.source_host][row.why ? reason_words(*row.why) : "原因不明"];
+            const FailureReason* why = reports.why(row);
+            ++reason_counts[name][why != nullptr ? reason_words(*why) : "原因不明"];
         }
     }
     std::vector<HostSummary> summary;

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/report/row_report.h"
+#include "engine/report/row_reports.h"
 
 namespace picmove::engine {
 
@@ -21,7 +21,9 @@ struct HostSummary {
 };
 
 // The hosts with the most failed rows first, then by name; reasons: at most this many a host.
-std::vector<HostSummary> summary_by_host(const std::vector<RowReport>& rows,
-                                         std::size_t reasons = 2);
+// rows: the GBK row texts in list order, whose hosts source_host names; reports: by the same
+// positions.
+std::vector<HostSummary> summary_by_host(const std::vector<std::string>& rows,
+                                         const RowReports& reports, std::size_t reasons = 2);
 
 }  // namespace picmove::engine

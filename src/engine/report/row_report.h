@@ -1,8 +1,9 @@
 #pragma once
 
 // What a run made of each of its rows, for the run report, the address list and the command
-// line's summary by host.
+// line's summary by host. A run keeps them packed, in RowReports.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 
 namespace picmove::engine {
 
-enum class RowOutcome {
+enum class RowOutcome : std::uint8_t {
     not_reached,        // the run was stopped before the row was finished
     moved,              // stored in the picture folder
     uploaded,           // uploaded into the image space
@@ -23,8 +24,7 @@ enum class RowOutcome {
 struct RowReport {
     RowOutcome outcome = RowOutcome::not_reached;
     std::optional<FailureReason> why;
-    std::string new_address;    // UTF-8: where the package points the row now, when moved
-    std::string source_host{};  // as the run report names it; given when the run ends
+    std::string new_address;  // UTF-8: where the package points the row now, when moved
     // A local picture row's picture was asked of the address after the "|" of its entry.
     bool entry_address_asked = false;
 };

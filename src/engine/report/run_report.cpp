@@ -85,9 +85,8 @@ std::string unsaved_addresses_note(const std::optional<SaveResult>& save) {
     return "数据包没有保存，新地址不在数据包中";
 }
 
-RunReportText::RunReportText(const std::vector<std::string>& rows,
-                             const std::vector<RowReport>& reports, std::string unsaved,
-                             std::size_t part_size)
+RunReportText::RunReportText(const std::vector<std::string>& rows, const RowReports& reports,
+                             std::string unsaved, std::size_t part_size)
     : rows_(rows), reports_(reports), unsaved_(std::move(unsaved)), part_size_(part_size) {}
 
 std::string_view RunReportText::next_part() {
@@ -105,30 +104,31 @@ std::string_view RunReportText::next_part() {
     }
     for (; next_row_ < rows_.size() && part_.size() < part_size_; ++next_row_) {
         const std::string& row = rows_[next_row_];
-        static const RowReport not_reached;
-        const RowReport& shown = next_row_ < reports_.size() ? reports_[next_row_] : not_reached;
+        const bool reported = next_row_ < reports_.size();
+        const RowOutcome outcome = reported ? reports_.outcome(next_row_) : RowOutcome::not_reached;
+        const FailureReason* why = reported ? reports_.why(next_row_) : nullptr;
         append_field(part_, std::to_string(next_row_ + 1));
         part_ += ',';
         append_field(part_, row.empty() ? "" : base::gbk_to_utf8(std::string_view(row).substr(1)));
         part_ += ',';
-        append_field(part_, source_host(row, shown.entry_address_asked));
+        append_field(part_, source_host(row, reported && reports_.entry_address_asked(next_row_)));
         part_ += ',';
-        append_field(part_, outcome_text(shown.outcome));
+        append_field(part_, outcome_text(outcome));
         part_ += ',';
-        std::string reason = shown.why ? reason_words(*shown.why) : "";
-        if (!unsaved_.empty() && is_moved(shown.outcome)) {
+        std::string reason = why != nullptr ? reason_words(*why) : "";
+        if (!unsaved_.empty() && is_moved(outcome)) {
             reason += (reason.empty() ? "" : "；") + unsaved_;
         }
         append_field(part_, reason);
         part_ += ',';
-        append_field(part_, shown.new_address);
+        append_field(part_, reported ? reports_.new_address(next_row_) : "");
         part_ += "\r\n";
     }
     return part_;
 }
 
-std::string run_report_text(const std::vector<std::string>& rows,
-                            const std::vector<RowReport>& reports, std::string unsaved) {
+std::string run_report_text(const std::vector<std::string>& rows, const RowReports& reports,
+                            std::string unsaved) {
     RunReportText text(rows, reports, std::move(unsaved));
     std::string whole;
     for (std::string_view part = text.next_part(); !part.empty(); part = text.next_part()) {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/report/row_report.h"
+#include "engine/report/row_reports.h"
 #include "engine/rewrite/package_saving.h"
 #include "package/package_place.h"
 
@@ -55,7 +55,7 @@ class RunReportText {
   public:
     static constexpr std::size_t kPartSize = std::size_t{256} << 10;
 
-    RunReportText(const std::vector<std::string>& rows, const std::vector<RowReport>& reports,
+    RunReportText(const std::vector<std::string>& rows, const RowReports& reports,
                   std::string unsaved = {}, std::size_t part_size = kPartSize);
 
     // The next whole lines, part_size bytes or a line more, fewer only at the end; empty once all
@@ -64,7 +64,7 @@ class RunReportText {
 
   private:
     const std::vector<std::string>& rows_;
-    const std::vector<RowReport>& reports_;
+    const RowReports& reports_;
     const std::string unsaved_;
     const std::size_t part_size_;
     bool header_given_ = false;
@@ -73,8 +73,8 @@ class RunReportText {
 };
 
 // The whole report at once, its parts joined: for a report of a few rows.
-std::string run_report_text(const std::vector<std::string>& rows,
-                            const std::vector<RowReport>& reports, std::string unsaved = {});
+std::string run_report_text(const std::vector<std::string>& rows, const RowReports& reports,
+                            std::string unsaved = {});
 
 // Writes the report in place of the file there; next_part gives its bytes, a part a call, and
 // empty at their end. A path that is a symbolic link writes the file it leads to; a report the

@@ -77,8 +77,7 @@ ProcessingRun::ProcessingRun(RunSetup setup, std::optional<package::PackageStamp
             [observer = &setup_.observer](std::string_view message) { observer->log(message); }),
       row_total_(static_cast<int>(setup_.rows.size())),
       row_taken_at_(std::max(kWorkers, kUploadWorkers)),
-      reports_(setup_.rows.size()),
-      entry_address_asked_(setup_.rows.size()) {
+      reports_(setup_.rows.size()) {
     for (auto& taken_at : row_taken_at_) {
         taken_at = kNoRowHeld;
     }
@@ -210,7 +209,7 @@ void ProcessingRun::settle_held(bool run_end) {
 void ProcessingRun::account(int row, RowEnding ending) {
     const auto index = static_cast<std::size_t>(row - 1);
     if (ending.report.entry_address_asked) {
-        entry_address_asked_[index] = 1;
+        reports_.note_entry_address_asked(index);
     }
     if (ending.result == RowResult::held) {
         return;
@@ -218,7 +217,7 @@ void ProcessingRun::account(int row, RowEnding ending) {
     if (ending.report.outcome == RowOutcome::protected_emptied) {
         ++protected_;
     }
-    reports_[index] = std::move(ending.report);
+    reports_.keep(index, std::move(ending.report));
     switch (ending.result) {
         case RowResult::done:
             ++done_;
@@ -258,7 +257,7 @@ void ProcessingRun::complete(int thread) {
     RunEnd end;
     end.counts = counts();
     end.counts.failed = row_total_ - end.counts.done;
-    name_row_hosts();
+    end.hosts = summary_by_host(setup_.rows, reports_);
     // Every worker is through with the rows. Without a report to write after the save their
     // memory goes back before it, as the save holds the package text twice over with the
     // rewrites beside it; a report is written from them, a part at a time, after the save.
@@ -307,7 +306,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     } else {
         end.kind = RunEndKind::stopped;
     }
-    name_row_hosts();
+    end.hosts = summary_by_host(setup_.rows, reports_);
     write_report(end);
     note_end();
     phase_ = Phase::ended;
@@ -357,13 +356,6 @@ std::chrono::steady_clock::duration ProcessingRun::in_hand_may_take() const {
 
 void ProcessingRun::note_end() {
     ended_after_ = elapsed().count();
-}
-
-void ProcessingRun::name_row_hosts() {
-    for (std::size_t i = 0; i < reports_.size() && i < setup_.rows.size(); ++i) {
-        reports_[i].entry_address_asked = entry_address_asked_[i] != 0;
-        reports_[i].source_host = source_host(setup_.rows[i], reports_[i].entry_address_asked);
-    }
 }
 
 void ProcessingRun::release_rows() {

@@ -124,8 +124,6 @@ class ProcessingRun {
     void finish_stop(StopChoice choice);
     // The run's time stops where it ended.
     void note_end();
-    // Names each row's host while the rows are still there.
-    void name_row_hosts();
     // The rows' texts are no longer needed: their memory goes back.
     void release_rows();
     // After the save, when the run writes a report: writes it from the rows a part at a time,
@@ -161,12 +159,11 @@ class ProcessingRun {
     std::atomic<int> resumes_{0};
     std::mutex retry_mutex_;
     std::vector<int> retry_rows_;  // rows to upload again after a new login
-    // By row position; each row's entry is written by the one worker that finishes it.
-    std::vector<RowReport> reports_;
-    // By row position, written by the worker that got the row's picture: a row the upload step
-    // held may be finished by another worker, whose report cannot know where the picture came
-    // from. Bytes, not bits, so that workers never write the same byte.
-    std::vector<unsigned char> entry_address_asked_;
+    // By row position; each row's report is kept by the one worker that finishes it, and whether
+    // the entry's address was asked by the worker that got the row's picture: a row the upload
+    // step held may be finished by another worker, whose report cannot know where the picture
+    // came from.
+    RowReports reports_;
 
     std::vector<std::jthread> workers_;
     std::jthread stopper_;

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "base/result.h"
-#include "engine/report/row_report.h"
+#include "engine/report/host_summary.h"
+#include "engine/report/row_reports.h"
 #include "engine/rewrite/package_saving.h"
 
 namespace picmove::engine {
@@ -45,7 +46,9 @@ struct RunEnd {
     RunCounts counts;
     std::optional<SaveResult> save;  // not for a stop without saving
     // What became of each row, by its position in the list as the run started.
-    std::vector<RowReport> rows;
+    RowReports rows{};
+    // The rows by the host their pictures came from.
+    std::vector<HostSummary> hosts{};
     // The run report that was written, or why it was not; nothing when the run wrote none.
     std::optional<Result<std::filesystem::path>> report = std::nullopt;
     // Only for a stop.

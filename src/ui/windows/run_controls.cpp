@@ -230,7 +230,7 @@ void RunControls::end_run(engine::RunEnd end) {
     controls_.rows->set_failure_reasons(failure_reasons(end.rows, finished));
     // The list holds the reasons of the rows that failed now, and the completion window needs
     // the counts and paths alone: a big run's reports would stay until the next run otherwise.
-    std::vector<engine::RowReport>().swap(end.rows);
+    end.rows = engine::RowReports();
     base::return_free_memory();
     // No row finishes any more; the removal below need not move the run's positions.
     list_position_.clear();
@@ -262,15 +262,15 @@ void RunControls::end_run(engine::RunEnd end) {
 // The failed rows that stay in the list, by their position in it now, with the reason in the
 // seller's words; the reasons of an earlier run go with them.
 std::vector<std::pair<int, std::string>> RunControls::failure_reasons(
-    const std::vector<engine::RowReport>& reports, const std::vector<int>& finished) const {
+    const engine::RowReports& reports, const std::vector<int>& finished) const {
     std::vector<std::pair<int, std::string>> reasons;
     const std::size_t count = std::min(reports.size(), list_position_.size());
     for (std::size_t run_position = 0; run_position < count; ++run_position) {
-        const engine::RowReport& report = reports[run_position];
+        const engine::FailureReason* why = reports.why(run_position);
         const int position = list_position_[run_position];
-        if (report.outcome == engine::RowOutcome::failed && report.why && position >= 0 &&
-            !std::binary_search(finished.begin(), finished.end(), position)) {
-            reasons.emplace_back(position, engine::reason_words(*report.why));
+        if (reports.outcome(run_position) == engine::RowOutcome::failed && why != nullptr &&
+            position >= 0 && !std::binary_search(finished.begin(), finished.end(), position)) {
+            reasons.emplace_back(position, engine::reason_words(*why));
         }
     }
     return reasons;

@@ -120,7 +120,7 @@ class RunControls final : public QObject {
     void show_finished_rows();
     void end_run(engine::RunEnd end);
     std::vector<std::pair<int, std::string>> failure_reasons(
-        const std::vector<engine::RowReport>& reports, const std::vector<int>& finished) const;
+        const engine::RowReports& reports, const std::vector<int>& finished) const;
     void set_running(bool running);
     void show_progress();
     void open_report(const Result<std::filesystem::path>& report);
