@@ -449,6 +449,21 @@ TEST(PackageText, LocalPictureAddressIsThePathInTheSystemsForm) {
     }
 }
 
+// The replacements as a run records them: a pattern the text holds by its first place there, any
+// other by its bytes.
+ReplacementList listed(std::string_view text, const std::vector<AddressReplacement>& replacements) {
+    ReplacementList list;
+    for (const AddressReplacement& r : replacements) {
+        const std::size_t at = text.find(r.pattern);
+        if (at == std::string_view::npos) {
+            list.add(r.pattern, r.replacement, r.end);
+        } else {
+            list.add_in_text(at, r.pattern.size(), r.replacement, r.end);
+        }
+    }
+    return list;
+}
+
 // Texts and replacements made to trouble a one-pass reading: patterns inside other patterns,
 // replacements that write what a later replacement looks for, deletions that join neighbours,
 // GBK lead bytes in front of addresses.
@@ -498,7 +513,7 @@ TEST(AddressReplacements, GiveTheTextOfOneAfterTheOther) {
         for (const auto& r : replacements) {
             expected = replace_whole_address(expected, r.pattern, r.replacement, r.end);
         }
-        one_pass += apply_address_replacements(text, replacements) ? 1 : 0;
+        one_pass += apply_address_replacements(text, listed(text, replacements)) ? 1 : 0;
         ASSERT_EQ(text, expected) << "seed " << seed;
     }
     EXPECT_GT(one_pass, 1500);
@@ -540,7 +555,7 @@ TEST(AddressReplacements, ARunsWorthOfRowsGoInOnePassAsOneAfterTheOther) {
         expected = replace_whole_address(expected, r.pattern, r.replacement, r.end);
     }
     ASSERT_NE(expected, text);
-    EXPECT_TRUE(apply_address_replacements(text, replacements));
+    EXPECT_TRUE(apply_address_replacements(text, listed(text, replacements)));
     EXPECT_EQ(text, expected);
 }
 

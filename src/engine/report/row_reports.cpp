@@ -1,14 +1,8 @@
 #include "engine/report/row_reports.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace picmove::engine {
-namespace {
-
-constexpr std::size_t kBlock = std::size_t{1} << 20;
-
-}  // namespace
 
 RowReports::RowReports(std::size_t rows)
     : outcomes_(rows, RowOutcome::not_reached),
@@ -23,7 +17,7 @@ RowReports::RowReports(const RowReports& other)
       why_(other.why_),
       addresses_(other.addresses_),
       reasons_(other.reasons_),
-      blocks_(other.blocks_),
+      address_texts_(other.address_texts_),
       lock_(std::make_unique<std::mutex>()) {}
 
 RowReports& RowReports::operator=(const RowReports& other) {
@@ -48,18 +42,7 @@ void RowReports::keep(std::size_t row, RowReport report) {
         reasons_.push_back(std::move(*report.why));
         why_[row] = static_cast<std::uint32_t>(reasons_.size());
     }
-    const std::string& address = report.new_address;
-    if (address.empty()) {
-        return;
-    }
-    if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < address.size()) {
-        blocks_.emplace_back().reserve(std::max(kBlock, address.size()));
-    }
-    std::string& block = blocks_.back();
-    addresses_[row] = {static_cast<std::uint32_t>(blocks_.size() - 1),
-                       static_cast<std::uint32_t>(block.size()),
-                       static_cast<std::uint32_t>(address.size())};
-    block += address;
+    addresses_[row] = address_texts_.add(report.new_address);
 }
 
 void RowReports::note_entry_address_asked(std::size_t row) {
@@ -71,11 +54,7 @@ const FailureReason* RowReports::why(std::size_t row) const {
 }
 
 std::string_view RowReports::new_address(std::size_t row) const {
-    const AddressPlace& place = addresses_[row];
-    if (place.size == 0) {
-        return {};
-    }
-    return std::string_view(blocks_[place.block]).substr(place.at, place.size);
+    return address_texts_.at(addresses_[row]);
 }
 
 }  // namespace picmove::engine

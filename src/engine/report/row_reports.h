@@ -3,7 +3,7 @@
 // The reports of a run's rows, packed: a run of a million rows kept a RowReport for each, with a
 // block of memory for its new address and one for its host, which took more than the package
 // text. Here the outcome is a byte, a reason is kept only for a row that has one, and the new
-// addresses stand one after another in blocks of a megabyte.
+// addresses stand one after another in blocks.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/report/row_report.h"
+#include "engine/rewrite/text_blocks.h"
 
 namespace picmove::engine {
 
@@ -44,21 +45,14 @@ class RowReports {
     bool entry_address_asked(std::size_t row) const { return asked_[row] != 0; }
 
   private:
-    // Where a row's new address stands: its block, and where in it.
-    struct AddressPlace {
-        std::uint32_t block = 0;
-        std::uint32_t at = 0;
-        std::uint32_t size = 0;
-    };
-
     std::vector<RowOutcome> outcomes_;
     // Bytes, not bits, so that workers never write the same byte.
     std::vector<unsigned char> asked_;
     std::vector<std::uint32_t> why_;  // 1-based into reasons_, 0: none
-    std::vector<AddressPlace> addresses_;
+    std::vector<TextBlocks::Place> addresses_;
     // Under the lock while the workers keep reports.
     std::vector<FailureReason> reasons_;
-    std::vector<std::string> blocks_;
+    TextBlocks address_texts_;
     std::unique_ptr<std::mutex> lock_;
 };
 

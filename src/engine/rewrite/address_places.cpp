@@ -38,12 +38,14 @@ std::size_t hash_of(std::string_view address) {
 
 }  // namespace
 
-bool AddressPlaces::take(std::string_view marker, std::string_view address, AddressEnd end) {
-    bool found = false;
+AddressPlaces::Taken AddressPlaces::take(std::string_view marker, std::string_view address,
+                                         AddressEnd end) {
+    Taken taken;
     for (const std::size_t at : marked_places(marker, address, end)) {
-        found = taken_.insert(at).second || found;
+        taken.new_place = taken_.insert(at).second || taken.new_place;
+        taken.first = std::min(taken.first, at - marker.size());
     }
-    return found;
+    return taken;
 }
 
 bool AddressPlaces::holds(std::string_view marker, std::string_view address, AddressEnd end) {

@@ -22,10 +22,16 @@ class AddressPlaces {
     // The text outlives the places and does not change while they are in use.
     explicit AddressPlaces(std::string_view text) : text_(text) {}
 
+    struct Taken {
+        // One of the places had not been taken before: a rewrite of it there changes the text as
+        // the rewrites taken before leave it.
+        bool new_place = false;
+        // Where the first of them stands (its marker), or npos when there is none.
+        std::size_t first = std::string_view::npos;
+    };
     // Takes every place where the marker followed by the address stands whole (an empty marker:
-    // the address with anything before it); true when one of them had not been taken before, that
-    // is when a rewrite of it there changes the text as the rewrites taken before leave it.
-    bool take(std::string_view marker, std::string_view address, AddressEnd end);
+    // the address with anything before it).
+    Taken take(std::string_view marker, std::string_view address, AddressEnd end);
 
     // Whether the marker followed by the address stands whole somewhere, taken or not.
     bool holds(std::string_view marker, std::string_view address, AddressEnd end);

@@ -111,13 +111,13 @@ struct Patterns {
 
 // A big run gives about a million patterns: an open table of their numbers finds the ones seen
 // before without a block of memory for each.
-Patterns distinct_patterns(const std::vector<AddressReplacement>& replacements) {
+Patterns distinct_patterns(std::string_view text, const ReplacementList& replacements) {
     Patterns patterns;
     patterns.of_replacement.assign(replacements.size(), -1);
     std::vector<int> table(std::bit_ceil(2 * replacements.size() + 1), -1);
     const std::size_t mask = table.size() - 1;
     for (std::size_t k = 0; k < replacements.size(); ++k) {
-        const std::string_view pattern = replacements[k].pattern;
+        const std::string_view pattern = replacements.at(k, text).pattern;
         if (pattern.empty()) {
             continue;
         }
@@ -174,8 +174,8 @@ Places find_places(std::string_view text, const PatternIndex& index, std::size_t
     return places;
 }
 
-bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>& replacements) {
-    Patterns patterns = distinct_patterns(replacements);
+bool apply_in_one_pass(std::string& text, const ReplacementList& replacements) {
+    Patterns patterns = distinct_patterns(text, replacements);
     if (patterns.texts.empty()) {
         return true;
     }
@@ -190,7 +190,8 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
         if (pattern < 0) {
             continue;
         }
-        const std::size_t length = replacements[k].pattern.size();
+        const AddressReplacement replacement = replacements.at(k, text);
+        const std::size_t length = replacement.pattern.size();
         std::size_t searched_to = 0;
         const auto p = static_cast<std::size_t>(pattern);
         for (std::size_t i = places.first[p]; i < places.first[p + 1]; ++i) {
@@ -198,7 +199,7 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
             const std::size_t at = places.starts[place];
             if (at < searched_to || !current.untouched(at, at + length) ||
                 !current.starts_character(at, static_cast<int>(k)) ||
-                !current.ends_address(at + length, static_cast<int>(k), replacements[k].end)) {
+                !current.ends_address(at + length, static_cast<int>(k), replacement.end)) {
                 continue;
             }
             current.replace(place, static_cast<int>(k));
@@ -207,9 +208,9 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
             // together with the text around it.
             const std::string before = current.bytes_before(at, reach);
             std::string window = before;
-            window += replacements[k].replacement;
+            window += replacement.replacement;
             window += current.bytes_from(at + length, reach);
-            const std::size_t written_end = before.size() + replacements[k].replacement.size();
+            const std::size_t written_end = before.size() + replacement.replacement.size();
             for (std::size_t w = 0; w < written_end; ++w) {
                 const bool later_finds = index.any_at(window, w, [&](int found) {
                     return w + index.pattern(found).size() > before.size() &&
@@ -227,14 +228,17 @@ bool apply_in_one_pass(std::string& text, const std::vector<AddressReplacement>&
 
 }  // namespace
 
-bool apply_address_replacements(std::string& text,
-                                const std::vector<AddressReplacement>& replacements) {
+bool apply_address_replacements(std::string& text, const ReplacementList& replacements) {
     if (apply_in_one_pass(text, replacements)) {
         return true;
     }
-    for (const auto& r : replacements) {
-        text = replace_whole_address(text, r.pattern, r.replacement, r.end);
+    // The patterns kept as places are read from the text as it was given, until the last.
+    std::string replaced = text;
+    for (std::size_t k = 0; k < replacements.size(); ++k) {
+        const AddressReplacement r = replacements.at(k, text);
+        replaced = replace_whole_address(replaced, r.pattern, r.replacement, r.end);
     }
+    text = std::move(replaced);
     return false;
 }
 

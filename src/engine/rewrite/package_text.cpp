@@ -61,13 +61,15 @@ bool PackageText::record_one(std::string_view marker, std::string_view address,
     if (!places_) {
         places_.emplace(text_);
     }
-    const bool changed = places_->take(marker, address, end);
-    pending_bytes_ += marker;
-    pending_bytes_ += address;
-    pending_bytes_ += marker;
-    pending_bytes_ += new_address;
-    pending_.push_back({marker.size() + address.size(), marker.size() + new_address.size(), end});
-    return changed;
+    const AddressPlaces::Taken taken = places_->take(marker, address, end);
+    std::string replacement(marker);
+    replacement += new_address;
+    if (taken.first != std::string_view::npos) {
+        pending_.add_in_text(taken.first, marker.size() + address.size(), replacement, end);
+    } else {
+        pending_.add(std::string(marker) + std::string(address), replacement, end);
+    }
+    return taken.new_place;
 }
 
 void PackageText::run_cleanup_passes(const CleanupSwitches& switches, const base::LogSink& log) {
@@ -94,19 +96,8 @@ bool PackageText::last_rewrites_in_one_pass() const {
 
 const std::string& PackageText::settled() const {
     if (!pending_.empty()) {
-        std::vector<AddressReplacement> replacements;
-        replacements.reserve(pending_.size());
-        const std::string_view bytes = pending_bytes_;
-        std::size_t at = 0;
-        for (const Pending& pending : pending_) {
-            replacements.push_back(
-                {bytes.substr(at, pending.pattern_size),
-                 bytes.substr(at + pending.pattern_size, pending.replacement_size), pending.end});
-            at += pending.pattern_size + pending.replacement_size;
-        }
         places_.reset();
-        one_pass_ = apply_address_replacements(text_, replacements);
-        pending_bytes_ = {};
+        one_pass_ = apply_address_replacements(text_, pending_);
         pending_ = {};
     }
     return text_;

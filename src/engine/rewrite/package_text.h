@@ -6,8 +6,8 @@
 //
 // Rewrites are recorded under the lock and applied together the next time the text is read, so
 // that a finished row costs a short record instead of a copy of the whole package; the text read
-// is exactly what applying them one after the other gives. The records are packed one after the
-// other in one text: a run of a hundred thousand rows would otherwise leave two small blocks per
+// is exactly what applying them one after the other gives. The records are packed (see
+// ReplacementList): a run of a hundred thousand rows would otherwise leave two small blocks per
 // row among the workers' freed picture buffers, holding those in memory until the run ends.
 //
 // An address ends where the rule that listed its row ends it (see whole_address.h), and in a 5.36
@@ -64,11 +64,6 @@ class PackageText {
   private:
     const std::string& settled() const;
 
-    struct Pending {
-        std::size_t pattern_size = 0;
-        std::size_t replacement_size = 0;
-        AddressEnd end = AddressEnd::src;
-    };
     // The marker and address are replaced by the marker followed by the new address, in each
     // form the package may hold them in; what rewrite_row gives. Under the run lock.
     bool record(std::string_view marker, std::string_view address, std::string_view new_address,
@@ -79,9 +74,8 @@ class PackageText {
 
     mutable std::mutex run_lock_;
     mutable std::string text_;
-    // Each record's pattern, then its replacement, record after record.
-    mutable std::string pending_bytes_;
-    mutable std::vector<Pending> pending_;
+    // The rewrites recorded since text_ was made; their patterns mostly as places in it.
+    mutable ReplacementList pending_;
     mutable bool one_pass_ = true;
     // Where the addresses stand in text_ and which of them the pending records take; made anew
     // after text_ changes.

@@ -8,8 +8,7 @@
 
 namespace picmove::engine {
 
-ReplacedText::ReplacedText(std::string_view original,
-                           const std::vector<AddressReplacement>& replacements,
+ReplacedText::ReplacedText(std::string_view original, const ReplacementList& replacements,
                            const std::vector<std::size_t>& starts)
     : original_(original),
       replacements_(replacements),
@@ -29,11 +28,11 @@ std::size_t ReplacedText::replaced_at(std::size_t at) const {
 
 std::size_t ReplacedText::end_of(std::size_t place) const {
     return starts_[place] +
-           replacements_[static_cast<std::size_t>(replaced_by_[place])].pattern.size();
+           replacements_.pattern_size(static_cast<std::size_t>(replaced_by_[place]));
 }
 
 std::string_view ReplacedText::written_at(std::size_t place) const {
-    return replacements_[static_cast<std::size_t>(replaced_by_[place])].replacement;
+    return replacements_.replacement(static_cast<std::size_t>(replaced_by_[place]));
 }
 
 bool ReplacedText::untouched(std::size_t begin, std::size_t end) const {

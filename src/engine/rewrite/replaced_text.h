@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/rewrite/address_replacements.h"
 #include "engine/rewrite/index_set.h"
+#include "engine/rewrite/replacement_list.h"
 
 namespace picmove::engine {
 
 class ReplacedText {
   public:
     // starts: where patterns stand in the original, in position order; all three outlive this.
-    ReplacedText(std::string_view original, const std::vector<AddressReplacement>& replacements,
+    ReplacedText(std::string_view original, const ReplacementList& replacements,
                  const std::vector<std::size_t>& starts);
 
     // Whether no replacement has touched [begin, end).
@@ -56,7 +56,7 @@ class ReplacedText {
     std::string_view written_at(std::size_t place) const;
 
     std::string_view original_;
-    const std::vector<AddressReplacement>& replacements_;
+    const ReplacementList& replacements_;
     const std::vector<std::size_t>& starts_;
     std::vector<int> replaced_by_;  // by place; -1 while it is not replaced
     IndexSet replaced_;
