@@ -589,14 +589,18 @@ TEST_F(ProcessingRunTest, ARowWhosePictureFailsSaysWhyOnTheNextLineAndInItsRepor
     for (const Case& c : cases) {
         rows.push_back(c.row);
     }
+    report_ = folder_.path() / base::utf8_path("shop_搬家报告.csv");
     const RunEnd end = run_to_end(rows);
     EXPECT_EQ(end.counts.failed, static_cast<int>(cases.size()) - 1);
     ASSERT_EQ(end.rows.size(), cases.size());
+    const Result<RunReport> report = read_run_report(*report_);
+    ASSERT_TRUE(report) << report.reason();
+    ASSERT_EQ(report->lines.size(), cases.size());
     const std::vector<std::string> lines = observer_.lines();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].row);
         EXPECT_EQ(end.rows.outcome(i), cases[i].outcome);
-        const std::string_view new_address = end.rows.new_address(i);
+        const std::string& new_address = report->lines[i][report_column::new_address];
         if (cases[i].reason == nullptr) {
             EXPECT_EQ(end.rows.why(i), nullptr);
             EXPECT_TRUE(new_address.ends_with(".716F696600.JPG")) << new_address;

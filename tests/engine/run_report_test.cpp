@@ -72,7 +72,8 @@ TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
 }
 
 // A big run's report goes to its file a part at a time: the parts are whole lines, and joined
-// they are the report that one part would give.
+// they are the report that one part would give. The note on an unsaved package goes in where
+// the lines said, also into the lines read back in parts that cut them anywhere.
 TEST(RunReport, ItsPartsAreWholeLinesThatJoinToTheWholeReport) {
     std::vector<std::string> rows;
     std::vector<RowReport> reports;
@@ -94,16 +95,34 @@ TEST(RunReport, ItsPartsAreWholeLinesThatJoinToTheWholeReport) {
     for (const std::size_t part_size : {std::size_t{1}, std::size_t{100}, std::size_t{1000}}) {
         SCOPED_TRACE(part_size);
         const RowReports kept = packed(reports);
-        RunReportText text(rows, kept, note, part_size);
-        std::string joined;
+        RunReportText text(rows, kept, part_size);
+        std::string lines;
         for (std::string_view part = text.next_part(); !part.empty(); part = text.next_part()) {
             ASSERT_TRUE(part.ends_with("\r\n")) << part;
             // A part ends with the line that takes it to its size.
             const std::size_t last_line_after = part.rfind("\r\n", part.size() - 3);
             EXPECT_LT(last_line_after == part.npos ? 0 : last_line_after + 2, part_size) << part;
-            joined += part;
+            lines += part;
         }
-        EXPECT_EQ(joined, whole);
+        EXPECT_EQ(lines, run_report_text(rows, kept));
+        const std::vector<NotePlace> places = text.take_note_places();
+        for (const std::size_t read_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
+            SCOPED_TRACE(read_size);
+            std::string_view rest = lines;
+            NotedReportText noted(
+                [&] {
+                    const std::string_view read = rest.substr(0, read_size);
+                    rest.remove_prefix(read.size());
+                    return read;
+                },
+                places, note);
+            std::string joined;
+            for (std::string_view part = noted.next_part(); !part.empty();
+                 part = noted.next_part()) {
+                joined += part;
+            }
+            EXPECT_EQ(joined, whole);
+        }
     }
 }
 
@@ -248,7 +267,7 @@ TEST_F(ReportFileTest, ADiskFullAfterTheFirstPartsLeavesTheEarlierReport) {
     write_file(report(), "earlier");
     const std::vector<std::string> rows(200, "\"http://127.0.0.1/a.jpg");
     const RowReports reports(rows.size());
-    RunReportText parts_of(rows, reports, {}, 100);
+    RunReportText parts_of(rows, reports, 100);
     int parts = 0;
     const Result<> full = [&] {
         const test::FileSizeLimit limit(1024);

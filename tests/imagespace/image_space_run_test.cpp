@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/text/path_text.h"
+#include "engine/report/run_report_reading.h"
 #include "engine/run/processing_run.h"
 #include "engine/run_test_support.h"
 #include "imagespace/session/folder_refresh.h"
@@ -170,7 +171,8 @@ class SimulatedRun : public ::testing::Test {
              options_,
              *network_,
              *observer_,
-             {&step}});
+             {&step},
+             report_});
         current_ = &processing;
         processing.start();
         if (meanwhile) {
@@ -182,6 +184,19 @@ class SimulatedRun : public ::testing::Test {
     }
     std::string saved() const { return engine::testing::read_file(package_file()); }
     std::filesystem::path package_file() const { return dir_.path() / "shop.csv"; }
+    // The runs write their report from now on.
+    void write_reports() { report_ = dir_.path() / base::utf8_path("shop_搬家报告.csv"); }
+    // Where the package points each row now, as the last run's report says.
+    std::vector<std::string> report_new_addresses() const {
+        std::vector<std::string> addresses;
+        const Result<engine::RunReport> read = engine::read_run_report(report_.value_or(""));
+        EXPECT_TRUE(read) << read.reason();
+        for (const engine::ReportLine& line :
+             read ? read->lines : std::vector<engine::ReportLine>{}) {
+            addresses.push_back(line[engine::report_column::new_address]);
+        }
+        return addresses;
+    }
 
     test::TestFolder dir_;
     std::unique_ptr<test::MarketplaceSimulator> simulator_;
@@ -197,6 +212,7 @@ class SimulatedRun : public ::testing::Test {
     config::LiveOptions options_{config::MovingOptions{}};
     std::unique_ptr<engine::testing::RecordingObserver> observer_;
     engine::ProcessingRun* current_ = nullptr;
+    std::optional<std::filesystem::path> report_;
     std::optional<ledger::UploadLedger> ledger_;
     bool reuse_earlier_ = true;
     // Rows of pictures the Assistant keeps as files, after the description's.
@@ -251,6 +267,7 @@ TEST_F(SimulatedRun, AProtectionCheckThatCannotBeMadeKeepsEveryPicture) {
 
 TEST_F(SimulatedRun, OnlyTheDataServicesOwnWordEmptiesAProtectedPicture) {
     simulator_->protect_uploads_of(jpeg('b'));
+    write_reports();
     const auto end = run(3, true);
     ASSERT_TRUE(end.has_value());
     const std::string protected_id = simulator_->file_id_of(jpeg('b'));
@@ -259,11 +276,13 @@ TEST_F(SimulatedRun, OnlyTheDataServicesOwnWordEmptiesAProtectedPicture) {
     EXPECT_EQ(end->counts.not_checked, 0);
     ASSERT_EQ(end->rows.size(), 3u);
     EXPECT_EQ(end->rows.outcome(0), engine::RowOutcome::uploaded);
-    EXPECT_EQ("<img src=\"" + std::string(end->rows.new_address(0)) + "\">", uploaded(0));
     EXPECT_EQ(end->rows.outcome(1), engine::RowOutcome::protected_emptied);
     ASSERT_NE(end->rows.why(1), nullptr);
     EXPECT_EQ(end->rows.why(1)->kind, engine::FailureKind::protected_picture);
-    EXPECT_TRUE(end->rows.new_address(1).empty());
+    const std::vector<std::string> addresses = report_new_addresses();
+    ASSERT_EQ(addresses.size(), 3u);
+    EXPECT_EQ("<img src=\"" + addresses[0] + "\">", uploaded(0));
+    EXPECT_EQ(addresses[1], "");
 }
 
 // A refusal that comes before any pass answer waits; the pass of a later picture shows that the
@@ -545,6 +564,7 @@ TEST_F(RememberedRun, ASecondRunUploadsNothingAndGivesTheSamePackage) {
     open_ledger();
     ASSERT_TRUE(run(3, false).has_value());
     const std::string first = saved();
+    write_reports();
     const auto end = run_again(3);
     ASSERT_TRUE(end.has_value());
     EXPECT_EQ(saved(), first);
@@ -554,7 +574,11 @@ TEST_F(RememberedRun, ASecondRunUploadsNothingAndGivesTheSamePackage) {
     EXPECT_EQ(simulator_->counters().short_fetches, 3u);
     for (std::size_t row = 0; row < end->rows.size(); ++row) {
         EXPECT_EQ(end->rows.outcome(row), engine::RowOutcome::reused);
-        EXPECT_FALSE(end->rows.new_address(row).empty());
+    }
+    const std::vector<std::string> addresses = report_new_addresses();
+    ASSERT_EQ(addresses.size(), 3u);
+    for (const std::string& address : addresses) {
+        EXPECT_FALSE(address.empty());
     }
 }
 

@@ -54,7 +54,12 @@ const FailureReason* RowReports::why(std::size_t row) const {
 }
 
 std::string_view RowReports::new_address(std::size_t row) const {
-    return address_texts_.at(addresses_[row]);
+    return row < addresses_.size() ? address_texts_.at(addresses_[row]) : std::string_view();
+}
+
+void RowReports::forget_new_addresses() {
+    std::vector<TextBlocks::Place>().swap(addresses_);
+    address_texts_ = {};
 }
 
 }  // namespace picmove::engine

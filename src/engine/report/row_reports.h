@@ -44,6 +44,9 @@ class RowReports {
     std::string_view new_address(std::size_t row) const;
     bool entry_address_asked(std::size_t row) const { return asked_[row] != 0; }
 
+    // The new addresses go once the run report holds them: new_address is empty after.
+    void forget_new_addresses();
+
   private:
     std::vector<RowOutcome> outcomes_;
     // Bytes, not bits, so that workers never write the same byte.

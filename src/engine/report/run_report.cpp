@@ -86,10 +86,11 @@ std::string unsaved_addresses_note(const std::optional<SaveResult>& save) {
 }
 
 RunReportText::RunReportText(const std::vector<std::string>& rows, const RowReports& reports,
-                             std::string unsaved, std::size_t part_size)
-    : rows_(rows), reports_(reports), unsaved_(std::move(unsaved)), part_size_(part_size) {}
+                             std::size_t part_size)
+    : rows_(rows), reports_(reports), part_size_(part_size) {}
 
 std::string_view RunReportText::next_part() {
+    given_ += part_.size();
     part_.clear();
     if (!header_given_) {
         header_given_ = true;
@@ -115,11 +116,10 @@ std::string_view RunReportText::next_part() {
         part_ += ',';
         append_field(part_, outcome_text(outcome));
         part_ += ',';
-        std::string reason = why != nullptr ? reason_words(*why) : "";
-        if (!unsaved_.empty() && is_moved(outcome)) {
-            reason += (reason.empty() ? "" : "；") + unsaved_;
+        append_field(part_, why != nullptr ? reason_words(*why) : "");
+        if (is_moved(outcome)) {
+            note_places_.push_back({given_ + part_.size() - 1, why != nullptr});
         }
-        append_field(part_, reason);
         part_ += ',';
         append_field(part_, reported ? reports_.new_address(next_row_) : "");
         part_ += "\r\n";
@@ -127,11 +127,52 @@ std::string_view RunReportText::next_part() {
     return part_;
 }
 
+NotedReportText::NotedReportText(std::function<std::string_view()> parts,
+                                 const std::vector<NotePlace>& places, std::string_view note)
+    : parts_(std::move(parts)), places_(places) {
+    for (const char c : note) {
+        if (c == '"') {
+            field_note_ += '"';
+        }
+        field_note_ += c;
+    }
+}
+
+std::string_view NotedReportText::next_part() {
+    part_.clear();
+    const std::string_view in = parts_();
+    std::size_t done = 0;
+    for (; next_place_ < places_.size() && places_[next_place_].at < read_ + in.size();
+         ++next_place_) {
+        const auto cut = static_cast<std::size_t>(places_[next_place_].at - read_);
+        part_.append(in.substr(done, cut - done));
+        if (places_[next_place_].after_reason) {
+            part_ += "；";
+        }
+        part_ += field_note_;
+        done = cut;
+    }
+    part_.append(in.substr(done));
+    read_ += in.size();
+    return part_;
+}
+
 std::string run_report_text(const std::vector<std::string>& rows, const RowReports& reports,
-                            std::string unsaved) {
-    RunReportText text(rows, reports, std::move(unsaved));
-    std::string whole;
+                            std::string_view unsaved) {
+    RunReportText text(rows, reports);
+    std::string lines;
     for (std::string_view part = text.next_part(); !part.empty(); part = text.next_part()) {
+        lines += part;
+    }
+    if (unsaved.empty()) {
+        return lines;
+    }
+    const std::vector<NotePlace> places = text.take_note_places();
+    std::string_view rest = lines;
+    NotedReportText noted([&rest] { return std::exchange(rest, std::string_view()); }, places,
+                          unsaved);
+    std::string whole;
+    for (std::string_view part = noted.next_part(); !part.empty(); part = noted.next_part()) {
         whole += part;
     }
     return whole;
@@ -139,11 +180,15 @@ std::string run_report_text(const std::vector<std::string>& rows, const RowRepor
 
 Result<> write_run_report(const std::filesystem::path& file,
                           const std::function<std::string_view()>& next_part) {
-    const std::string name = base::utf8_of(file);
     const base::ReplaceResult written = base::replace_file(file, next_part);
     if (written) {
         return {};
     }
+    return report_not_written(file, written);
+}
+
+Failure report_not_written(const std::filesystem::path& file, const base::ReplaceResult& written) {
+    const std::string name = base::utf8_of(file);
     switch (written.failed_at) {
         case base::ReplaceStep::following_links:
             return Failure{"无法找到符号链接 " + name + " 所指的文件"};

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files/replaced_file.h"
 #include "base/result.h"
 #include "engine/report/row_reports.h"
 #include "engine/rewrite/package_saving.h"
@@ -48,38 +50,72 @@ std::string source_host(std::string_view row_text, bool entry_address_asked);
 // file that holds them), failed, or was not made (nothing). Empty when the package was saved.
 std::string unsaved_addresses_note(const std::optional<SaveResult>& save);
 
+// Where the note of unsaved_addresses_note goes in a report's text: into the reason of a row
+// whose picture was moved, after the reason it has.
+struct NotePlace {
+    std::uint64_t at = 0;       // the offset in the whole text of the reason's closing quote
+    bool after_reason = false;  // "；" goes between the reason and the note
+};
+
 // The report's text a part at a time, so that the report of a big run never stands whole in
-// memory beside the rows it tells of. rows: the GBK row texts in list order; reports: by the same
-// positions; unsaved: the note of unsaved_addresses_note. Both vectors must outlive it.
+// memory beside the rows it tells of; the note on an unsaved package is not known yet, only where
+// it would go. rows: the GBK row texts in list order; reports: by the same positions. Both must
+// outlive it.
 class RunReportText {
   public:
     static constexpr std::size_t kPartSize = std::size_t{256} << 10;
 
     RunReportText(const std::vector<std::string>& rows, const RowReports& reports,
-                  std::string unsaved = {}, std::size_t part_size = kPartSize);
+                  std::size_t part_size = kPartSize);
 
     // The next whole lines, part_size bytes or a line more, fewer only at the end; empty once all
     // have been given. Valid until the next call.
     std::string_view next_part();
 
+    // Where the note goes in the lines given so far, in the order of the text.
+    std::vector<NotePlace> take_note_places() { return std::move(note_places_); }
+
   private:
     const std::vector<std::string>& rows_;
     const RowReports& reports_;
-    const std::string unsaved_;
     const std::size_t part_size_;
     bool header_given_ = false;
     std::size_t next_row_ = 0;
+    std::uint64_t given_ = 0;  // the bytes of the parts before this one
+    std::string part_;
+    std::vector<NotePlace> note_places_;
+};
+
+// A report's text given a part at a time (empty at its end) with the note on an unsaved package
+// (unsaved_addresses_note, which begins with a Chinese word) put at its places.
+class NotedReportText {
+  public:
+    NotedReportText(std::function<std::string_view()> parts, const std::vector<NotePlace>& places,
+                    std::string_view note);
+
+    // The next part with its notes; empty at the end. Valid until the next call.
+    std::string_view next_part();
+
+  private:
+    const std::function<std::string_view()> parts_;
+    const std::vector<NotePlace>& places_;
+    std::string field_note_;  // as it stands in a field, quotes doubled
+    std::size_t next_place_ = 0;
+    std::uint64_t read_ = 0;  // the bytes of the parts before this one
     std::string part_;
 };
 
-// The whole report at once, its parts joined: for a report of a few rows.
+// The whole report at once, with the note on an unsaved package: for a report of a few rows.
 std::string run_report_text(const std::vector<std::string>& rows, const RowReports& reports,
-                            std::string unsaved = {});
+                            std::string_view unsaved = {});
 
 // Writes the report in place of the file there; next_part gives its bytes, a part a call, and
 // empty at their end. A path that is a symbolic link writes the file it leads to; a report the
 // seller made read-only is not replaced. The reason names the file.
 Result<> write_run_report(const std::filesystem::path& file,
                           const std::function<std::string_view()>& next_part);
+
+// Why the report could not be written, naming the file, by where replacing it stopped.
+Failure report_not_written(const std::filesystem::path& file, const base::ReplaceResult& written);
 
 }  // namespace picmove::engine

@@ -257,18 +257,12 @@ void ProcessingRun::complete(int thread) {
     RunEnd end;
     end.counts = counts();
     end.counts.failed = row_total_ - end.counts.done;
-    end.hosts = summary_by_host(setup_.rows, reports_);
-    // Every worker is through with the rows. Without a report to write after the save their
-    // memory goes back before it, as the save holds the package text twice over with the
-    // rewrites beside it; a report is written from them, a part at a time, after the save.
-    if (!setup_.report) {
-        release_rows();
-    }
+    std::optional<Result<ReportDraft>> draft = let_rows_go(end);
     const base::LogSink log = [this](std::string_view message) { setup_.observer.log(message); };
     end.save =
         save_at_run_end(setup_.package, save_switches(setup_.options.current()),
                         {thread, end.counts.done, end.counts.failed}, setup_.place, listed_, log);
-    write_report(end);
+    finish_report(end, std::move(draft));
     note_end();
     phase_ = Phase::ended;
     end.rows = std::move(reports_);
@@ -296,6 +290,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     end.stopped_rows =
         StoppedRows{end.counts.failed, row_total_ - end.counts.done - end.counts.failed};
     end.counts.failed = 0;
+    std::optional<Result<ReportDraft>> draft = let_rows_go(end);
     if (choice == StopChoice::save) {
         end.kind = RunEndKind::stopped_and_saved;
         const base::LogSink log = [this](std::string_view message) {
@@ -306,8 +301,7 @@ void ProcessingRun::finish_stop(StopChoice choice) {
     } else {
         end.kind = RunEndKind::stopped;
     }
-    end.hosts = summary_by_host(setup_.rows, reports_);
-    write_report(end);
+    finish_report(end, std::move(draft));
     note_end();
     phase_ = Phase::ended;
     end.rows = std::move(reports_);
@@ -358,18 +352,26 @@ void ProcessingRun::note_end() {
     ended_after_ = elapsed().count();
 }
 
-void ProcessingRun::release_rows() {
+std::optional<Result<ReportDraft>> ProcessingRun::let_rows_go(RunEnd& end) {
+    end.hosts = summary_by_host(setup_.rows, reports_);
+    std::optional<Result<ReportDraft>> draft;
+    if (setup_.report) {
+        RunReportText text(setup_.rows, reports_);
+        draft.emplace(ReportDraft::write(*setup_.report, text));
+    }
+    reports_.forget_new_addresses();
     std::vector<std::string>().swap(setup_.rows);
     base::return_free_memory();
+    return draft;
 }
 
-void ProcessingRun::write_report(RunEnd& end) {
-    if (!setup_.report) {
+void ProcessingRun::finish_report(RunEnd& end, std::optional<Result<ReportDraft>> draft) {
+    if (!draft) {
         return;
     }
-    RunReportText text(setup_.rows, reports_, unsaved_addresses_note(end.save));
-    const Result<> written = write_run_report(*setup_.report, [&text] { return text.next_part(); });
-    release_rows();
+    const Result<> written =
+        *draft ? (*draft)->finish(unsaved_addresses_note(end.save)) : Result<>(draft->failure());
+    draft.reset();
     if (!written) {
         setup_.observer.log("  搬家报告无法保存：" + written.reason() + "\r\n");
         end.report = written.failure();

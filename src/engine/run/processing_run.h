@@ -21,6 +21,7 @@
 
 #include "base/result.h"
 #include "config/moving_options.h"
+#include "engine/report/report_draft.h"
 #include "engine/rewrite/package_saving.h"
 #include "engine/rewrite/package_text.h"
 #include "engine/run/picture_source.h"
@@ -124,12 +125,13 @@ class ProcessingRun {
     void finish_stop(StopChoice choice);
     // The run's time stops where it ended.
     void note_end();
-    // The rows' texts are no longer needed: their memory goes back.
-    void release_rows();
-    // After the save, when the run writes a report: writes it from the rows a part at a time,
-    // with what the save made of the new addresses, says where it went or why not, and releases
-    // the rows.
-    void write_report(RunEnd& end);
+    // Before the save, once every worker is through: sums the rows up by host, writes the
+    // report's draft when the run writes a report, and lets the rows' texts and new addresses
+    // go, since the save holds the package text twice over with the rewrites beside it.
+    std::optional<Result<ReportDraft>> let_rows_go(RunEnd& end);
+    // After the save: the report from its draft, with what the save made of the new addresses;
+    // says where it went or why not.
+    void finish_report(RunEnd& end, std::optional<Result<ReportDraft>> draft);
 
     RunSetup setup_;
     const std::optional<package::PackageStamp> listed_;
