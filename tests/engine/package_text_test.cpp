@@ -363,7 +363,8 @@ TEST(PackageText, RewritesDeletesAndProtectedPictures) {
 }
 
 // Texts made of addresses, their neighbours and GBK bytes, rewritten and deleted at random: every
-// rewrite says whether it changed the text that the steps before it left.
+// rewrite says whether it changed the text that the steps before it left. An address without a
+// scheme is looked for directly, not among the places where addresses begin.
 TEST(PackageText, ARewriteSaysWhetherItChangedTheText) {
     const std::vector<std::string> pieces = {"\"http://a/x.jpg",
                                              "\"http://a/x.jpg_400x400.jpg",
@@ -383,10 +384,12 @@ TEST(PackageText, ARewriteSaysWhetherItChangedTheText) {
                                              "(",
                                              "\r\n",
                                              "a",
-                                             "\"http://b/1.gif"};
+                                             "\"http://b/1.gif",
+                                             "\"//a/z.jpg"};
     const std::vector<std::string> rows = {"\"http://a/x.jpg", "\"http://a/x.jpg_400x400.jpg",
                                            ">http://a/y.png",  "(http://a/y.png",
-                                           "\"http://b/1.gif", "'http://a/x.jpg"};
+                                           "\"http://b/1.gif", "'http://a/x.jpg",
+                                           "\"//a/z.jpg"};
     int changed = 0;
     for (unsigned seed = 1; seed <= 1000; ++seed) {
         std::mt19937 random(seed);

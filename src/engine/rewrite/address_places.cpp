@@ -32,8 +32,9 @@ bool is_indexed(std::string_view address) {
     return colon != std::string_view::npos && scheme_before(address, colon) == colon;
 }
 
-std::size_t hash_of(std::string_view address) {
-    return std::hash<std::string_view>{}(address);
+// The table's chains are checked against the text, so a hash of 32 bits tells enough apart.
+std::uint32_t hash_of(std::string_view address) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(address));
 }
 
 }  // namespace
@@ -42,10 +43,26 @@ AddressPlaces::Taken AddressPlaces::take(std::string_view marker, std::string_vi
                                          AddressEnd end) {
     Taken taken;
     for (const std::size_t at : marked_places(marker, address, end)) {
-        taken.new_place = taken_.insert(at).second || taken.new_place;
+        taken.new_place = take_place(at, end) || taken.new_place;
         taken.first = std::min(taken.first, at - marker.size());
     }
     return taken;
+}
+
+bool AddressPlaces::take_place(std::size_t at, AddressEnd end) {
+    const std::vector<Start>& all = starts(end).starts;
+    const auto start = std::lower_bound(all.begin(), all.end(), at,
+                                        [](const Start& s, std::size_t p) { return s.at < p; });
+    if (start == all.end() || start->at != at) {
+        return taken_elsewhere_.insert(at).second;
+    }
+    if (taken_starts_.empty()) {
+        taken_starts_.assign(all.size(), false);
+    }
+    const auto number = static_cast<std::size_t>(start - all.begin());
+    const bool was_taken = taken_starts_[number];
+    taken_starts_[number] = true;
+    return !was_taken;
 }
 
 bool AddressPlaces::holds(std::string_view marker, std::string_view address, AddressEnd end) {
@@ -87,7 +104,7 @@ const AddressPlaces::Starts& AddressPlaces::starts(AddressEnd end) {
             continue;
         }
         const std::size_t at = at_colon - scheme;
-        starts->starts.push_back({hash_of(text_.substr(at, address_end(at, end) - at)), at});
+        starts->starts.push_back({at, hash_of(text_.substr(at, address_end(at, end) - at))});
     }
     starts->heads.assign(std::bit_ceil(2 * starts->starts.size() + 1), 0);
     const std::size_t mask = starts->heads.size() - 1;
@@ -115,7 +132,7 @@ std::vector<std::size_t> AddressPlaces::whole_places(std::string_view address, A
                          });
     if (indexed) {
         const Starts& all = starts(end);
-        const std::size_t hash = hash_of(address);
+        const std::uint32_t hash = hash_of(address);
         for (std::uint32_t i = all.heads[hash & (all.heads.size() - 1)]; i != 0;
              i = all.starts[i - 1].next) {
             const Start& start = all.starts[i - 1];

@@ -38,10 +38,11 @@ class AddressPlaces {
 
   private:
     // An address that begins at `at`, known by the hash of its text; a hash table chained
-    // through next (1-based, 0 ends the chain) in one block for the whole package.
+    // through next (1-based, 0 ends the chain) in one block for the whole package, in the order
+    // of the text.
     struct Start {
-        std::size_t hash = 0;
-        std::size_t at = 0;
+        std::uint64_t at = 0;
+        std::uint32_t hash = 0;
         std::uint32_t next = 0;
     };
     struct Starts {
@@ -54,11 +55,17 @@ class AddressPlaces {
     // Of those, the places where the marker stands right before the address.
     std::vector<std::size_t> marked_places(std::string_view marker, std::string_view address,
                                            AddressEnd end);
+    // Takes the place of an address at `at`; true when it had not been taken.
+    bool take_place(std::size_t at, AddressEnd end);
 
     std::string_view text_;
-    // For each way of ending an address, every address of the text that way.
+    // For each way of ending an address, every address of the text that way. The ways differ
+    // in where an address ends, not where it begins: the starts stand at the same places.
     std::array<std::optional<Starts>, 3> starts_;
-    std::unordered_set<std::size_t> taken_;
+    // The places taken, by their number among the starts: a big run takes a million; a place
+    // that is no start, of an address looked for directly, by its position.
+    std::vector<bool> taken_starts_;
+    std::unordered_set<std::size_t> taken_elsewhere_;
 };
 
 }  // namespace picmove::engine
