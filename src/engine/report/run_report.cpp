@@ -118,7 +118,7 @@ std::string_view RunReportText::next_part() {
         part_ += ',';
         append_field(part_, why != nullptr ? reason_words(*why) : "");
         if (is_moved(outcome)) {
-            note_places_.push_back({given_ + part_.size() - 1, why != nullptr});
+            note_places_.emplace_back(given_ + part_.size() - 1, why != nullptr);
         }
         part_ += ',';
         append_field(part_, reported ? reports_.new_address(next_row_) : "");
@@ -142,11 +142,11 @@ std::string_view NotedReportText::next_part() {
     part_.clear();
     const std::string_view in = parts_();
     std::size_t done = 0;
-    for (; next_place_ < places_.size() && places_[next_place_].at < read_ + in.size();
+    for (; next_place_ < places_.size() && places_[next_place_].at() < read_ + in.size();
          ++next_place_) {
-        const auto cut = static_cast<std::size_t>(places_[next_place_].at - read_);
+        const auto cut = static_cast<std::size_t>(places_[next_place_].at() - read_);
         part_.append(in.substr(done, cut - done));
-        if (places_[next_place_].after_reason) {
+        if (places_[next_place_].after_reason()) {
             part_ += "；";
         }
         part_ += field_note_;

@@ -51,10 +51,17 @@ std::string source_host(std::string_view row_text, bool entry_address_asked);
 std::string unsaved_addresses_note(const std::optional<SaveResult>& save);
 
 // Where the note of unsaved_addresses_note goes in a report's text: into the reason of a row
-// whose picture was moved, after the reason it has.
-struct NotePlace {
-    std::uint64_t at = 0;       // the offset in the whole text of the reason's closing quote
-    bool after_reason = false;  // "；" goes between the reason and the note
+// whose picture was moved, after the reason it has. One word, as a big run has a million.
+class NotePlace {
+  public:
+    // at: the offset in the whole text of the reason's closing quote; after_reason: "；" goes
+    // between the reason and the note.
+    NotePlace(std::uint64_t at, bool after_reason) : packed_(at << 1 | (after_reason ? 1 : 0)) {}
+    std::uint64_t at() const { return packed_ >> 1; }
+    bool after_reason() const { return (packed_ & 1) != 0; }
+
+  private:
+    std::uint64_t packed_;
 };
 
 // The report's text a part at a time, so that the report of a big run never stands whole in

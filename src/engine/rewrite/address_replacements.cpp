@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "base/text/prefix_index.h"
@@ -174,16 +175,19 @@ Places find_places(std::string_view text, const PatternIndex& index, std::size_t
     return places;
 }
 
-bool apply_in_one_pass(std::string& text, const ReplacementList& replacements) {
+// The replacements made in one pass, or nothing when the text makes that unsafe. What found the
+// places goes with the pass: the new text is made without it.
+std::optional<ReplacedText> replaced_in_one_pass(std::string_view text,
+                                                 const ReplacementList& replacements) {
     Patterns patterns = distinct_patterns(text, replacements);
     if (patterns.texts.empty()) {
-        return true;
+        return ReplacedText(text, replacements, {});
     }
     const std::size_t pattern_count = patterns.texts.size();
     const PatternIndex index(std::move(patterns.texts));
-    const Places places = find_places(text, index, pattern_count);
+    Places places = find_places(text, index, pattern_count);
 
-    ReplacedText current(text, replacements, places.starts);
+    ReplacedText current(text, replacements, std::move(places.starts));
     const std::size_t reach = index.longest() - 1;
     for (std::size_t k = 0; k < replacements.size(); ++k) {
         const int pattern = patterns.of_replacement[k];
@@ -196,7 +200,7 @@ bool apply_in_one_pass(std::string& text, const ReplacementList& replacements) {
         const auto p = static_cast<std::size_t>(pattern);
         for (std::size_t i = places.first[p]; i < places.first[p + 1]; ++i) {
             const std::size_t place = places.order[i];
-            const std::size_t at = places.starts[place];
+            const std::size_t at = current.start(place);
             if (at < searched_to || !current.untouched(at, at + length) ||
                 !current.starts_character(at, static_cast<int>(k)) ||
                 !current.ends_address(at + length, static_cast<int>(k), replacement.end)) {
@@ -217,12 +221,22 @@ bool apply_in_one_pass(std::string& text, const ReplacementList& replacements) {
                            patterns.last_use[static_cast<std::size_t>(found)] > static_cast<int>(k);
                 });
                 if (later_finds) {
-                    return false;
+                    return std::nullopt;
                 }
             }
         }
     }
-    text = current.text();
+    return current;
+}
+
+bool apply_in_one_pass(std::string& text, const ReplacementList& replacements) {
+    const std::optional<ReplacedText> current = replaced_in_one_pass(text, replacements);
+    if (!current) {
+        return false;
+    }
+    if (current->changed()) {
+        text = current->text();
+    }
     return true;
 }
 

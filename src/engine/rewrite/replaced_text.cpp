@@ -9,12 +9,12 @@
 namespace picmove::engine {
 
 ReplacedText::ReplacedText(std::string_view original, const ReplacementList& replacements,
-                           const std::vector<std::size_t>& starts)
+                           std::vector<std::size_t> starts)
     : original_(original),
       replacements_(replacements),
-      starts_(starts),
-      replaced_by_(starts.size(), -1),
-      replaced_(starts.size()) {}
+      starts_(std::move(starts)),
+      replaced_by_(starts_.size(), -1),
+      replaced_(starts_.size()) {}
 
 std::size_t ReplacedText::first_place_from(std::size_t at) const {
     return static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), at) -

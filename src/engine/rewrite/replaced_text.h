@@ -18,9 +18,12 @@ namespace picmove::engine {
 
 class ReplacedText {
   public:
-    // starts: where patterns stand in the original, in position order; all three outlive this.
+    // starts: where patterns stand in the original, in position order. The original and the
+    // replacements outlive this.
     ReplacedText(std::string_view original, const ReplacementList& replacements,
-                 const std::vector<std::size_t>& starts);
+                 std::vector<std::size_t> starts);
+
+    std::size_t start(std::size_t place) const { return starts_[place]; }
 
     // Whether no replacement has touched [begin, end).
     bool untouched(std::size_t begin, std::size_t end) const;
@@ -42,6 +45,7 @@ class ReplacedText {
     // Up to count bytes of the current text from the untouched position at on.
     std::string bytes_from(std::size_t at, std::size_t count) const;
 
+    bool changed() const { return replaced_.next(0) != npos; }
     std::string text() const;
 
   private:
@@ -57,7 +61,7 @@ class ReplacedText {
 
     std::string_view original_;
     const ReplacementList& replacements_;
-    const std::vector<std::size_t>& starts_;
+    std::vector<std::size_t> starts_;
     std::vector<int> replaced_by_;  // by place; -1 while it is not replaced
     IndexSet replaced_;
 };
