@@ -130,7 +130,7 @@ class OpenPackageTest : public ::testing::Test {
                       engine::FailureReason{engine::FailureKind::http_status, "404"},
                       {}});
         std::ofstream(file.toStdString(), std::ios::binary) << engine::run_report_text(
-            {"\"" + server->url("/a.jpg"), "\"" + server->url("/b.png")}, rows);
+            engine::RowTexts({"\"" + server->url("/a.jpg"), "\"" + server->url("/b.png")}), rows);
         return file;
     }
 

@@ -77,7 +77,7 @@ TEST(HostTable, EachHostGivesItsMovedAndFailedRowsAndItsMainReasons) {
             texts.push_back(r.text);
         }
         std::ostringstream out;
-        print_hosts(engine::summary_by_host(texts, reports), out);
+        print_hosts(engine::summary_by_host(engine::RowTexts(texts), reports), out);
         EXPECT_EQ(out.str(), c.table);
     }
 }

@@ -47,7 +47,7 @@ std::vector<RowReport> row_reports() {
     return reports;
 }
 
-Result<ReportDraft> draft_of(const std::vector<std::string>& rows, const RowReports& reports,
+Result<ReportDraft> draft_of(const RowTexts& rows, const RowReports& reports,
                              const fs::path& file) {
     RunReportText text(rows, reports, 1000);
     return ReportDraft::write(file, text);
@@ -69,7 +69,7 @@ class ReportDraftTest : public ::testing::Test {
     Result<ReportDraft> draft(const fs::path& file) const { return draft_of(rows_, kept_, file); }
 
     test::TestFolder folder_;
-    const std::vector<std::string> rows_ = row_texts();
+    const RowTexts rows_{row_texts()};
     const RowReports kept_ = packed(row_reports());
 };
 
@@ -147,7 +147,7 @@ TEST_F(ReportDraftTest, AReportThatIsALinkIsWrittenThroughIt) {
 // killed.
 PICMOVE_CHILD_PART(draft_and_wait) {
     const Result<ReportDraft> drafted =
-        draft_of(row_texts(), packed(row_reports()), base::utf8_path(arguments.at(0)));
+        draft_of(RowTexts(row_texts()), packed(row_reports()), base::utf8_path(arguments.at(0)));
     write_file(base::utf8_path(arguments.at(1)), drafted ? "drafted" : drafted.reason());
     for (int second = 0; second < 60; ++second) {
         std::this_thread::sleep_for(std::chrono::seconds(1));

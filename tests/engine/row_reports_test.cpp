@@ -10,13 +10,17 @@ namespace picmove::engine {
 namespace {
 
 // Five workers keep the reports of a run whose new addresses fill several blocks, one of them
-// longer than a block; each row reads back as it was kept, and a row no worker reached as
-// not_reached.
+// longer than a block, most in one folder and some in a hundred others; each row reads back as
+// it was kept, and a row no worker reached as not_reached.
 TEST(RowReports, EveryRowReadsBackAsItWasKept) {
     constexpr std::size_t kRows = 5000;
     const auto address_of = [](std::size_t row) {
-        return row == 2500 ? std::string(3 << 20, 'x')
-                           : "/shop/" + std::to_string(row) + std::string(row % 900, 'a') + ".jpg";
+        if (row == 2500) {
+            return std::string(3 << 20, 'x');
+        }
+        const std::string folder =
+            row % 11 == 0 ? "/shop" + std::to_string(row % 100) + "\\" : "/shop/";
+        return folder + std::to_string(row) + std::string(row % 900, 'a') + ".jpg";
     };
     RowReports reports(kRows + 1);
     std::vector<std::jthread> workers;

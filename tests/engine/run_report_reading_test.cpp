@@ -93,8 +93,8 @@ TEST_F(ReportReadingTest, AReportReadsBackAsTheRunWroteIt) {
     reports[2] = {RowOutcome::failed,
                   FailureReason{FailureKind::local_file, "第一行\r\n第二行，\"引号\""},
                   {}};
-    const fs::path report =
-        file("shop_搬家报告.csv", run_report_text(rows, testing::packed(reports), "没有保存"));
+    const fs::path report = file(
+        "shop_搬家报告.csv", run_report_text(RowTexts(rows), testing::packed(reports), "没有保存"));
 
     const Result<RunReport> read = read_run_report(report);
     ASSERT_TRUE(read) << read.reason();

@@ -54,7 +54,7 @@ TEST(RunReport, OneQuotedLinePerRowAfterTheByteOrderMarkAndTheHeader) {
     reports[4] = {
         RowOutcome::protected_emptied, FailureReason{FailureKind::protected_picture, {}}, {}};
     EXPECT_EQ(
-        run_report_text(rows, packed(reports)),
+        run_report_text(RowTexts(rows), packed(reports)),
         "\xEF\xBB\xBF\"序号\",\"原地址\",\"来源主机\",\"结果\",\"原因\",\"新地址\"\r\n"
         "\"1\",\"http://127.0.0.1:8080/a.jpg\",\"127.0.0.1:8080\",\"已转移\",\"\","
         "\"/shop/items/a.jpg\"\r\n"
@@ -88,14 +88,15 @@ TEST(RunReport, ItsPartsAreWholeLinesThatJoinToTheWholeReport) {
     // The last row was not reached: it has no report.
     rows.push_back("\"http://127.0.0.1/last.jpg");
     const std::string note = "数据包没有保存，新地址不在数据包中";
-    const std::string whole = run_report_text(rows, packed(reports), note);
+    const RowTexts texts(rows);
+    const std::string whole = run_report_text(texts, packed(reports), note);
     ASSERT_TRUE(
         whole.ends_with("\"51\",\"http://127.0.0.1/last.jpg\",\"127.0.0.1\","
                         "\"未处理（已停止）\",\"\",\"\"\r\n"));
     for (const std::size_t part_size : {std::size_t{1}, std::size_t{100}, std::size_t{1000}}) {
         SCOPED_TRACE(part_size);
         const RowReports kept = packed(reports);
-        RunReportText text(rows, kept, part_size);
+        RunReportText text(texts, kept, part_size);
         std::string lines;
         for (std::string_view part = text.next_part(); !part.empty(); part = text.next_part()) {
             ASSERT_TRUE(part.ends_with("\r\n")) << part;
@@ -104,7 +105,7 @@ TEST(RunReport, ItsPartsAreWholeLinesThatJoinToTheWholeReport) {
             EXPECT_LT(last_line_after == part.npos ? 0 : last_line_after + 2, part_size) << part;
             lines += part;
         }
-        EXPECT_EQ(lines, run_report_text(rows, kept));
+        EXPECT_EQ(lines, run_report_text(texts, kept));
         const std::vector<NotePlace> places = text.take_note_places();
         for (const std::size_t read_size : {std::size_t{1}, std::size_t{7}, std::size_t{4096}}) {
             SCOPED_TRACE(read_size);
@@ -186,7 +187,7 @@ TEST(RunReport, MovedRowsOfAPackageNotSavedSayWhereTheirNewAddressIs) {
         const std::string note = unsaved_addresses_note(c.save);
         EXPECT_EQ(note, c.note);
         const std::string after_reason = c.note.empty() ? "" : "；" + c.note;
-        EXPECT_EQ(run_report_text(rows, packed(reports), note),
+        EXPECT_EQ(run_report_text(RowTexts(rows), packed(reports), note),
                   "\xEF\xBB\xBF\"序号\",\"原地址\",\"来源主机\",\"结果\",\"原因\",\"新地址\"\r\n"
                   "\"1\",\"http://127.0.0.1/a.jpg\",\"127.0.0.1\",\"已转移\",\"" +
                       c.note +
@@ -265,7 +266,7 @@ TEST_F(ReportFileTest, AReadOnlyReportOrAFullDiskLeavesTheEarlierReportAndSaysWh
 TEST_F(ReportFileTest, ADiskFullAfterTheFirstPartsLeavesTheEarlierReport) {
     PICMOVE_SKIP_WITHOUT(.full_disk = true);
     write_file(report(), "earlier");
-    const std::vector<std::string> rows(200, "\"http://127.0.0.1/a.jpg");
+    const RowTexts rows(std::vector<std::string>(200, "\"http://127.0.0.1/a.jpg"));
     const RowReports reports(rows.size());
     RunReportText parts_of(rows, reports, 100);
     int parts = 0;

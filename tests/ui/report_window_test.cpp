@@ -63,7 +63,8 @@ class ReportWindowTest : public ::testing::Test {
         }
         const std::filesystem::path file = std::filesystem::path(
             dir.filePath(QStringLiteral("shop_搬家报告.csv")).toStdU16String());
-        std::ofstream(file, std::ios::binary) << engine::run_report_text(rows, reports);
+        std::ofstream(file, std::ios::binary)
+            << engine::run_report_text(engine::RowTexts(rows), reports);
         return file;
     }
 

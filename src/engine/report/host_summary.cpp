@@ -7,8 +7,8 @@
 
 namespace picmove::engine {
 
-std::vector<HostSummary> summary_by_host(const std::vector<std::string>& rows,
-                                         const RowReports& reports, std::size_t reasons) {
+std::vector<HostSummary> summary_by_host(const RowTexts& rows, const RowReports& reports,
+                                         std::size_t reasons) {
     std::map<std::string, HostSummary> hosts;
     std::map<std::string, std::map<std::string, int>> reason_counts;
     for (std::size_t row = 0; row < rows.size() && row < reports.size(); ++row) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/report/row_reports.h"
+#include "engine/report/row_texts.h"
 
 namespace picmove::engine {
 
@@ -23,7 +24,7 @@ struct HostSummary {
 // The hosts with the most failed rows first, then by name; reasons: at most this many a host.
 // rows: the GBK row texts in list order, whose hosts source_host names; reports: by the same
 // positions.
-std::vector<HostSummary> summary_by_host(const std::vector<std::string>& rows,
-                                         const RowReports& reports, std::size_t reasons = 2);
+std::vector<HostSummary> summary_by_host(const RowTexts& rows, const RowReports& reports,
+                                         std::size_t reasons = 2);
 
 }  // namespace picmove::engine

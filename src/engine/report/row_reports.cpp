@@ -17,6 +17,7 @@ RowReports::RowReports(const RowReports& other)
       why_(other.why_),
       addresses_(other.addresses_),
       reasons_(other.reasons_),
+      folders_(other.folders_),
       address_texts_(other.address_texts_),
       lock_(std::make_unique<std::mutex>()) {}
 
@@ -42,7 +43,31 @@ void RowReports::keep(std::size_t row, RowReport report) {
         reasons_.push_back(std::move(*report.why));
         why_[row] = static_cast<std::uint32_t>(reasons_.size());
     }
-    addresses_[row] = address_texts_.add(report.new_address);
+    const std::string_view address = report.new_address;
+    const std::uint32_t folder = folder_of(address);
+    addresses_[row] = {
+        folder,
+        address_texts_.add(folder == 0 ? address : address.substr(folders_[folder - 1].size()))};
+}
+
+std::uint32_t RowReports::folder_of(std::string_view address) {
+    // A run that writes into more folders than these keeps its later ones whole.
+    constexpr std::size_t kMostFolders = 64;
+    const std::size_t separator = address.find_last_of("/\\");
+    if (separator == std::string_view::npos) {
+        return 0;
+    }
+    const std::string_view folder = address.substr(0, separator + 1);
+    for (std::size_t i = folders_.size(); i > 0; --i) {
+        if (folders_[i - 1] == folder) {
+            return static_cast<std::uint32_t>(i);
+        }
+    }
+    if (folders_.size() == kMostFolders) {
+        return 0;
+    }
+    folders_.emplace_back(folder);
+    return static_cast<std::uint32_t>(folders_.size());
 }
 
 void RowReports::note_entry_address_asked(std::size_t row) {
@@ -53,12 +78,19 @@ const FailureReason* RowReports::why(std::size_t row) const {
     return why_[row] == 0 ? nullptr : &reasons_[why_[row] - 1];
 }
 
-std::string_view RowReports::new_address(std::size_t row) const {
-    return row < addresses_.size() ? address_texts_.at(addresses_[row]) : std::string_view();
+std::string RowReports::new_address(std::size_t row) const {
+    if (row >= addresses_.size()) {
+        return {};
+    }
+    const AddressPlace& place = addresses_[row];
+    std::string address = place.folder == 0 ? std::string() : folders_[place.folder - 1];
+    address += address_texts_.at(place.rest);
+    return address;
 }
 
 void RowReports::forget_new_addresses() {
-    std::vector<TextBlocks::Place>().swap(addresses_);
+    std::vector<AddressPlace>().swap(addresses_);
+    folders_.clear();
     address_texts_ = {};
 }
 

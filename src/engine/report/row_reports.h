@@ -3,7 +3,8 @@
 // The reports of a run's rows, packed: a run of a million rows kept a RowReport for each, with a
 // block of memory for its new address and one for its host, which took more than the package
 // text. Here the outcome is a byte, a reason is kept only for a row that has one, and the new
-// addresses stand one after another in blocks.
+// addresses stand one after another in blocks, without the folder that a run's pictures share: it
+// stores them all in one folder, or uploads them into one.
 
 #include <cstddef>
 #include <cstdint>
@@ -41,20 +42,28 @@ class RowReports {
     // Once the workers are through.
     RowOutcome outcome(std::size_t row) const { return outcomes_[row]; }
     const FailureReason* why(std::size_t row) const;
-    std::string_view new_address(std::size_t row) const;
+    std::string new_address(std::size_t row) const;
     bool entry_address_asked(std::size_t row) const { return asked_[row] != 0; }
 
     // The new addresses go once the run report holds them: new_address is empty after.
     void forget_new_addresses();
 
   private:
+    struct AddressPlace {
+        std::uint32_t folder = 0;  // 1-based into folders_; 0: the whole address is in rest
+        TextBlocks::Place rest;
+    };
+    // The number of the address's folder (up to its last separator), 0 for none.
+    std::uint32_t folder_of(std::string_view address);
+
     std::vector<RowOutcome> outcomes_;
     // Bytes, not bits, so that workers never write the same byte.
     std::vector<unsigned char> asked_;
     std::vector<std::uint32_t> why_;  // 1-based into reasons_, 0: none
-    std::vector<TextBlocks::Place> addresses_;
+    std::vector<AddressPlace> addresses_;
     // Under the lock while the workers keep reports.
     std::vector<FailureReason> reasons_;
+    std::vector<std::string> folders_;
     TextBlocks address_texts_;
     std::unique_ptr<std::mutex> lock_;
 };

@@ -85,8 +85,7 @@ std::string unsaved_addresses_note(const std::optional<SaveResult>& save) {
     return "数据包没有保存，新地址不在数据包中";
 }
 
-RunReportText::RunReportText(const std::vector<std::string>& rows, const RowReports& reports,
-                             std::size_t part_size)
+RunReportText::RunReportText(const RowTexts& rows, const RowReports& reports, std::size_t part_size)
     : rows_(rows), reports_(reports), part_size_(part_size) {}
 
 std::string_view RunReportText::next_part() {
@@ -104,13 +103,13 @@ std::string_view RunReportText::next_part() {
         part_ += "\r\n";
     }
     for (; next_row_ < rows_.size() && part_.size() < part_size_; ++next_row_) {
-        const std::string& row = rows_[next_row_];
+        const std::string_view row = rows_[next_row_];
         const bool reported = next_row_ < reports_.size();
         const RowOutcome outcome = reported ? reports_.outcome(next_row_) : RowOutcome::not_reached;
         const FailureReason* why = reported ? reports_.why(next_row_) : nullptr;
         append_field(part_, std::to_string(next_row_ + 1));
         part_ += ',';
-        append_field(part_, row.empty() ? "" : base::gbk_to_utf8(std::string_view(row).substr(1)));
+        append_field(part_, row.empty() ? "" : base::gbk_to_utf8(row.substr(1)));
         part_ += ',';
         append_field(part_, source_host(row, reported && reports_.entry_address_asked(next_row_)));
         part_ += ',';
@@ -157,7 +156,7 @@ std::string_view NotedReportText::next_part() {
     return part_;
 }
 
-std::string run_report_text(const std::vector<std::string>& rows, const RowReports& reports,
+std::string run_report_text(const RowTexts& rows, const RowReports& reports,
                             std::string_view unsaved) {
     RunReportText text(rows, reports);
     std::string lines;

@@ -21,6 +21,7 @@
 #include "base/files/replaced_file.h"
 #include "base/result.h"
 #include "engine/report/row_reports.h"
+#include "engine/report/row_texts.h"
 #include "engine/rewrite/package_saving.h"
 #include "package/package_place.h"
 
@@ -72,7 +73,7 @@ class RunReportText {
   public:
     static constexpr std::size_t kPartSize = std::size_t{256} << 10;
 
-    RunReportText(const std::vector<std::string>& rows, const RowReports& reports,
+    RunReportText(const RowTexts& rows, const RowReports& reports,
                   std::size_t part_size = kPartSize);
 
     // The next whole lines, part_size bytes or a line more, fewer only at the end; empty once all
@@ -83,7 +84,7 @@ class RunReportText {
     std::vector<NotePlace> take_note_places() { return std::move(note_places_); }
 
   private:
-    const std::vector<std::string>& rows_;
+    const RowTexts& rows_;
     const RowReports& reports_;
     const std::size_t part_size_;
     bool header_given_ = false;
@@ -113,7 +114,7 @@ class NotedReportText {
 };
 
 // The whole report at once, with the note on an unsaved package: for a report of a few rows.
-std::string run_report_text(const std::vector<std::string>& rows, const RowReports& reports,
+std::string run_report_text(const RowTexts& rows, const RowReports& reports,
                             std::string_view unsaved = {});
 
 // Writes the report in place of the file there; next_part gives its bytes, a part a call, and

@@ -77,7 +77,9 @@ ProcessingRun::ProcessingRun(RunSetup setup, std::optional<package::PackageStamp
             [observer = &setup_.observer](std::string_view message) { observer->log(message); }),
       row_total_(static_cast<int>(setup_.rows.size())),
       row_taken_at_(std::max(kWorkers, kUploadWorkers)),
-      reports_(setup_.rows.size()) {
+      reports_(setup_.rows.size()),
+      row_texts_(std::move(setup_.rows)) {
+    base::return_free_memory();
     for (auto& taken_at : row_taken_at_) {
         taken_at = kNoRowHeld;
     }
@@ -177,7 +179,7 @@ void ProcessingRun::work(int thread) {
         auto& taken_at = row_taken_at_[static_cast<std::size_t>(thread - 1)];
         taken_at = std::chrono::steady_clock::now().time_since_epoch().count();
         const RowInHand held{thread, row, row_total_,
-                             setup_.rows[static_cast<std::size_t>(row - 1)]};
+                             std::string(row_texts_[static_cast<std::size_t>(row - 1)])};
         RowEnding ending = rows_.handle(held);
         if (ending.result == RowResult::login_lost) {
             wait_for_login(row, resumes);
@@ -353,14 +355,14 @@ void ProcessingRun::note_end() {
 }
 
 std::optional<Result<ReportDraft>> ProcessingRun::let_rows_go(RunEnd& end) {
-    end.hosts = summary_by_host(setup_.rows, reports_);
+    end.hosts = summary_by_host(row_texts_, reports_);
     std::optional<Result<ReportDraft>> draft;
     if (setup_.report) {
-        RunReportText text(setup_.rows, reports_);
+        RunReportText text(row_texts_, reports_);
         draft.emplace(ReportDraft::write(*setup_.report, text));
     }
     reports_.forget_new_addresses();
-    std::vector<std::string>().swap(setup_.rows);
+    row_texts_ = {};
     base::return_free_memory();
     return draft;
 }

@@ -22,6 +22,7 @@
 #include "base/result.h"
 #include "config/moving_options.h"
 #include "engine/report/report_draft.h"
+#include "engine/report/row_texts.h"
 #include "engine/rewrite/package_saving.h"
 #include "engine/rewrite/package_text.h"
 #include "engine/run/picture_source.h"
@@ -166,6 +167,8 @@ class ProcessingRun {
     // step held may be finished by another worker, whose report cannot know where the picture
     // came from.
     RowReports reports_;
+    // The setup's rows, packed.
+    RowTexts row_texts_;
 
     std::vector<std::jthread> workers_;
     std::jthread stopper_;
