@@ -84,6 +84,13 @@ std::string PackageText::text() const {
     return settled();
 }
 
+std::string PackageText::take_text() {
+    const std::lock_guard lock(run_lock_);
+    settled();
+    places_.reset();
+    return std::move(text_);
+}
+
 void PackageText::read(const std::function<void(const std::string&)>& read) const {
     const std::lock_guard lock(run_lock_);
     read(settled());

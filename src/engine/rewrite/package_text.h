@@ -54,6 +54,8 @@ class PackageText {
 
     // The current text, with every recorded rewrite applied.
     std::string text() const;
+    // The same, handed over: the package text is empty after. When no worker is left.
+    std::string take_text();
 
     // Calls read with the current text under the run lock, without copying it.
     void read(const std::function<void(const std::string&)>& read) const;

@@ -231,14 +231,15 @@ void RunControls::end_run(engine::RunEnd end) {
     // The list holds the reasons of the rows that failed now, and the completion window needs
     // the counts and paths alone: a big run's reports would stay until the next run otherwise.
     end.rows = engine::RowReports();
-    base::return_free_memory();
     // No row finishes any more; the removal below need not move the run's positions.
     list_position_.clear();
     finished_rows_.clear();
-    package_.text = package_text_->text();
-    // The run's threads are through: its copy of the package text goes now, not at the next start.
+    // The run's threads are through: the text comes back, without a copy beside it, and all the
+    // run kept goes now, not at the next start; its memory goes back to the system with it.
+    package_.text = package_text_->take_text();
     run_.reset();
     package_text_.reset();
+    base::return_free_memory();
     if (end.save && *end.save && (*end.save)->stamp) {
         package_.stamp = (*end.save)->stamp;
     }
