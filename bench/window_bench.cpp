@@ -51,6 +51,7 @@
 #include "support/test_pictures.h"
 #include "tests/ui/unattended.h"
 #include "thread_time.h"
+#include "ui/bridge/heap_setup.h"
 #include "ui/bridge/standard_texts.h"
 #include "ui/bridge/web_engine_setup.h"
 #include "ui/skin/skin.h"
@@ -165,6 +166,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    picmove::ui::fix_heap_thresholds();
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
     picmove::ui::install_chinese_standard_texts(application);

@@ -27,6 +27,7 @@
 #include "stopwatch.h"
 #include "support/package_generator.h"
 #include "tests/ui/unattended.h"
+#include "ui/bridge/heap_setup.h"
 #include "ui/bridge/standard_texts.h"
 #include "ui/bridge/web_engine_setup.h"
 #include "ui/skin/skin.h"
@@ -48,6 +49,7 @@ constexpr double kMebibyte = 1024.0 * 1024.0;
 int list_in_window(int argc, char** argv) {
     const QString package_path = QString::fromLocal8Bit(argv[2]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    picmove::ui::fix_heap_thresholds();
     picmove::ui::prepare_web_engine();
     QApplication application(argc, argv);
     picmove::ui::install_chinese_standard_texts(application);

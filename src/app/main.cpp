@@ -10,11 +10,13 @@
 #include "app/command_line.h"
 #include "app/package_hand_over.h"
 #include "config/options_path.h"
+#include "ui/bridge/heap_setup.h"
 #include "ui/bridge/preview_decoding.h"
 #include "ui/bridge/standard_texts.h"
 #include "ui/bridge/web_engine_setup.h"
 
 int main(int argc, char** argv) {
+    picmove::ui::fix_heap_thresholds();
     // Answered before any window or the browser engine exists, so that it works without a
     // display.
     if (const auto answer =
